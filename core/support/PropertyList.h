@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orv {
+
+class PlistValue;
+using PlistArray = std::vector<PlistValue>;
+using PlistDictionary = std::map<std::string, PlistValue>;
+using PlistData = std::vector<uint8_t>;
+
+// A date as property lists keep it: seconds since 2001-01-01 00:00:00 UTC.
+struct PlistDate {
+  double secondsSinceReferenceDate = 0;
+  friend bool operator==(const PlistDate&, const PlistDate&) = default;
+};
+
+// One property-list value: string, integer, real, boolean, date, data, array or dictionary.
+class PlistValue {
+ public:
+  using Storage = std::variant<std::string, int64_t, double, bool, PlistDate, PlistData, PlistArray, PlistDictionary>;
+
+  PlistValue() : storage_(std::string()) {}
+  PlistValue(std::string value) : storage_(std::move(value)) {}
+  PlistValue(const char* value) : storage_(std::string(value)) {}
+  PlistValue(int value) : storage_(int64_t{value}) {}
+  PlistValue(int64_t value) : storage_(value) {}
+  PlistValue(double value) : storage_(value) {}
+  PlistValue(bool value) : storage_(value) {}
+  PlistValue(PlistDate value) : storage_(value) {}
+  PlistValue(PlistData value) : storage_(std::move(value)) {}
+  PlistValue(PlistArray value) : storage_(std::move(value)) {}
+  PlistValue(PlistDictionary value) : storage_(std::move(value)) {}
+
+  const std::string* string() const { return std::get_if<std::string>(&storage_); }
+  const int64_t* integer() const { return std::get_if<int64_t>(&storage_); }
+  const double* real() const { return std::get_if<double>(&storage_); }
+  const bool* boolean() const { return std::get_if<bool>(&storage_); }
+  const PlistDate* date() const { return std::get_if<PlistDate>(&storage_); }
+  const PlistData* data() const { return std::get_if<PlistData>(&storage_); }
+  const PlistArray* array() const { return std::get_if<PlistArray>(&storage_); }
+  const PlistDictionary* dictionary() const { return std::get_if<PlistDictionary>(&storage_); }
+
+  const Storage& storage() const { return storage_; }
+  friend bool operator==(const PlistValue&, const PlistValue&) = default;
+
+ private:
+  Storage storage_;
+};
+
+// Reads an XML or binary property list. Nothing when the bytes are not a property list.
+std::optional<PlistValue> readPropertyList(std::string_view bytes);
+
+// Reads a property-list file whose top level is a dictionary; nothing when the file is missing,
+// unreadable, not a property list, or not a dictionary.
+std::optional<PlistDictionary> readPropertyListDictionaryFile(const std::filesystem::path& path);
+
+enum class PlistFormat { xml, binary };
+std::string writePropertyList(const PlistValue& value, PlistFormat format);
+
+}  // namespace orv

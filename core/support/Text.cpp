@@ -1,0 +1,65 @@
+#include "core/support/Text.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
+namespace orv {
+
+namespace {
+
+// Decodes the code point that starts at `offset`; a malformed sequence yields a negative value.
+UChar32 codePointAt(std::string_view text, int32_t& offset) {
+  UChar32 c = 0;
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
+  return c;
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text) {
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    const UChar32 c = codePointAt(text, next);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t previous = end;
+    UChar32 c = 0;
+    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), start, previous, c);
+    if (c < 0 || !u_isUWhiteSpace(c)) break;
+    end = previous;
+  }
+  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+}
+
+std::string lowercased(std::string_view text) {
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  unicode.toLower(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
+bool isTruthyFlag(std::string_view text) {
+  const std::string value = lowercased(trimmed(text));
+  return value == "1" || value == "true" || value == "yes" || value == "on";
+}
+
+bool isValidUTF8(std::string_view text) {
+  int32_t offset = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  while (offset < length) {
+    if (codePointAt(text, offset) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace orv

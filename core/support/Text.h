@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Removes Unicode White_Space (blanks, tabs, newlines, NBSP, ...) from both ends of UTF-8 text.
+// Invalid UTF-8 in the middle is kept as it is; only whole white-space code points are removed.
+std::string trimmed(std::string_view text);
+
+// Full Unicode lower-casing (root locale), so "ÄSSE" and "İ" map as the platform would.
+std::string lowercased(std::string_view text);
+
+// The flag rule used for environment switches: "1", "true", "yes" or "on", trimmed, any case.
+bool isTruthyFlag(std::string_view text);
+
+// True when the text is well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
+}  // namespace orv

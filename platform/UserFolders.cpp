@@ -1,0 +1,47 @@
+#include "platform/UserFolders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace orv::platform {
+
+namespace {
+
+std::optional<std::filesystem::path> absoluteEnvironmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::optional<std::filesystem::path> homeFromUserDatabase() {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+  passwd entry{};
+  passwd* result = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) != 0 || !result || !entry.pw_dir ||
+      entry.pw_dir[0] != '/') {
+    return std::nullopt;
+  }
+  return std::filesystem::path(entry.pw_dir);
+}
+
+}  // namespace
+
+std::filesystem::path homeDirectory() {
+  if (auto home = absoluteEnvironmentPath("HOME")) return *home;
+  if (auto home = homeFromUserDatabase()) return *home;
+  return std::filesystem::path("/");
+}
+
+std::optional<std::filesystem::path> applicationSupportDirectory() {
+  if (auto data = absoluteEnvironmentPath("XDG_DATA_HOME")) return *data;
+  std::optional<std::filesystem::path> home = absoluteEnvironmentPath("HOME");
+  if (!home) home = homeFromUserDatabase();
+  if (!home) return std::nullopt;
+  return *home / ".local" / "share";
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,73 @@
+#include "core/support/Numbers.h"
+#include "core/support/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace orv {
+namespace {
+
+TEST(Trimmed, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {" \t\nproduction\r\n", "production"},
+      {"\u00a0value\u2003", "value"},   // no-break space and em space
+      {"\u3000a b\u2028", "a b"},       // ideographic space, line separator
+      {"a\u00a0b", "a\u00a0b"},         // inner white space stays
+      {"\u200bword", "\u200bword"},     // zero-width space is not White_Space
+  };
+  for (const auto& c : cases) EXPECT_EQ(trimmed(c.input), c.expected) << c.input;
+}
+
+TEST(Trimmed, KeepsMalformedBytes) {
+  EXPECT_EQ(trimmed(" \xff "), "\xff");
+  EXPECT_EQ(trimmed("\xe2\x80"), "\xe2\x80");
+}
+
+TEST(Lowercased, UsesFullCaseMapping) {
+  EXPECT_EQ(lowercased("TRUE"), "true");
+  EXPECT_EQ(lowercased("\u00c4RGER"), "\u00e4rger");
+  EXPECT_EQ(lowercased("\u0130"), "i\u0307");  // capital I with dot above maps to two code points
+}
+
+TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
+  for (const char* yes : {"1", "true", "TRUE", " Yes\n", "on", "On\t"}) EXPECT_TRUE(isTruthyFlag(yes)) << yes;
+  for (const char* no : {"", "0", "false", "no", "off", "y", "enabled", "1 1", "tru e"}) {
+    EXPECT_FALSE(isTruthyFlag(no)) << no;
+  }
+}
+
+TEST(ParseDecimalInt64, AcceptsOnlyASignAndDigits) {
+  const struct {
+    const char* input;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {"47381", 47381},
+      {"+47381", 47381},
+      {"-12", -12},
+      {"007", 7},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"47381a", std::nullopt},
+      {"47,381", std::nullopt},
+      {" 47381", std::nullopt},
+      {"4.5", std::nullopt},
+      {"\u0664\u0665", std::nullopt},  // Arabic-Indic digits are not ASCII digits
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseDecimalInt64(c.input), c.expected) << c.input;
+}
+
+}  // namespace
+}  // namespace orv
