@@ -62,4 +62,22 @@ bool isValidUTF8(std::string_view text) {
   return true;
 }
 
+bool containsWhiteSpace(std::string_view text) {
+  int32_t offset = 0;
+  const auto length = static_cast<int32_t>(text.size());
+  while (offset < length) {
+    const UChar32 c = codePointAt(text, offset);
+    if (c >= 0 && u_isUWhiteSpace(c)) return true;
+  }
+  return false;
+}
+
+std::string utf8Repaired(std::span<const uint8_t> bytes) {
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
 }  // namespace orv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,11 @@ bool isTruthyFlag(std::string_view text);
 
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
+
+// Whether any Unicode White_Space character (blank, tab, newline, ...) stands in the text.
+bool containsWhiteSpace(std::string_view text);
+
+// The bytes as UTF-8 text, with each malformed sequence replaced by U+FFFD.
+std::string utf8Repaired(std::span<const uint8_t> bytes);
 
 }  // namespace orv

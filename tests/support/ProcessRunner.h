@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::test {
+
+struct ProgramResult {
+  int exitStatus = -1;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+// Runs a program to its end and collects what it printed. `environment` replaces the child's
+// environment entries of the same names (a value of nothing removes the variable).
+ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::optional<std::string>>& environment = {});
+
+}  // namespace orv::test
