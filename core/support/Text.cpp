@@ -1,11 +1,13 @@
 #include "core/support/Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace orv {
 
@@ -51,6 +53,20 @@ std::string lowercased(std::string_view text) {
 bool isTruthyFlag(std::string_view text) {
   const std::string value = lowercased(trimmed(text));
   return value == "1" || value == "true" || value == "yes" || value == "on";
+}
+
+int64_t characterCount(std::string_view text) {
+  // The iterator keeps a reference to its text, so the text is declared first.
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return unicode.countChar32();
+  characters->setText(unicode);
+  int64_t count = 0;
+  while (characters->next() != icu::BreakIterator::DONE) ++count;
+  return count;
 }
 
 bool isValidUTF8(std::string_view text) {

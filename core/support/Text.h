@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ std::string lowercased(std::string_view text);
 
 // The flag rule used for environment switches: "1", "true", "yes" or "on", trimmed, any case.
 bool isTruthyFlag(std::string_view text);
+
+// The number of user-perceived characters (extended grapheme clusters), as the platform counts a
+// string's characters.
+int64_t characterCount(std::string_view text);
 
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);

@@ -1,4 +1,5 @@
 #include "core/support/Numbers.h"
+#include "core/support/Regex.h"
 #include "core/support/Text.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,26 @@ TEST(ParseDecimalInt64, AcceptsOnlyASignAndDigits) {
       {"\u0664\u0665", std::nullopt},  // Arabic-Indic digits are not ASCII digits
   };
   for (const auto& c : cases) EXPECT_EQ(parseDecimalInt64(c.input), c.expected) << c.input;
+}
+
+TEST(CharacterCount, CountsGraphemeClusters) {
+  EXPECT_EQ(characterCount(""), 0);
+  EXPECT_EQ(characterCount("abc"), 3);
+  EXPECT_EQ(characterCount("e\u0301"), 1);                  // e with a combining accent
+  EXPECT_EQ(characterCount("\r\n"), 1);                     // CR LF is one character
+  EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);    // a flag and "!"
+}
+
+TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
+  const Regex anchored("^[a-z]+$");
+  EXPECT_TRUE(anchored.isFoundIn("abc"));
+  EXPECT_FALSE(anchored.isFoundIn("abc1"));
+  EXPECT_FALSE(anchored.isFoundIn("ab\xff"));  // malformed UTF-8 never matches
+  EXPECT_TRUE(Regex("b").isFoundIn("abc"));    // a search, not a whole-text match
+  EXPECT_TRUE(Regex("^\\s$").isFoundIn("\u2003"));  // classes are Unicode-aware
+  EXPECT_EQ(Regex("(o+)").replacingAll("foo boo", "[$1]"), "f[oo] b[oo]");
+  EXPECT_TRUE(anchored.isFoundIn(std::string(1'000'000, 'a')));  // long input does not exhaust the stack
+  EXPECT_THROW(Regex("(unclosed"), std::invalid_argument);
 }
 
 }  // namespace
