@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -49,6 +50,21 @@ std::string lowercased(std::string_view text) {
   unicode.toUTF8String(out);
   return out;
 }
+
+std::string nfcNormalized(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString normalized = nfc->normalize(unicode, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  normalized.toUTF8String(out);
+  return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfcNormalized(a) == nfcNormalized(b); }
 
 bool isTruthyFlag(std::string_view text) {
   const std::string value = lowercased(trimmed(text));

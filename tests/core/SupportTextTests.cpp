@@ -36,6 +36,15 @@ TEST(Lowercased, UsesFullCaseMapping) {
   EXPECT_EQ(lowercased("\u0130"), "i\u0307");  // capital I with dot above maps to two code points
 }
 
+TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
+  EXPECT_TRUE(canonicallyEqual("caf\u00e9", "cafe\u0301"));
+  EXPECT_TRUE(canonicallyEqual("\u212b", "\u00c5"));  // angstrom sign is a singleton decomposition
+  EXPECT_EQ(nfcNormalized("cafe\u0301"), "caf\u00e9");
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "Caf\u00e9"));
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "cafe"));
+  EXPECT_FALSE(canonicallyEqual("\ufb01", "fi"));  // compatibility equivalence does not count
+}
+
 TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
   for (const char* yes : {"1", "true", "TRUE", " Yes\n", "on", "On\t"}) EXPECT_TRUE(isTruthyFlag(yes)) << yes;
   for (const char* no : {"", "0", "false", "no", "off", "y", "enabled", "1 1", "tru e"}) {
