@@ -1,11 +1,14 @@
 #include "core/support/Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace orv {
 
@@ -48,9 +51,38 @@ std::string lowercased(std::string_view text) {
   return out;
 }
 
+std::string nfcNormalized(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::string(text);
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString normalized = nfc->normalize(unicode, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string out;
+  normalized.toUTF8String(out);
+  return out;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfcNormalized(a) == nfcNormalized(b); }
+
 bool isTruthyFlag(std::string_view text) {
   const std::string value = lowercased(trimmed(text));
   return value == "1" || value == "true" || value == "yes" || value == "on";
+}
+
+int64_t characterCount(std::string_view text) {
+  // The iterator keeps a reference to its text, so the text is declared first.
+  const icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) return unicode.countChar32();
+  characters->setText(unicode);
+  int64_t count = 0;
+  while (characters->next() != icu::BreakIterator::DONE) ++count;
+  return count;
 }
 
 bool isValidUTF8(std::string_view text) {

@@ -14,8 +14,18 @@ std::string trimmed(std::string_view text);
 // Full Unicode lower-casing (root locale), so "ÄSSE" and "İ" map as the platform would.
 std::string lowercased(std::string_view text);
 
+// The text in Unicode Normalization Form C, so canonically equivalent texts have the same bytes.
+std::string nfcNormalized(std::string_view text);
+
+// Unicode canonical equivalence: a precomposed letter equals its decomposed form.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
 // The flag rule used for environment switches: "1", "true", "yes" or "on", trimmed, any case.
 bool isTruthyFlag(std::string_view text);
+
+// The number of user-perceived characters (extended grapheme clusters), as the platform counts a
+// string's characters.
+int64_t characterCount(std::string_view text);
 
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);

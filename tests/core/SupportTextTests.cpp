@@ -1,4 +1,5 @@
 #include "core/support/Numbers.h"
+#include "core/support/Regex.h"
 #include "core/support/Text.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,15 @@ TEST(Lowercased, UsesFullCaseMapping) {
   EXPECT_EQ(lowercased("\u0130"), "i\u0307");  // capital I with dot above maps to two code points
 }
 
+TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
+  EXPECT_TRUE(canonicallyEqual("caf\u00e9", "cafe\u0301"));
+  EXPECT_TRUE(canonicallyEqual("\u212b", "\u00c5"));  // angstrom sign is a singleton decomposition
+  EXPECT_EQ(nfcNormalized("cafe\u0301"), "caf\u00e9");
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "Caf\u00e9"));
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "cafe"));
+  EXPECT_FALSE(canonicallyEqual("\ufb01", "fi"));  // compatibility equivalence does not count
+}
+
 TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
   for (const char* yes : {"1", "true", "TRUE", " Yes\n", "on", "On\t"}) EXPECT_TRUE(isTruthyFlag(yes)) << yes;
   for (const char* no : {"", "0", "false", "no", "off", "y", "enabled", "1 1", "tru e"}) {
@@ -67,6 +77,26 @@ TEST(ParseDecimalInt64, AcceptsOnlyASignAndDigits) {
       {"\u0664\u0665", std::nullopt},  // Arabic-Indic digits are not ASCII digits
   };
   for (const auto& c : cases) EXPECT_EQ(parseDecimalInt64(c.input), c.expected) << c.input;
+}
+
+TEST(CharacterCount, CountsGraphemeClusters) {
+  EXPECT_EQ(characterCount(""), 0);
+  EXPECT_EQ(characterCount("abc"), 3);
+  EXPECT_EQ(characterCount("e\u0301"), 1);                  // e with a combining accent
+  EXPECT_EQ(characterCount("\r\n"), 1);                     // CR LF is one character
+  EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);    // a flag and "!"
+}
+
+TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
+  const Regex anchored("^[a-z]+$");
+  EXPECT_TRUE(anchored.isFoundIn("abc"));
+  EXPECT_FALSE(anchored.isFoundIn("abc1"));
+  EXPECT_FALSE(anchored.isFoundIn("ab\xff"));  // malformed UTF-8 never matches
+  EXPECT_TRUE(Regex("b").isFoundIn("abc"));    // a search, not a whole-text match
+  EXPECT_TRUE(Regex("^\\s$").isFoundIn("\u2003"));  // classes are Unicode-aware
+  EXPECT_EQ(Regex("(o+)").replacingAll("foo boo", "[$1]"), "f[oo] b[oo]");
+  EXPECT_TRUE(anchored.isFoundIn(std::string(1'000'000, 'a')));  // long input does not exhaust the stack
+  EXPECT_THROW(Regex("(unclosed"), std::invalid_argument);
 }
 
 }  // namespace

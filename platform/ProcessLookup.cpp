@@ -1,0 +1,145 @@
+#include "platform/ProcessLookup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace orv::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kernel's TCP_LISTEN state as /proc/net/tcp writes it (hexadecimal "0A").
+constexpr unsigned kListenState = 0x0A;
+
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t start = 0;
+  while (start < line.size()) {
+    start = line.find_first_not_of(" \t", start);
+    if (start == std::string_view::npos) break;
+    size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = line.size();
+    fields.push_back(line.substr(start, end - start));
+    start = end;
+  }
+  return fields;
+}
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view text, int base) {
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value, base);
+  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+// Rows look like "0: 0100007F:1F90 00000000:0000 0A ... uid timeout inode ...": the local port is the
+// hexadecimal part after the address, the state the fourth field, uid and inode the eighth and tenth.
+void collectListeners(const fs::path& table, int port, std::vector<TCPListener>& listeners) {
+  std::ifstream in(table);
+  std::string line;
+  std::getline(in, line);  // column titles
+  while (std::getline(in, line)) {
+    const auto fields = fieldsOf(line);
+    if (fields.size() < 10) continue;
+    const size_t colon = fields[1].rfind(':');
+    if (colon == std::string_view::npos) continue;
+    const auto localPort = parseNumber<uint32_t>(fields[1].substr(colon + 1), 16);
+    const auto state = parseNumber<unsigned>(fields[3], 16);
+    const auto uid = parseNumber<uint32_t>(fields[7], 10);
+    const auto inode = parseNumber<uint64_t>(fields[9], 10);
+    if (!localPort || *localPort != static_cast<uint32_t>(port) || state != kListenState || !uid || !inode) continue;
+    listeners.push_back({*uid, *inode});
+  }
+}
+
+std::optional<uint64_t> socketInode(const fs::path& descriptor) {
+  std::error_code error;
+  const std::string target = fs::read_symlink(descriptor, error).native();
+  constexpr std::string_view prefix = "socket:[";
+  if (error || !target.starts_with(prefix) || !target.ends_with(']')) return std::nullopt;
+  return parseNumber<uint64_t>(std::string_view(target).substr(prefix.size(), target.size() - prefix.size() - 1), 10);
+}
+
+bool holdsAnyOf(const fs::path& descriptorFolder, const std::set<uint64_t>& inodes) {
+  std::error_code error;
+  for (fs::directory_iterator it(descriptorFolder, error), end; !error && it != end; it.increment(error)) {
+    if (auto inode = socketInode(it->path()); inode && inodes.contains(*inode)) return true;
+  }
+  return false;
+}
+
+std::vector<int32_t> processIDs(const fs::path& procRoot) {
+  std::vector<int32_t> pids;
+  std::error_code error;
+  for (fs::directory_iterator it(procRoot, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().native();
+    if (auto pid = parseNumber<int32_t>(name, 10); pid && *pid >= 1) pids.push_back(*pid);
+  }
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+std::optional<uint32_t> realUIDFromStatus(const fs::path& statusFile) {
+  std::ifstream in(statusFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    // "Uid:" is followed by the real, effective, saved and file-system uids, in that order.
+    if (!line.starts_with("Uid:")) continue;
+    const auto fields = fieldsOf(std::string_view(line).substr(4));
+    if (fields.empty()) return std::nullopt;
+    return parseNumber<uint32_t>(fields[0], 10);
+  }
+  return std::nullopt;
+}
+
+std::optional<ProcessIdentity> identityAt(const fs::path& processFolder) {
+  const auto uid = realUIDFromStatus(processFolder / "status");
+  if (!uid) return std::nullopt;
+  ProcessIdentity identity;
+  identity.realUID = *uid;
+  const fs::path exe = processFolder / "exe";
+  std::error_code error;
+  if (fs::path target = fs::read_symlink(exe, error); !error) identity.executablePath = std::move(target);
+  // Through the link, so the file the process really runs is judged.
+  const fs::file_status status = fs::status(exe, error);
+  identity.executableIsProtected = !error && status.type() == fs::file_type::regular &&
+                                   (status.permissions() & fs::perms::others_write) == fs::perms::none;
+  return identity;
+}
+
+}  // namespace
+
+std::vector<TCPListener> tcpListeners(int port, const fs::path& procRoot) {
+  std::vector<TCPListener> listeners;
+  if (port < 1 || port > 65535) return listeners;
+  collectListeners(procRoot / "net" / "tcp", port, listeners);
+  collectListeners(procRoot / "net" / "tcp6", port, listeners);
+  return listeners;
+}
+
+std::optional<int32_t> resolveListeningPID(int port, const fs::path& procRoot) {
+  std::set<uint64_t> inodes;
+  for (const TCPListener& listener : tcpListeners(port, procRoot)) inodes.insert(listener.inode);
+  if (inodes.empty()) return std::nullopt;
+  for (int32_t pid : processIDs(procRoot)) {
+    if (holdsAnyOf(procRoot / std::to_string(pid) / "fd", inodes)) return pid;
+  }
+  return std::nullopt;
+}
+
+std::optional<ProcessIdentity> processIdentity(int32_t pid, const fs::path& procRoot) {
+  if (pid < 1) return std::nullopt;
+  return identityAt(procRoot / std::to_string(pid));
+}
+
+std::optional<ProcessIdentity> ownProcessIdentity(const fs::path& procRoot) { return identityAt(procRoot / "self"); }
+
+}  // namespace orv::platform

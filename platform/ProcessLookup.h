@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+// Who is behind a local TCP port, read from /proc. Linux has no code signatures, so the user a
+// process runs as is the strongest identity we can compare a peer on.
+namespace orv::platform {
+
+// One TCP socket in the LISTEN state, as /proc/net/tcp or /proc/net/tcp6 lists it.
+struct TCPListener {
+  uint32_t ownerUID = 0;  // the user that created the socket
+  uint64_t inode = 0;
+
+  bool operator==(const TCPListener&) const = default;
+};
+
+// Every TCP listener on `port`, IPv4 and IPv6, on any local address, of this network namespace.
+// UDP sockets and TCP sockets in any other state (connected ones included) never count. A port
+// outside 1 to 65535 gives none, and nothing is read for it.
+std::vector<TCPListener> tcpListeners(int port, const std::filesystem::path& procRoot = "/proc");
+
+// The first process, in ascending pid order, that holds one of the port's listeners among its
+// open descriptors. Processes whose descriptors we may not read are passed over.
+std::optional<int32_t> resolveListeningPID(int port, const std::filesystem::path& procRoot = "/proc");
+
+// What /proc tells about one process.
+struct ProcessIdentity {
+  uint32_t realUID = 0;
+  std::optional<std::filesystem::path> executablePath;
+  // The main executable is a regular file that no user outside its owner and group may rewrite.
+  bool executableIsProtected = false;
+
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+// Nothing when the process's status cannot be read (gone, or hidden from us).
+std::optional<ProcessIdentity> processIdentity(int32_t pid, const std::filesystem::path& procRoot = "/proc");
+
+// The same for the running process, through /proc/self.
+std::optional<ProcessIdentity> ownProcessIdentity(const std::filesystem::path& procRoot = "/proc");
+
+}  // namespace orv::platform
