@@ -201,9 +201,14 @@ async function startBroker(config) {
 
   const started = Date.now();
   while (Date.now() - started < START_WAIT_MS) {
-    if (exit !== null) return `The broker stopped (${exit}) before answering on ${config.brokerUrl}; see ${logFile}.`;
+    // A broker of this installation that another run started at the same moment counts as well.
     const observation = await observePort(config);
-    if (observation.kind === 'broker' && observation.posture?.pid === child.pid) return null;
+    const answering =
+      observation.kind === 'broker' &&
+      (observation.posture?.pid === child.pid ||
+        brokerMatchesInstall(config, observation.posture, readRunLock(config.stateRoot)));
+    if (answering) return null;
+    if (exit !== null) return `The broker stopped (${exit}) before answering on ${config.brokerUrl}; see ${logFile}.`;
     await sleep(POLL_MS);
   }
   child.kill('SIGKILL');

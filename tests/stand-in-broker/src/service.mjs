@@ -82,16 +82,21 @@ export function ensurePrivateFolder(folder) {
   if ((info.mode & 0o077) !== 0) fs.chmodSync(folder, 0o700);
 }
 
-// Written beside the target and renamed over it, so readers never see half a file and a link
-// planted at the target is replaced rather than followed.
-function writePrivateFile(file, text) {
+// Written beside the target and then moved into place, so readers never see half a file and a
+// link planted at the target is replaced rather than followed. Without `replace` an existing
+// file wins and false is answered.
+function writePrivateFile(file, text, { replace = true } = {}) {
   const temporary = `${file}.${process.pid}.${crypto.randomBytes(6).toString('hex')}.tmp`;
   fs.writeFileSync(temporary, text, { mode: 0o600, flag: 'wx' });
   try {
-    fs.renameSync(temporary, file);
+    if (replace) fs.renameSync(temporary, file);
+    else fs.linkSync(temporary, file);
+    return true;
   } catch (error) {
-    fs.rmSync(temporary, { force: true });
+    if (!replace && error.code === 'EEXIST') return false;
     throw error;
+  } finally {
+    fs.rmSync(temporary, { force: true });
   }
 }
 
@@ -114,11 +119,17 @@ export function readBootstrapSecret(stateDir) {
   }
 }
 
-// Keeps a usable secret across restarts; answers whether a new one had to be written.
+// Keeps a usable secret across restarts; answers whether a new one had to be written. When two
+// runs create the first secret at once, the first file written is the one both keep.
 export function ensureBootstrapSecret(stateDir) {
   ensurePrivateFolder(stateDir);
+  const file = path.join(stateDir, BOOTSTRAP_FILE);
+  const secret = () => `${crypto.randomBytes(32).toString('base64url')}\n`;
+  if (!fs.existsSync(file)) {
+    if (writePrivateFile(file, secret(), { replace: false })) return true;
+  }
   if (readBootstrapSecret(stateDir) !== null) return false;
-  writePrivateFile(path.join(stateDir, BOOTSTRAP_FILE), `${crypto.randomBytes(32).toString('base64url')}\n`);
+  writePrivateFile(file, secret());
   return true;
 }
 

@@ -69,6 +69,28 @@ test('install starts one detached broker, a second install keeps it, and stop fr
   assert.equal(readRunLock(service), null);
 });
 
+test('without a build from the controller, the build is the one orv-build.json names', async (t) => {
+  const service = await makeService(t);
+  const build = JSON.parse(fs.readFileSync(path.join(serviceRoot, 'orv-build.json'), 'utf8'));
+  const { status } = await service.run('status', { TARNLINK_BUILD_ID: '', TARNLINK_BUILD_CHANNEL: '' });
+  assert.deepEqual([status.buildId, status.buildChannel], [build.buildId, build.buildChannel]);
+});
+
+test('two installs at once leave one broker, and both report it', async (t) => {
+  const service = await makeService(t);
+  const results = await Promise.all([service.run('install'), service.run('install')]);
+  for (const { status } of results) assert.equal(status.status, 'ready');
+  const { body: posture } = await request(service.port, { path: '/v1/local-posture' });
+  assert.equal(readRunLock(service).pid, posture.pid);
+  const secret = fs.readFileSync(path.join(service.env.TARNLINK_STATE_DIR, 'operator-bootstrap.local'), 'utf8');
+  const minted = await request(service.port, {
+    method: 'POST',
+    path: '/v1/operator/session',
+    headers: { 'x-orv-operator-bootstrap': secret.trim() },
+  });
+  assert.equal(minted.status, 200);
+});
+
 test('uninstall stops the broker and drops the registration', async (t) => {
   const service = await makeService(t);
   await service.run('install');
