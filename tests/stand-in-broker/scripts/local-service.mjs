@@ -155,6 +155,12 @@ async function stopBrokers(config) {
   const observation = await observePort(config);
   if (observation.kind === 'broker' && isStandInBroker(observation.posture?.pid)) pids.add(observation.posture.pid);
 
+  // A broker that was killed could not remove its own lock.
+  const dropStaleLock = () => {
+    if (lock !== null && !isRunning(lock.pid)) removeRunLock(config.stateRoot, lock.pid);
+  };
+  if (pids.size === 0) return dropStaleLock();
+
   const signal = (name) => {
     for (const pid of pids) {
       try {
@@ -177,8 +183,7 @@ async function stopBrokers(config) {
     }
     await sleep(POLL_MS);
   }
-  // A broker that was killed could not remove its own lock.
-  if (lock !== null && !isRunning(lock.pid)) removeRunLock(config.stateRoot, lock.pid);
+  dropStaleLock();
 }
 
 // Starts a detached broker that outlives this script and does not hold its output open; answers

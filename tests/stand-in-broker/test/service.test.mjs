@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -102,6 +103,20 @@ test('uninstall stops the broker and drops the registration', async (t) => {
   );
   assert.ok(!isRunning(pid));
   assert.equal((await service.run('status')).status.status, 'not_installed');
+});
+
+test('stop never signals a process a run lock names unless it is a broker of this kind', async (t) => {
+  const service = await makeService(t);
+  const lockFile = path.join(service.home, '.orvane-dev', 'run.lock');
+  fs.mkdirSync(path.dirname(lockFile), { recursive: true });
+  const gone = spawnSync(process.execPath, ['-e', '']).pid;
+  // This test process, then a process that has exited: the first lock stays, the second goes.
+  for (const [pid, kept] of [[process.pid, true], [gone, false]]) {
+    fs.writeFileSync(lockFile, JSON.stringify({ buildId: 'development', pid, startedAt: new Date().toISOString() }));
+    const stopped = await service.run('stop');
+    assert.equal(stopped.status.broker, 'not_listening');
+    assert.equal(fs.existsSync(lockFile), kept, `pid ${pid}`);
+  }
 });
 
 test('another program on the port is a port conflict and is left alone', async (t) => {

@@ -36,6 +36,14 @@ export function isRunning(pid) {
   }
 }
 
+function isBroker(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[1]?.endsWith('/src/broker.mjs') === true;
+  } catch {
+    return false;
+  }
+}
+
 export function readRunLock(service) {
   try {
     return JSON.parse(fs.readFileSync(path.join(service.home, '.orvane-dev', 'run.lock'), 'utf8'));
@@ -88,7 +96,7 @@ export async function makeService(t) {
           // Left null for the test to see.
         }
         const lock = readRunLock(service);
-        if (lock !== null) service.pids.add(lock.pid);
+        if (lock !== null && isBroker(lock.pid)) service.pids.add(lock.pid);
         resolve({ code: error ? error.code : 0, stdout, stderr, status });
       });
     });
