@@ -55,22 +55,22 @@ function getJSON(port, urlPath) {
   });
 }
 
-// Who holds the lane's port: nobody ("free"), a broker of this kind (with its posture, when it
-// gives one) or another program ("foreign").
+// Who holds the lane's port: nobody ("free"), a broker of this kind that this user runs and can
+// stop, with its posture ("broker"), or anything else ("foreign"): another program, or a broker
+// that does not name its process or whose process is not one of this user's stand-in brokers.
 async function observePort(config) {
   const health = await getJSON(config.port, '/health');
   if (health.refused) return { kind: 'free' };
   if (!health.ok || health.body?.service !== SERVICE_NAME) return { kind: 'foreign' };
   const posture = await getJSON(config.port, '/v1/local-posture');
-  const valid = posture.ok && posture.body !== null && typeof posture.body === 'object';
-  return { kind: 'broker', posture: valid ? posture.body : null };
+  if (!posture.ok || !isStandInBroker(posture.body?.pid)) return { kind: 'foreign' };
+  return { kind: 'broker', posture: posture.body };
 }
 
 // The running broker is this installation's when it runs this build from this service root for
 // this state folder, and is the process the run lock names.
 function brokerMatchesInstall(config, posture, lock) {
   return (
-    posture !== null &&
     posture.buildId === config.buildId &&
     posture.buildChannel === config.buildChannel &&
     posture.serviceRoot === config.serviceRoot &&
@@ -153,7 +153,7 @@ async function stopBrokers(config) {
   const lock = readRunLock(config.stateRoot);
   if (lock !== null && isStandInBroker(lock.pid)) pids.add(lock.pid);
   const observation = await observePort(config);
-  if (observation.kind === 'broker' && isStandInBroker(observation.posture?.pid)) pids.add(observation.posture.pid);
+  if (observation.kind === 'broker') pids.add(observation.posture.pid);
 
   // A broker that was killed could not remove its own lock.
   const dropStaleLock = () => {
@@ -210,7 +210,7 @@ async function startBroker(config) {
     const observation = await observePort(config);
     const answering =
       observation.kind === 'broker' &&
-      (observation.posture?.pid === child.pid ||
+      (observation.posture.pid === child.pid ||
         brokerMatchesInstall(config, observation.posture, readRunLock(config.stateRoot)));
     if (answering) return null;
     if (exit !== null) return `The broker stopped (${exit}) before answering on ${config.brokerUrl}; see ${logFile}.`;

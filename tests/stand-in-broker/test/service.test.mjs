@@ -121,18 +121,27 @@ test('stop never signals a process a run lock names unless it is a broker of thi
 
 test('another program on the port is a port conflict and is left alone', async (t) => {
   const service = await makeService(t);
-  const other = http.createServer((_, response) => response.end('{"service":"something-else"}'));
-  await new Promise((resolve) => other.listen(service.port, '127.0.0.1', resolve));
-  t.after(() => new Promise((resolve) => other.close(resolve)));
-
-  for (const word of ['status', 'install', 'start', 'stop']) {
-    const { code, status } = await service.run(word);
-    assert.equal(code, 0, word);
-    assert.deepEqual([status.status, status.broker, status.brokerMatchesInstall], ['port_conflict', 'port_conflict', null], word);
-    assert.match(status.lastErrorSummary, /Another program/);
+  // Another service, and one that calls itself the broker but names a process that is not one.
+  const impostors = [
+    () => ({ service: 'something-else' }),
+    (url) => (url === '/health' ? { ok: true, service: 'tarnlink-broker' } : { loopbackOnly: true, pid: process.pid }),
+  ];
+  for (const answer of impostors) {
+    const other = http.createServer((incoming, response) => response.end(JSON.stringify(answer(incoming.url))));
+    await new Promise((resolve) => other.listen(service.port, '127.0.0.1', resolve));
+    try {
+      for (const word of ['status', 'install', 'start', 'stop']) {
+        const { code, status } = await service.run(word);
+        assert.equal(code, 0, word);
+        assert.deepEqual([status.status, status.broker, status.brokerMatchesInstall], ['port_conflict', 'port_conflict', null], word);
+        assert.match(status.lastErrorSummary, /Another program/);
+      }
+      assert.equal(readRunLock(service), null);
+      assert.ok(!(await portIsFree(service.port)));
+    } finally {
+      await new Promise((resolve) => other.close(resolve));
+    }
   }
-  assert.equal(readRunLock(service), null);
-  assert.ok(!(await portIsFree(service.port)));
 });
 
 test('a broker of another build is stale until install replaces it', async (t) => {
