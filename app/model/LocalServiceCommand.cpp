@@ -1,9 +1,9 @@
 #include "app/model/LocalServiceCommand.h"
 
+#include <locale.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 #include <optional>
 #include <string>
 

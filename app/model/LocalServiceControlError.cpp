@@ -14,8 +14,7 @@ std::string_view LocalServiceControlError::description(Kind kind) {
     case Kind::timedOut:
       return "Orvane's local service took too long to respond and was stopped so the app stays responsive. Try "
              "Repair & Restart, open the logs, or quit and reopen Orvane.";
-    case Kind::qaHarnessReadOnly:
-      return "This read-only QA harness cannot change the Orvane service.";
+    case Kind::qaHarnessReadOnly: return "This read-only QA harness cannot change the Orvane service.";
     case Kind::missingServiceBundle:
       return "This app bundle does not include the ORV local service. Install the full Orvane package or run from "
              "the Orvane development repo.";

@@ -11,8 +11,8 @@ namespace orv {
 class LocalServiceControlError : public std::exception {
  public:
   enum class Kind {
-    invalidStatus,         // payload: the script's whole standard output
-    timedOut,              // payload: the command word
+    invalidStatus,  // payload: the script's whole standard output
+    timedOut,       // payload: the command word
     qaHarnessReadOnly,
     missingServiceBundle,
     missingNode,

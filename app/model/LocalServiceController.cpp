@@ -10,9 +10,9 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <unistd.h>
 #include <cmath>
 #include <csignal>
-#include <unistd.h>
 
 namespace orv {
 
@@ -79,12 +79,14 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request) {
   QObject::connect(&process, &QProcess::readyReadStandardError, &process,
                    [&process] { process.readAllStandardError(); });
 
-  const bool started = co_await qCoro(process).start(QIODevice::ReadOnly);
-  if (!started) {
+  process.start(QIODevice::ReadOnly);
+  // Whether the program could be executed is known moments after the fork; waiting for it here
+  // also catches a failure that is reported before any signal could be awaited.
+  if (!process.waitForStarted(5000)) {
     const QString reason = process.errorString();
     if (process.state() != QProcess::NotRunning) {
       process.kill();
-      co_await qCoro(process).waitForFinished(milliseconds(1000));
+      process.waitForFinished(1000);
     }
     throw LocalServiceLaunchError(reason.toStdString());
   }
@@ -135,8 +137,8 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
   if (!inputs.resourcesURL.empty()) {
     const std::filesystem::path signer = inputs.resourcesURL / "bin" / "orv-pop-signer";
     std::error_code error;
-    inputs.boundProfileSignerExecutable = std::filesystem::is_regular_file(signer, error) &&
-                                          ::access(signer.c_str(), X_OK) == 0;
+    inputs.boundProfileSignerExecutable =
+        std::filesystem::is_regular_file(signer, error) && ::access(signer.c_str(), X_OK) == 0;
   }
   QProcessEnvironment environment;
   for (const auto& [name, value] : localServiceEnvironment(inherited, context->runtimeIdentity, inputs)) {
@@ -150,9 +152,9 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
                     << QString::fromStdString(word);
   request.workingDirectory = QString::fromStdString(serviceRoot.string());
   request.environment = environment;
-  request.timeout = timeout ? fromSeconds(*timeout)
-                            : context->settings.defaultTimeoutOverride.value_or(
-                                  fromSeconds(timeoutSeconds(command, inherited)));
+  request.timeout =
+      timeout ? fromSeconds(*timeout)
+              : context->settings.defaultTimeoutOverride.value_or(fromSeconds(timeoutSeconds(command, inherited)));
   request.terminationGrace = context->settings.terminationGrace;
 
   const ProcessOutcome outcome = co_await runProcess(std::move(request));
@@ -186,19 +188,17 @@ LocalServiceController::LocalServiceController(ORVRuntimeIdentity runtimeIdentit
                                                std::shared_ptr<const Preferences> preferences,
                                                std::shared_ptr<LocalServicePreparation> preparation,
                                                EnvironmentSource environment, Settings settings)
-    : context_(std::make_shared<const Context>(Context{std::move(runtimeIdentity), std::move(bundle),
-                                                       std::move(preferences), std::move(preparation),
-                                                       std::move(environment), settings})) {}
+    : context_(
+          std::make_shared<const Context>(Context{std::move(runtimeIdentity), std::move(bundle), std::move(preferences),
+                                                  std::move(preparation), std::move(environment), settings})) {}
 
 const ORVRuntimeIdentity& LocalServiceController::runtimeIdentity() const { return context_->runtimeIdentity; }
 
 QCoro::Task<LocalServiceStatus> LocalServiceController::run(LocalServiceCommand command,
-                                                           std::optional<double> timeoutSeconds) const {
+                                                            std::optional<double> timeoutSeconds) const {
   return runCommand(context_, command, timeoutSeconds);
 }
 
-QCoro::Task<LocalServiceStatus> LocalServiceController::resetLocalVaultState() const {
-  return resetVault(context_);
-}
+QCoro::Task<LocalServiceStatus> LocalServiceController::resetLocalVaultState() const { return resetVault(context_); }
 
 }  // namespace orv

@@ -39,15 +39,13 @@ std::string LocalServiceStartPhase::title() const {
 std::string LocalServiceStartPhase::detail() const {
   switch (kind_) {
     case Kind::idle: return "";
-    case Kind::installing:
-      return "First run can take about a minute while Orvane sets up its private local service.";
+    case Kind::installing: return "First run can take about a minute while Orvane sets up its private local service.";
     case Kind::starting: return "Bringing the local service back up on this Mac.";
     case Kind::waitingForBroker: return "The helper is starting and should answer shortly.";
     case Kind::checkingKeychain: return "Confirming Orvane can unlock from the owner-only local state file.";
     case Kind::ready: return "Apps can connect now. Your real app keys stay encrypted on this Mac.";
     case Kind::needsApproval: return "Unlock the vault before connecting apps or creating agent keys.";
-    case Kind::portConflict:
-      return "Close the other local service using this app's broker address, then Check Again.";
+    case Kind::portConflict: return "Close the other local service using this app's broker address, then Check Again.";
     case Kind::staleBroker:
       return "Another local service is on ORV's port. Repair & Restart to use this app's service.";
     case Kind::startFailed: return "Try Repair & Restart, open the logs, or quit and reopen Orvane.";

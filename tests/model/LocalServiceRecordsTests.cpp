@@ -204,8 +204,8 @@ TEST(ServiceRunLock, ReadsTheLockAndShrugsOffAnythingElse) {
   EXPECT_FALSE(ServiceRunLock::read(root.path()));
   test::writeFile(root / "run.lock", R"({"buildId":"b7","pid":4242,"startedAt":"2026-12-14T09:00:00Z","x":1})");
   EXPECT_EQ(ServiceRunLock::read(root.path()), (ServiceRunLock{"b7", 4242, "2026-12-14T09:00:00Z"}));
-  for (const char* text : {R"({"buildId":"b7","startedAt":"t"})", R"({"buildId":"b7","pid":"1","startedAt":"t"})",
-                           "garbage", ""}) {
+  for (const char* text :
+       {R"({"buildId":"b7","startedAt":"t"})", R"({"buildId":"b7","pid":"1","startedAt":"t"})", "garbage", ""}) {
     test::writeFile(root / "run.lock", text);
     EXPECT_FALSE(ServiceRunLock::read(root.path())) << text;
   }
@@ -240,10 +240,10 @@ TEST(LocalServiceTimeouts, StartVariableSetsOnlyInstallAndStart) {
     double install;
     double start;
   } cases[] = {
-      {std::nullopt, 240, 120}, {"10", 30, 30},     {"5000", 900, 900},    {"inf", 900, 900},
-      {"-Infinity", 30, 30},    {"nan", 900, 900},  {"60", 60, 60},        {"+45.5", 45.5, 45.5},
-      {"1e2", 100, 100},        {"1e999", 900, 900}, {" 60", 240, 120},    {"60 ", 240, 120},
-      {"sixty", 240, 120},      {"", 240, 120},     {"0x40", 240, 120},    {"6,5", 240, 120},
+      {std::nullopt, 240, 120}, {"10", 30, 30},      {"5000", 900, 900}, {"inf", 900, 900},
+      {"-Infinity", 30, 30},    {"nan", 900, 900},   {"60", 60, 60},     {"+45.5", 45.5, 45.5},
+      {"1e2", 100, 100},        {"1e999", 900, 900}, {" 60", 240, 120},  {"60 ", 240, 120},
+      {"sixty", 240, 120},      {"", 240, 120},      {"0x40", 240, 120}, {"6,5", 240, 120},
   };
   for (const auto& c : cases) {
     EnvironmentMap environment;
@@ -260,8 +260,8 @@ TEST(LocalServiceTimeouts, StartVariableSetsOnlyInstallAndStart) {
 
 TEST(Truthy, TrimmedAnyCaseFourWords) {
   const std::pair<std::optional<std::string>, bool> cases[] = {
-      {" Yes \n", true}, {"ON", true},      {"1", true},   {"true", true}, {"TRUE\t", true},
-      {"2", false},      {"enabled", false}, {"", false},  {"0", false},   {std::nullopt, false},
+      {" Yes \n", true}, {"ON", true},       {"1", true}, {"true", true}, {"TRUE\t", true},
+      {"2", false},      {"enabled", false}, {"", false}, {"0", false},   {std::nullopt, false},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(truthy(value), expected) << value.value_or("(absent)");
 }
@@ -294,7 +294,10 @@ LocalServiceEnvironmentInputs withInputs(auto&& adjust) {
 
 TEST(LocalServiceEnvironment, IdentityValuesInBothLanes) {
   const EnvironmentMap inherited{{"HOME", "/home/tester"}, {"PORT", "8080"}, {"TARNLINK_BIND_HOST", "0.0.0.0"}};
-  checkEnvironment({"production", ORVRuntimeLane::production, inherited, {},
+  checkEnvironment({"production",
+                    ORVRuntimeLane::production,
+                    inherited,
+                    {},
                     Expected{
                         {"HOME", "/home/tester"},
                         {"ORV_RUNTIME_LANE", "production"},
@@ -311,7 +314,10 @@ TEST(LocalServiceEnvironment, IdentityValuesInBothLanes) {
                         {"TARNLINK_BIND_HOST", "127.0.0.1"},
                         {"TARNLINK_TRUSTED_APP_PATHS", ""},
                     }});
-  checkEnvironment({"development", ORVRuntimeLane::development, inherited, {},
+  checkEnvironment({"development",
+                    ORVRuntimeLane::development,
+                    inherited,
+                    {},
                     Expected{
                         {"ORV_RUNTIME_LANE", "development"},
                         {"ORV_SERVICE_LABEL", "com.orvane.local.dev"},
@@ -351,9 +357,15 @@ TEST(LocalServiceEnvironment, LaneSwitchesBuildAndSealedUnlock) {
                 {"ORV_SKIP_SERVICE_BUILD", "0"},
                 {"TARNLINK_BUILD_ID", "development"},
                 {"TARNLINK_BUILD_CHANNEL", "development"}}},
-      {"development builds even a packaged root", ORVRuntimeLane::development, {}, packaged,
+      {"development builds even a packaged root",
+       ORVRuntimeLane::development,
+       {},
+       packaged,
        Expected{{"ORV_SKIP_SERVICE_BUILD", "0"}}},
-      {"production keeps what it inherits", ORVRuntimeLane::production, productionOnly, {},
+      {"production keeps what it inherits",
+       ORVRuntimeLane::production,
+       productionOnly,
+       {},
        Expected{{"TARNLINK_OPERATOR_BOOTSTRAP", "/x/bootstrap"},
                 {"TARNLINK_OPERATOR_SEALED", "1"},
                 {"TARNLINK_ENABLE_KEYCHAIN_TRUST_ROUTES", "1"},
@@ -365,14 +377,23 @@ TEST(LocalServiceEnvironment, LaneSwitchesBuildAndSealedUnlock) {
                 {"TARNLINK_BUILD_CHANNEL", "stable"}}},
       {"production runs a packaged root unbuilt", ORVRuntimeLane::production, productionOnly, packaged,
        Expected{{"ORV_SKIP_SERVICE_BUILD", "1"}}},
-      {"production with nothing inherited leaves the switches absent", ORVRuntimeLane::production, {}, {},
+      {"production with nothing inherited leaves the switches absent",
+       ORVRuntimeLane::production,
+       {},
+       {},
        Expected{{"ORV_SKIP_SERVICE_BUILD", std::nullopt},
                 {"TARNLINK_OPERATOR_SEALED", std::nullopt},
                 {"TARNLINK_BUILD_ID", std::nullopt}}},
-      {"production with sealed unlock on", ORVRuntimeLane::production, {{"TARNLINK_OPERATOR_SEALED", "0"}}, sealed,
+      {"production with sealed unlock on",
+       ORVRuntimeLane::production,
+       {{"TARNLINK_OPERATOR_SEALED", "0"}},
+       sealed,
        Expected{{"TARNLINK_OPERATOR_SEALED", "1"}}},
-      {"production with sealed unlock off inherits", ORVRuntimeLane::production,
-       {{"TARNLINK_OPERATOR_SEALED", "0"}}, {}, Expected{{"TARNLINK_OPERATOR_SEALED", "0"}}},
+      {"production with sealed unlock off inherits",
+       ORVRuntimeLane::production,
+       {{"TARNLINK_OPERATOR_SEALED", "0"}},
+       {},
+       Expected{{"TARNLINK_OPERATOR_SEALED", "0"}}},
   };
   for (const auto& c : cases) checkEnvironment(c);
 }
@@ -380,7 +401,10 @@ TEST(LocalServiceEnvironment, LaneSwitchesBuildAndSealedUnlock) {
 TEST(LocalServiceEnvironment, LegacyKeychainSwitches) {
   const EnvironmentMap legacy{{"TARNLINK_KEYCHAIN_MODE", "keychain"}, {"ORV_ENABLE_LEGACY_KEYCHAIN", "yes"}};
   const EnvironmentCase cases[] = {
-      {"file mode overrides everything inherited", ORVRuntimeLane::production, legacy, {},
+      {"file mode overrides everything inherited",
+       ORVRuntimeLane::production,
+       legacy,
+       {},
        Expected{{"TARNLINK_KEYCHAIN_MODE", "file"},
                 {"TARNLINK_OPERATOR_BOOTSTRAP_MODE", "file"},
                 {"ORV_PRESERVE_LEGACY_KEYCHAIN", "0"},
@@ -393,7 +417,9 @@ TEST(LocalServiceEnvironment, LegacyKeychainSwitches) {
                 {"ORV_PRESERVE_LEGACY_KEYCHAIN", std::nullopt},
                 {"ORV_ENABLE_LEGACY_KEYCHAIN", "yes"},
                 {"TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI", std::nullopt}}},
-      {"trusted app paths are passed as given", ORVRuntimeLane::production, {},
+      {"trusted app paths are passed as given",
+       ORVRuntimeLane::production,
+       {},
        withInputs([](auto& i) { i.trustedAppPaths = "/a/Orvane,/usr/bin/security"; }),
        Expected{{"TARNLINK_TRUSTED_APP_PATHS", "/a/Orvane,/usr/bin/security"}}},
   };
@@ -410,9 +436,15 @@ TEST(LocalServiceEnvironment, BundledSignerOnlyWhenExecutableAndNotAlreadySet) {
   };
   const EnvironmentMap inherited{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", "/elsewhere/signer"}};
   const EnvironmentCase cases[] = {
-      {"production, executable, not set", ORVRuntimeLane::production, {}, signerInputs(true),
+      {"production, executable, not set",
+       ORVRuntimeLane::production,
+       {},
+       signerInputs(true),
        Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", bundled}}},
-      {"production, not executable", ORVRuntimeLane::production, {}, signerInputs(false),
+      {"production, not executable",
+       ORVRuntimeLane::production,
+       {},
+       signerInputs(false),
        Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", std::nullopt}}},
       {"production keeps an inherited signer", ORVRuntimeLane::production, inherited, signerInputs(true),
        Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", "/elsewhere/signer"}}},
@@ -420,7 +452,9 @@ TEST(LocalServiceEnvironment, BundledSignerOnlyWhenExecutableAndNotAlreadySet) {
        Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", bundled}}},
       {"development drops it when the bundle's is not executable", ORVRuntimeLane::development, inherited,
        signerInputs(false), Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", std::nullopt}}},
-      {"no resources folder, no signer", ORVRuntimeLane::production, {},
+      {"no resources folder, no signer",
+       ORVRuntimeLane::production,
+       {},
        withInputs([](auto& i) { i.boundProfileSignerExecutable = true; }),
        Expected{{"TARNLINK_BOUND_PROFILE_SIGNER_PATH", std::nullopt}}},
   };
@@ -430,12 +464,17 @@ TEST(LocalServiceEnvironment, BundledSignerOnlyWhenExecutableAndNotAlreadySet) {
 TEST(LocalServiceEnvironment, SearchPath) {
   const auto withResources = withInputs([](auto& i) { i.resourcesURL = "/Apps/Orvane.app/Contents/Resources"; });
   const EnvironmentCase cases[] = {
-      {"bundle and inherited path", ORVRuntimeLane::production, {{"PATH", "/home/tester/bin:/usr/bin"}},
+      {"bundle and inherited path",
+       ORVRuntimeLane::production,
+       {{"PATH", "/home/tester/bin:/usr/bin"}},
        withResources,
        Expected{{"PATH",
                  "/Apps/Orvane.app/Contents/Resources/bin:/opt/homebrew/bin:/usr/local/bin:"
                  "/Applications/Codex.app/Contents/Resources:/home/tester/bin:/usr/bin:/usr/bin:/bin"}}},
-      {"neither", ORVRuntimeLane::development, {}, {},
+      {"neither",
+       ORVRuntimeLane::development,
+       {},
+       {},
        Expected{{"PATH", "/opt/homebrew/bin:/usr/local/bin:/Applications/Codex.app/Contents/Resources:/usr/bin:/bin"}}},
   };
   for (const auto& c : cases) checkEnvironment(c);

@@ -12,10 +12,14 @@ inline ORVRuntimeIdentity identityFor(ORVRuntimeLane lane, const std::filesystem
   PlistDictionary info;
   if (lane == ORVRuntimeLane::production) {
     info = PlistDictionary{
-        {"ORVRuntimeLane", "production"},        {"CFBundleIdentifier", "com.orvane.mac"},
-        {"CFBundleName", "Orvane"},              {"CFBundleDisplayName", "Orvane"},
-        {"ORVServiceLabel", "com.orvane.local"}, {"ORVBrokerPort", int64_t{47381}},
-        {"ORVStateRootName", ".orvane"},         {"ORVLogDirectoryName", "Orvane"},
+        {"ORVRuntimeLane", "production"},
+        {"CFBundleIdentifier", "com.orvane.mac"},
+        {"CFBundleName", "Orvane"},
+        {"CFBundleDisplayName", "Orvane"},
+        {"ORVServiceLabel", "com.orvane.local"},
+        {"ORVBrokerPort", int64_t{47381}},
+        {"ORVStateRootName", ".orvane"},
+        {"ORVLogDirectoryName", "Orvane"},
         {"ORVApplicationSupportName", "Orvane"},
     };
   }
