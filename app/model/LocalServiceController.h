@@ -56,6 +56,7 @@ class LocalServiceController {
   // and installs afresh; the result is the install's status.
   QCoro::Task<LocalServiceStatus> resetLocalVaultState() const;
 
+  // The fixed values every run reads; defined with the runs in the source file.
   struct Context;
 
  private:
