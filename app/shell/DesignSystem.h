@@ -273,8 +273,10 @@ class InFlightSpinner : public QGraphicsEffect {
   bool inFlight() const { return inFlight_; }
   void setInFlight(bool inFlight);
 
- protected:
+  // While in flight, at least the spinner's square centred on the label.
   QRectF boundingRectFor(const QRectF& rect) const override;
+
+ protected:
   void draw(QPainter* painter) override;
 
  private:
