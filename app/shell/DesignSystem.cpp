@@ -1,9 +1,9 @@
 #include "app/shell/DesignSystem.h"
 
 #include "app/shell/BrandPalette.h"
+#include "app/shell/MotionPreference.h"
 #include "app/shell/SymbolRegistry.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -352,8 +352,6 @@ void StatusDot::paintEvent(QPaintEvent*) {
 
 // ---- Hover highlight
 
-bool systemReducesMotion() { return !QApplication::isEffectEnabled(Qt::UI_General); }
-
 QEasingCurve HoverHighlight::easeInOut() {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -364,7 +362,6 @@ HoverHighlight::HoverHighlight(qreal cornerRadius, double strength, QWidget* tar
     : QGraphicsEffect(target),
       cornerRadius_(cornerRadius),
       strength_(strength),
-      reduceMotion_(systemReducesMotion()),
       animation_(new QVariantAnimation(this)) {
   animation_->setDuration(kDurationMilliseconds);
   animation_->setEasingCurve(easeInOut());
@@ -374,12 +371,17 @@ HoverHighlight::HoverHighlight(qreal cornerRadius, double strength, QWidget* tar
   target->installEventFilter(this);
 }
 
+bool HoverHighlight::reduceMotion() const {
+  // The desktop is asked only when nothing was set here.
+  return reduceMotion_ ? *reduceMotion_ : systemReducesMotion();
+}
+
 void HoverHighlight::setHovering(bool hovering) {
   if (hovering == hovering_) return;
   hovering_ = hovering;
   animation_->stop();
   const qreal goal = hovering ? 1 : 0;
-  if (reduceMotion_) {
+  if (reduceMotion()) {
     setProgress(goal);
     return;
   }

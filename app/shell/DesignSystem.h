@@ -213,9 +213,6 @@ class StatusDot : public QWidget {
   qreal diameter_;
 };
 
-// Whether the desktop asks for reduced motion (its animation switch is off).
-bool systemReducesMotion();
-
 // Hover feedback of clickable rows and chips: a faint rounded fill behind the content, a hairline border
 // over it and a slight brightening, easing in and out over 0.12 seconds (at once with reduced motion).
 class HoverHighlight : public QGraphicsEffect {
@@ -234,7 +231,8 @@ class HoverHighlight : public QGraphicsEffect {
   double strength() const { return strength_; }
   bool hovering() const { return hovering_; }
   void setHovering(bool hovering);
-  bool reduceMotion() const { return reduceMotion_; }
+  // The desktop's setting unless set here.
+  bool reduceMotion() const;
   void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
   qreal progress() const { return progress_; }
   const QVariantAnimation* animation() const { return animation_; }
@@ -252,7 +250,7 @@ class HoverHighlight : public QGraphicsEffect {
   qreal cornerRadius_;
   double strength_;
   bool hovering_ = false;
-  bool reduceMotion_;
+  std::optional<bool> reduceMotion_;
   qreal progress_ = 0;
   QVariantAnimation* animation_;
 };

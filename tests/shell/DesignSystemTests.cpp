@@ -1,7 +1,9 @@
 #include "app/shell/BrandPalette.h"
 #include "app/shell/DesignSystem.h"
+#include "app/shell/MotionPreference.h"
 #include "app/shell/ScreenScaffold.h"
 #include "app/shell/SymbolRegistry.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +262,29 @@ TEST_F(HoverHighlightTest, ShowingAgainStartsAtRest) {
   EXPECT_EQ(highlight_->progress(), 0);
   EXPECT_EQ(highlight_->cornerRadius(), 8);
   EXPECT_EQ(highlight_->strength(), 0.06);
+}
+
+TEST(MotionPreference, ReadsTheDesktopsAnimationSwitches) {
+  EXPECT_TRUE(gnomeAnimationsDisabled("false\n"));
+  EXPECT_FALSE(gnomeAnimationsDisabled("true\n"));
+  EXPECT_FALSE(gnomeAnimationsDisabled(""));
+
+  test::TemporaryFolder folder;
+  const struct {
+    const char* contents;
+    bool disabled;
+  } cases[] = {
+      {"[KDE]\nAnimationDurationFactor=0\n", true},
+      {"[KDE]\nAnimationDurationFactor=0.5\n", false},
+      {"[KDE]\nAnimationDurationFactor=fast\n", false},
+      {"[General]\nAnimationDurationFactor=0\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.contents);
+    test::writeFile(folder / "kdeglobals", c.contents);
+    EXPECT_EQ(kdeAnimationsDisabled(QString::fromStdString((folder / "kdeglobals").string())), c.disabled);
+  }
+  EXPECT_FALSE(kdeAnimationsDisabled(QString::fromStdString((folder / "missing").string())));
 }
 
 // The symbol names the start-up decisions, the service texts and the brand mark use.
