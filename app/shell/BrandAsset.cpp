@@ -10,7 +10,7 @@
 
 namespace orv {
 
-BrandAssetLocations BrandAssetLocations::main() {
+BrandAssetLocations BrandAssetLocations::application() {
   return of(platform::mainBundle(), QStringLiteral(":/orvane/images"));
 }
 

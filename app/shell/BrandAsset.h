@@ -18,7 +18,7 @@ struct BrandAssetLocations {
   std::filesystem::path resourcesURL;
 
   // The running application: its compiled images and its bundle.
-  static BrandAssetLocations main();
+  static BrandAssetLocations application();
   static BrandAssetLocations of(const platform::BundleDescription& bundle, QString namedImagesFolder);
 };
 
@@ -29,9 +29,10 @@ namespace BrandAsset {
 // The resource bundle that may sit in the bundle folder or in its resources folder.
 inline constexpr char kResourceBundleName[] = "Orvane_Orvane.bundle";
 
-std::optional<QImage> image(const QString& name, const BrandAssetLocations& locations = BrandAssetLocations::main());
+std::optional<QImage> image(const QString& name,
+                            const BrandAssetLocations& locations = BrandAssetLocations::application());
 std::optional<QImage> connectorLogo(const QString& connectorId,
-                                    const BrandAssetLocations& locations = BrandAssetLocations::main());
+                                    const BrandAssetLocations& locations = BrandAssetLocations::application());
 
 }  // namespace BrandAsset
 

@@ -17,7 +17,7 @@ class BrandMark : public QWidget {
   static constexpr char kImageName[] = "orvane-shield-512";
   static constexpr char kFallbackSymbol[] = "key.shield.fill";
 
-  BrandMark(qreal size, qreal cornerRadius, BrandAssetLocations locations = BrandAssetLocations::main(),
+  BrandMark(qreal size, qreal cornerRadius, BrandAssetLocations locations = BrandAssetLocations::application(),
             QWidget* parent = nullptr);
 
   qreal markSize() const { return size_; }

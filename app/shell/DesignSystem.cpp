@@ -25,6 +25,8 @@ namespace orv {
 namespace {
 
 const QColor kPureWhite = QColor::fromRgbF(1, 1, 1);
+// Labels of disabled controls (a button whose operation runs) fade as the platform's do.
+constexpr double kDisabledOpacity = 0.45;
 
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
   QPainterPath path;
@@ -79,6 +81,7 @@ QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color,
   label->setFont(font);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, withOpacity(color, kDisabledOpacity));
   label->setPalette(palette);
   return label;
 }
@@ -202,6 +205,7 @@ QSize SymbolImage::sizeHint() const {
 
 void SymbolImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  if (!isEnabled()) painter.setOpacity(kDisabledOpacity);
   SymbolRegistry::draw(painter, rect(), symbol_, pixelSize_, tint_, secondaryTint_);
 }
 

@@ -112,8 +112,10 @@ TEST(DesignSystemGallery, DrawsEveryComponentAndSavesAScreenshot) {
   HoverHighlight* hovered = hoverRow(content, "Hovered row");
   auto* busy = new LabelButton("Repair & Restart", QString("wrench.adjustable.fill"));
   busy->setInFlight(true);
+  auto* disabled = new LabelButton("Copy run", QString("terminal"));
+  disabled->setEnabled(false);
   content->addWidget(
-      row({new LabelButton("Turn on Orvane", QString("arrow.down.app.fill")), busy,
+      row({new LabelButton("Turn on Orvane", QString("arrow.down.app.fill")), busy, disabled,
            new LabelButton("Check Again", QString("arrow.clockwise")), new LabelButton("No symbol", std::nullopt)}));
 
   content->addWidget(new SectionLabel("TEXT STYLES"));
