@@ -65,7 +65,7 @@ class GlassSurface : public QWidget {
   const std::optional<QColor>& tint() const { return tint_; }
   QColor tintColor() const { return tint_.value_or(QColor()); }
   qreal radius() const { return radius_; }
-  const GlassSurfaceStyle& style() const { return style_; }
+  const GlassSurfaceStyle& surfaceStyle() const { return style_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

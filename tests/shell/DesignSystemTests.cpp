@@ -96,7 +96,7 @@ TEST(GlassSurface, VariantsChooseFillBorderWashAndShadow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "emphasized " << c.emphasized << ", tinted " << c.tint.has_value());
     const GlassSurface surface(c.emphasized, c.tint, 16);
-    const GlassSurfaceStyle& style = surface.style();
+    const GlassSurfaceStyle& style = surface.surfaceStyle();
     EXPECT_EQ(style.fill, c.fill);
     expectColor(style.borderTop, c.borderBase.redF(), c.borderBase.greenF(), c.borderBase.blueF(), c.borderOpacity);
     EXPECT_EQ(style.tintWash.has_value(), c.tint.has_value());
