@@ -7,9 +7,11 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -67,8 +69,10 @@ TEST_F(BrokerClientTest, GetAppendsThePathAndDecodesTheRecord) {
   for (const auto& request : requests) EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(requests[0].target, "/health");
   EXPECT_FALSE(requests[0].hasHeader("content-type"));
-  EXPECT_EQ(requests[1].target, "/health");
-  EXPECT_EQ(requests[2].target, "/v1/operator/status");
+  // The parallel calls may arrive in either order.
+  std::vector<std::string> parallel{requests[1].target, requests[2].target};
+  std::sort(parallel.begin(), parallel.end());
+  EXPECT_EQ(parallel, (std::vector<std::string>{"/health", "/v1/operator/status"}));
 }
 
 TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
@@ -295,6 +299,9 @@ TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
     EXPECT_GE(elapsed.elapsed(), 290);
     EXPECT_LT(elapsed.elapsed(), 5000);
   }
+  // Qt's network thread tears aborted requests down a moment later; let it, so that sanitizer builds
+  // find nothing pending when the process exits.
+  QTest::qWait(100);
 }
 
 TEST_F(BrokerClientTest, TheTimeOutCountsOnlyTimeWithoutProgress) {
