@@ -27,6 +27,9 @@ namespace orv {
 struct BrokerClient {
   using Headers = QMap<QString, QString>;
 
+  // There is no default time-out: every place that builds a client chooses one.
+  explicit BrokerClient(double timeout) : requestTimeout(timeout) {}
+
   // Seconds a request may wait without progress, while connecting or while waiting for data.
   double requestTimeout;
 
