@@ -5,14 +5,18 @@
 #include "core/QaHarnessServicePolicy.h"
 #include "core/support/Text.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroTimer>
 #include <QProcess>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 #include <cmath>
 #include <csignal>
+#include <exception>
+#include <mutex>
 
 namespace orv {
 
@@ -23,6 +27,8 @@ struct LocalServiceController::Context {
   std::shared_ptr<LocalServicePreparation> preparation;
   EnvironmentSource environment;
   Settings settings;
+  // Preparation copies files into the one service root: runs take turns at it.
+  std::shared_ptr<std::mutex> preparationLock;
 };
 
 namespace {
@@ -117,22 +123,44 @@ QStringList toStringList(const std::vector<std::string>& texts) {
   return list;
 }
 
+struct PreparedRun {
+  std::filesystem::path serviceRoot;
+  NodeInvocation node;
+  LocalServiceEnvironmentInputs inputs;
+  std::exception_ptr error;
+};
+
+// The file-system half of a run: the service root, node, and what the environment needs of them.
+PreparedRun prepareRun(std::shared_ptr<const Context> context, LocalServiceCommand command) {
+  PreparedRun prepared;
+  try {
+    const std::lock_guard lock(*context->preparationLock);
+    LocalServicePreparation& preparation = *context->preparation;
+    prepared.serviceRoot = preparation.prepareServiceRoot(command);
+    prepared.node = preparation.resolveNode(prepared.serviceRoot);
+    prepared.inputs.packagedServiceRoot = preparation.isPackagedServiceRoot(prepared.serviceRoot);
+    prepared.inputs.legacyKeychainMode = preparation.usesLegacyKeychainMode();
+    prepared.inputs.trustedAppPaths = preparation.trustedAppPaths();
+  } catch (...) {
+    prepared.error = std::current_exception();
+  }
+  return prepared;
+}
+
 QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> context, LocalServiceCommand command,
                                            std::optional<double> timeout) {
   const std::string word(commandWord(command));
   if (!QaHarnessServicePolicy::allows(word, context->bundle.infoDictionary)) {
     throw LocalServiceControlError(LocalServiceControlError::Kind::qaHarnessReadOnly);
   }
-  LocalServicePreparation& preparation = *context->preparation;
-  const std::filesystem::path serviceRoot = preparation.prepareServiceRoot(command);
-  const NodeInvocation node = preparation.resolveNode(serviceRoot);
-
+  // Preparation may copy the whole service, so it runs on a worker thread, not the caller's.
+  const PreparedRun prepared = co_await QtConcurrent::run(prepareRun, context, command);
+  if (prepared.error) std::rethrow_exception(prepared.error);
+  const std::filesystem::path& serviceRoot = prepared.serviceRoot;
+  const NodeInvocation& node = prepared.node;
   const EnvironmentMap inherited = context->environment();
-  LocalServiceEnvironmentInputs inputs;
-  inputs.packagedServiceRoot = preparation.isPackagedServiceRoot(serviceRoot);
-  inputs.legacyKeychainMode = preparation.usesLegacyKeychainMode();
+  LocalServiceEnvironmentInputs inputs = prepared.inputs;
   inputs.operatorSealedEnabled = context->preferences->boolValue(QStringLiteral("orv.operatorSealedEnabled"));
-  inputs.trustedAppPaths = preparation.trustedAppPaths();
   inputs.resourcesURL = context->bundle.resourcesURL;
   if (!inputs.resourcesURL.empty()) {
     const std::filesystem::path signer = inputs.resourcesURL / "bin" / "orv-pop-signer";
@@ -166,6 +194,20 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
   throw LocalServiceControlError(LocalServiceControlError::Kind::invalidStatus, std::move(output));
 }
 
+// Deletes the state root, the log folder and the service root, stopping at the first refusal.
+std::exception_ptr removeServiceFolders(std::shared_ptr<const Context> context) {
+  try {
+    const std::lock_guard lock(*context->preparationLock);
+    const ORVRuntimeIdentity& identity = context->runtimeIdentity;
+    for (const auto* target : {&identity.stateRootURL, &identity.logDirectoryURL, &identity.serviceRootURL}) {
+      context->preparation->removeORVOwnedTarget(*target);
+    }
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 QCoro::Task<LocalServiceStatus> resetVault(std::shared_ptr<const Context> context) {
   if (!QaHarnessServicePolicy::allows("resetLocalVaultState", context->bundle.infoDictionary)) {
     throw LocalServiceControlError(LocalServiceControlError::Kind::qaHarnessReadOnly);
@@ -175,10 +217,8 @@ QCoro::Task<LocalServiceStatus> resetVault(std::shared_ptr<const Context> contex
   } catch (...) {
     // A service that cannot be uninstalled is still reset: its folders go and it is installed afresh.
   }
-  const ORVRuntimeIdentity& identity = context->runtimeIdentity;
-  for (const auto* target : {&identity.stateRootURL, &identity.logDirectoryURL, &identity.serviceRootURL}) {
-    context->preparation->removeORVOwnedTarget(*target);
-  }
+  const std::exception_ptr removal = co_await QtConcurrent::run(removeServiceFolders, context);
+  if (removal) std::rethrow_exception(removal);
   co_return co_await runCommand(context, LocalServiceCommand::install, std::nullopt);
 }
 
@@ -190,7 +230,8 @@ LocalServiceController::LocalServiceController(ORVRuntimeIdentity runtimeIdentit
                                                EnvironmentSource environment, Settings settings)
     : context_(
           std::make_shared<const Context>(Context{std::move(runtimeIdentity), std::move(bundle), std::move(preferences),
-                                                  std::move(preparation), std::move(environment), settings})) {}
+                                                  std::move(preparation), std::move(environment), settings,
+                                                  std::make_shared<std::mutex>()})) {}
 
 const ORVRuntimeIdentity& LocalServiceController::runtimeIdentity() const { return context_->runtimeIdentity; }
 
