@@ -1,0 +1,300 @@
+#include "app/model/AppModel.h"
+
+#include "app/model/FileSystemServicePreparation.h"
+#include "app/model/FriendlyErrorMessage.h"
+#include "app/model/LegacyKeychainPolicy.h"
+#include "app/model/ServiceConditions.h"
+#include "app/model/StatusText.h"
+#include "core/support/Text.h"
+#include "platform/Bundle.h"
+#include "platform/UserFolders.h"
+
+namespace orv {
+
+using namespace ServiceConditions;
+
+AppModelCollaborators AppModel::productionCollaborators() {
+  const ORVRuntimeIdentity& identity = AppMetadata::runtimeIdentity();
+  const std::filesystem::path home = platform::homeDirectory();
+  std::shared_ptr<Preferences> preferences =
+      makeSettingsPreferences(QString::fromStdString(identity.bundleIdentifier));
+  auto preparation = std::make_shared<FileSystemServicePreparation>(identity, platform::mainBundle(), home);
+  auto controller = std::make_shared<const LocalServiceController>(identity, platform::mainBundle(), preferences,
+                                                                   std::move(preparation));
+  return AppModelCollaborators{
+      .runtimeIdentity = identity,
+      .appMetadata = AppMetadata::current(),
+      .clock = makeSystemClock(),
+      .localService = makeControllerServiceRunner(std::move(controller)),
+      .portProber = makeLoopbackPortProber(),
+      .peerVerifier = makeProcessBrokerPeerVerifier(),
+      .client = BrokerClient(6.0),
+      .agentProfileStore = LocalAgentProfileStore(identity.stateDirectoryURL),
+      .preferences = std::move(preferences),
+      .clipboard = makeSystemClipboard(),
+      .windowActivator = makeMainWindowActivator(),
+      .environment = processEnvironment,
+      .homeDirectory = home,
+  };
+}
+
+AppModel::AppModel(AppModelCollaborators collaborators, QObject* parent)
+    : QObject(parent), collaborators_(std::move(collaborators)) {}
+
+AppModel::AppModel(QObject* parent) : AppModel(productionCollaborators(), parent) {}
+
+// --- First-run mirror
+
+void AppModel::markWebFirstRunCompleted() {
+  if (lowercased(trimmed(vaultStatus())) == "unconfigured") {
+    clearWebFirstRunCompleted();
+    return;
+  }
+  collaborators_.preferences->setValue(webFirstRunCompletedKey, true);
+  // Compared first so that an unchanged flag causes no redraw.
+  if (!webFirstRunCompleted()) webFirstRunCompleted = true;
+  migrateFirstRunVaultModeForExistingUsers();
+  if (shouldOfferTouchIDSetup()) shouldOfferTouchIDSetup = false;
+}
+
+void AppModel::clearWebFirstRunCompleted() {
+  collaborators_.preferences->remove(webFirstRunCompletedKey);
+  if (webFirstRunCompleted()) webFirstRunCompleted = false;
+  migrateFirstRunVaultModeForExistingUsers();
+  if (shouldOfferTouchIDSetup()) shouldOfferTouchIDSetup = false;
+}
+
+void AppModel::migrateFirstRunVaultModeForExistingUsers() {
+  static const QString chosenKey = QStringLiteral("orv.operatorVaultModeChosen");
+  static const QString sealedKey = QStringLiteral("orv.operatorSealedEnabled");
+  Preferences& preferences = *collaborators_.preferences;
+  if (!preferences.boolValue(chosenKey) && preferences.contains(sealedKey)) preferences.setValue(chosenKey, true);
+}
+
+// --- Status line
+
+void AppModel::statusMessageDidSet(const std::string& previous) {
+  if (statusMessage() == previous) return;
+  publishBanner(statusMessage());
+}
+
+void AppModel::publishBanner(const std::string& message) {
+  ++statusSeq;
+  StatusBanner::Kind kind;
+  if (lastActionError() == message) {
+    kind = StatusBanner::Kind::error;
+  } else {
+    kind = classifyStatus(message);
+    lastActionError = std::nullopt;
+  }
+  statusBanner = StatusBanner{message, kind, statusSeq};
+}
+
+void AppModel::fail(const std::string& message) {
+  lastActionError = message;
+  statusMessage = message;
+}
+
+std::string AppModel::friendlyErrorMessage(const std::exception& error) const {
+  return orv::friendlyErrorMessage(error, legacyKeychainEnabled());
+}
+
+bool AppModel::legacyKeychainEnabled() const { return LegacyKeychainPolicy::isEnabled(collaborators_.environment()); }
+
+std::string AppModel::shortPath(const std::optional<std::string>& path) const {
+  return orv::shortPath(path, collaborators_.homeDirectory);
+}
+
+// --- Operator surfaces
+
+void AppModel::lockOperatorSurfaces(const std::string& message) {
+  approvals = {};
+  connections = {};
+  masterKeys = {};
+  proxyProfiles = {};
+  proxyServices = {};
+  auditEvents = {};
+  latestProof = std::nullopt;
+  lastAgentHandoffVerification = std::nullopt;
+  statusMessage = message;
+}
+
+BrokerClient::Headers AppModel::operatorHeaders() const {
+  if (operatorSessionID().empty()) return {};
+  return {{QStringLiteral("x-orv-operator-session"), QString::fromStdString(operatorSessionID())}};
+}
+
+bool AppModel::needsMacOSApproval() const {
+  return brokerHealthReady() && brokerIdentityVerified() && operatorStatus().enabled && operatorSessionID().empty() &&
+         operatorStatus().unlockMethod == "mac-keychain" && legacyKeychainEnabled();
+}
+
+// --- Service conditions
+
+bool AppModel::brokerHealthReady() const {
+  return health().ok && health().service == "tarnlink-broker" && !localServiceRepairRequired();
+}
+
+bool AppModel::localServiceRepairRequired() const {
+  return isRepairState(localServiceStatus()) || localServiceUnavailableNeedsManualCheck();
+}
+
+bool AppModel::localServiceUnavailableNeedsManualCheck() const {
+  return localServiceStatus().status == "unavailable" && isFailurePhase(localServiceStartPhase());
+}
+
+bool AppModel::localServiceBrokerOfflineGraceElapsed() const {
+  using Kind = LocalServiceStartPhase::Kind;
+  const Kind phase = localServiceStartPhase().kind();
+  return isInstalled(localServiceStatus()) && localServiceStatus().launchAgent == "loaded" &&
+         !serviceHealthyAndVerified() && !isAnswering(localServiceStatus()) &&
+         (phase == Kind::starting || phase == Kind::waitingForBroker) && localServiceStartElapsedSeconds() > 4;
+}
+
+bool AppModel::serviceHealthyAndVerified() const { return brokerHealthReady() && brokerIdentityVerified(); }
+
+bool AppModel::localServiceStartUnderWay() const {
+  return localServiceActionInProgress() || isWorkingPhase(localServiceStartPhase());
+}
+
+bool AppModel::localServiceOffline() const {
+  return localServiceStatus().status == "unavailable" && !localServiceBrokerListeningObserved();
+}
+
+// --- Service texts
+
+std::string AppModel::localServicePrimaryActionTitle() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (localServiceActionInProgress()) return isInstalled(status) ? "Starting..." : "Turning on...";
+  if (isPortConflict(status)) return "Check Again";
+  if (isStartFailed(status) || isStaleOrMismatched(status)) return "Repair & Restart";
+  if (serviceHealthyAndVerified() || localServiceBrokerListeningObserved()) return "Continue";
+  return "Turn on Orvane";
+}
+
+std::string AppModel::localServicePrimaryActionIcon() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (localServiceActionInProgress()) return "hourglass";
+  if (isPortConflict(status)) return "arrow.clockwise";
+  if (isStartFailed(status)) return "stethoscope";
+  if (isStaleOrMismatched(status)) return "wrench.adjustable.fill";
+  if (serviceHealthyAndVerified() || localServiceBrokerListeningObserved()) return "arrow.forward.circle";
+  if (isInstalled(status)) return "play.fill";
+  return "arrow.down.app.fill";
+}
+
+std::string AppModel::localServiceConfirmationTitle() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (isPortConflict(status)) return "Another local service is already running";
+  if (isStartFailed(status)) return "Repair and restart Orvane?";
+  if (isStaleOrMismatched(status)) return "Fix Orvane on this Mac?";
+  return "Turn on Orvane on this Mac?";
+}
+
+std::string AppModel::localServiceConfirmationMessage() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  const std::string url = brokerURL().toString().toStdString();
+  if (isPortConflict(status)) {
+    return "Orvane will not replace an unknown local process automatically. Close the other service using " + url +
+           ", then click Check Again.";
+  }
+  if (isStartFailed(status)) {
+    return "Orvane will reinstall its private local helper and restart it. Your connected app credentials stay in "
+           "the local vault; this only repairs the local service.";
+  }
+  if (isStaleOrMismatched(status)) {
+    return "Orvane found another local service on " + url +
+           ". Fixing this stops the old local process and starts this app's Orvane service, so you know exactly "
+           "which app your agents are talking to.";
+  }
+  return "Orvane will turn on a private helper on this Mac so your apps can connect. It only accepts connections "
+         "from this Mac, keeps your real app keys here, and gives agents only limited keys.";
+}
+
+std::string AppModel::localServiceConfirmationActionTitle() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (isStartFailed(status) || isStaleOrMismatched(status)) return "Repair & Restart";
+  return "Turn On";
+}
+
+std::string AppModel::localServiceStatusTitle() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (status.status == "unavailable") return "Orvane status unavailable";
+  if (isPortConflict(status)) return "Another local service is already running";
+  if (isStartFailed(status)) return "Orvane could not start";
+  if (isStaleOrMismatched(status)) return "Different Orvane service is running";
+  if (serviceHealthyAndVerified()) return "Orvane is on";
+  if (isInstalled(status)) return "Orvane is ready to turn on";
+  return "Orvane is off";
+}
+
+std::string AppModel::localServiceStatusDetail() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  if (status.status == "unavailable") {
+    return "ORV could not read the local service status. Check again, or use Repair & Restart if it keeps failing.";
+  }
+  if (isPortConflict(status)) {
+    return "Something else is already using the Orvane local port. Close the other ORV/dev service, then check "
+           "again.";
+  }
+  if (isStartFailed(status)) {
+    if (status.lastErrorSummary && !status.lastErrorSummary->empty()) {
+      return "Startup needs attention: " + *status.lastErrorSummary;
+    }
+    return "Startup needs attention. Try Repair & Restart, or open the logs from Security & recovery.";
+  }
+  if (isStaleOrMismatched(status)) {
+    const std::string root = shortPath(status.brokerServiceRoot);
+    const std::string shown = root == "—" ? "" : " (" + root + ")";
+    return "A different local service" + shown +
+           " is on ORV's port. Repair & Restart to run this app's local-vault service and refresh the agent handoff "
+           "path.";
+  }
+  if (serviceHealthyAndVerified()) return "Apps can connect now. Your connected app keys stay on this Mac.";
+  if (isInstalled(status)) return "Turn on Orvane, then your apps will appear with simple Connect buttons.";
+  return "Turn on Orvane once. It only listens on this Mac and keeps your app keys in the local vault.";
+}
+
+std::string AppModel::serviceRootDisplay() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  const LocalPosture& posture = localPosture();
+  if (const std::optional<std::string> root =
+          firstNonEmpty({status.brokerServiceRoot, posture.serviceRootDisplay, posture.serviceRoot, status.serviceRoot})) {
+    return shortPath(root);
+  }
+  return serviceHealthyAndVerified() || health().ok ? "Running broker" : "Not checked";
+}
+
+std::string AppModel::serviceBuildSummary() const {
+  const LocalServiceStatus& status = localServiceStatus();
+  const LocalPosture& posture = localPosture();
+  const std::optional<std::string> id = firstNonEmpty({status.brokerBuildId, posture.buildId, status.buildId});
+  const std::optional<std::string> channel =
+      firstNonEmpty({status.brokerBuildChannel, posture.buildChannel, status.buildChannel});
+  if (id && channel) return "Build " + *id + " · " + *channel;
+  if (id) return "Build " + *id;
+  if (channel) return "Build channel " + *channel;
+  return serviceHealthyAndVerified() || health().ok ? "Build identity not reported" : "Build not checked";
+}
+
+void AppModel::copyServiceDebugInfo() {
+  const LocalServiceStatus& status = localServiceStatus();
+  const auto flag = [](const std::optional<bool>& value) -> std::string {
+    if (!value) return "unknown";
+    return *value ? "true" : "false";
+  };
+  const AppMetadata& metadata = collaborators_.appMetadata;
+  const std::string text =
+      "Orvane — service debug info\n"
+      "App build: " + status.buildId.value_or("unknown") + " (" + status.buildChannel.value_or("unknown") + ")\n" +
+      "Release build ID: " + metadata.buildId() + "\n" +
+      "Release source SHA: " + metadata.bundleString("ORVSourceSha").value_or("unknown") + "\n" +
+      "Broker build: " + status.brokerBuildId.value_or("not running") + "\n" +
+      "Broker matches install: " + flag(status.brokerMatchesInstall) + "\n" +
+      "Trusted paths match: " + flag(status.brokerTrustedAppPathsMatch) + "\n" +
+      "Status: " + status.status + " / broker: " + status.broker;
+  collaborators_.clipboard->replaceText(QString::fromStdString(text));
+  statusMessage = "Service debug info copied (no secrets)";
+}
+
+}  // namespace orv

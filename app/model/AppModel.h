@@ -1,0 +1,225 @@
+#pragma once
+
+#include "app/agents/AgentHandoffVerificationReport.h"
+#include "app/broker/AgentKeyRecords.h"
+#include "app/broker/ApprovalRecords.h"
+#include "app/broker/AuditRecords.h"
+#include "app/broker/BrokerClient.h"
+#include "app/broker/ConnectorRecords.h"
+#include "app/broker/KeychainTrustRecords.h"
+#include "app/broker/ProofRecords.h"
+#include "app/broker/ProxyRecords.h"
+#include "app/broker/ServiceRecords.h"
+#include "app/model/AppModelCollaborators.h"
+#include "app/model/KeychainVault.h"
+#include "app/model/LocalServiceStartPhase.h"
+#include "app/model/LocalServiceStatus.h"
+#include "app/model/Observable.h"
+#include "app/model/StatusBanner.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QUrl>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+// The application's one model object. It lives on the main thread for the whole process; every
+// window, panel and view observes it, and every operation of the application is a member of it.
+//
+// Observable properties are public: views read them with `model.name()` and the operations (and the
+// views that bind form fields) assign them with `model.name = value`. Each assignment emits
+// objectWillChange with the property's name just before the value is stored, equal values included.
+// Plain members announce nothing.
+class AppModel final : public QObject, private ChangeAnnouncer {
+  Q_OBJECT
+
+ public:
+  // The application's own collaborators: the process's runtime identity, the lane's preferences and
+  // the real services.
+  static AppModelCollaborators productionCollaborators();
+
+  // Starts nothing: no task, timer, child process, request or file access; only the first-run flag
+  // is read from the preferences.
+  explicit AppModel(AppModelCollaborators collaborators, QObject* parent = nullptr);
+  // The application's model, with productionCollaborators().
+  explicit AppModel(QObject* parent = nullptr);
+
+ signals:
+  void objectWillChange(const QString& property);
+
+ private:
+  // Declared first: the initial values below are made from them.
+  AppModelCollaborators collaborators_;
+
+ public:
+  Observable<QUrl> brokerURL{*this, "brokerURL", QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
+  Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
+  Observable<std::vector<ConnectorSummary>> connectors{*this, "connectors", {}};
+  Observable<std::vector<ApprovalSummary>> approvals{*this, "approvals", {}};
+  Observable<std::vector<ConnectionSummary>> connections{*this, "connections", {}};
+  Observable<std::vector<MasterKeySummary>> masterKeys{*this, "masterKeys", {}};
+  Observable<std::vector<AuditEvent>> auditEvents{*this, "auditEvents", {}};
+  Observable<OperatorStatus> operatorStatus{*this, "operatorStatus", OperatorStatus{}};
+  Observable<LocalPosture> localPosture{*this, "localPosture", LocalPosture{}};
+  // Empty: no session.
+  Observable<std::string> operatorSessionID{*this, "operatorSessionID", ""};
+  Observable<std::optional<std::string>> selectedConnectorID{*this, "selectedConnectorID", std::nullopt};
+  // The status line. A change to a different text raises a banner (see publishBanner).
+  Observable<std::string> statusMessage{*this, "statusMessage", "Ready",
+                                        [this](const std::string& previous) { statusMessageDidSet(previous); }};
+  // Shown and cleared by the main window; the model only replaces it.
+  Observable<std::optional<StatusBanner>> statusBanner{*this, "statusBanner", std::nullopt};
+  // The text of the last failure, until a banner for another text is published.
+  Observable<std::optional<std::string>> lastActionError{*this, "lastActionError", std::nullopt};
+  // Banner sequence counter; only grows.
+  int64_t statusSeq = 0;
+  Observable<std::string> vaultStatus{*this, "vaultStatus", "Locked"};
+  Observable<std::string> newMasterKeyAgentID{*this, "newMasterKeyAgentID", "hermes"};
+  Observable<std::string> newMasterKeyName{*this, "newMasterKeyName", "Hermes Agent"};
+  // Comma-separated app identifiers.
+  Observable<std::string> newMasterKeyConnectorIDs{*this, "newMasterKeyConnectorIDs", ""};
+  Observable<std::string> newMasterKeyMaxRisk{*this, "newMasterKeyMaxRisk", "medium"};
+  Observable<std::string> createdMasterKey{*this, "createdMasterKey", ""};
+  Observable<std::string> createdMasterKeyRecordID{*this, "createdMasterKeyRecordID", ""};
+  Observable<std::string> createdMasterKeyProfile{*this, "createdMasterKeyProfile", "hermes-tolve-orv"};
+  Observable<bool> createdMasterKeyProfileVerified{*this, "createdMasterKeyProfileVerified", false};
+  Observable<std::string> lastAgentSetupCopyProfile{*this, "lastAgentSetupCopyProfile", ""};
+  Observable<int64_t> lastAgentSetupCopyByteCount{*this, "lastAgentSetupCopyByteCount", 0};
+  Observable<std::optional<AgentHandoffVerificationReport>> lastAgentHandoffVerification{
+      *this, "lastAgentHandoffVerification", std::nullopt};
+  Observable<std::string> backupPassphrase{*this, "backupPassphrase", ""};
+  Observable<std::string> backupPayload{*this, "backupPayload", ""};
+  Observable<std::string> apiKeyAccountID{*this, "apiKeyAccountID", "default"};
+  Observable<std::string> apiKeyAlias{*this, "apiKeyAlias", ""};
+  Observable<std::string> apiKeyValue{*this, "apiKeyValue", ""};
+  Observable<std::string> providerSearch{*this, "providerSearch", ""};
+  Observable<std::optional<std::string>> connectorConnectSheetID{*this, "connectorConnectSheetID", std::nullopt};
+  Observable<std::string> connectAccountID{*this, "connectAccountID", "default"};
+  Observable<std::string> connectAlias{*this, "connectAlias", ""};
+  Observable<std::string> connectSecret{*this, "connectSecret", ""};
+  Observable<std::string> connectAuthModeID{*this, "connectAuthModeID", ""};
+  // Empty: no error.
+  Observable<std::string> connectError{*this, "connectError", ""};
+  Observable<std::optional<ConnectionHealth>> selectedHealth{*this, "selectedHealth", std::nullopt};
+  Observable<std::optional<LatestProofResponse>> latestProof{*this, "latestProof", std::nullopt};
+  Observable<std::vector<ProxyProfileSummary>> proxyProfiles{*this, "proxyProfiles", {}};
+  Observable<std::vector<ProxyServiceSummary>> proxyServices{*this, "proxyServices", {}};
+  Observable<std::string> proxyProfileName{*this, "proxyProfileName", "Hermes GitHub proxy"};
+  Observable<std::string> proxyAgentID{*this, "proxyAgentID", "hermes-tolve-orv"};
+  Observable<std::string> proxyMasterKeyID{*this, "proxyMasterKeyID", ""};
+  Observable<std::string> proxyConnectorID{*this, "proxyConnectorID", "github"};
+  Observable<std::string> proxyAccountID{*this, "proxyAccountID", "default"};
+  Observable<std::string> proxyAllowedOrigin{*this, "proxyAllowedOrigin", "https://api.github.com"};
+  Observable<std::string> proxyAllowedPath{*this, "proxyAllowedPath", "/user"};
+  Observable<std::string> proxyAllowedMethods{*this, "proxyAllowedMethods", "GET"};
+  Observable<std::string> proxyCredentialPlacement{*this, "proxyCredentialPlacement", "authorization_bearer"};
+  Observable<LocalServiceStatus> localServiceStatus{
+      *this, "localServiceStatus", LocalServiceStatus::unavailable("not_checked", collaborators_.runtimeIdentity)};
+  Observable<bool> brokerIdentityVerified{*this, "brokerIdentityVerified", false};
+  Observable<bool> localServiceActionInProgress{*this, "localServiceActionInProgress", false};
+  Observable<bool> localServiceReconcileInProgress{*this, "localServiceReconcileInProgress", false};
+  Observable<bool> localServiceBrokerListeningObserved{*this, "localServiceBrokerListeningObserved", false};
+  Observable<std::string> localServiceMessage{*this, "localServiceMessage", "Local service not checked"};
+  Observable<LocalServiceStartPhase> localServiceStartPhase{*this, "localServiceStartPhase",
+                                                             LocalServiceStartPhase::idle};
+  Observable<int64_t> localServiceStartElapsedSeconds{*this, "localServiceStartElapsedSeconds", 0};
+  // The one-second ticker of the current start; releasing the handle does not cancel the work.
+  std::optional<QFuture<void>> startElapsedTask;
+  // The loopback listener watchdog.
+  std::optional<QFuture<void>> brokerListenerHandoffTask;
+  // Re-entry guard of the dashboard-handoff attach.
+  bool brokerAttachInProgress = false;
+  Observable<KeychainTrustStatusResponse> keychainTrustStatus{*this, "keychainTrustStatus",
+                                                              KeychainTrustStatusResponse::empty};
+  Observable<std::string> keychainTrustMessage{*this, "keychainTrustMessage", ""};
+  Observable<bool> killSwitchConfirmationRequested{*this, "killSwitchConfirmationRequested", false};
+  Observable<bool> killSwitchActive{*this, "killSwitchActive", false};
+  Observable<bool> keychainTrustRepairInProgress{*this, "keychainTrustRepairInProgress", false};
+  Observable<bool> operatorUnlockInProgress{*this, "operatorUnlockInProgress", false};
+  Observable<bool> operatorPassphraseRequired{*this, "operatorPassphraseRequired", false};
+  Observable<bool> shouldOfferTouchIDSetup{*this, "shouldOfferTouchIDSetup", false};
+  Observable<bool> webFirstRunCompleted{*this, "webFirstRunCompleted",
+                                        collaborators_.preferences->boolValue(webFirstRunCompletedKey)};
+  Observable<bool> secureEnclaveUnlockInProgress{*this, "secureEnclaveUnlockInProgress", false};
+  Observable<std::optional<std::string>> secureEnclaveUnlockFeedback{*this, "secureEnclaveUnlockFeedback",
+                                                                      std::nullopt};
+  Observable<bool> secureEnclaveUnlockFeedbackIsError{*this, "secureEnclaveUnlockFeedbackIsError", false};
+  // The one shared read of the sealed unlock file; every concurrent caller awaits the same result.
+  std::optional<QFuture<std::optional<std::string>>> sealedBootstrapReadTask;
+  // Keys of running operations, for the views' progress and disabled states.
+  Observable<std::set<std::string>> runningActions{*this, "runningActions", {}};
+  Observable<int64_t> agentSetupCopySeq{*this, "agentSetupCopySeq", 0};
+  // Re-entry guard of the refresh.
+  Observable<bool> isRefreshing{*this, "isRefreshing", false};
+  Observable<bool> isCreatingMasterKey{*this, "isCreatingMasterKey", false};
+
+  const BrokerClient client{collaborators_.client};
+  const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
+                            "root-key", "operator-bootstrap"};
+  const LocalAgentProfileStore agentProfileStore{collaborators_.agentProfileStore};
+  const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};
+
+  static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");
+
+  const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
+
+  // --- First-run mirror of the dashboard's flag.
+  void markWebFirstRunCompleted();
+  void clearWebFirstRunCompleted();
+  // An install that ever turned hardware-sealed unlock on or off is never offered the first-run choice.
+  void migrateFirstRunVaultModeForExistingUsers();
+
+  // --- Status line.
+  // Reports a failure: the banner is of the error kind (none when the line already shows the text).
+  void fail(const std::string& message);
+  // The display text of a failure.
+  std::string friendlyErrorMessage(const std::exception& error) const;
+
+  // --- Operator surfaces.
+  // Empties the lists that need an operator session, forgets the proof and the last handoff check,
+  // then shows `message` on the status line.
+  void lockOperatorSurfaces(const std::string& message);
+  // {"x-orv-operator-session": id} while a session is held, else nothing.
+  BrokerClient::Headers operatorHeaders() const;
+  // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
+  bool needsMacOSApproval() const;
+
+  // --- Service conditions, on the current state.
+  bool brokerHealthReady() const;
+  bool localServiceRepairRequired() const;
+  bool localServiceUnavailableNeedsManualCheck() const;
+  bool localServiceBrokerOfflineGraceElapsed() const;
+  bool serviceHealthyAndVerified() const;
+  bool localServiceStartUnderWay() const;
+  bool localServiceOffline() const;
+
+  // --- Service texts.
+  std::string localServicePrimaryActionTitle() const;
+  // A system symbol name.
+  std::string localServicePrimaryActionIcon() const;
+  std::string localServiceConfirmationTitle() const;
+  std::string localServiceConfirmationMessage() const;
+  std::string localServiceConfirmationActionTitle() const;
+  std::string localServiceStatusTitle() const;
+  std::string localServiceStatusDetail() const;
+  std::string serviceRootDisplay() const;
+  std::string serviceBuildSummary() const;
+  // Puts the service's build and status facts (no secret of any kind) on the clipboard.
+  void copyServiceDebugInfo();
+
+ private:
+  void announceWillChange(const QString& property) override { emit objectWillChange(property); }
+  void statusMessageDidSet(const std::string& previous);
+  void publishBanner(const std::string& message);
+  bool legacyKeychainEnabled() const;
+  std::string shortPath(const std::optional<std::string>& path) const;
+};
+
+}  // namespace orv

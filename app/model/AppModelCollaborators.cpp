@@ -1,0 +1,98 @@
+#include "app/model/AppModelCollaborators.h"
+
+#include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QWidget>
+#include <QtConcurrent>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+
+class SystemClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration); }
+};
+
+class ControllerServiceRunner final : public LocalServiceRunner {
+ public:
+  explicit ControllerServiceRunner(std::shared_ptr<const LocalServiceController> controller)
+      : controller_(std::move(controller)) {}
+
+  QCoro::Task<LocalServiceStatus> run(LocalServiceCommand command, std::optional<double> timeoutSeconds) override {
+    return controller_->run(command, timeoutSeconds);
+  }
+  QCoro::Task<LocalServiceStatus> resetLocalVaultState() override { return controller_->resetLocalVaultState(); }
+
+ private:
+  std::shared_ptr<const LocalServiceController> controller_;
+};
+
+// A plain blocking connect: an answer from the port, or a refusal, decides.
+bool connectsToLoopback(uint16_t port) {
+  const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socketDescriptor < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+  const bool connected = ::connect(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(socketDescriptor);
+  return connected;
+}
+
+class LoopbackPortProber final : public PortProber {
+ public:
+  QCoro::Task<bool> loopbackPortIsListening(uint16_t port) override {
+    QFuture<bool> probe = QtConcurrent::run(connectsToLoopback, port);
+    co_return co_await probe;
+  }
+};
+
+BrokerPeerVerification verifyBrokerWithDefaults(int port) { return BrokerPeerIdentity::verifyBroker(port); }
+
+class ProcessBrokerPeerVerifier final : public BrokerPeerVerifier {
+ public:
+  QCoro::Task<BrokerPeerVerification> verifyBroker(int port) override {
+    QFuture<BrokerPeerVerification> verification = QtConcurrent::run(verifyBrokerWithDefaults, port);
+    co_return co_await verification;
+  }
+};
+
+class MainWindowActivator final : public WindowActivator {
+ public:
+  void activateMainWindow() override {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() != QLatin1String("orv.main.window")) continue;
+      window->show();
+      window->raise();
+      window->activateWindow();
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<Clock> makeSystemClock() { return std::make_shared<SystemClock>(); }
+
+std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(std::shared_ptr<const LocalServiceController> controller) {
+  return std::make_shared<ControllerServiceRunner>(std::move(controller));
+}
+
+std::shared_ptr<PortProber> makeLoopbackPortProber() { return std::make_shared<LoopbackPortProber>(); }
+
+std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier() {
+  return std::make_shared<ProcessBrokerPeerVerifier>();
+}
+
+std::shared_ptr<WindowActivator> makeMainWindowActivator() { return std::make_shared<MainWindowActivator>(); }
+
+}  // namespace orv

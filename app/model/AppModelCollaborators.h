@@ -1,0 +1,95 @@
+#pragma once
+
+#include "app/broker/BrokerClient.h"
+#include "app/model/AppMetadata.h"
+#include "app/model/LocalServiceCommand.h"
+#include "app/model/LocalServiceController.h"
+#include "app/model/LocalServiceStatus.h"
+#include "core/BrokerPeerIdentity.h"
+#include "core/ORVRuntimeIdentity.h"
+#include "core/support/Environment.h"
+#include "platform/Clipboard.h"
+#include "platform/Preferences.h"
+#include "vault/LocalAgentProfileStore.h"
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+// Time as the model's operations see it, so tests run timed waits without waiting.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::chrono::steady_clock::time_point now() const = 0;
+  // Resumes on the main thread after `duration`.
+  virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration) = 0;
+};
+
+// Runs the broker service's script. The model's only way to install, start, stop or ask the
+// service; tests replace it with scripted runs.
+class LocalServiceRunner {
+ public:
+  virtual ~LocalServiceRunner() = default;
+  // Without `timeoutSeconds`, the command's default applies.
+  virtual QCoro::Task<LocalServiceStatus> run(LocalServiceCommand command, std::optional<double> timeoutSeconds) = 0;
+  virtual QCoro::Task<LocalServiceStatus> resetLocalVaultState() = 0;
+};
+
+// Whether something accepts TCP connections on 127.0.0.1 at a port. Never blocks the main thread.
+class PortProber {
+ public:
+  virtual ~PortProber() = default;
+  virtual QCoro::Task<bool> loopbackPortIsListening(uint16_t port) = 0;
+};
+
+// Who listens on the broker port. Never blocks the main thread.
+class BrokerPeerVerifier {
+ public:
+  virtual ~BrokerPeerVerifier() = default;
+  virtual QCoro::Task<BrokerPeerVerification> verifyBroker(int port) = 0;
+};
+
+// Brings the application's main window to the front.
+class WindowActivator {
+ public:
+  virtual ~WindowActivator() = default;
+  virtual void activateMainWindow() = 0;
+};
+
+// Everything the model works with besides its own state. The model takes these at construction and
+// keeps them for its whole life; the runtime identity given here is the one every check uses.
+struct AppModelCollaborators {
+  ORVRuntimeIdentity runtimeIdentity;
+  AppMetadata appMetadata;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<LocalServiceRunner> localService;
+  std::shared_ptr<PortProber> portProber;
+  std::shared_ptr<BrokerPeerVerifier> peerVerifier;
+  BrokerClient client;
+  LocalAgentProfileStore agentProfileStore;
+  std::shared_ptr<Preferences> preferences;
+  std::shared_ptr<Clipboard> clipboard;
+  std::shared_ptr<WindowActivator> windowActivator;
+  // The application's environment, read afresh wherever a switch is consulted.
+  std::function<EnvironmentMap()> environment = processEnvironment;
+  // The user's home folder, for display paths.
+  std::filesystem::path homeDirectory;
+};
+
+std::shared_ptr<Clock> makeSystemClock();
+// Runs through the real service controller.
+std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(std::shared_ptr<const LocalServiceController> controller);
+std::shared_ptr<PortProber> makeLoopbackPortProber();
+// Checks the listener's owner through /proc (BrokerPeerIdentity::verifyBroker).
+std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier();
+// Activates the top-level widgets named "orv.main.window".
+std::shared_ptr<WindowActivator> makeMainWindowActivator();
+
+}  // namespace orv
