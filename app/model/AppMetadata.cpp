@@ -63,9 +63,7 @@ std::optional<std::string> AppMetadata::bundleString(const std::string& key) con
   return *found->second.string();
 }
 
-std::string AppMetadata::shortVersion() const {
-  return bundleString("CFBundleShortVersionString").value_or("0.0.1");
-}
+std::string AppMetadata::shortVersion() const { return bundleString("CFBundleShortVersionString").value_or("0.0.1"); }
 
 std::string AppMetadata::buildVersion() const { return bundleString("CFBundleVersion").value_or("1"); }
 

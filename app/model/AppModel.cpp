@@ -16,8 +16,7 @@ using namespace ServiceConditions;
 AppModelCollaborators AppModel::productionCollaborators() {
   const ORVRuntimeIdentity& identity = AppMetadata::runtimeIdentity();
   const std::filesystem::path home = platform::homeDirectory();
-  std::shared_ptr<Preferences> preferences =
-      makeSettingsPreferences(QString::fromStdString(identity.bundleIdentifier));
+  std::shared_ptr<Preferences> preferences = makeSettingsPreferences(QString::fromStdString(identity.bundleIdentifier));
   auto preparation = std::make_shared<FileSystemServicePreparation>(identity, platform::mainBundle(), home);
   auto controller = std::make_shared<const LocalServiceController>(identity, platform::mainBundle(), preferences,
                                                                    std::move(preparation));
@@ -258,8 +257,8 @@ std::string AppModel::localServiceStatusDetail() const {
 std::string AppModel::serviceRootDisplay() const {
   const LocalServiceStatus& status = localServiceStatus();
   const LocalPosture& posture = localPosture();
-  if (const std::optional<std::string> root =
-          firstNonEmpty({status.brokerServiceRoot, posture.serviceRootDisplay, posture.serviceRoot, status.serviceRoot})) {
+  if (const std::optional<std::string> root = firstNonEmpty(
+          {status.brokerServiceRoot, posture.serviceRootDisplay, posture.serviceRoot, status.serviceRoot})) {
     return shortPath(root);
   }
   return serviceHealthyAndVerified() || health().ok ? "Running broker" : "Not checked";
@@ -286,13 +285,14 @@ void AppModel::copyServiceDebugInfo() {
   const AppMetadata& metadata = collaborators_.appMetadata;
   const std::string text =
       "Orvane — service debug info\n"
-      "App build: " + status.buildId.value_or("unknown") + " (" + status.buildChannel.value_or("unknown") + ")\n" +
+      "App build: " +
+      status.buildId.value_or("unknown") + " (" + status.buildChannel.value_or("unknown") + ")\n" +
       "Release build ID: " + metadata.buildId() + "\n" +
       "Release source SHA: " + metadata.bundleString("ORVSourceSha").value_or("unknown") + "\n" +
       "Broker build: " + status.brokerBuildId.value_or("not running") + "\n" +
       "Broker matches install: " + flag(status.brokerMatchesInstall) + "\n" +
-      "Trusted paths match: " + flag(status.brokerTrustedAppPathsMatch) + "\n" +
-      "Status: " + status.status + " / broker: " + status.broker;
+      "Trusted paths match: " + flag(status.brokerTrustedAppPathsMatch) + "\n" + "Status: " + status.status +
+      " / broker: " + status.broker;
   collaborators_.clipboard->replaceText(QString::fromStdString(text));
   statusMessage = "Service debug info copied (no secrets)";
 }

@@ -59,7 +59,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   AppModelCollaborators collaborators_;
 
  public:
-  Observable<QUrl> brokerURL{*this, "brokerURL", QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
+  Observable<QUrl> brokerURL{*this, "brokerURL",
+                             QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
   Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
   Observable<std::vector<ConnectorSummary>> connectors{*this, "connectors", {}};
   Observable<std::vector<ApprovalSummary>> approvals{*this, "approvals", {}};
@@ -128,7 +129,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<bool> localServiceBrokerListeningObserved{*this, "localServiceBrokerListeningObserved", false};
   Observable<std::string> localServiceMessage{*this, "localServiceMessage", "Local service not checked"};
   Observable<LocalServiceStartPhase> localServiceStartPhase{*this, "localServiceStartPhase",
-                                                             LocalServiceStartPhase::idle};
+                                                            LocalServiceStartPhase::idle};
   Observable<int64_t> localServiceStartElapsedSeconds{*this, "localServiceStartElapsedSeconds", 0};
   // The one-second ticker of the current start; releasing the handle does not cancel the work.
   std::optional<QFuture<void>> startElapsedTask;
@@ -149,7 +150,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
                                         collaborators_.preferences->boolValue(webFirstRunCompletedKey)};
   Observable<bool> secureEnclaveUnlockInProgress{*this, "secureEnclaveUnlockInProgress", false};
   Observable<std::optional<std::string>> secureEnclaveUnlockFeedback{*this, "secureEnclaveUnlockFeedback",
-                                                                      std::nullopt};
+                                                                     std::nullopt};
   Observable<bool> secureEnclaveUnlockFeedbackIsError{*this, "secureEnclaveUnlockFeedbackIsError", false};
   // The one shared read of the sealed unlock file; every concurrent caller awaits the same result.
   std::optional<QFuture<std::optional<std::string>>> sealedBootstrapReadTask;

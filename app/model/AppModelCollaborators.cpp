@@ -83,7 +83,8 @@ class MainWindowActivator final : public WindowActivator {
 
 std::shared_ptr<Clock> makeSystemClock() { return std::make_shared<SystemClock>(); }
 
-std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(std::shared_ptr<const LocalServiceController> controller) {
+std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(
+    std::shared_ptr<const LocalServiceController> controller) {
   return std::make_shared<ControllerServiceRunner>(std::move(controller));
 }
 

@@ -85,7 +85,8 @@ struct AppModelCollaborators {
 
 std::shared_ptr<Clock> makeSystemClock();
 // Runs through the real service controller.
-std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(std::shared_ptr<const LocalServiceController> controller);
+std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(
+    std::shared_ptr<const LocalServiceController> controller);
 std::shared_ptr<PortProber> makeLoopbackPortProber();
 // Checks the listener's owner through /proc (BrokerPeerIdentity::verifyBroker).
 std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier();

@@ -17,7 +17,9 @@ std::optional<int64_t> portOf(const QUrl& url) {
   return port;
 }
 
-std::string normalizedScheme(const std::optional<std::string>& scheme) { return lowercased(trimmed(scheme.value_or(""))); }
+std::string normalizedScheme(const std::optional<std::string>& scheme) {
+  return lowercased(trimmed(scheme.value_or("")));
+}
 
 }  // namespace
 

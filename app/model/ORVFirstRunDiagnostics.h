@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/model/LocalServiceStartPhase.h"
 #include "platform/SystemLog.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace orv {
@@ -16,6 +18,10 @@ class ORVFirstRunDiagnostics {
   static void breadcrumb(std::string_view message);
   // Ends in " [phase=<phase>]".
   static void breadcrumb(std::string_view message, std::string_view phase);
+
+  // How a start phase is written in a breadcrumb: its case name ("waitingForBroker"), and for a
+  // failure the message too: failed("<message>").
+  static std::string phaseName(const LocalServiceStartPhase& phase);
 
   // Where entries go; the system journal until replaced (tests put a recording writer here).
   static void setWriter(std::shared_ptr<platform::SystemLogWriter> writer);

@@ -11,7 +11,7 @@ StatusBanner::Kind classifyStatus(std::string_view message) {
   static constexpr std::array<std::string_view, 7> successWords = {
       "copied", "checked", "unlocked", "created and saved", "saved setup profile", "passed", "connected"};
   static constexpr std::array<std::string_view, 15> workingVerbs = {
-      "checking", "creating", "starting",   "saving",    "linking",   "approving", "denying",   "revoking",
+      "checking", "creating", "starting",   "saving",   "linking",   "approving", "denying",  "revoking",
       "stopping", "opening",  "requesting", "enabling", "disabling", "exporting", "restoring"};
 
   const std::string text = lowercased(message);

@@ -4,7 +4,11 @@
 #include "app/model/LegacyKeychainPolicy.h"
 #include "app/model/ORVBrokerURLTrust.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "platform/Clipboard.h"
 #include "tests/support/RecordingLogWriter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -78,16 +82,11 @@ TEST(ORVBrokerURLTrust, LoopbackComponents) {
     std::optional<int64_t> port;
     bool trusted;
   } cases[] = {
-      {" HTTP ", "[::1]", 47382, true},
-      {"http", "127.0.0.1", 47382, true},
-      {"http", " LocalHost\n", 47382, true},
-      {"https", "127.0.0.1", 47382, false},
-      {"http", "0.0.0.0", 47382, false},
-      {"http", "127.0.0.1", std::nullopt, false},
-      {"http", "127.0.0.1", 47381, false},
-      {std::nullopt, "127.0.0.1", 47382, false},
-      {"http", std::nullopt, 47382, false},
-      {"http", "[[::1]]", 47382, false},
+      {" HTTP ", "[::1]", 47382, true},      {"http", "127.0.0.1", 47382, true},
+      {"http", " LocalHost\n", 47382, true}, {"https", "127.0.0.1", 47382, false},
+      {"http", "0.0.0.0", 47382, false},     {"http", "127.0.0.1", std::nullopt, false},
+      {"http", "127.0.0.1", 47381, false},   {std::nullopt, "127.0.0.1", 47382, false},
+      {"http", std::nullopt, 47382, false},  {"http", "[[::1]]", 47382, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ORVBrokerURLTrust::isTrustedLoopbackComponents(identity, c.scheme, c.host, c.port), c.trusted)
@@ -127,15 +126,32 @@ TEST(ORVFirstRunDiagnostics, BreadcrumbsCarryTheSubsystemAndCategory) {
   auto writer = std::make_shared<test::RecordingLogWriter>();
   ORVFirstRunDiagnostics::setWriter(writer);
   ORVFirstRunDiagnostics::breadcrumb("app-exit: applicationShouldTerminate (quit)");
-  ORVFirstRunDiagnostics::breadcrumb("setStartPhase", "failed(\"x\")");
+  ORVFirstRunDiagnostics::breadcrumb("setStartPhase",
+                                     ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::failed("x")));
   ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
 
   ASSERT_EQ(writer->entries.size(), 2u);
-  EXPECT_EQ(writer->entries[0], (platform::SystemLogEntry{"com.orvane.mac", "firstrun",
-                                                           "firstrun-breadcrumb: app-exit: applicationShouldTerminate (quit)"}));
+  EXPECT_EQ(writer->entries[0],
+            (platform::SystemLogEntry{"com.orvane.mac", "firstrun",
+                                      "firstrun-breadcrumb: app-exit: applicationShouldTerminate (quit)"}));
   EXPECT_EQ(writer->entries[1].message, "firstrun-breadcrumb: setStartPhase [phase=failed(\"x\")]");
   EXPECT_EQ(writer->entries[1].subsystem, "com.orvane.mac");
   EXPECT_EQ(writer->entries[1].category, "firstrun");
+}
+
+TEST(ORVFirstRunDiagnostics, PhasesAreWrittenByTheirCaseNames) {
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::idle), "idle");
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::waitingForBroker), "waitingForBroker");
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::checkingKeychain), "checkingKeychain");
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::needsApproval), "needsApproval");
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::timedOut), "timedOut");
+  EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::failed("")), "failed(\"\")");
+}
+
+TEST(SystemClipboard, ReplacesTheTextOnTheDesktopClipboard) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+  makeSystemClipboard()->replaceText(QStringLiteral("Orvane — service debug info"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Orvane — service debug info"));
 }
 
 }  // namespace

@@ -97,10 +97,8 @@ TEST_F(ModelConditions, HealthReadyNeedsTheExactServiceNameAndNoRepair) {
     BrokerHealth health;
     bool ready;
   } cases[] = {
-      {healthNaming("tarnlink-broker"), true},
-      {healthNaming("tarnlink-broker", false), false},
-      {healthNaming("tarnlink-broker "), false},
-      {healthNaming("Tarnlink-Broker"), false},
+      {healthNaming("tarnlink-broker"), true},   {healthNaming("tarnlink-broker", false), false},
+      {healthNaming("tarnlink-broker "), false}, {healthNaming("Tarnlink-Broker"), false},
       {healthNaming(std::nullopt), false},
   };
   for (const auto& c : cases) {

@@ -98,7 +98,8 @@ TEST(FriendlyErrorMessage, BrokerAnswers) {
 
 TEST(FriendlyErrorMessage, DescriptionsOfOtherFailures) {
   const std::string notReachable = "Orvane local service is not reachable. Turn it on or use Repair & Restart.";
-  const std::string vaultLocked = "ORV could not unlock the local vault. Use Repair & Restart or open the logs from Advanced.";
+  const std::string vaultLocked =
+      "ORV could not unlock the local vault. Use Repair & Restart or open the logs from Advanced.";
   const struct {
     std::string description;
     std::string expected;
