@@ -28,7 +28,7 @@ AppModelCollaborators AppModel::productionCollaborators() {
       .portProber = makeLoopbackPortProber(),
       .peerVerifier = makeProcessBrokerPeerVerifier(),
       .client = BrokerClient(6.0),
-      .agentProfileStore = LocalAgentProfileStore(identity.stateDirectoryURL),
+      .keyBackend = &platform::defaultKeyBackend(),
       .preferences = std::move(preferences),
       .clipboard = makeSystemClipboard(),
       .windowActivator = makeMainWindowActivator(),

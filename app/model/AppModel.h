@@ -16,6 +16,7 @@
 #include "app/model/LocalServiceStatus.h"
 #include "app/model/Observable.h"
 #include "app/model/StatusBanner.h"
+#include "vault/LocalAgentProfileStore.h"
 
 #include <QFuture>
 #include <QObject>
@@ -164,7 +165,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   const BrokerClient client{collaborators_.client};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
                             "root-key", "operator-bootstrap"};
-  const LocalAgentProfileStore agentProfileStore{collaborators_.agentProfileStore};
+  const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,
+                                                 *collaborators_.keyBackend};
   const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};
 
   static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");

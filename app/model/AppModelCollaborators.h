@@ -10,7 +10,7 @@
 #include "core/support/Environment.h"
 #include "platform/Clipboard.h"
 #include "platform/Preferences.h"
-#include "vault/LocalAgentProfileStore.h"
+#include "platform/KeyBackend.h"
 
 #include <QCoro/QCoroTask>
 
@@ -73,7 +73,8 @@ struct AppModelCollaborators {
   std::shared_ptr<PortProber> portProber;
   std::shared_ptr<BrokerPeerVerifier> peerVerifier;
   BrokerClient client;
-  LocalAgentProfileStore agentProfileStore;
+  // The hardware key store that seals agent setup profiles; must outlive the model.
+  const platform::KeyBackend* keyBackend = &platform::defaultKeyBackend();
   std::shared_ptr<Preferences> preferences;
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<WindowActivator> windowActivator;

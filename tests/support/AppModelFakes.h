@@ -115,6 +115,8 @@ struct AppModelFakes {
   std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
   std::shared_ptr<RecordingClipboard> clipboard = std::make_shared<RecordingClipboard>();
   std::shared_ptr<FakeWindowActivator> windows = std::make_shared<FakeWindowActivator>();
+  // The platform's own: it reports no hardware key, so nothing is ever sealed to it.
+  const platform::KeyBackend* keyBackend = &platform::defaultKeyBackend();
   EnvironmentMap environment;
   PlistDictionary infoDictionary;
 
@@ -127,7 +129,7 @@ struct AppModelFakes {
         .portProber = ports,
         .peerVerifier = peers,
         .client = BrokerClient(6.0),
-        .agentProfileStore = LocalAgentProfileStore(identity.stateDirectoryURL),
+        .keyBackend = keyBackend,
         .preferences = preferences,
         .clipboard = clipboard,
         .windowActivator = windows,
