@@ -9,8 +9,8 @@
 #include "core/ORVRuntimeIdentity.h"
 #include "core/support/Environment.h"
 #include "platform/Clipboard.h"
-#include "platform/Preferences.h"
 #include "platform/KeyBackend.h"
+#include "platform/Preferences.h"
 
 #include <QCoro/QCoroTask>
 
