@@ -10,7 +10,7 @@ std::optional<ApprovalDisplayInput> optionalDisplayInput(const JSON& value) {
   if (!input) return std::nullopt;
   json::requireObject(*input, "key \"displayInput\"");
   ApprovalDisplayInput members;
-  for (const auto& [name, member] : input->items()) members.emplace(name, member);
+  for (const auto& [name, member] : input->items()) members.emplace(name, BrokerJSONValue::decode(member));
   return members;
 }
 

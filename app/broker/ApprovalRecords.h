@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/broker/BrokerJSONValue.h"
 #include "app/broker/RecordFields.h"
 #include "core/support/JSON.h"
 
@@ -13,7 +14,7 @@ namespace orv {
 
 // A protected call's input as the broker chooses to show it: member names with any JSON value.
 // Two inputs are equal when they have the same names with equal values, in any order.
-using ApprovalDisplayInput = std::map<std::string, JSON>;
+using ApprovalDisplayInput = std::map<std::string, BrokerJSONValue>;
 
 // One protected call waiting for the operator's decision. Identity in lists: `id`.
 // Equality and hashing are field-wise (RecordFields.h).

@@ -91,7 +91,7 @@ TEST(ApprovalRecords, DisplayInputKeepsAnyValueAndComparesAsAMap) {
   const auto approval = ApprovalSummary::decode(approvalFixture());
   ASSERT_TRUE(approval.displayInput.has_value());
   EXPECT_EQ(approval.displayInput->size(), 4u);
-  EXPECT_TRUE(approval.displayInput->at("x").is_null());
+  EXPECT_EQ(approval.displayInput->at("x").kind(), BrokerJSONValue::Kind::null);
 
   JSON reordered = JSON::parse(R"({"x": null, "n": 2.0, "labels": ["a"], "title": "Bug"})");
   JSON other = approvalFixture();

@@ -1,0 +1,178 @@
+#include "app/broker/BrokerClient.h"
+
+#include "core/support/Text.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orv {
+
+namespace {
+
+// One manager per thread, kept for the thread's life, so connections are reused. Broker traffic
+// stays on the loopback address: an environment proxy must never see it or its secret headers.
+QNetworkAccessManager& sharedNetworkManager() {
+  static thread_local QPointer<QNetworkAccessManager> manager;
+  if (!manager) {
+    QObject* application = QCoreApplication::instance();
+    if (application && application->thread() == QThread::currentThread()) {
+      manager = new QNetworkAccessManager(application);
+    } else {
+      manager = new QNetworkAccessManager();
+      QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
+    }
+    manager->setProxy(QNetworkProxy::NoProxy);
+  }
+  return *manager;
+}
+
+// Characters that may stand in a URL path as they are; "/" stays a segment separator.
+bool isPathCharacter(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+QByteArray percentEncodedPath(const QString& path) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  QByteArray encoded;
+  for (const char c : path.toUtf8()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isPathCharacter(byte)) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += hex[byte >> 4];
+      encoded += hex[byte & 0x0F];
+    }
+  }
+  return encoded;
+}
+
+// The message of a failed answer: the trimmed "error" member of a JSON object when it is text and
+// not blank, else the whole body trimmed, else a fixed text.
+std::string brokerErrorMessage(std::string_view body) {
+  static constexpr const char* fallback = "Broker request failed";
+  try {
+    if (const auto error = json::optionalString(parseJSON(body), "error")) {
+      std::string message = trimmed(*error);
+      if (!message.empty()) return message;
+    }
+  } catch (const JSONDecodingError&) {
+    // Not an error payload; the body itself is the message.
+  }
+  if (!isValidUTF8(body)) return fallback;
+  std::string message = trimmed(body);
+  return message.empty() ? fallback : message;
+}
+
+// Errors of the connection itself (codes below 200: network and proxy layer), as opposed to an
+// HTTP answer with an error status.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stalled, const QString& text) {
+  using Kind = BrokerTransportError::Kind;
+  // Qt reports our own abort as "Operation canceled"; only the flag tells a time-out from a cancel.
+  if (stalled) return BrokerTransportError(Kind::timedOut);
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return BrokerTransportError(Kind::cannotConnectToHost);
+    case QNetworkReply::TimeoutError: return BrokerTransportError(Kind::timedOut);
+    case QNetworkReply::RemoteHostClosedError: return BrokerTransportError(Kind::networkConnectionLost);
+    case QNetworkReply::HostNotFoundError: return BrokerTransportError(Kind::cannotFindHost);
+    case QNetworkReply::OperationCanceledError: return BrokerTransportError(Kind::cancelled);
+    default: return BrokerTransportError(Kind::other, text.toStdString());
+  }
+}
+
+}  // namespace
+
+QUrl BrokerClient::requestURL(const QUrl& baseURL, const QString& path) {
+  QByteArray full = baseURL.path(QUrl::FullyEncoded).toUtf8();
+  while (full.endsWith('/')) full.chop(1);
+  if (!path.startsWith('/')) full += '/';
+  full += percentEncodedPath(path);
+  QUrl url = baseURL;
+  url.setPath(QString::fromLatin1(full), QUrl::StrictMode);
+  return url;
+}
+
+QNetworkRequest BrokerClient::makeRequest(const QUrl& baseURL, const QString& path, const Headers& headers,
+                                          bool jsonBody) {
+  QNetworkRequest request(requestURL(baseURL, path));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  if (jsonBody) request.setRawHeader("content-type", "application/json");
+  // Field names compare without regard to case, so a caller's header replaces ours of that name.
+  for (auto header = headers.begin(); header != headers.end(); ++header) {
+    request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+  }
+  return request;
+}
+
+std::chrono::milliseconds BrokerClient::stallLimit() const {
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(requestTimeout * 1000)));
+}
+
+QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSON::object_t body, Headers headers) const {
+  const std::string serialized = JSON(std::move(body)).dump();
+  co_return co_await send(makeRequest(baseURL, path, headers, true), QByteArray::fromStdString(serialized),
+                          stallLimit());
+}
+
+QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,
+                                           std::chrono::milliseconds stallLimit) {
+  QNetworkAccessManager& manager = sharedNetworkManager();
+  QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
+
+  // Our own stall timer, restarted on every sign of progress. It lives on the reply, which outlives
+  // the abort that resumes this coroutine.
+  auto stalled = std::make_shared<bool>(false);
+  auto* stallTimer = new QTimer(reply);
+  stallTimer->setSingleShot(true);
+  stallTimer->setTimerType(Qt::PreciseTimer);
+  stallTimer->setInterval(stallLimit);
+  QObject::connect(stallTimer, &QTimer::timeout, reply, [reply, stalled] {
+    *stalled = true;
+    reply->abort();
+  });
+  const auto progressed = [stallTimer] { stallTimer->start(); };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, stallTimer, progressed);
+  QObject::connect(reply, &QNetworkReply::readyRead, stallTimer, progressed);  // progress signals are throttled
+  QObject::connect(reply, &QNetworkReply::uploadProgress, stallTimer, progressed);
+  stallTimer->start();
+
+  const QPointer<QNetworkReply> alive(reply);
+  co_await reply;
+  // The manager deletes its replies when the application goes away.
+  if (!alive) throw BrokerTransportError(BrokerTransportError::Kind::cancelled);
+
+  const QNetworkReply::NetworkError error = reply->error();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  reply->deleteLater();
+  if (*stalled || isTransportFailure(error) || (error != QNetworkReply::NoError && !status.isValid())) {
+    throw transportError(error, *stalled, reply->errorString());
+  }
+  const QByteArray answer = reply->readAll();
+  if (status.isValid()) {
+    const int code = status.toInt();
+    if (code < 200 || code > 299) {
+      throw BrokerClientError::requestFailed(
+          code, brokerErrorMessage(std::string_view(answer.constData(), static_cast<size_t>(answer.size()))));
+    }
+  }
+  co_return answer;
+}
+
+}  // namespace orv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/broker/BrokerClientError.h"
+#include "core/support/JSON.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace orv {
+
+// The application's only client of the broker's loopback HTTP interface. A plain value: every call
+// is exactly one request through the thread's long-lived network manager, with no retry, no cache,
+// and no authentication of its own (callers pass the operator headers). A call never touches the
+// client after it has been sent, so the client may go away while calls are in flight.
+//
+// Failures: BrokerClientError for an HTTP status outside 200 through 299 (redirects are never
+// followed, so a 3xx fails too and a secret header never reaches another address),
+// BrokerTransportError when no answer arrives, JSONDecodingError when a GET answer does not decode.
+struct BrokerClient {
+  using Headers = QMap<QString, QString>;
+
+  // There is no default time-out: every place that builds a client chooses one.
+  explicit BrokerClient(double timeout) : requestTimeout(timeout) {}
+
+  // Seconds a request may wait without progress, while connecting or while waiting for data.
+  double requestTimeout;
+
+  // GETs `path` under `baseURL` and decodes the answer through `T::decode`.
+  template <typename T>
+  QCoro::Task<T> get(QUrl baseURL, QString path, Headers headers = {}) const {
+    const QByteArray body = co_await send(makeRequest(baseURL, path, headers, false), std::nullopt, stallLimit());
+    co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+  }
+
+  // POSTs `body` as compact JSON ("content-type: application/json" unless a caller header of that
+  // name replaces it) and returns the answer's bytes unchanged. A body that cannot be serialized
+  // (text that is not UTF-8) fails with the serializer's error before anything is sent.
+  QCoro::Task<QByteArray> postJSON(QUrl baseURL, QString path, JSON::object_t body, Headers headers = {}) const;
+
+  // `baseURL` followed by `path`. Callers pass raw paths: every character that may not stand in a
+  // URL path is percent-encoded here, "%" included, and "/" separates segments.
+  static QUrl requestURL(const QUrl& baseURL, const QString& path);
+
+ private:
+  static QNetworkRequest makeRequest(const QUrl& baseURL, const QString& path, const Headers& headers, bool jsonBody);
+  std::chrono::milliseconds stallLimit() const;
+  // GET without a body, POST with one.
+  static QCoro::Task<QByteArray> send(QNetworkRequest request, std::optional<QByteArray> body,
+                                      std::chrono::milliseconds stallLimit);
+};
+
+}  // namespace orv

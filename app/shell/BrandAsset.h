@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Bundle.h"
+
+#include <QImage>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+
+namespace orv {
+
+// Where brand images are looked for: the images compiled into the program (the named-image lookup) and
+// the application bundle's folders. Tests describe temporary folders.
+struct BrandAssetLocations {
+  QString namedImagesFolder;  // a folder of <name>.png / <name>.svg; empty: none
+  std::filesystem::path bundleURL;
+  std::filesystem::path resourcesURL;
+
+  // The running application: its compiled images and its bundle.
+  static BrandAssetLocations application();
+  static BrandAssetLocations of(const platform::BundleDescription& bundle, QString namedImagesFolder);
+};
+
+// Finds brand and connector images by name. Holds no state and caches nothing: every call searches again,
+// and a missing or unreadable file is simply a miss.
+namespace BrandAsset {
+
+// The resource bundle that may sit in the bundle folder or in its resources folder.
+inline constexpr char kResourceBundleName[] = "Orvane_Orvane.bundle";
+
+std::optional<QImage> image(const QString& name,
+                            const BrandAssetLocations& locations = BrandAssetLocations::application());
+std::optional<QImage> connectorLogo(const QString& connectorId,
+                                    const BrandAssetLocations& locations = BrandAssetLocations::application());
+
+}  // namespace BrandAsset
+
+}  // namespace orv

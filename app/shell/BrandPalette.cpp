@@ -1,0 +1,42 @@
+#include "app/shell/BrandPalette.h"
+
+namespace orv {
+
+QColor withOpacity(const QColor& color, double opacity) {
+  QColor result = color;
+  result.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return result;
+}
+
+namespace {
+QColor rgb(double red, double green, double blue) {
+  return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue));
+}
+}  // namespace
+
+// Defined in dependency order: one translation unit initialises top to bottom.
+namespace BrandPalette {
+const QColor ink = rgb(0.063, 0.071, 0.078);
+const QColor inkElevated = rgb(0.094, 0.104, 0.114);
+const QColor inkPanel = rgb(0.118, 0.13, 0.142);
+const QColor inkField = rgb(0.15, 0.163, 0.176);
+const QColor pewter = rgb(0.56, 0.595, 0.58);
+const QColor pewterLight = rgb(0.722, 0.752, 0.736);
+const QColor white = rgb(0.964, 0.965, 0.948);
+const QColor red = rgb(0.886, 0.118, 0.141);
+const QColor ember = rgb(0.957, 0.451, 0.157);
+const QColor amber = rgb(0.972, 0.725, 0.31);
+
+const QColor accent = red;
+const QColor danger = ember;
+const QColor warning = amber;
+const QColor success = pewterLight;
+const QColor textPrimary = white;
+const QColor textSecondary = withOpacity(pewterLight, 0.78);
+const QColor textTertiary = pewter;
+const QColor steel = pewter;
+const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.07f);
+const QColor hairlineStrong = QColor::fromRgbF(1, 1, 1, 0.12f);
+}  // namespace BrandPalette
+
+}  // namespace orv

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orv {
+
+// Whether the desktop asks for reduced motion: GNOME's animations switched off, or KDE's animation
+// speed set to instant. Read once per process; false when neither desktop says so.
+bool systemReducesMotion();
+
+// The two desktops' answers, read from what they store.
+bool gnomeAnimationsDisabled(const QByteArray& gsettingsOutput);  // `gsettings get ... enable-animations`
+bool kdeAnimationsDisabled(const QString& kdeglobalsPath);        // [KDE] AnimationDurationFactor=0
+
+}  // namespace orv

@@ -1,0 +1,329 @@
+#include "app/broker/BrokerClient.h"
+
+#include "app/broker/ServiceRecords.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RunTask.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackHttpServer;
+using test::runTask;
+
+constexpr const char* healthy = R"({"ok":true,"service":"tarnlink-broker"})";
+
+class BrokerClientTest : public ::testing::Test {
+ protected:
+  void answer(int status, std::string body) {
+    server.setHandler([status, body](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_content(body, "application/json");
+    });
+  }
+
+  BrokerHealth getHealth(const QString& path = "/health", BrokerClient::Headers headers = {}) {
+    return runTask(client.get<BrokerHealth>(base, path, std::move(headers)));
+  }
+
+  QByteArray post(JSON::object_t body, BrokerClient::Headers headers = {}) {
+    return runTask(client.postJSON(base, "/v1/operator/session", std::move(body), std::move(headers)));
+  }
+
+  LoopbackHttpServer server;
+  QUrl base{QString::fromStdString(server.baseURL())};
+  BrokerClient client{5};
+};
+
+TEST_F(BrokerClientTest, GetAppendsThePathAndDecodesTheRecord) {
+  answer(200, R"({"ok":true,"service":"tarnlink-broker","vault":"locked","unlisted":[1,2]})");
+  const BrokerHealth health = getHealth();
+  EXPECT_TRUE(health.ok);
+  EXPECT_EQ(health.service, "tarnlink-broker");
+  EXPECT_EQ(health.vault, "locked");
+
+  // A base URL with a trailing "/" gives the same address; one client serves parallel calls.
+  auto first = client.get<BrokerHealth>(QUrl(base.toString() + "/"), "/health");
+  auto second = client.get<BrokerHealth>(base, "/v1/operator/status");
+  EXPECT_TRUE(runTask(std::move(first)).ok);
+  EXPECT_TRUE(runTask(std::move(second)).ok);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(requests[0].target, "/health");
+  EXPECT_FALSE(requests[0].hasHeader("content-type"));
+  // The parallel calls may arrive in either order.
+  std::vector<std::string> parallel{requests[1].target, requests[2].target};
+  std::sort(parallel.begin(), parallel.end());
+  EXPECT_EQ(parallel, (std::vector<std::string>{"/health", "/v1/operator/status"}));
+}
+
+TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
+  const struct {
+    int status;
+    bool succeeds;
+  } cases[] = {{200, true}, {201, true}, {299, true}, {199, false}, {300, false}, {404, false}, {500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    answer(c.status, healthy);
+    if (c.succeeds) {
+      EXPECT_TRUE(getHealth().ok);
+      EXPECT_EQ(post({}), QByteArray(healthy));
+      continue;
+    }
+    for (const bool viaPost : {false, true}) {
+      try {
+        viaPost ? (void)post({}) : (void)getHealth();
+        ADD_FAILURE() << "no error";
+      } catch (const BrokerClientError& error) {
+        EXPECT_EQ(error.status(), c.status);
+        // No "error" member, so the whole body; an informational answer carries none.
+        EXPECT_EQ(error.message(), c.status < 200 ? "Broker request failed" : healthy);
+      }
+    }
+  }
+}
+
+TEST_F(BrokerClientTest, FailedAnswersCarryTheBrokersMessage) {
+  const struct {
+    int status;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {401, "{\"error\":\"  Invalid or expired local operator session \\n\"}",
+       "Invalid or expired local operator session"},
+      {403, "{\"error\":\"\\u2003denied\\u2028\"}", "denied"},  // Unicode white space counts
+      {500, " {\"error\":\"   \"}\n", "{\"error\":\"   \"}"},
+      {500, "{\"error\":null}", "{\"error\":null}"},
+      {400, "{\"error\":{\"text\":\"nested\"}}", "{\"error\":{\"text\":\"nested\"}}"},
+      {400, "{\"message\":\"only message\"}", "{\"message\":\"only message\"}"},
+      {400, "[\"error\"]", "[\"error\"]"},
+      {503, "\n  Service Unavailable\t\n", "Service Unavailable"},
+      {502, "", "Broker request failed"},
+      {502, " \n\t\r\n ", "Broker request failed"},
+      {502, "\xff\xfe not UTF-8", "Broker request failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    answer(c.status, c.body);
+    try {
+      getHealth();
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerClientError& error) {
+      EXPECT_EQ(error.status(), c.status);
+      EXPECT_EQ(error.message(), c.message);
+      EXPECT_EQ(std::string(error.what()),
+                "Broker request failed with HTTP " + std::to_string(c.status) + ": " + c.message);
+    }
+  }
+}
+
+TEST_F(BrokerClientTest, SuccessfulAnswersThatDoNotDecodeFailWithTheDecoderError) {
+  for (const char* body : {"", "not json", "{}", R"({"ok":"true"})", R"([{"ok":true}])"}) {
+    SCOPED_TRACE(body);
+    answer(200, body);
+    EXPECT_THROW(getHealth(), JSONDecodingError);
+  }
+  answer(200, "");
+  EXPECT_EQ(post({}), QByteArray());  // a POST hands back whatever came, even nothing
+}
+
+TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
+  answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
+  const JSON::object_t body{{"label", "mac-app"}, {"count", 2}, {"nested", {{"list", {true, nullptr, 0.5}}}}};
+  const QByteArray answer = post(body, {{"x-orv-operator-bootstrap", "secret"}});
+  EXPECT_EQ(decodeJSON<OperatorSessionResponse>(answer.toStdString()).sessionId, "s");
+
+  post({}, {{"Content-Type", "text/plain"}, {"User-Agent", "orv-tests"}});
+  getHealth("/health", {{"Accept", "application/json"}, {"x-orv-operator-session", "abc"}});
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/v1/operator/session");
+  EXPECT_EQ(parseJSON(requests[0].body), JSON(body));
+  EXPECT_EQ(requests[0].body.find_first_of(" \n"), std::string::npos);
+  EXPECT_EQ(requests[0].header("content-type"), "application/json");
+  EXPECT_EQ(requests[0].header("x-orv-operator-bootstrap"), "secret");
+
+  EXPECT_EQ(requests[1].body, "{}");
+  EXPECT_EQ(requests[1].headers.count("content-type"), 1u);
+  EXPECT_EQ(requests[1].header("content-type"), "text/plain");
+  EXPECT_EQ(requests[1].headers.count("user-agent"), 1u);
+  EXPECT_EQ(requests[1].header("user-agent"), "orv-tests");
+
+  EXPECT_EQ(requests[2].header("x-orv-operator-session"), "abc");
+  EXPECT_EQ(requests[2].headers.count("accept"), 1u);
+  EXPECT_EQ(requests[2].header("accept"), "application/json");
+}
+
+TEST_F(BrokerClientTest, ABodyThatCannotBeSerializedSendsNothing) {
+  EXPECT_THROW(post({{"label", "\xff"}}), JSON::exception);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(BrokerClientTest, RedirectsAreNeverFollowed) {
+  const std::string elsewhere = server.baseURL() + "/elsewhere";
+  for (const int status : {301, 302, 307, 308}) {
+    SCOPED_TRACE(status);
+    server.setHandler([status, elsewhere](const httplib::Request& request, httplib::Response& response) {
+      if (request.target == "/elsewhere") {
+        response.set_content(healthy, "application/json");
+      } else {
+        response.status = status;
+        response.set_header("Location", elsewhere);
+      }
+    });
+    const size_t before = server.requests().size();
+    try {
+      post({}, {{"x-orv-operator-session", "secret"}});
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerClientError& error) {
+      EXPECT_EQ(error.status(), status);
+      EXPECT_EQ(error.message(), "Broker request failed");
+    }
+    EXPECT_THROW(getHealth("/health", {{"x-orv-operator-session", "secret"}}), BrokerClientError);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    for (size_t index = before; index < requests.size(); ++index) EXPECT_NE(requests[index].target, "/elsewhere");
+  }
+}
+
+TEST_F(BrokerClientTest, PercentEncodesThePathItself) {
+  answer(200, healthy);
+  const struct {
+    const char* path;
+    const char* target;
+  } cases[] = {
+      {"/v1/connections/github/me@example.com/health", "/v1/connections/github/me@example.com/health"},
+      {"/v1/connections/a b/100%/health", "/v1/connections/a%20b/100%25/health"},
+      {"/v1/connections/pre%2Fencoded/x", "/v1/connections/pre%252Fencoded/x"},
+      {"/v1/x?query=1#part", "/v1/x%3Fquery=1%23part"},
+      {"/v1/\xc3\xbc\"<>\\^`{|}", "/v1/%C3%BC%22%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"/v1/-._~!$&'()*+,;=:@", "/v1/-._~!$&'()*+,;=:@"},
+      {"/v1/trailing/", "/v1/trailing/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_TRUE(getHealth(QString::fromUtf8(c.path)).ok);
+    EXPECT_EQ(server.requests().back().target, c.target);
+  }
+}
+
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    for (auto entry = saved_.rbegin(); entry != saved_.rend(); ++entry) {
+      if (entry->second) {
+        ::setenv(entry->first, entry->second->c_str(), 1);
+      } else {
+        ::unsetenv(entry->first);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
+  const int deadPort = test::closedLoopbackPort();
+  const std::string deadProxy = "http://127.0.0.1:" + std::to_string(deadPort);
+  ScopedEnvironment environment;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) environment.set(name, deadProxy);
+  environment.set("no_proxy", "");
+  // Qt 6.4 already bypasses process-wide proxies for loopback hosts; the client also pins "no
+  // proxy" on its manager, so this holds whatever the environment or the process sets.
+  QNetworkProxyFactory::setUseSystemConfiguration(true);
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", deadPort));
+  answer(200, healthy);
+  EXPECT_TRUE(getHealth().ok);
+  EXPECT_EQ(post({}), QByteArray(healthy));
+  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+  QNetworkProxyFactory::setUseSystemConfiguration(false);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST(BrokerClientTransport, AClosedPortCannotBeConnected) {
+  const QUrl base(QString("http://127.0.0.1:%1").arg(test::closedLoopbackPort()));
+  const BrokerClient client{5};
+  for (const bool viaPost : {false, true}) {
+    try {
+      viaPost ? (void)runTask(client.postJSON(base, "/v1/operator/session", {}))
+              : (void)runTask(client.get<BrokerHealth>(base, "/health"));
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerTransportError& error) {
+      EXPECT_EQ(error.kind(), BrokerTransportError::Kind::cannotConnectToHost);
+      EXPECT_STREQ(error.what(), "Could not connect to the server.");
+    }
+  }
+}
+
+TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
+  test::SilentLoopbackListener silent;
+  const QUrl base(QString("http://127.0.0.1:%1").arg(silent.port()));
+  const BrokerClient client{0.3};
+  for (const bool viaPost : {false, true}) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    try {
+      viaPost ? (void)runTask(client.postJSON(base, "/v1/operator/session", {{"label", "mac-app"}}))
+              : (void)runTask(client.get<BrokerHealth>(base, "/health"));
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerTransportError& error) {
+      EXPECT_EQ(error.kind(), BrokerTransportError::Kind::timedOut);
+      EXPECT_STREQ(error.what(), "The request timed out.");
+    }
+    EXPECT_GE(elapsed.elapsed(), 290);
+    EXPECT_LT(elapsed.elapsed(), 5000);
+  }
+  // Qt's network thread tears aborted requests down a moment later; let it, so that sanitizer builds
+  // find nothing pending when the process exits.
+  QTest::qWait(100);
+}
+
+TEST_F(BrokerClientTest, TheTimeOutCountsOnlyTimeWithoutProgress) {
+  // Eight pieces 60 ms apart: the whole answer takes longer than the time-out, no gap does.
+  server.setHandler([](const httplib::Request&, httplib::Response& response) {
+    auto next = std::make_shared<size_t>(0);
+    response.set_chunked_content_provider("application/json", [next](size_t, httplib::DataSink& sink) {
+      static const std::string pieces[] = {"{", "\"ok\"", ":", "true", ",", "\"vault\"", ":", "\"locked\"}"};
+      if (*next == std::size(pieces)) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(60ms);
+      sink.write(pieces[*next].data(), pieces[*next].size());
+      ++*next;
+      return true;
+    });
+  });
+  client.requestTimeout = 0.25;
+  // Uncompressed, so that each piece reaches the client as the server writes it.
+  EXPECT_EQ(getHealth("/health", {{"Accept-Encoding", "identity"}}).vault, "locked");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,125 @@
+#include "app/broker/BrokerClient.h"
+#include "app/broker/ServiceRecords.h"
+#include "app/model/FileSystemServicePreparation.h"
+#include "app/model/LocalServiceController.h"
+#include "app/model/ServiceRunLock.h"
+#include "tests/model/ServiceIdentities.h"
+#include "tests/support/InMemoryPreferences.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool portAcceptsConnections(int64_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// A zombie waiting for a parent that never reaps it does not count as running.
+bool processIsRunning(int64_t pid) {
+  const std::string stat = [&] {
+    try {
+      return test::readFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (...) {
+      return std::string();
+    }
+  }();
+  const auto afterName = stat.rfind(')');
+  return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] != 'Z';
+}
+
+// The development bundle the build lays out, with the stand-in broker as its packaged service.
+platform::BundleDescription builtBundle() {
+  return platform::describeBundle(fs::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "MacOS" / "Orvane");
+}
+
+class StandInService : public ::testing::Test {
+ protected:
+  StandInService() {
+    identity = test::identityFor(ORVRuntimeLane::development, home.path());
+    identity.brokerPort = test::closedLoopbackPort();
+    identity.brokerURL = "http://127.0.0.1:" + std::to_string(identity.brokerPort);
+    const platform::BundleDescription bundle = builtBundle();
+    auto preparation = std::make_shared<FileSystemServicePreparation>(identity, bundle, home.path());
+    controller = std::make_unique<LocalServiceController>(
+        identity, bundle, std::make_shared<test::InMemoryPreferences>(), preparation);
+  }
+
+  ~StandInService() override {
+    // Never leave a broker behind, whatever the test did.
+    try {
+      test::runTask(controller->run(LocalServiceCommand::stop));
+    } catch (...) {
+    }
+    if (auto lock = ServiceRunLock::read(identity.stateRootURL)) ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+  }
+
+  LocalServiceStatus run(LocalServiceCommand command) { return test::runTask(controller->run(command), 60s); }
+
+  test::TemporaryFolder home;
+  ORVRuntimeIdentity identity;
+  std::unique_ptr<LocalServiceController> controller;
+};
+
+TEST_F(StandInService, InstallStatusStopRoundTrip) {
+  ASSERT_TRUE(fs::exists(builtBundle().resourcesURL / "Service" / "scripts" / "local-service.mjs"));
+
+  const LocalServiceStatus installed = run(LocalServiceCommand::install);
+  EXPECT_EQ(installed.broker, "listening");
+  EXPECT_TRUE(portAcceptsConnections(identity.brokerPort));
+  // The packaged service was copied to the identity's service root and runs from there.
+  EXPECT_TRUE(fs::exists(identity.serviceRootURL / "scripts" / "local-service.mjs"));
+
+  const BrokerClient client(6);
+  const auto health = test::runTask(client.get<BrokerHealth>(QUrl(QString::fromStdString(identity.brokerURL)),
+                                                             QStringLiteral("/health")));
+  EXPECT_TRUE(health.ok);
+  EXPECT_EQ(health.service, "tarnlink-broker");
+
+  const LocalServiceStatus status = run(LocalServiceCommand::status);
+  EXPECT_EQ(status.broker, "listening");
+  EXPECT_EQ(status.runtimeLane, "development");
+  EXPECT_EQ(status.serviceLabel, identity.serviceLabel);
+  EXPECT_EQ(status.appBundleId, identity.bundleIdentifier);
+  EXPECT_EQ(status.brokerPort, identity.brokerPort);
+  EXPECT_EQ(status.stateDir, identity.stateDirectoryURL.string());
+  EXPECT_EQ(status.logDir, identity.logDirectoryURL.string());
+  EXPECT_EQ(status.buildId, status.brokerBuildId);
+  EXPECT_EQ(status.serviceRoot, status.brokerServiceRoot);
+  EXPECT_NE(status.brokerMatchesInstall, std::optional<bool>(false));
+
+  // A second install over a running broker keeps the one that runs.
+  const auto firstLock = ServiceRunLock::read(identity.stateRootURL);
+  ASSERT_TRUE(firstLock.has_value());
+  EXPECT_EQ(run(LocalServiceCommand::install).broker, "listening");
+  const auto secondLock = ServiceRunLock::read(identity.stateRootURL);
+  ASSERT_TRUE(secondLock.has_value());
+  EXPECT_EQ(secondLock->pid, firstLock->pid);
+
+  const LocalServiceStatus stopped = run(LocalServiceCommand::stop);
+  EXPECT_NE(stopped.broker, "listening");
+  EXPECT_FALSE(portAcceptsConnections(identity.brokerPort));
+  EXPECT_FALSE(processIsRunning(firstLock->pid)) << "the broker process is still alive";
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,102 @@
+#include "tests/support/LoopbackHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <tuple>
+
+namespace orv::test {
+
+namespace {
+
+// Binds a TCP socket to 127.0.0.1 on a port the kernel picks; returns the socket and the port.
+std::pair<int, int> bindLoopbackSocket() {
+  const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) throw std::runtime_error("socket() failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(descriptor);
+    throw std::runtime_error("binding a loopback port failed");
+  }
+  return {descriptor, ntohs(address.sin_port)};
+}
+
+}  // namespace
+
+std::string LoopbackHttpServer::RecordedRequest::header(const std::string& name) const {
+  const auto found = headers.find(name);
+  return found == headers.end() ? std::string() : found->second;
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+  // One request per connection, so stopping never waits for an idle keep-alive connection.
+  server_.set_keep_alive_max_count(1);
+  const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
+    this->serve(request, response);
+  };
+  server_.Get(".*", serve);
+  server_.Post(".*", serve);
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("the loopback test server could not bind a port");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  // stop() only acts on a running server, so the destructor must not race the thread's start.
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() {
+  server_.stop();
+  thread_.join();
+}
+
+std::string LoopbackHttpServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+void LoopbackHttpServer::setHandler(Handler handler) {
+  const std::lock_guard lock(mutex_);
+  handler_ = std::move(handler);
+}
+
+std::vector<LoopbackHttpServer::RecordedRequest> LoopbackHttpServer::requests() const {
+  const std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void LoopbackHttpServer::serve(const httplib::Request& request, httplib::Response& response) {
+  Handler handler;
+  {
+    const std::lock_guard lock(mutex_);
+    requests_.push_back(RecordedRequest{request.method, request.target, request.body, request.headers});
+    handler = handler_;
+  }
+  if (handler) {
+    handler(request, response);
+  } else {
+    response.status = 404;
+  }
+}
+
+SilentLoopbackListener::SilentLoopbackListener() {
+  std::tie(socket_, port_) = bindLoopbackSocket();
+  if (::listen(socket_, 16) != 0) {
+    ::close(socket_);
+    throw std::runtime_error("listen() failed");
+  }
+}
+
+SilentLoopbackListener::~SilentLoopbackListener() { ::close(socket_); }
+
+int closedLoopbackPort() {
+  const auto [descriptor, port] = bindLoopbackSocket();
+  ::close(descriptor);
+  return port;
+}
+
+}  // namespace orv::test
