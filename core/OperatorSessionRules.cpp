@@ -3,7 +3,7 @@
 #include "core/support/Text.h"
 #include "platform/UserPresence.h"
 
-#include <cstdlib>
+#include <string>
 
 namespace orv {
 
@@ -13,18 +13,7 @@ bool isRefusalNaming(int status, std::string_view message, std::string_view phra
   return status == 401 && lowercased(message).find(phrase) != std::string::npos;
 }
 
-std::optional<std::string_view> environmentValue(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string_view(value);
-}
-
 }  // namespace
-
-std::map<std::string, std::string> operatorHeaders(std::string_view sessionId) {
-  if (sessionId.empty()) return {};
-  return {{std::string(operatorSessionHeader), std::string(sessionId)}};
-}
 
 bool operatorUnlocked(bool sessionsRequired, std::string_view sessionId) {
   return !sessionsRequired || !sessionId.empty();
@@ -64,20 +53,6 @@ std::string_view operatorUnlockPromptMessage(std::string_view unlockMethod, Vaul
   if (unlockMethod == localFileUnlockMethod) return "Unlocking local ORV vault";
   return "Opening Orvane unlock";
 }
-
-namespace LegacyKeychainPolicy {
-
-bool isEnabled() {
-  return isEnabled(environmentValue("ORV_ENABLE_LEGACY_KEYCHAIN"),
-                   environmentValue("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI"));
-}
-
-bool isEnabled(const std::optional<std::string_view>& enableLegacyKeychain,
-               const std::optional<std::string_view>& allowLegacyKeychainUI) {
-  return isTruthyFlag(enableLegacyKeychain.value_or(allowLegacyKeychainUI.value_or("")));
-}
-
-}  // namespace LegacyKeychainPolicy
 
 namespace VaultUnlockAuth {
 

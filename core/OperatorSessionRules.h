@@ -2,9 +2,6 @@
 
 #include "core/VaultUnlockMethod.h"
 
-#include <map>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace orv::platform {
@@ -52,9 +49,6 @@ inline constexpr std::string_view refreshingSession = "Refreshing local operator
 // The status that the session code's own refusals carry, like the broker's "unauthorized".
 inline constexpr int operatorSessionRefusedStatus = 401;
 
-// Empty without a session id; otherwise the one session header with the id.
-std::map<std::string, std::string> operatorHeaders(std::string_view sessionId);
-
 // True when the session code may use the broker: it does not require sessions, or one is held.
 bool operatorUnlocked(bool sessionsRequired, std::string_view sessionId);
 bool operatorLocked(bool sessionsRequired, std::string_view sessionId);
@@ -81,15 +75,6 @@ std::string_view missingOperatorSecretMessage(std::string_view unlockMethod);
 
 // The progress text of a user-facing unlock; `available` is the presence check of this computer.
 std::string_view operatorUnlockPromptMessage(std::string_view unlockMethod, VaultUnlockMethod available);
-
-// The environment switch of the legacy keychain unlock, read afresh on every call:
-// ORV_ENABLE_LEGACY_KEYCHAIN when set (even empty), else TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI, else off.
-namespace LegacyKeychainPolicy {
-bool isEnabled();
-// The same rule over given values (absent = not set).
-bool isEnabled(const std::optional<std::string_view>& enableLegacyKeychain,
-               const std::optional<std::string_view>& allowLegacyKeychainUI);
-}  // namespace LegacyKeychainPolicy
 
 namespace VaultUnlockAuth {
 // How this computer can confirm the owner: no owner check gives `unavailable`; an owner check with

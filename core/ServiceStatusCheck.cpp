@@ -20,14 +20,4 @@ ListeningPoll listeningPoll(const Conditions& conditions) {
   return ListeningPoll::keepWaiting;
 }
 
-bool brokerIdentityVerified(bool brokerURLIsTrustedLoopback, int port, const BrokerVerifier& verify) {
-  if (!brokerURLIsTrustedLoopback) return false;
-  return verify(port).trust.isTrusted();
-}
-
-bool brokerIdentityVerified(bool brokerURLIsTrustedLoopback, int port) {
-  return brokerIdentityVerified(brokerURLIsTrustedLoopback, port,
-                                [](int brokerPort) { return BrokerPeerIdentity::verifyBroker(brokerPort); });
-}
-
 }  // namespace orv::ServiceStatusCheck

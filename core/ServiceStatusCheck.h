@@ -1,9 +1,6 @@
 #pragma once
 
-#include "core/BrokerPeerIdentity.h"
-
 #include <chrono>
-#include <functional>
 #include <string_view>
 
 namespace orv {
@@ -42,14 +39,6 @@ std::string_view serviceMessage(const Conditions& conditions, bool listeningObse
 // What one `status` poll while waiting for a listening broker means.
 enum class ListeningPoll { listening, givenUp, keepWaiting };
 ListeningPoll listeningPoll(const Conditions& conditions);
-
-// The broker identity check, blocking (it walks /proc): run it off the main thread. An untrusted
-// broker URL (not plain http to a loopback host on the identity's broker port) fails at once
-// without inspecting any process; otherwise the listener on `port` is verified afresh, and only a
-// rejected peer fails, as an unenforceable check does not block.
-using BrokerVerifier = std::function<BrokerPeerVerification(int port)>;
-bool brokerIdentityVerified(bool brokerURLIsTrustedLoopback, int port, const BrokerVerifier& verify);
-bool brokerIdentityVerified(bool brokerURLIsTrustedLoopback, int port);
 
 }  // namespace ServiceStatusCheck
 

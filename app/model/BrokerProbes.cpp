@@ -2,6 +2,7 @@
 
 #include "app/broker/BrokerClient.h"
 #include "app/broker/ServiceRecords.h"
+#include "core/ServiceStatusCheck.h"
 #include "platform/LoopbackPortProbe.h"
 
 #include <QCoro/QCoroFuture>
@@ -15,19 +16,19 @@ namespace {
 
 bool probePort(uint16_t port) { return platform::loopbackPortIsListening(port); }
 
-bool verifyIdentity(bool brokerURLIsTrustedLoopback, int port, const ServiceStatusCheck::BrokerVerifier& verify) {
-  if (verify) return ServiceStatusCheck::brokerIdentityVerified(brokerURLIsTrustedLoopback, port, verify);
-  return ServiceStatusCheck::brokerIdentityVerified(brokerURLIsTrustedLoopback, port);
-}
-
 }  // namespace
 
-QCoro::Task<bool> loopbackPortIsListening(uint16_t port) { co_return co_await QtConcurrent::run(probePort, port); }
+QCoro::Task<bool> loopbackPortIsListening(uint16_t port) {
+  const QFuture<bool> probe = QtConcurrent::run(probePort, port);
+  const bool listening = co_await probe;
+  co_return listening;
+}
 
-QCoro::Task<bool> probeBrokerHealthDirect(QUrl brokerURL) {
+QCoro::Task<bool> probeBrokerHealthDirect(QUrl brokerURL, PortProbe probePort) {
   const int port = brokerURL.port();
   if (port < 0 || port > 65535) co_return false;
-  if (!co_await loopbackPortIsListening(static_cast<uint16_t>(port))) co_return false;
+  const bool listening = co_await probePort(static_cast<uint16_t>(port));
+  if (!listening) co_return false;
 
   const BrokerClient client(std::chrono::duration<double>(ServiceStatusCheck::directHealthProbeTimeout).count());
   try {
@@ -36,11 +37,6 @@ QCoro::Task<bool> probeBrokerHealthDirect(QUrl brokerURL) {
   } catch (const std::exception&) {
     co_return false;
   }
-}
-
-QCoro::Task<bool> brokerIdentityVerified(bool brokerURLIsTrustedLoopback, int port,
-                                         ServiceStatusCheck::BrokerVerifier verify) {
-  co_return co_await QtConcurrent::run(verifyIdentity, brokerURLIsTrustedLoopback, port, std::move(verify));
 }
 
 }  // namespace orv::BrokerProbes

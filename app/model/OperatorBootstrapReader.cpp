@@ -73,9 +73,8 @@ std::filesystem::path OperatorBootstrapReader::stateDirectory(const std::string&
 
 bool OperatorBootstrapReader::sealedReadInFlight() const { return shared_->sealedRead.has_value(); }
 
-QCoro::Task<std::optional<SecretBytes>> OperatorBootstrapReader::operatorBootstrapSecret(OperatorStatus status,
-                                                                                         std::string stateDir,
-                                                                                         KeychainVault vault) const {
+QCoro::Task<std::optional<SecretBytes>> OperatorBootstrapReader::operatorBootstrapSecret(
+    OperatorStatus status, std::string stateDir, KeychainVault vault, bool legacyKeychainEnabled) const {
   switch (operatorSecretSource(status.unlockMethod)) {
     case OperatorSecretSource::sealedCopy: {
       std::optional<SecretBytes> sealed = co_await readSealedOperatorBootstrap(stateDir);
@@ -93,8 +92,7 @@ QCoro::Task<std::optional<SecretBytes>> OperatorBootstrapReader::operatorBootstr
     }
     case OperatorSecretSource::legacyKeychain: break;
   }
-  if (!LegacyKeychainPolicy::isEnabled())
-    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::legacyDisabled);
+  if (!legacyKeychainEnabled) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::legacyDisabled);
   const QFuture<SecretOutcome> read = QtConcurrent::run(readKeychainItem, std::move(vault), status.keychainService);
   const SecretOutcome outcome = co_await read;
   co_return unpack(outcome);

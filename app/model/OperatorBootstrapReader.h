@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/broker/ServiceRecords.h"
+#include "app/model/KeychainVault.h"
 #include "core/support/SecretBytes.h"
 #include "platform/KeyBackend.h"
 #include "platform/UserPresence.h"
-#include "vault/KeychainVault.h"
 
 #include <QCoro/QCoroTask>
 
@@ -31,11 +31,13 @@ class OperatorBootstrapReader {
   // "secure-enclave": the sealed copy (none when it does not exist), its errors passing through;
   // "local-file": the sealed copy when it yields a secret, any failure of it ignored, else the plain
   //   file, whose errors pass through;
-  // any other word: while the legacy switch is on, `vault`'s operator item read with the broker's
-  //   keychain service; otherwise BrokerClientError 401 "Legacy macOS unlock is disabled. ...".
+  // any other word: while `legacyKeychainEnabled` (LegacyKeychainPolicy, read at the call), `vault`'s
+  //   operator item read with the broker's keychain service; otherwise BrokerClientError 401
+  //   "Legacy macOS unlock is disabled. ..." without any keychain query.
   // None means no secret; the caller turns that into the method's refusal.
   QCoro::Task<std::optional<SecretBytes>> operatorBootstrapSecret(OperatorStatus status, std::string stateDir,
-                                                                  KeychainVault vault) const;
+                                                                  KeychainVault vault,
+                                                                  bool legacyKeychainEnabled) const;
 
   // The plain unlock file of OperatorBootstrap::readLocal, read on a worker thread.
   QCoro::Task<std::optional<SecretBytes>> readLocalOperatorBootstrap(std::string stateDir) const;

@@ -17,11 +17,8 @@ const BrokerClientError* brokerRefusal(const std::exception& error) {
 }  // namespace
 
 BrokerClient::Headers operatorHeaders(const QString& sessionId) {
-  BrokerClient::Headers headers;
-  for (const auto& [name, value] : orv::operatorHeaders(sessionId.toStdString())) {
-    headers.insert(qString(name), qString(value));
-  }
-  return headers;
+  if (sessionId.isEmpty()) return {};
+  return {{qString(operatorSessionHeader), sessionId}};
 }
 
 QCoro::Task<OperatorSessionResponse> mintOperatorSession(BrokerClient client, QUrl brokerURL, SecretBytes secret) {

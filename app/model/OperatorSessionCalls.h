@@ -17,7 +17,7 @@
 // unlock secret to whatever answers at the URL.
 namespace orv::OperatorSessionCalls {
 
-// The model's session headers for the broker client: none without a session id.
+// The session headers for a session id: none without one, else "x-orv-operator-session" = the id.
 BrokerClient::Headers operatorHeaders(const QString& sessionId);
 
 // POST "/v1/operator/session" with the body {"label": "mac-app"} and the unlock secret in the one

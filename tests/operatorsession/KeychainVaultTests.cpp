@@ -1,4 +1,4 @@
-#include "vault/KeychainVault.h"
+#include "app/model/KeychainVault.h"
 
 #include "tests/support/FakeSecretStore.h"
 #include "vault/OperatorBootstrap.h"

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -60,12 +59,6 @@ QCoro::Task<std::pair<ReadOutcome, ReadOutcome>> bothOf(QCoro::Task<ReadOutcome>
 
 class OperatorBootstrapReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::unsetenv("ORV_ENABLE_LEGACY_KEYCHAIN");
-    ::unsetenv("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI");
-  }
-  void TearDown() override { ::unsetenv("ORV_ENABLE_LEGACY_KEYCHAIN"); }
-
   fs::path state() const { return home.path() / "state"; }
 
   void writePlainFile(std::string_view content) const {
@@ -84,8 +77,9 @@ class OperatorBootstrapReaderTest : public ::testing::Test {
     return {identity, "local.tarnlink.vault.dev", "root-key", "operator-bootstrap", &store};
   }
 
-  ReadOutcome secretFor(const std::string& unlockMethod) {
-    return runTask(outcomeOf(reader.operatorBootstrapSecret(statusFor(unlockMethod), "~/state", vault())));
+  ReadOutcome secretFor(const std::string& unlockMethod, bool legacyKeychainEnabled = false) {
+    return runTask(
+        outcomeOf(reader.operatorBootstrapSecret(statusFor(unlockMethod), "~/state", vault(), legacyKeychainEnabled)));
   }
 
   test::TemporaryFolder home;
@@ -139,7 +133,7 @@ TEST_F(OperatorBootstrapReaderTest, SecureEnclaveReadsOnlyTheSealedCopy) {
 TEST_F(OperatorBootstrapReaderTest, TheLegacyItemIsReadOnlyWhileTheSwitchIsOn) {
   store.items[{"Orvane Dev Operator Unlock", "operator-bootstrap"}] = "legacy_secret";
   try {
-    runTask(reader.operatorBootstrapSecret(statusFor("mac-keychain"), "~/state", vault()));
+    runTask(reader.operatorBootstrapSecret(statusFor("mac-keychain"), "~/state", vault(), false));
     ADD_FAILURE() << "no error";
   } catch (const BrokerClientError& error) {
     EXPECT_EQ(error.status(), 401);
@@ -148,10 +142,9 @@ TEST_F(OperatorBootstrapReaderTest, TheLegacyItemIsReadOnlyWhileTheSwitchIsOn) {
   }
   EXPECT_EQ(store.reads, 0);
 
-  ::setenv("ORV_ENABLE_LEGACY_KEYCHAIN", " YES ", 1);
-  EXPECT_EQ(secretFor("mac-keychain").secret, "legacy_secret");
+  EXPECT_EQ(secretFor("mac-keychain", true).secret, "legacy_secret");
   store.failure = platform::SecretStore::interactionNotAllowed;
-  EXPECT_EQ(secretFor("mac-keychain").error, "Legacy unlock permission required");
+  EXPECT_EQ(secretFor("mac-keychain", true).error, "Legacy unlock permission required");
 }
 
 TEST_F(OperatorBootstrapReaderTest, ConcurrentSealedReadsShareOnePromptAndItsOutcome) {

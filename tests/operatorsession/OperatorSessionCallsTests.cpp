@@ -155,6 +155,20 @@ TEST_F(BrokerProbesTest, AClosedPortOrAURLWithoutPortSendsNothing) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(BrokerProbesTest, TheGivenPortProbeDecidesWhetherAnythingIsSent) {
+  int probedPort = 0;
+  const BrokerProbes::PortProbe nothingListens = [&probedPort](uint16_t port) -> QCoro::Task<bool> {
+    probedPort = port;
+    co_return false;
+  };
+  server.setHandler([](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"ok":true,"service":"tarnlink-broker"})", "application/json");
+  });
+  EXPECT_FALSE(runTask(BrokerProbes::probeBrokerHealthDirect(QUrl(baseOf(server.port())), nothingListens)));
+  EXPECT_EQ(probedPort, server.port());
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(BrokerProbesTest, ABrokerThatNeverAnswersFailsTheProbeAfterOneSecond) {
   test::SilentLoopbackListener silent;
   const auto start = Clock::now();
@@ -162,21 +176,6 @@ TEST_F(BrokerProbesTest, ABrokerThatNeverAnswersFailsTheProbeAfterOneSecond) {
   const auto elapsed = Clock::now() - start;
   EXPECT_GE(elapsed, 900ms);
   EXPECT_LT(elapsed, 3s);
-}
-
-TEST(BrokerIdentityCheck, AWrongListenerIsRefusedAndAnUntrustedURLInspectsNothing) {
-  std::atomic<int> inspections{0};
-  const auto verdict = [&inspections](BrokerPeerTrust trust) -> ServiceStatusCheck::BrokerVerifier {
-    return [&inspections, trust](int) {
-      ++inspections;
-      return BrokerPeerVerification{trust, std::nullopt, std::nullopt, {}};
-    };
-  };
-  EXPECT_FALSE(
-      runTask(BrokerProbes::brokerIdentityVerified(true, 47821, verdict(BrokerPeerTrust::rejected("uid:1001")))));
-  EXPECT_TRUE(runTask(BrokerProbes::brokerIdentityVerified(true, 47821, verdict(BrokerPeerTrust::trusted()))));
-  EXPECT_FALSE(runTask(BrokerProbes::brokerIdentityVerified(false, 47821, verdict(BrokerPeerTrust::trusted()))));
-  EXPECT_EQ(inspections, 2);
 }
 
 }  // namespace

@@ -4,18 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 namespace orv {
 namespace {
 
-TEST(OperatorSessionRules, HeadersCarryTheSessionOnlyWhenThereIsOne) {
-  EXPECT_TRUE(operatorHeaders("").empty());
-  const std::map<std::string, std::string> expected{{"x-orv-operator-session", "sess_1"}};
-  EXPECT_EQ(operatorHeaders("sess_1"), expected);
-
+TEST(OperatorSessionRules, UnlockedWhenSessionsAreNotRequiredOrOneIsHeld) {
   EXPECT_TRUE(operatorUnlocked(false, ""));
   EXPECT_TRUE(operatorUnlocked(true, "sess_1"));
   EXPECT_FALSE(operatorUnlocked(true, ""));
@@ -80,38 +75,6 @@ TEST(OperatorSessionRules, EachUnlockMethodHasItsSourceAndTexts) {
   }
   EXPECT_EQ(operatorUnlockPromptMessage("secure-enclave", VaultUnlockMethod::unavailable),
             "Enter your Mac login password to unlock ORV");
-}
-
-TEST(LegacyKeychainPolicy, TheFirstSwitchThatIsSetDecides) {
-  using Value = std::optional<std::string_view>;
-  const struct {
-    Value enable;
-    Value allowUI;
-    bool expected;
-  } cases[] = {
-      {std::nullopt, std::nullopt, false},
-      {" YES \n", std::nullopt, true},
-      {"on", std::nullopt, true},
-      {"0", "1", false},
-      {"", "1", false},
-      {std::nullopt, "true", true},
-      {std::nullopt, "enabled", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(LegacyKeychainPolicy::isEnabled(c.enable, c.allowUI), c.expected)
-        << c.enable.value_or("(unset)") << " / " << c.allowUI.value_or("(unset)");
-  }
-}
-
-TEST(LegacyKeychainPolicy, ReadsTheEnvironmentAfreshOnEveryCall) {
-  ::unsetenv("ORV_ENABLE_LEGACY_KEYCHAIN");
-  ::setenv("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI", "1", 1);
-  EXPECT_TRUE(LegacyKeychainPolicy::isEnabled());
-  ::setenv("ORV_ENABLE_LEGACY_KEYCHAIN", "", 1);
-  EXPECT_FALSE(LegacyKeychainPolicy::isEnabled());
-  ::unsetenv("ORV_ENABLE_LEGACY_KEYCHAIN");
-  ::unsetenv("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI");
-  EXPECT_FALSE(LegacyKeychainPolicy::isEnabled());
 }
 
 TEST(VaultUnlockAuth, TheAvailableMethodFollowsWhatTheComputerCanConfirm) {

@@ -37,24 +37,5 @@ TEST(ServiceStatusCheck, TheServiceLineTakesTheFirstMatchingCondition) {
   }
 }
 
-TEST(ServiceStatusCheck, TheIdentityCheckInspectsOnlyATrustedURLsListener) {
-  int inspections = 0;
-  auto verdict = [&](BrokerPeerTrust trust) {
-    return [&inspections, trust](int port) {
-      ++inspections;
-      EXPECT_EQ(port, 47821);
-      return BrokerPeerVerification{trust, std::nullopt, std::nullopt, {}};
-    };
-  };
-
-  EXPECT_FALSE(brokerIdentityVerified(false, 47821, verdict(BrokerPeerTrust::trusted())));
-  EXPECT_EQ(inspections, 0);
-
-  EXPECT_TRUE(brokerIdentityVerified(true, 47821, verdict(BrokerPeerTrust::trusted())));
-  EXPECT_TRUE(brokerIdentityVerified(true, 47821, verdict(BrokerPeerTrust::unenforceable("no listener found"))));
-  EXPECT_FALSE(brokerIdentityVerified(true, 47821, verdict(BrokerPeerTrust::rejected("uid:1001"))));
-  EXPECT_EQ(inspections, 3);
-}
-
 }  // namespace
 }  // namespace orv

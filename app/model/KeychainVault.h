@@ -32,14 +32,16 @@ class KeychainVaultError : public std::runtime_error {
   int32_t status_;
 };
 
-// The legacy reader of the operator unlock secret in the user's secret store. A plain value: the
-// model copies it into background work. The store must outlive every copy.
+// Where the legacy keychain mode keeps the vault's items; only the legacy operator unlock read uses
+// it. A plain value: the model copies it into background work. The store must outlive every copy.
 struct KeychainVault {
   ORVRuntimeIdentity runtimeIdentity;
   std::string service;
   std::string account;
   std::string operatorAccount;
   const platform::SecretStore* secretStore = &platform::defaultSecretStore();
+
+  friend bool operator==(const KeychainVault&, const KeychainVault&) = default;
 
   // The operator unlock item: service = the identity's resolved operator keychain service for the
   // broker-reported one, account = `operatorAccount`, read without any dialog. A missing item, one
