@@ -164,7 +164,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
 
   const BrokerClient client{collaborators_.client};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
-                            "root-key", "operator-bootstrap"};
+                            "root-key", "operator-bootstrap", collaborators_.secretStore};
   const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,
                                                  *collaborators_.keyBackend};
   const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};

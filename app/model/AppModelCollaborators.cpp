@@ -1,15 +1,13 @@
 #include "app/model/AppModelCollaborators.h"
 
+#include "platform/LoopbackPortProbe.h"
+
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QWidget>
 #include <QtConcurrent>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace orv {
 
@@ -35,23 +33,13 @@ class ControllerServiceRunner final : public LocalServiceRunner {
   std::shared_ptr<const LocalServiceController> controller_;
 };
 
-// A plain blocking connect: an answer from the port, or a refusal, decides.
-bool connectsToLoopback(uint16_t port) {
-  const int socketDescriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (socketDescriptor < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-  const bool connected = ::connect(socketDescriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-  ::close(socketDescriptor);
-  return connected;
-}
+// Bounded: a listener whose accept queue is full must not hold a start or attach past its deadline.
+bool probeLoopbackPort(uint16_t port) { return platform::loopbackPortIsListening(port); }
 
 class LoopbackPortProber final : public PortProber {
  public:
   QCoro::Task<bool> loopbackPortIsListening(uint16_t port) override {
-    QFuture<bool> probe = QtConcurrent::run(connectsToLoopback, port);
+    QFuture<bool> probe = QtConcurrent::run(probeLoopbackPort, port);
     co_return co_await probe;
   }
 };

@@ -11,6 +11,8 @@
 #include "platform/Clipboard.h"
 #include "platform/KeyBackend.h"
 #include "platform/Preferences.h"
+#include "platform/SecretStore.h"
+#include "platform/UserPresence.h"
 
 #include <QCoro/QCoroTask>
 
@@ -75,6 +77,8 @@ struct AppModelCollaborators {
   BrokerClient client;
   // The hardware key store that seals agent setup profiles; must outlive the model.
   const platform::KeyBackend* keyBackend = &platform::defaultKeyBackend();
+  const platform::UserPresence* userPresence = &platform::defaultUserPresence();
+  const platform::SecretStore* secretStore = &platform::defaultSecretStore();
   std::shared_ptr<Preferences> preferences;
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<WindowActivator> windowActivator;

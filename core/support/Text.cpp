@@ -23,7 +23,9 @@ UChar32 codePointAt(std::string_view text, int32_t& offset) {
 
 }  // namespace
 
-std::string trimmed(std::string_view text) {
+std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
+
+std::string_view trimmedView(std::string_view text) {
   const auto length = static_cast<int32_t>(text.size());
   int32_t start = 0;
   while (start < length) {
@@ -40,7 +42,7 @@ std::string trimmed(std::string_view text) {
     if (c < 0 || !u_isUWhiteSpace(c)) break;
     end = previous;
   }
-  return std::string(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
 std::string lowercased(std::string_view text) {

@@ -10,6 +10,8 @@ namespace orv {
 // Removes Unicode White_Space (blanks, tabs, newlines, NBSP, ...) from both ends of UTF-8 text.
 // Invalid UTF-8 in the middle is kept as it is; only whole white-space code points are removed.
 std::string trimmed(std::string_view text);
+// The same, as a view into `text`: no copy, for secrets that must not be left in freed memory.
+std::string_view trimmedView(std::string_view text);
 
 // Full Unicode lower-casing (root locale), so "ÄSSE" and "İ" map as the platform would.
 std::string lowercased(std::string_view text);

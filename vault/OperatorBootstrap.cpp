@@ -1,0 +1,122 @@
+#include "vault/OperatorBootstrap.h"
+
+#include "core/OperatorSessionRules.h"
+#include "core/support/Text.h"
+#include "vault/OwnerOnlyFiles.h"
+#include "vault/SealedVault.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace orv::OperatorBootstrap {
+
+namespace {
+
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads to the end into wiped buffers: a grown buffer is copied and the old one wiped.
+SecretBytes readAll(int fd, const std::filesystem::path& path) {
+  SecretBytes buffer(256);
+  size_t used = 0;
+  for (;;) {
+    if (used == buffer.size()) {
+      SecretBytes larger(buffer.size() * 2);
+      std::copy(buffer.data(), buffer.data() + used, larger.data());
+      buffer = std::move(larger);
+    }
+    const ssize_t count = ::read(fd, buffer.data() + used, buffer.size() - used);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) files::throwErrno(errno, "Could not read", path);
+    if (count == 0) break;
+    used += static_cast<size_t>(count);
+  }
+  return SecretBytes(std::span<const uint8_t>(buffer.data(), used));
+}
+
+}  // namespace
+
+std::filesystem::path stateDirectory(std::string_view reportedStateDir, const std::filesystem::path& homeDirectory) {
+  if (reportedStateDir == "~") return homeDirectory;
+  if (reportedStateDir.starts_with("~/")) return homeDirectory / reportedStateDir.substr(2);
+  return std::filesystem::path(reportedStateDir);
+}
+
+std::string_view text(const SecretBytes& secret) {
+  return {reinterpret_cast<const char*>(secret.data()), secret.size()};
+}
+
+std::optional<SecretBytes> secretFromText(std::string_view text) {
+  const std::string_view secret = trimmedView(text);
+  if (secret.empty()) return std::nullopt;
+  return SecretBytes(std::span(reinterpret_cast<const uint8_t*>(secret.data()), secret.size()));
+}
+
+std::optional<SecretBytes> readLocal(const std::filesystem::path& stateDirectory) {
+  const std::filesystem::path path = stateDirectory / localFileName;
+  // O_NONBLOCK so that a FIFO put in the file's place cannot stall the open.
+  OpenFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
+
+  const SecretBytes content = readAll(file.get(), path);
+  if (!isValidUTF8(text(content))) {
+    throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence),
+                            "Could not read " + path.string() + " as UTF-8 text");
+  }
+  return secretFromText(text(content));
+}
+
+std::optional<std::vector<uint8_t>> readSealedEnvelope(const std::filesystem::path& stateDirectory,
+                                                       const platform::UserPresence& presence) {
+  const std::filesystem::path path = stateDirectory / sealedFileName;
+  if (!files::exists(path)) return std::nullopt;
+  if (!VaultUnlockAuth::availableMethod(presence).canAuthenticate()) {
+    throw SealedVaultError::userAuthenticationFailed(std::string(OperatorSessionText::cannotPrompt));
+  }
+  return files::readBytes(path);
+}
+
+std::optional<SecretBytes> openSealedEnvelope(const std::filesystem::path& stateDirectory,
+                                              std::span<const uint8_t> envelope, const platform::UserPresence& presence,
+                                              const platform::KeyBackend& backend) {
+  const auto context =
+      presence.evaluateOwner({std::string(OperatorSessionText::promptReason),
+                              std::string(OperatorSessionText::promptFallbackTitle), biometricReuseDuration});
+  const SecretBytes plaintext = SealedVault(stateDirectory, SealedVault::Configuration::operatorBootstrap(), backend)
+                                    .open(envelope, context.get());
+  std::string decoded = utf8Repaired(plaintext.bytes());
+  std::optional<SecretBytes> secret = secretFromText(decoded);
+  OPENSSL_cleanse(decoded.data(), decoded.size());
+  return secret;
+}
+
+std::optional<SecretBytes> readSealed(const std::filesystem::path& stateDirectory,
+                                      const platform::UserPresence& presence, const platform::KeyBackend& backend) {
+  const auto envelope = readSealedEnvelope(stateDirectory, presence);
+  if (!envelope) return std::nullopt;
+  return openSealedEnvelope(stateDirectory, *envelope, presence, backend);
+}
+
+}  // namespace orv::OperatorBootstrap

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/support/SecretBytes.h"
+#include "platform/KeyBackend.h"
+#include "platform/UserPresence.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Readers of the operator unlock secret that the broker service writes into its state directory:
+// the plain owner-only file and its copy sealed to this device's hardware key. The secret is UTF-8
+// text without surrounding white space; an empty secret counts as none. Every buffer that held it
+// is wiped. All functions are synchronous and may block (files, the presence prompt): callers run
+// them off the main thread.
+namespace orv::OperatorBootstrap {
+
+inline constexpr std::string_view localFileName = "operator-bootstrap.local";
+inline constexpr std::string_view sealedFileName = "operator-bootstrap.sealed";
+// A biometric unlock of the computer this recent satisfies the sealed copy's prompt.
+inline constexpr std::chrono::seconds biometricReuseDuration{10};
+
+// The state directory as the service status reports it ("stateDir"), with a leading "~" (alone or
+// followed by "/") replaced by `homeDirectory`. Any other text is taken as it is.
+std::filesystem::path stateDirectory(std::string_view reportedStateDir, const std::filesystem::path& homeDirectory);
+
+// The secret as text (a view of its bytes).
+std::string_view text(const SecretBytes& secret);
+// `text` trimmed of Unicode white space at both ends; none when nothing is left.
+std::optional<SecretBytes> secretFromText(std::string_view text);
+
+// The plain file {stateDirectory}/operator-bootstrap.local. It is a secret of this user: it is read
+// only when it is a regular file owned by the current user, opened without following a link; a
+// missing file, one this process cannot open, a link or any other file gives none. A read failure,
+// or content that is not UTF-8, throws std::system_error.
+std::optional<SecretBytes> readLocal(const std::filesystem::path& stateDirectory);
+
+// The sealed copy, in two steps so that a caller can share one prompt among concurrent readers:
+//
+// 1. The envelope bytes of {stateDirectory}/operator-bootstrap.sealed, or none when no file exists
+//    there (no prompt, no error). Throws SealedVaultError::userAuthenticationFailed when the owner
+//    cannot be confirmed on this computer at all, and std::system_error when the file cannot be read.
+std::optional<std::vector<uint8_t>> readSealedEnvelope(const std::filesystem::path& stateDirectory,
+                                                       const platform::UserPresence& presence);
+// 2. Asks the owner (Touch ID or the account password, with the 10-second biometric reuse), then
+//    opens the envelope with the operator configuration, handing the confirmed context to the key
+//    backend so the user is asked only once. The plaintext is decoded as UTF-8 with malformed
+//    sequences replaced. The prompt's UserPresenceError and the vault's errors pass through.
+std::optional<SecretBytes> openSealedEnvelope(const std::filesystem::path& stateDirectory,
+                                              std::span<const uint8_t> envelope, const platform::UserPresence& presence,
+                                              const platform::KeyBackend& backend);
+
+// Both steps at once, for a caller that needs no sharing.
+std::optional<SecretBytes> readSealed(const std::filesystem::path& stateDirectory,
+                                      const platform::UserPresence& presence, const platform::KeyBackend& backend);
+
+}  // namespace orv::OperatorBootstrap
