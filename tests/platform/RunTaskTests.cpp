@@ -1,6 +1,7 @@
 #include "tests/support/RunTask.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -28,7 +29,9 @@ QCoro::Task<void> delayedFailure() {
 TEST(RunTask, ReturnsTheResultRethrowsAndTimesOut) {
   EXPECT_EQ(test::runTask(delayedValue(10ms, 42)), 42);
   EXPECT_THROW(test::runTask(delayedFailure()), std::logic_error);
-  EXPECT_THROW(test::runTask(delayedValue(5s, 1), 50ms), test::TaskTimedOut);
+  EXPECT_THROW(test::runTask(delayedValue(200ms, 1), 50ms), test::TaskTimedOut);
+  // Let the abandoned coroutine finish, so nothing of it outlives the test.
+  QTest::qWait(400);
 }
 
 }  // namespace
