@@ -81,8 +81,8 @@ void AppModel::lockOperatorSession() {
 }
 
 std::string AppModel::operatorUnlockPromptMessage(const OperatorStatus& status) const {
-  return std::string(orv::operatorUnlockPromptMessage(
-      status.unlockMethod, VaultUnlockAuth::availableMethod(*collaborators_.userPresence)));
+  return std::string(orv::operatorUnlockPromptMessage(status.unlockMethod,
+                                                      VaultUnlockAuth::availableMethod(*collaborators_.userPresence)));
 }
 
 bool AppModel::operatorUnlocked() const { return orv::operatorUnlocked(operatorStatus().enabled, operatorSessionID()); }

@@ -115,8 +115,7 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
 
   // The unauthenticated requests, in parallel; nothing is stored unless all three arrive.
   QCoro::Task<BrokerHealth> healthRequest = client.get<BrokerHealth>(brokerURL(), QStringLiteral("/health"));
-  QCoro::Task<LocalPosture> postureRequest =
-      client.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
+  QCoro::Task<LocalPosture> postureRequest = client.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
   QCoro::Task<OperatorStatus> statusRequest =
       client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
   std::optional<BrokerHealth> fetchedHealth;
@@ -214,7 +213,8 @@ QCoro::Task<void> AppModel::loadOperatorLists() {
       client.get<ProxyProfilesResponse>(brokerURL(), QStringLiteral("/v1/proxy/profiles"), headers);
   QCoro::Task<ProxyServicesResponse> servicesRequest =
       client.get<ProxyServicesResponse>(brokerURL(), QStringLiteral("/v1/proxy/services"), headers);
-  QCoro::Task<AuditResponse> auditRequest = client.get<AuditResponse>(brokerURL(), QStringLiteral("/v1/audit"), headers);
+  QCoro::Task<AuditResponse> auditRequest =
+      client.get<AuditResponse>(brokerURL(), QStringLiteral("/v1/audit"), headers);
   std::optional<ConnectorsResponse> fetchedConnectors;
   std::optional<ApprovalsResponse> fetchedApprovals;
   std::optional<ConnectionsResponse> fetchedConnections;
@@ -265,7 +265,8 @@ QCoro::Task<void> AppModel::loadOperatorLists() {
 }
 
 void AppModel::endRefreshWithServiceFailure() {
-  health = BrokerHealth{.ok = false, .service = std::nullopt, .error = localServiceStatusDetail(), .vault = health().vault};
+  health =
+      BrokerHealth{.ok = false, .service = std::nullopt, .error = localServiceStatusDetail(), .vault = health().vault};
   localPosture = LocalPosture{};
   brokerIdentityVerified = false;
   lockOperatorSurfaces(isStaleOrMismatched(localServiceStatus()) ? std::string(Text::needsRepair)
@@ -391,8 +392,8 @@ QCoro::Task<bool> AppModel::waitForListenerFree(double timeout) {
   const auto probedPort = static_cast<uint16_t>(port);
 
   Clock& clock = *collaborators_.clock;
-  const auto deadline =
-      clock.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
+  const auto deadline = clock.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                          std::chrono::duration<double>(timeout));
   while (clock.now() < deadline) {
     const bool listening = co_await loopbackPortIsListening(probedPort);
     if (!listening) co_return true;

@@ -45,8 +45,9 @@ class BrokerDouble {
     answer("GET /health", 200, R"({"ok":true,"service":"tarnlink-broker","vault":"unlocked"})");
     answer("GET /v1/local-posture", 200, matchingPosture(identity));
     answer("GET /v1/operator/status", 200, operatorStatus(false, "local-file"));
-    answer("GET /v1/connectors", 200,
-           R"({"connectors":[{"id":"github","displayName":"GitHub","status":"ready","tools":3,"authType":"api_key"}]})");
+    answer(
+        "GET /v1/connectors", 200,
+        R"({"connectors":[{"id":"github","displayName":"GitHub","status":"ready","tools":3,"authType":"api_key"}]})");
     answer("GET /v1/approvals", 200, R"({"approvals":[]})");
     answer("GET /v1/connections", 200, R"({"connections":[]})");
     answer("GET /v1/master-keys", 200, R"({"keys":[]})");
@@ -148,7 +149,8 @@ class ModelWithBroker : public ::testing::Test {
   }
 
   // A script status record of this identity.
-  LocalServiceStatus serviceStatus(std::string status, std::string brokerWord, std::string launchAgent = "loaded") const {
+  LocalServiceStatus serviceStatus(std::string status, std::string brokerWord,
+                                   std::string launchAgent = "loaded") const {
     LocalServiceStatus record = LocalServiceStatus::unavailable(std::move(status), fakes.identity);
     record.broker = std::move(brokerWord);
     record.launchAgent = std::move(launchAgent);

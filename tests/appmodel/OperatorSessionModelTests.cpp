@@ -129,8 +129,8 @@ TEST_F(ServiceStatusCheckTest, WaitingForAListeningBrokerPollsOnTheModelsClock) 
 TEST_F(ServiceStatusCheckTest, TheDirectHealthProbeGivesUpOnASilentListenerWithinItsTimeOut) {
   test::SilentLoopbackListener silent;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(test::runTask(
-      model().probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
+  EXPECT_FALSE(
+      test::runTask(model().probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 
   // Without a port, or with nothing listening, nothing is sent.

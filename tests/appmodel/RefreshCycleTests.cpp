@@ -67,8 +67,7 @@ TEST_F(RefreshCycleTest, AHealthyBrokerFillsTheListsWithTheMintedSession) {
 
   for (const auto& request : broker.requests()) {
     const bool unauthenticated = request.target == "/health" || request.target == "/v1/local-posture" ||
-                                 request.target == "/v1/operator/status" ||
-                                 request.target == "/v1/operator/session";
+                                 request.target == "/v1/operator/status" || request.target == "/v1/operator/session";
     EXPECT_EQ(request.hasHeader("x-orv-operator-session"), !unauthenticated) << request.target;
     if (!unauthenticated) {
       EXPECT_EQ(request.header("x-orv-operator-session"), "minted-session");
@@ -123,8 +122,8 @@ TEST_F(RefreshCycleTest, AnUnexpectedServiceOnThePortLocksTheSurfaces) {
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
   EXPECT_EQ(model().statusMessage(), "Unexpected local service on ORV port");
-  EXPECT_TRUE(test::sameHealth(model().health(), test::healthRecord(false, "tarnlink-broker ",
-                                                                     "Unexpected local service", "Unconfigured\n")));
+  EXPECT_TRUE(test::sameHealth(
+      model().health(), test::healthRecord(false, "tarnlink-broker ", "Unexpected local service", "Unconfigured\n")));
   EXPECT_FALSE(model().brokerIdentityVerified());
   EXPECT_EQ(model().localPosture().buildId, "build-7");
   EXPECT_TRUE(model().auditEvents().empty());
@@ -240,8 +239,8 @@ TEST_F(RefreshCycleTest, ServiceFailuresEndBeforeAnyRequest) {
     scriptRun(c.status);
     refresh();
     EXPECT_EQ(model().statusMessage(), c.message) << c.status.status;
-    EXPECT_TRUE(test::sameHealth(model().health(), test::healthRecord(false, std::nullopt,
-                                                                       model().localServiceStatusDetail(), "unlocked")));
+    EXPECT_TRUE(test::sameHealth(
+        model().health(), test::healthRecord(false, std::nullopt, model().localServiceStatusDetail(), "unlocked")));
     EXPECT_TRUE(test::isEmptyPosture(model().localPosture()));
     EXPECT_FALSE(model().brokerIdentityVerified());
   }
@@ -280,9 +279,9 @@ TEST_F(RefreshCycleTest, ASecondCallDuringARefreshReturnsAtOnce) {
 TEST_F(RefreshCycleTest, AReplacedBrokerIsRefreshedInFullByTheTakeover) {
   std::string lineWhenReRead;
   scriptRun(staleStatus());
-  scriptRun(serviceStatus("ready", "listening"));   // stop
-  scriptRun(serviceStatus("ready", "listening"));   // install
-  scriptRun(serviceStatus("ready", "listening"));   // the takeover's own refresh
+  scriptRun(serviceStatus("ready", "listening"));  // stop
+  scriptRun(serviceStatus("ready", "listening"));  // install
+  scriptRun(serviceStatus("ready", "listening"));  // the takeover's own refresh
   fakes.service->outcomes.push_back([&](LocalServiceCommand) {
     lineWhenReRead = model().statusMessage();
     return serviceStatus("ready", "listening");
@@ -337,7 +336,8 @@ TEST_F(RefreshCycleTest, ARunningBrokerOfTheInstalledBuildStaysInPlace) {
   EXPECT_FALSE(model().localServiceReconcileInProgress());
 
   // An empty channel, or a status without a root, forces the restart.
-  broker.answer("GET /v1/local-posture", 200, R"({"loopbackOnly":true,"buildId":"build-7","buildChannel":"","serviceRoot":"/x"})");
+  broker.answer("GET /v1/local-posture", 200,
+                R"({"loopbackOnly":true,"buildId":"build-7","buildChannel":"","serviceRoot":"/x"})");
   scriptFailedRun(Kind::commandFailed);  // stop
   scriptFailedRun(Kind::commandFailed);  // install
   EXPECT_FALSE(test::runTask(model().reconcileServiceOnLaunch()));
