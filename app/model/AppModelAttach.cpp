@@ -24,7 +24,7 @@ QCoro::Task<void> watchBrokerListener(QPointer<AppModel> model, std::shared_ptr<
                                       std::shared_ptr<PortProber> prober, uint16_t port,
                                       std::chrono::steady_clock::time_point deadline, ModelLoop loop) {
   try {
-    while (!loop.cancelled() && clock->now() < deadline) {
+    while (!loop.cancelled() && model && clock->now() < deadline) {
       const bool accepted = co_await prober->loopbackPortIsListening(port);
       // A stop that cancelled the watchdog while the probe ran must not see an attach.
       if (loop.cancelled()) break;
