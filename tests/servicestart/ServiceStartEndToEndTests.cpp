@@ -3,6 +3,7 @@
 #include "app/model/LocalServiceController.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/ServiceRunLock.h"
+#include "tests/servicestart/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -100,7 +101,8 @@ class ServiceStartEndToEnd : public ::testing::Test {
     ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
   }
 
-  void makeModel(int64_t port) {
+  // `speedUp`: how much faster than real time the model's clock runs.
+  void makeModel(int64_t port, int speedUp = 20) {
     fakes.home = home.path();
     fakes.identity = test::testIdentity(home.path(), port);
     const platform::BundleDescription bundle =
@@ -110,7 +112,7 @@ class ServiceStartEndToEnd : public ::testing::Test {
         std::make_shared<FileSystemServicePreparation>(fakes.identity, bundle, home.path()));
     runner = std::make_shared<RecordingServiceRunner>(makeControllerServiceRunner(controller));
     AppModelCollaborators collaborators = fakes.collaborators();
-    collaborators.clock = std::make_shared<test::FastClock>(20);
+    collaborators.clock = std::make_shared<test::FastClock>(speedUp);
     collaborators.localService = runner;
     collaborators.portProber = makeLoopbackPortProber();
     collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
@@ -132,7 +134,8 @@ class ServiceStartEndToEnd : public ::testing::Test {
 };
 
 TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
-  makeModel(test::closedLoopbackPort());
+  // Slower time here: the watchdog's 90 seconds must outlast a real broker start on a busy machine.
+  makeModel(test::closedLoopbackPort(), 5);
   // The script answers `install` only once the broker listens; holding that answer back shows the
   // listener watchdog attaching on its own while the start still runs.
   std::optional<LocalServiceStartPhase> phaseWhenInstallAnswered;

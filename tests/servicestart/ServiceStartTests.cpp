@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/LocalServiceControlError.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "tests/servicestart/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/RecordingLogWriter.h"
