@@ -118,10 +118,7 @@ void AppModel::lockOperatorSurfaces(const std::string& message) {
   statusMessage = message;
 }
 
-BrokerClient::Headers AppModel::operatorHeaders() const {
-  if (operatorSessionID().empty()) return {};
-  return {{QStringLiteral("x-orv-operator-session"), QString::fromStdString(operatorSessionID())}};
-}
+BrokerClient::Headers AppModel::operatorHeaders() const { return operatorHeaders(operatorSessionID()); }
 
 bool AppModel::needsMacOSApproval() const {
   return brokerHealthReady() && brokerIdentityVerified() && operatorStatus().enabled && operatorSessionID().empty() &&

@@ -15,7 +15,9 @@
 #include "app/model/LocalServiceStartPhase.h"
 #include "app/model/LocalServiceStatus.h"
 #include "app/model/Observable.h"
+#include "app/model/OperatorBootstrapReader.h"
 #include "app/model/StatusBanner.h"
+#include "core/support/SecretBytes.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <QFuture>
@@ -168,6 +170,9 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,
                                                  *collaborators_.keyBackend};
   const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};
+  // Reads the operator unlock secret where the broker's unlock method says it lies.
+  const OperatorBootstrapReader operatorBootstrapReader{collaborators_.homeDirectory, *collaborators_.userPresence,
+                                                        *collaborators_.keyBackend};
 
   static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");
 
@@ -191,8 +196,56 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   void lockOperatorSurfaces(const std::string& message);
   // {"x-orv-operator-session": id} while a session is held, else nothing.
   BrokerClient::Headers operatorHeaders() const;
+  static BrokerClient::Headers operatorHeaders(const std::string& sessionId);
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
   bool needsMacOSApproval() const;
+
+  // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
+  // Runs the script's `status` and stores the record; when the record does not say whether a broker
+  // listens, asks the broker port directly. A failed run leaves the "unavailable" placeholder and,
+  // unless a broker still answers, a failed health record and locked operator surfaces.
+  QCoro::Task<void> refreshLocalServiceStatus();
+  // Polls `status` (6 s per run, 1.5 s apart) until the script reports a listening broker (true), a
+  // state no wait will cure (false) or the deadline (whether the last record answers).
+  QCoro::Task<bool> waitForBrokerListening(int deadlineSeconds);
+  QCoro::Task<bool> loopbackPortIsListening(uint16_t port);
+  // Whether a healthy system broker answers GET /health at `url` within one second.
+  QCoro::Task<bool> probeBrokerHealthDirect(QUrl url);
+  // Checks afresh that `brokerURL` is the trusted loopback address and that its listener passes
+  // the peer check; stores and returns the verdict. Nothing is sent to the broker.
+  QCoro::Task<bool> ensureBrokerIdentityVerified();
+
+  // --- Operator session (AppModelOperatorSession.cpp).
+  // Ends with a usable session, or with none when the broker does not require sessions; throws
+  // otherwise. The broker's identity is checked first: a broker that fails it gets nothing.
+  QCoro::Task<void> ensureOperatorSession(OperatorStatus status);
+  // Whether the broker still accepts the held session; a refused one is dropped (surfaces locked).
+  QCoro::Task<bool> verifyExistingOperatorSession();
+  QCoro::Task<std::optional<SecretBytes>> operatorBootstrapSecret(OperatorStatus status);
+  QCoro::Task<std::optional<SecretBytes>> readLocalOperatorBootstrap(std::string stateDir) const;
+  QCoro::Task<std::optional<SecretBytes>> readSealedOperatorBootstrap(std::string stateDir) const;
+  static bool isInvalidOrExpiredOperatorSession(const std::exception& error);
+  static bool isOperatorPassphraseRequired(const std::exception& error);
+  // Drops the session and what was loaded with it; nothing is sent to the broker.
+  void lockOperatorSession();
+  std::string operatorUnlockPromptMessage(const OperatorStatus& status) const;
+  bool operatorUnlocked() const;
+  bool operatorLocked() const;
+
+  // --- Refresh cycle and takeover (AppModelRefresh.cpp).
+  // Brings the model's picture of the broker up to date; a call made while one runs returns at once.
+  // Never fails: every ending is reported through the status line and the start phase.
+  QCoro::Task<void> refresh();
+  // Replaces a stale or mismatched broker unless it runs the installed build from the installed
+  // root. True when the broker may stay or was replaced by a healthy, verified one.
+  QCoro::Task<bool> reconcileServiceOnLaunch();
+  QCoro::Task<std::optional<LocalPosture>> probeRunningBrokerIdentity();
+  // True once nothing accepts connections on the broker port (polled every 0.2 s until `timeout`).
+  QCoro::Task<bool> waitForListenerFree(double timeout);
+  // `ORV_TAKEOVER_WAIT_SECONDS`, 1...60, default 5.
+  double takeoverWaitSeconds() const;
+  void reconcileStartPhase();
+  bool developmentBrokerMatchesRuntime(const LocalPosture& posture) const;
 
   // --- Service conditions, on the current state.
   bool brokerHealthReady() const;
@@ -247,6 +300,10 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   void publishBanner(const std::string& message);
   bool legacyKeychainEnabled() const;
   std::string shortPath(const std::optional<std::string>& path) const;
+  QCoro::Task<void> runRefreshSteps();
+  void endRefreshWithServiceFailure();
+  void endRefreshWithRequestFailure(const std::string& description);
+  QCoro::Task<void> loadOperatorLists();
 };
 
 }  // namespace orv

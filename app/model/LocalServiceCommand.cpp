@@ -9,11 +9,6 @@
 
 namespace orv {
 
-namespace {
-
-// A decimal floating-point number taking the whole text: an optional sign, digits with an optional
-// fraction and exponent, or "inf", "infinity" and "nan" in any case; too large is infinity. No
-// blanks and no hexadecimal. Parsed in the C locale, not the user's one that Qt sets.
 std::optional<double> parseDecimalDouble(const std::string& text) {
   if (text.empty() || std::string_view(" \t\n\v\f\r").find(text.front()) != std::string_view::npos) return std::nullopt;
   if (text.find_first_of("xX") != std::string::npos) return std::nullopt;
@@ -24,8 +19,6 @@ std::optional<double> parseDecimalDouble(const std::string& text) {
   if (end != text.c_str() + text.size()) return std::nullopt;
   return value;
 }
-
-}  // namespace
 
 std::string_view commandWord(LocalServiceCommand command) {
   switch (command) {

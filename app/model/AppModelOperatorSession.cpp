@@ -1,0 +1,92 @@
+#include "app/model/AppModel.h"
+
+#include "app/model/OperatorSessionCalls.h"
+#include "core/OperatorSessionRules.h"
+
+#include <exception>
+
+namespace orv {
+
+QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
+  if (!status.enabled) co_return;
+  // Before the session id or the unlock secret goes anywhere.
+  const bool verified = co_await ensureBrokerIdentityVerified();
+  if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+
+  if (!operatorSessionID().empty()) {
+    const bool accepted = co_await verifyExistingOperatorSession();
+    if (accepted) co_return;
+  }
+
+  std::optional<SecretBytes> found = co_await operatorBootstrapSecret(status);
+  SecretBytes secret = OperatorSessionCalls::requireOperatorSecret(std::move(found), status.unlockMethod);
+  OperatorSessionResponse session;
+  try {
+    session = co_await OperatorSessionCalls::mintOperatorSession(client, brokerURL(), std::move(secret));
+  } catch (const std::exception& error) {
+    if (isOperatorPassphraseRequired(error)) operatorPassphraseRequired = true;
+    throw;
+  }
+  operatorSessionID = session.sessionId;
+  operatorPassphraseRequired = false;
+  statusMessage = std::string(OperatorSessionText::sessionUnlocked);
+}
+
+QCoro::Task<bool> AppModel::verifyExistingOperatorSession() {
+  if (operatorSessionID().empty()) co_return false;
+  const bool accepted = co_await OperatorSessionCalls::operatorSessionAccepted(
+      client, brokerURL(), QString::fromStdString(operatorSessionID()));
+  if (accepted) co_return true;
+  operatorSessionID = "";
+  lockOperatorSurfaces(std::string(OperatorSessionText::refreshingSession));
+  co_return false;
+}
+
+QCoro::Task<std::optional<SecretBytes>> AppModel::operatorBootstrapSecret(OperatorStatus status) {
+  // The state directory as the script last reported it, taken when the read starts.
+  std::optional<SecretBytes> secret = co_await operatorBootstrapReader.operatorBootstrapSecret(
+      std::move(status), localServiceStatus().stateDir, vault, legacyKeychainEnabled());
+  co_return secret;
+}
+
+QCoro::Task<std::optional<SecretBytes>> AppModel::readLocalOperatorBootstrap(std::string stateDir) const {
+  return operatorBootstrapReader.readLocalOperatorBootstrap(std::move(stateDir));
+}
+
+QCoro::Task<std::optional<SecretBytes>> AppModel::readSealedOperatorBootstrap(std::string stateDir) const {
+  return operatorBootstrapReader.readSealedOperatorBootstrap(std::move(stateDir));
+}
+
+BrokerClient::Headers AppModel::operatorHeaders(const std::string& sessionId) {
+  return OperatorSessionCalls::operatorHeaders(QString::fromStdString(sessionId));
+}
+
+bool AppModel::isInvalidOrExpiredOperatorSession(const std::exception& error) {
+  return OperatorSessionCalls::isInvalidOrExpiredOperatorSession(error);
+}
+
+bool AppModel::isOperatorPassphraseRequired(const std::exception& error) {
+  return OperatorSessionCalls::isOperatorPassphraseRequired(error);
+}
+
+void AppModel::lockOperatorSession() {
+  operatorSessionID = "";
+  approvals = {};
+  connections = {};
+  masterKeys = {};
+  proxyProfiles = {};
+  proxyServices = {};
+  auditEvents = {};
+  statusMessage = std::string(OperatorSessionText::sessionLocked);
+}
+
+std::string AppModel::operatorUnlockPromptMessage(const OperatorStatus& status) const {
+  return std::string(orv::operatorUnlockPromptMessage(status.unlockMethod,
+                                                      VaultUnlockAuth::availableMethod(*collaborators_.userPresence)));
+}
+
+bool AppModel::operatorUnlocked() const { return orv::operatorUnlocked(operatorStatus().enabled, operatorSessionID()); }
+
+bool AppModel::operatorLocked() const { return orv::operatorLocked(operatorStatus().enabled, operatorSessionID()); }
+
+}  // namespace orv
