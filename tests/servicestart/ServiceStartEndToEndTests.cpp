@@ -139,7 +139,15 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   // The script answers `install` only once the broker listens; holding that answer back shows the
   // listener watchdog attaching on its own while the start still runs.
   std::optional<LocalServiceStartPhase> phaseWhenInstallAnswered;
+  std::optional<bool> secondStartAndStopIgnored;
   runner->holdInstallAnswerUntil = [&] {
+    if (!secondStartAndStopIgnored) {
+      // While the start runs, another start or a stop runs no script command.
+      const size_t runs = runner->commands.size();
+      test::runTask(model->installOrStartLocalService());
+      test::runTask(model->stopLocalService());
+      secondStartAndStopIgnored = runner->commands.size() == runs && model->localServiceActionInProgress();
+    }
     phaseWhenInstallAnswered = model->localServiceStartPhase();
     return model->localServiceStartPhase() == LocalServiceStartPhase::ready;
   };
@@ -148,6 +156,7 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
 
   EXPECT_EQ(runner->commands.front(), LocalServiceCommand::install);
   EXPECT_EQ(phaseWhenInstallAnswered, LocalServiceStartPhase::ready);
+  EXPECT_EQ(secondStartAndStopIgnored, true);
   EXPECT_TRUE(breadcrumbLeft("firstrun-breadcrumb: setStartPhase [phase=installing]"));
   EXPECT_TRUE(breadcrumbLeft(
       "firstrun-breadcrumb: handoff-attach: localServiceStartPhase = .ready (splash->dashboard root swap)"));

@@ -18,9 +18,7 @@ class FastClock final : public Clock {
   std::chrono::steady_clock::time_point now() const override {
     return origin_ + (std::chrono::steady_clock::now() - origin_) * factor_;
   }
-  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override {
-    co_await QCoro::sleepFor(duration / factor_);
-  }
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration / factor_); }
 
  private:
   int factor_;
