@@ -1,6 +1,7 @@
 #include "app/model/AppModel.h"
 #include "tests/appmodel/BrokerDouble.h"
 #include "tests/servicestart/PhasePrinting.h"
+#include "tests/support/FastClock.h"
 #include "tests/support/RunTask.h"
 
 #include <sys/stat.h>
@@ -145,6 +146,47 @@ TEST_F(DashboardAttach, DoesNothingWithoutAStartOrWhileTheScriptReportsARepairSt
   EXPECT_TRUE(broker.requests().empty());
   EXPECT_EQ(m.vaultStatus(), "before");
   EXPECT_EQ(m.localServiceStartPhase(), LocalServiceStartPhase::ready);
+}
+
+// The primary action of the first-run and overview screens: a start that failed or a stale broker
+// goes to the takeover first; a takeover that keeps the broker is followed by a refresh only.
+using StartOrRepair = test::ModelWithBroker;
+
+TEST_F(StartOrRepair, ConfirmedPrimaryActionTriesTheTakeoverBeforeAStart) {
+  struct Case {
+    std::string status;
+    std::string brokerWord;
+    bool installs;
+  };
+  const std::vector<Case> cases = {
+      // The broker on the port runs the installed build from the installed root: it stays.
+      {"stale_broker", "mismatch", false},
+      // Nothing to take over: a full start follows.
+      {"start_failed", "not_listening", true},
+      {"unavailable", "not_listening", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    fakes.service->runs.clear();
+    fakes.service->outcomes.clear();
+    for (int run = 0; run < 8; ++run) scriptRun(serviceStatus("ready", "listening"));
+    AppModelCollaborators collaborators = fakes.collaborators();
+    collaborators.clock = std::make_shared<test::FastClock>();
+    AppModel model(collaborators);
+    LocalServiceStatus current = serviceStatus(c.status, c.brokerWord);
+    current.buildId = "build-7";
+    current.buildChannel = "dev";
+    current.serviceRoot = fakes.identity.serviceRootURL.string();
+    model.localServiceStatus = current;
+
+    test::runTask(model.confirmLocalServiceStartOrRepair());
+
+    bool installed = false;
+    for (const auto& run : fakes.service->runs) installed |= run.command == LocalServiceCommand::install;
+    EXPECT_EQ(installed, c.installs);
+    EXPECT_FALSE(fakes.service->runs.empty());
+    EXPECT_FALSE(model.localServiceActionInProgress());
+  }
 }
 
 }  // namespace
