@@ -140,6 +140,23 @@ TEST_F(RefreshCycleTest, AnUnconfiguredVaultClearsTheFirstRunFlagAndKeepsTheBrok
   EXPECT_EQ(model().statusMessage(), "Local service checked");
 }
 
+TEST_F(RefreshCycleTest, WithoutAVaultWordTheVaultStatusFollowsHealth) {
+  const struct {
+    const char* health;
+    const char* vaultStatus;
+  } cases[] = {
+      {R"({"ok":true,"service":"tarnlink-broker"})", "Local vault active"},
+      {R"({"ok":false,"service":"tarnlink-broker"})", "Locked"},
+  };
+  for (const auto& c : cases) {
+    model().vaultStatus = "unlocked";
+    broker.answer("GET /health", 200, c.health);
+    scriptRun(serviceStatus("ready", "listening"));
+    refresh();
+    EXPECT_EQ(model().vaultStatus(), c.vaultStatus) << c.health;
+  }
+}
+
 TEST_F(RefreshCycleTest, ADevelopmentBrokerOfAnotherLaneFailsThePhase) {
   model().operatorSessionID = "held-session";
   broker.answer("GET /v1/local-posture", 200, test::BrokerDouble::matchingPosture(fakes.identity, "keychain"));
