@@ -1,5 +1,4 @@
 #include "app/model/AppModel.h"
-#include "app/model/BrokerProbes.h"
 #include "app/model/ModelLoop.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/ServiceConditions.h"
