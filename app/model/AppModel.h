@@ -256,6 +256,30 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   bool localServiceStartUnderWay() const;
   bool localServiceOffline() const;
 
+  // --- Service start, repair and stop. None of these fails: every failure ends in a start phase
+  // or on the status line.
+  // The user's start or repair: runs the script's `install`, then waits for the broker, hands a
+  // stale one to the takeover or refreshes. Ignored while a start or stop runs.
+  QCoro::Task<void> installOrStartLocalService();
+  // The confirmed primary action of the first-run and overview screens.
+  QCoro::Task<void> confirmLocalServiceStartOrRepair();
+  // Ignored while a start or stop runs.
+  QCoro::Task<void> stopLocalService();
+  // Leaves a first-run breadcrumb and shows the phase's title and detail when it has them.
+  void setStartPhase(const LocalServiceStartPhase& phase);
+  // Restarts the elapsed-seconds counter of the current start at 0.
+  void startStartElapsedTicker();
+
+  // --- Dashboard handoff attach.
+  // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,
+  // then runs the listener handler once. Replaces the running watchdog.
+  void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds);
+  void handleBrokerListeningObservedForDashboardHandoff();
+  // The light check that lets the dashboard replace the splash as soon as a broker answers during
+  // a start: loads no lists. Runs one at a time; never fails.
+  QCoro::Task<void> attachToObservedBrokerForDashboardHandoff();
+  void bringMainWindowForwardForDashboardHandoff();
+
   // --- Service texts.
   std::string localServicePrimaryActionTitle() const;
   // A system symbol name.
