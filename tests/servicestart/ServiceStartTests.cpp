@@ -7,6 +7,8 @@
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -146,6 +148,7 @@ TEST_F(ServiceStart, WatchdogFallsBackToTheIdentityPortAndGivesUpAtItsDeadline) 
   model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1"));
 
   model.startBrokerListenerHandoffWatchdog(90);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model.brokerListenerHandoffTask->isFinished(); }, 5000));
 
   // Nothing listens: a probe every half second for 90 seconds of the model's time.
   ASSERT_EQ(fakes.ports->probedPorts.size(), 180u);

@@ -4,6 +4,9 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RecordingClipboard.h"
 
+#include <QCoro/QCoroTimer>
+#include <QTimer>
+
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -17,10 +20,15 @@ namespace orv::test {
 class FakeClock final : public Clock {
  public:
   std::chrono::steady_clock::time_point now() const override { return current; }
+  // Time moves at once, but the sleeper still yields to the event loop, so a loop that sleeps
+  // (a ticker, a watchdog) never starves everything else.
   QCoro::Task<void> sleep(std::chrono::milliseconds duration) override {
     sleeps.push_back(duration);
     current += duration;
-    co_return;
+    QTimer yield;
+    yield.setSingleShot(true);
+    yield.start(0);
+    co_await yield;
   }
 
   std::chrono::steady_clock::time_point current{};
