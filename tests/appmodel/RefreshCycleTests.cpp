@@ -240,6 +240,27 @@ TEST_F(RefreshCycleTest, ASessionFailureShowsThePasswordTextOrTheErrorItself) {
   EXPECT_TRUE(model().operatorPassphraseRequired());
 }
 
+TEST_F(RefreshCycleTest, ABrokerThatRequiresNoSessionGetsTheListRequestsWithoutOne) {
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  EXPECT_EQ(model().statusMessage(), "Local service checked");
+  EXPECT_EQ(model().operatorSessionID(), "");
+  EXPECT_EQ(broker.count("POST /v1/operator/session"), 0u);
+  EXPECT_EQ(broker.count("GET /v1/audit"), 1u);
+  for (const auto& request : broker.requests())
+    EXPECT_FALSE(request.hasHeader("x-orv-operator-session")) << request.target;
+}
+
+TEST_F(RefreshCycleTest, NoSecondTakeoverStartsWhileOneRuns) {
+  model().localServiceReconcileInProgress = true;
+  scriptRun(staleStatus());
+  refresh();
+  EXPECT_EQ(commands(), std::vector<LocalServiceCommand>{LocalServiceCommand::status});
+  EXPECT_EQ(model().statusMessage(), "Different ORV service needs repair");
+  EXPECT_TRUE(model().localServiceReconcileInProgress());
+  EXPECT_TRUE(broker.requests().empty());
+}
+
 TEST_F(RefreshCycleTest, ServiceFailuresEndBeforeAnyRequest) {
   const struct {
     LocalServiceStatus status;
