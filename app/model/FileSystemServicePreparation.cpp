@@ -1,7 +1,7 @@
 #include "app/model/FileSystemServicePreparation.h"
 
 #include "app/model/LocalServiceControlError.h"
-#include "core/support/Text.h"
+#include "app/model/LocalServiceEnvironment.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -198,13 +198,10 @@ std::string FileSystemServicePreparation::trustedAppPaths() {
 bool FileSystemServicePreparation::usesLegacyKeychainMode() {
   if (runtimeIdentity_.lane != ORVRuntimeLane::production) return false;
   const EnvironmentMap environment = environment_();
-  const auto truthy = [&](std::string_view name) {
-    const auto value = environmentValue(environment, name);
-    return value && isTruthyFlag(*value);
-  };
+  const auto switchOn = [&](std::string_view name) { return truthy(environmentValue(environment, name)); };
   const auto isKeychain = [&](std::string_view name) { return environmentValue(environment, name) == "keychain"; };
-  const bool switchedOn = truthy("ORV_ENABLE_LEGACY_KEYCHAIN") || truthy("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI") ||
-                          truthy("ORV_PRESERVE_LEGACY_KEYCHAIN");
+  const bool switchedOn = switchOn("ORV_ENABLE_LEGACY_KEYCHAIN") || switchOn("TARNLINK_ALLOW_LEGACY_KEYCHAIN_UI") ||
+                          switchOn("ORV_PRESERVE_LEGACY_KEYCHAIN");
   return switchedOn && (isKeychain("TARNLINK_KEYCHAIN_MODE") || isKeychain("TARNLINK_OPERATOR_BOOTSTRAP_MODE"));
 }
 

@@ -11,6 +11,8 @@ ServiceRunLock ServiceRunLock::decode(const JSON& value) {
                         json::requireString(value, "startedAt")};
 }
 
+JSON ServiceRunLock::encode() const { return JSON{{"buildId", buildId}, {"pid", pid}, {"startedAt", startedAt}}; }
+
 std::optional<ServiceRunLock> ServiceRunLock::read(const std::filesystem::path& stateRoot) {
   std::ifstream file(stateRoot / fileName, std::ios::binary);
   if (!file) return std::nullopt;

@@ -21,6 +21,8 @@ struct ServiceRunLock {
   friend bool operator==(const ServiceRunLock&, const ServiceRunLock&) = default;
 
   static ServiceRunLock decode(const JSON& value);
+  // The record as the broker service writes it.
+  JSON encode() const;
 
   // The lock in `stateRoot`; nothing when the file is missing, unreadable or does not decode.
   static std::optional<ServiceRunLock> read(const std::filesystem::path& stateRoot);

@@ -204,6 +204,9 @@ TEST(ServiceRunLock, ReadsTheLockAndShrugsOffAnythingElse) {
   EXPECT_FALSE(ServiceRunLock::read(root.path()));
   test::writeFile(root / "run.lock", R"({"buildId":"b7","pid":4242,"startedAt":"2026-12-14T09:00:00Z","x":1})");
   EXPECT_EQ(ServiceRunLock::read(root.path()), (ServiceRunLock{"b7", 4242, "2026-12-14T09:00:00Z"}));
+  const ServiceRunLock written{"b8", 77, "2026-12-14T10:00:00Z"};
+  test::writeFile(root / "run.lock", written.encode().dump());
+  EXPECT_EQ(ServiceRunLock::read(root.path()), written);
   for (const char* text :
        {R"({"buildId":"b7","startedAt":"t"})", R"({"buildId":"b7","pid":"1","startedAt":"t"})", "garbage", ""}) {
     test::writeFile(root / "run.lock", text);
