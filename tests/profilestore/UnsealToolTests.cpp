@@ -77,6 +77,16 @@ TEST_F(UnsealTool, StorageFailures) {
   EXPECT_EQ(result.exitStatus, 73);
   EXPECT_EQ(result.standardError,
             "orv-unseal: Local setup profile rejected: " + keyFolder.string() + " must be owner-only\n");
+
+  // A relative --state-dir is named by its absolute path, as $TARNLINK_STATE_DIR would be.
+  const fs::path callersDirectory = fs::current_path();
+  fs::current_path(folder.path());
+  const fs::path absoluteKeyFolder = fs::current_path() / "state" / "agent-keys";
+  result = unseal({"--state-dir", "state", "--profile", "agent"});
+  fs::current_path(callersDirectory);
+  EXPECT_EQ(result.exitStatus, 73);
+  EXPECT_EQ(result.standardError,
+            "orv-unseal: Local setup profile rejected: " + absoluteKeyFolder.string() + " must be owner-only\n");
   ::chmod(keyFolder.c_str(), 0700);
 
   test::writeFile(keyFolder / "bad.key", "two words");

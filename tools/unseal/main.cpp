@@ -51,11 +51,12 @@ int run(const std::vector<std::string>& args) {
     return exitUsage;
   }
 
-  std::optional<std::filesystem::path> stateDirectory;
-  if (stateDirOverride && !stateDirOverride->empty()) stateDirectory = std::filesystem::path(*stateDirOverride);
-
   std::string key;
   try {
+    // A relative folder is taken from the current directory, so that every path in a message is
+    // absolute, as with $TARNLINK_STATE_DIR.
+    std::optional<std::filesystem::path> stateDirectory;
+    if (stateDirOverride && !stateDirOverride->empty()) stateDirectory = std::filesystem::absolute(*stateDirOverride);
     const orv::LocalAgentProfileStore store(stateDirectory);
     key = store.readOrvane(*profile);
   } catch (const orv::LocalAgentProfileStoreError& error) {
