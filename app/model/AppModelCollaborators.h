@@ -95,7 +95,7 @@ std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(
 std::shared_ptr<PortProber> makeLoopbackPortProber();
 // Checks the listener's owner through /proc (BrokerPeerIdentity::verifyBroker).
 std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier();
-// Activates the top-level widgets named "orv.main.window".
+// Raises and activates the visible windows other than the About window ("orv.auxiliary.window").
 std::shared_ptr<WindowActivator> makeMainWindowActivator();
 
 }  // namespace orv
