@@ -198,6 +198,31 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
   }
 }
 
+TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
+  AppModel model(fakes.collaborators());
+  const LocalServiceStatus running = statusWith(fakes.identity, "ready", "listening", "loaded");
+  model.localServiceStatus = running;
+  model.localServiceBrokerListeningObserved = true;
+  model.startBrokerListenerHandoffWatchdog(90);
+  fakes.service->runs.clear();
+  const LocalServiceControlError error(LocalServiceControlError::Kind::timedOut, "stop");
+  fakes.service->outcomes = {[error](LocalServiceCommand) -> LocalServiceStatus { throw error; }};
+
+  test::runTask(model.stopLocalService());
+
+  ASSERT_EQ(fakes.service->runs.size(), 1u);
+  EXPECT_EQ(fakes.service->runs[0].command, LocalServiceCommand::stop);
+  EXPECT_EQ(fakes.service->runs[0].timeoutSeconds, std::nullopt);
+  EXPECT_EQ(model.statusMessage(), error.what());
+  ASSERT_TRUE(model.statusBanner().has_value());
+  EXPECT_EQ(model.statusBanner()->kind, StatusBanner::Kind::error);
+  EXPECT_EQ(model.localServiceMessage(), error.what());
+  EXPECT_EQ(model.localServiceStatus(), running);
+  EXPECT_FALSE(model.localServiceBrokerListeningObserved());
+  EXPECT_FALSE(model.brokerListenerHandoffTask.has_value());
+  EXPECT_FALSE(model.localServiceActionInProgress());
+}
+
 TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
   fakes.ports->listening = true;
   AppModel model(fakes.collaborators());
