@@ -58,7 +58,7 @@ class BrokerPeerVerifier {
   virtual QCoro::Task<BrokerPeerVerification> verifyBroker(int port) = 0;
 };
 
-// Brings the application's main window to the front.
+// Brings the application's open windows to the front when the dashboard takes over from the splash.
 class WindowActivator {
  public:
   virtual ~WindowActivator() = default;
