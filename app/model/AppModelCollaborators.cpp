@@ -6,7 +6,10 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QWidget>
+#include <QWindow>
 #include <QtConcurrent>
+
+#include <algorithm>
 
 
 namespace orv {
@@ -54,13 +57,21 @@ class ProcessBrokerPeerVerifier final : public BrokerPeerVerifier {
   }
 };
 
+// Brings forward every window the user has open except the About window; a hidden (closed) window
+// stays hidden, and panels and pop-ups never take the focus.
 class MainWindowActivator final : public WindowActivator {
  public:
   void activateMainWindow() override {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-      if (window->objectName() != QLatin1String("orv.main.window")) continue;
-      window->show();
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    // In the order the windows were made, which the widget list does not keep.
+    for (const QWindow* handle : QGuiApplication::topLevelWindows()) {
+      const auto found = std::find_if(widgets.begin(), widgets.end(),
+                                      [handle](const QWidget* widget) { return widget->windowHandle() == handle; });
+      if (found == widgets.end()) continue;
+      QWidget* window = *found;
+      if (!window->isVisible() || window->objectName() == QLatin1String("orv.auxiliary.window")) continue;
+      if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) continue;
       window->raise();
       window->activateWindow();
     }

@@ -58,7 +58,7 @@ class BrokerPeerVerifier {
   virtual QCoro::Task<BrokerPeerVerification> verifyBroker(int port) = 0;
 };
 
-// Brings the application's main window to the front.
+// Brings the application's open windows to the front when the dashboard takes over from the splash.
 class WindowActivator {
  public:
   virtual ~WindowActivator() = default;
@@ -95,7 +95,7 @@ std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(
 std::shared_ptr<PortProber> makeLoopbackPortProber();
 // Checks the listener's owner through /proc (BrokerPeerIdentity::verifyBroker).
 std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier();
-// Activates the top-level widgets named "orv.main.window".
+// Raises and activates the visible windows other than the About window ("orv.auxiliary.window").
 std::shared_ptr<WindowActivator> makeMainWindowActivator();
 
 }  // namespace orv

@@ -42,6 +42,7 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
     std::optional<std::string> operatorStatus{};  // replaces the session-free status
     BrokerPeerTrust trust = BrokerPeerTrust::trusted();
     std::string heldSession{};
+    EnvironmentMap environment{};
     // Expectations.
     bool stored = true;
     std::string vaultStatus{};
@@ -58,6 +59,12 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
        .phase = LocalServiceStartPhase::ready},
       {.name = "another service on the port",
        .health = R"({"ok":true,"service":"other-broker","vault":"unlocked"})",
+       .stored = false,
+       .vaultStatus = "before",
+       .statusMessage = "Installing local service\u2026",
+       .phase = LocalServiceStartPhase::installing},
+      {.name = "no service name",
+       .health = R"({"ok":true,"vault":"unlocked"})",
        .stored = false,
        .vaultStatus = "before",
        .statusMessage = "Installing local service\u2026",
@@ -100,6 +107,13 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
        .vaultStatus = "unlocked",
        .statusMessage = running,
        .phase = LocalServiceStartPhase::ready},
+      // The legacy keychain approval is pending: the line says the service runs, the phase stays.
+      {.name = "legacy keychain approval pending",
+       .operatorStatus = BrokerDouble::operatorStatus(true, "mac-keychain"),
+       .environment = {{"ORV_ENABLE_LEGACY_KEYCHAIN", "1"}},
+       .vaultStatus = "unlocked",
+       .statusMessage = running,
+       .phase = LocalServiceStartPhase::installing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +124,7 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
     if (c.posture) caseBroker.answer("GET /v1/local-posture", 200, *c.posture);
     if (c.operatorStatus) caseBroker.answer("GET /v1/operator/status", 200, *c.operatorStatus);
     fakes.peers->trust = c.trust;
+    fakes.environment = c.environment;
     fakes.preferences->setValue(AppModel::webFirstRunCompletedKey, true);
     writeLocalSecret();
     AppModel model(fakes.collaborators());

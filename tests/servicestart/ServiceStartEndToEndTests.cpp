@@ -52,6 +52,22 @@ bool processIsRunning(int64_t pid) {
   return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] != 'Z';
 }
 
+// Whether `pid` is the broker this test's installation started. A run lock can outlive its broker,
+// and its process id may since belong to another program, which must never be killed.
+bool isThisTestsBroker(int64_t pid, const fs::path& serviceRoot) {
+  std::string commandLine;
+  try {
+    commandLine = test::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+  } catch (...) {
+    return false;
+  }
+  const auto programEnd = commandLine.find('\0');
+  if (programEnd == std::string::npos) return false;
+  const auto scriptEnd = commandLine.find('\0', programEnd + 1);
+  return commandLine.substr(programEnd + 1, scriptEnd - programEnd - 1) ==
+         (serviceRoot / "src" / "broker.mjs").string();
+}
+
 // The real script runs, recorded. Optionally `install` starts no broker (it only reports the
 // status), and the answer of `install` can be held back until the model has attached.
 class RecordingServiceRunner final : public LocalServiceRunner {
@@ -97,7 +113,10 @@ class ServiceStartEndToEnd : public ::testing::Test {
       } catch (...) {
       }
     }
-    if (auto lock = ServiceRunLock::read(fakes.identity.stateRootURL)) ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+    if (auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
+        lock && isThisTestsBroker(lock->pid, fakes.identity.serviceRootURL)) {
+      ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+    }
     ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
   }
 
@@ -185,6 +204,7 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   const auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
   ASSERT_TRUE(lock.has_value());
   ASSERT_TRUE(processIsRunning(lock->pid));
+  ASSERT_TRUE(isThisTestsBroker(lock->pid, fakes.identity.serviceRootURL));
 
   // Stop tapped twice quickly: the script's stop runs once.
   runner->commands.clear();

@@ -1,13 +1,16 @@
 #include "app/model/AppModel.h"
 #include "app/model/LocalServiceControlError.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "tests/appmodel/BrokerDouble.h"
 #include "tests/servicestart/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,109 @@ TEST_F(ServiceStart, InstallFailureEndsInItsPhaseAndRereadsTheStatus) {
   }
 }
 
+// What `install` answers decides the way on: straight to the vault check, a wait for the
+// listener, or the takeover first. The broker double answers every request of the refreshes.
+class StartAfterInstall : public test::ModelWithBroker {
+ protected:
+  StartAfterInstall() { ORVFirstRunDiagnostics::setWriter(log); }
+  ~StartAfterInstall() override { ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter()); }
+
+  bool phaseWasSet(const std::string& phase) {
+    const std::string breadcrumb = "firstrun-breadcrumb: setStartPhase [phase=" + phase + "]";
+    const std::lock_guard lock(log->mutex);
+    for (const auto& entry : log->entries) {
+      if (entry.message == breadcrumb) return true;
+    }
+    return false;
+  }
+
+  std::shared_ptr<test::RecordingLogWriter> log = std::make_shared<test::RecordingLogWriter>();
+};
+
+TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
+  using Command = LocalServiceCommand;
+  struct Case {
+    std::string name;
+    LocalServiceStatus installAnswer;
+    // Answers of the runs after `install`; every later run finds a listening broker.
+    std::vector<LocalServiceStatus> laterAnswers;
+    std::vector<Command> firstCommands;
+    bool waited;
+    LocalServiceStartPhase phase;
+  };
+  LocalServiceStatus notMatchingInstall = serviceStatus("installed", "not_listening");
+  notMatchingInstall.brokerMatchesInstall = false;
+  const LocalServiceStatus startFailed = serviceStatus("start_failed", "not_listening");
+  const std::vector<Case> cases = {
+      {"listening at once", serviceStatus("installed", "listening"), {}, {Command::install, Command::status}, false,
+       LocalServiceStartPhase::ready},
+      // No word on whether the broker matches the install: no takeover, only the wait.
+      {"listening after a wait",
+       serviceStatus("installed", "not_listening"),
+       {serviceStatus("installed", "listening")},
+       {Command::install, Command::status, Command::status},
+       true,
+       LocalServiceStartPhase::ready},
+      {"start failed while waiting",
+       serviceStatus("installed", "not_listening"),
+       {startFailed, startFailed},
+       {Command::install, Command::status, Command::status},
+       true,
+       LocalServiceStartPhase::startFailed},
+      {"broker not matching the install", notMatchingInstall, {}, {Command::install, Command::stop, Command::install},
+       false, LocalServiceStartPhase::ready},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes.service->runs.clear();
+    fakes.service->outcomes.clear();
+    scriptRun(c.installAnswer);
+    for (const auto& answer : c.laterAnswers) scriptRun(answer);
+    for (int run = 0; run < 8; ++run) scriptRun(serviceStatus("ready", "listening"));
+    AppModelCollaborators collaborators = fakes.collaborators();
+    collaborators.clock = std::make_shared<test::FastClock>();
+    AppModel model(collaborators);
+    log->entries.clear();
+
+    test::runTask(model.installOrStartLocalService());
+
+    std::vector<Command> commands;
+    for (const auto& run : fakes.service->runs) commands.push_back(run.command);
+    ASSERT_GE(commands.size(), c.firstCommands.size());
+    commands.resize(c.firstCommands.size());
+    EXPECT_EQ(commands, c.firstCommands);
+    EXPECT_EQ(phaseWasSet("waitingForBroker"), c.waited);
+    EXPECT_EQ(phaseWasSet("checkingKeychain"), c.phase == LocalServiceStartPhase::ready);
+    EXPECT_EQ(model.localServiceStartPhase(), c.phase);
+    EXPECT_FALSE(model.localServiceActionInProgress());
+  }
+}
+
+TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
+  AppModel model(fakes.collaborators());
+  const LocalServiceStatus running = statusWith(fakes.identity, "ready", "listening", "loaded");
+  model.localServiceStatus = running;
+  model.localServiceBrokerListeningObserved = true;
+  model.startBrokerListenerHandoffWatchdog(90);
+  fakes.service->runs.clear();
+  const LocalServiceControlError error(LocalServiceControlError::Kind::timedOut, "stop");
+  fakes.service->outcomes = {[error](LocalServiceCommand) -> LocalServiceStatus { throw error; }};
+
+  test::runTask(model.stopLocalService());
+
+  ASSERT_EQ(fakes.service->runs.size(), 1u);
+  EXPECT_EQ(fakes.service->runs[0].command, LocalServiceCommand::stop);
+  EXPECT_EQ(fakes.service->runs[0].timeoutSeconds, std::nullopt);
+  EXPECT_EQ(model.statusMessage(), error.what());
+  ASSERT_TRUE(model.statusBanner().has_value());
+  EXPECT_EQ(model.statusBanner()->kind, StatusBanner::Kind::error);
+  EXPECT_EQ(model.localServiceMessage(), error.what());
+  EXPECT_EQ(model.localServiceStatus(), running);
+  EXPECT_FALSE(model.localServiceBrokerListeningObserved());
+  EXPECT_FALSE(model.brokerListenerHandoffTask.has_value());
+  EXPECT_FALSE(model.localServiceActionInProgress());
+}
+
 TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
   fakes.ports->listening = true;
   AppModel model(fakes.collaborators());
@@ -165,6 +271,37 @@ TEST_F(ServiceStart, BringingTheWindowForwardNamesThePhase) {
   EXPECT_EQ(fakes.windows->activations, 1);
   EXPECT_EQ(breadcrumbs(), std::vector<std::string>{"firstrun-breadcrumb: window-activate (dashboard-handoff driver) "
                                                     "[phase=checkingKeychain]"});
+}
+
+// The real activator: what is open comes forward, the About window and a closed window do not.
+TEST(MainWindowActivator, BringsForwardOpenWindowsButNeverTheAboutWindowOrAClosedOne) {
+  const std::shared_ptr<WindowActivator> activator = makeMainWindowActivator();
+  QWidget about;
+  about.setObjectName(QStringLiteral("orv.auxiliary.window"));
+  QWidget closedMain;
+  closedMain.setObjectName(QStringLiteral("orv.main.window"));
+  closedMain.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&closedMain));
+  closedMain.hide();
+  about.show();
+  about.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+
+  activator->activateMainWindow();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(closedMain.isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), &about);
+
+  QWidget settings;
+  settings.setObjectName(QStringLiteral("orv.settings.window"));
+  settings.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+  about.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+
+  activator->activateMainWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&settings));
+  EXPECT_FALSE(closedMain.isVisible());
 }
 
 }  // namespace
