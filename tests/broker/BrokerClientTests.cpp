@@ -145,6 +145,21 @@ TEST_F(BrokerClientTest, SuccessfulAnswersThatDoNotDecodeFailWithTheDecoderError
   EXPECT_EQ(post({}), QByteArray());  // a POST hands back whatever came, even nothing
 }
 
+TEST_F(BrokerClientTest, ASuccessfulAnswerCutShortIsATransportFailure) {
+  // The status line promises 64 bytes; the broker closes the connection after one.
+  server.setHandler([](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(64, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("{", 1);
+      return true;
+    });
+  });
+  for (const bool viaPost : {false, true}) {
+    SCOPED_TRACE(viaPost);
+    EXPECT_THROW(viaPost ? (void)post({}) : (void)getHealth(), BrokerTransportError);
+  }
+}
+
 TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
   answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
   const JSON::object_t body{{"label", "mac-app"}, {"count", 2}, {"nested", {{"list", {true, nullptr, 0.5}}}}};
