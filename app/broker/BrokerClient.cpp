@@ -161,10 +161,12 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   reply->deleteLater();
-  if (*stalled || isTransportFailure(error) || (error != QNetworkReply::NoError && !status.isValid())) {
+  if (*stalled || (error != QNetworkReply::NoError && !status.isValid())) {
     throw transportError(error, *stalled, reply->errorString());
   }
   const QByteArray answer = reply->readAll();
+  // Any status the broker answered with decides, even one the network layer files as its own error
+  // (a 407 reads as "proxy requires authentication" although no proxy is ever used).
   if (status.isValid()) {
     const int code = status.toInt();
     if (code < 200 || code > 299) {
@@ -172,6 +174,8 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
           code, brokerErrorMessage(std::string_view(answer.constData(), static_cast<size_t>(answer.size()))));
     }
   }
+  // A successful answer cut short is no answer.
+  if (isTransportFailure(error)) throw transportError(error, false, reply->errorString());
   co_return answer;
 }
 

@@ -31,11 +31,26 @@ std::string jsonEscaped(std::string_view text, bool escapeSlash) {
   return out;
 }
 
+namespace {
+
+constexpr const char* notJSON = "The given data was not valid JSON.";
+
+// Readers of parsed values walk them recursively, so an answer nested deeper than any real one
+// would exhaust the stack; like the platform's decoder, such text is refused.
+constexpr int maximumNesting = 512;
+
+}  // namespace
+
 JSON parseJSON(std::string_view bytes) {
+  const JSON::parser_callback_t limitNesting = [](int depth, JSON::parse_event_t event, JSON&) {
+    const bool opens = event == JSON::parse_event_t::object_start || event == JSON::parse_event_t::array_start;
+    if (opens && depth >= maximumNesting) throw JSONDecodingError(notJSON);
+    return true;
+  };
   try {
-    return JSON::parse(bytes.begin(), bytes.end(), nullptr, true, false);
+    return JSON::parse(bytes.begin(), bytes.end(), limitNesting, true, false);
   } catch (const JSON::exception&) {
-    throw JSONDecodingError("The given data was not valid JSON.");
+    throw JSONDecodingError(notJSON);
   }
 }
 

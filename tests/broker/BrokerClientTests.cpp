@@ -79,7 +79,7 @@ TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
   const struct {
     int status;
     bool succeeds;
-  } cases[] = {{200, true}, {201, true}, {299, true}, {199, false}, {300, false}, {404, false}, {500, false}};
+  } cases[] = {{200, true}, {201, true}, {299, true}, {199, false}, {300, false}, {404, false}, {407, false}, {500, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     answer(c.status, healthy);
@@ -143,6 +143,21 @@ TEST_F(BrokerClientTest, SuccessfulAnswersThatDoNotDecodeFailWithTheDecoderError
   }
   answer(200, "");
   EXPECT_EQ(post({}), QByteArray());  // a POST hands back whatever came, even nothing
+}
+
+TEST_F(BrokerClientTest, ASuccessfulAnswerCutShortIsATransportFailure) {
+  // The status line promises 64 bytes; the broker closes the connection after one.
+  server.setHandler([](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(64, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+      if (offset > 0) return false;
+      sink.write("{", 1);
+      return true;
+    });
+  });
+  for (const bool viaPost : {false, true}) {
+    SCOPED_TRACE(viaPost);
+    EXPECT_THROW(viaPost ? (void)post({}) : (void)getHealth(), BrokerTransportError);
+  }
 }
 
 TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {

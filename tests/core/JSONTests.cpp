@@ -22,6 +22,15 @@ TEST(JSONEscaped, OutputAlwaysParsesBackToTheInput) {
   EXPECT_EQ(parseJSON(jsonQuoted(every, true)).get<std::string>(), every);
 }
 
+TEST(StrictJSON, NestingDeeperThan512LevelsIsRefused) {
+  const auto nested = [](size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  EXPECT_NO_THROW(parseJSON(nested(512)));
+  EXPECT_NO_THROW(parseJSON("{\"a\":" + nested(511) + "}"));
+  EXPECT_THROW(parseJSON("{\"a\":" + nested(512) + "}"), JSONDecodingError);
+  EXPECT_THROW(parseJSON(nested(513)), JSONDecodingError);
+  EXPECT_THROW(parseJSON(nested(1000000)), JSONDecodingError);  // would exhaust the stack of any reader
+}
+
 struct Sample {
   std::string name;
   std::optional<int64_t> count;
