@@ -45,13 +45,6 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBr
   painter.drawPath(roundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset));
 }
 
-// Gradients that fade to clear interpolate premultiplied, so the fade does not darken on the way.
-template <typename Gradient>
-Gradient fading(Gradient gradient) {
-  gradient.setInterpolationMode(QGradient::ComponentInterpolation);
-  return gradient;
-}
-
 }  // namespace
 
 QPalette brandPalette() {
@@ -107,7 +100,8 @@ void ORVWindowBackground::paintEvent(QPaintEvent*) {
   painter.fillRect(area, BrandPalette::ink);
   const auto glow = [&](QPointF unitCentre, const QColor& color) {
     const QPointF centre(area.width() * unitCentre.x(), area.height() * unitCentre.y());
-    auto gradient = fading(QRadialGradient(centre, 560));
+    // Qt interpolates gradients premultiplied, so a fade to clear does not darken on the way.
+    QRadialGradient gradient(centre, 560);
     gradient.setColorAt(0, color);
     gradient.setColorAt(1, Qt::transparent);
     painter.fillRect(area, gradient);
@@ -144,17 +138,17 @@ void GlassSurface::paintEvent(QPaintEvent*) {
   const QPainterPath surface = roundedRect(area, radius_);
   painter.fillPath(surface, style_.fill);
   if (tint_) {
-    auto wash = fading(QLinearGradient(area.topLeft(), area.bottomRight()));
+    QLinearGradient wash(area.topLeft(), area.bottomRight());
     wash.setColorAt(0, *style_.tintWash);
     wash.setColorAt(0.5, withOpacity(*tint_, 0.035));
     wash.setColorAt(1, Qt::transparent);
     painter.fillPath(surface, wash);
   }
-  auto sheen = fading(QLinearGradient(area.topLeft(), QPointF(area.left(), area.center().y())));
+  QLinearGradient sheen(area.topLeft(), QPointF(area.left(), area.center().y()));
   sheen.setColorAt(0, withOpacity(kPureWhite, 0.07));
   sheen.setColorAt(1, Qt::transparent);
   painter.fillPath(surface, sheen);
-  auto border = fading(QLinearGradient(area.topLeft(), area.bottomLeft()));
+  QLinearGradient border(area.topLeft(), area.bottomLeft());
   border.setColorAt(0, style_.borderTop);
   border.setColorAt(0.5, withOpacity(kPureWhite, 0.06));
   border.setColorAt(1, withOpacity(kPureWhite, 0.02));
