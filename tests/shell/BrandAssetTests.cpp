@@ -48,9 +48,9 @@ TEST_F(BrandAssetFolders, ImageLookupTakesTheFirstPlaceInOrder) {
   EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
 
   const std::vector<std::pair<fs::path, int>> places = {
-      {resources() / "logo.png", 4},                           // the main bundle's resources
-      {resources() / "Orvane_Orvane.bundle" / "logo.png", 3},  // the resource bundle in Resources
-      {app() / "Orvane_Orvane.bundle" / "logo.png", 2},        // the resource bundle in the bundle folder
+      {resources() / "Orvane_Orvane.bundle" / "logo.png", 4},  // the resource bundle in Resources
+      {app() / "Orvane_Orvane.bundle" / "logo.png", 3},        // the resource bundle in the bundle folder
+      {resources() / "logo.png", 2},                           // the main bundle's own images
       {named() / "logo.png", 1},                               // the compiled image assets
   };
   for (const auto& [path, width] : places) {
@@ -65,10 +65,10 @@ TEST_F(BrandAssetFolders, AResourceBundleMayKeepItsImagesInContentsResources) {
 }
 
 TEST_F(BrandAssetFolders, AFileThatIsNoImageIsAMissAndTheSearchGoesOn) {
-  test::writeFile(app() / "Orvane_Orvane.bundle" / "logo.png", "not a picture");
-  writeImage(resources() / "logo.png", 4);
-  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 4);
-  test::writeFile(resources() / "logo.png", "");
+  test::writeFile(resources() / "logo.png", "not a picture");
+  writeImage(app() / "Orvane_Orvane.bundle" / "logo.png", 3);
+  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 3);
+  test::writeFile(app() / "Orvane_Orvane.bundle" / "logo.png", "");
   EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
 }
 
