@@ -302,10 +302,11 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QWidget(paren
 
 QSize SectionLabel::sizeHint() const {
   const QFontMetrics metrics(sectionLabelFont());
-  // Widgets cannot overlap the one below, so the negative inset trims the line's spare room below
-  // the glyphs instead, never the glyphs themselves.
+  // Widgets cannot overlap the one below, so the negative inset trims the line's empty room below the
+  // glyphs (all of the descent for a label without descenders), never the glyphs themselves.
+  const int inkBelowBaseline = std::max(0, metrics.tightBoundingRect(text_).bottom() + 1);
   const int height = std::max(kSectionLabelInsetTop + metrics.height() + kSectionLabelInsetBottom,
-                              kSectionLabelInsetTop + metrics.ascent() + metrics.descent());
+                              kSectionLabelInsetTop + metrics.ascent() + inkBelowBaseline);
   return {2 * kSectionLabelInsetX + metrics.horizontalAdvance(text_), height};
 }
 

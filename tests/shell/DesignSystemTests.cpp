@@ -195,6 +195,29 @@ TEST(SectionHeader, ShowsOnlyThePartsItIsGiven) {
   EXPECT_EQ(symbol->property("tint").value<QColor>(), BrandPalette::pewter);
 }
 
+TEST(SectionLabel, PullsTheNextContentCloserWithoutCuttingItsGlyphs) {
+  QFont font = textFont(TextStyle::caption2, QFont::Bold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+  const QFontMetrics metrics(font);
+  const struct {
+    const char* text;
+    bool hasDescenders;
+  } cases[] = {{"APPS", false}, {"Agent keys, guarded", true}};
+  for (const auto& [text, hasDescenders] : cases) {
+    SCOPED_TRACE(text);
+    const SectionLabel label(text);
+    const int height = label.sizeHint().height();
+    // 6 points above the line, and up to 4 taken off below it where no glyph reaches.
+    EXPECT_GE(height, 6 + metrics.height() - 4);
+    if (!hasDescenders) {
+      EXPECT_LT(height, 6 + metrics.height());
+    }
+    // The glyphs stay whole: the label reaches the lowest ink of its text.
+    EXPECT_GT(height, 6 + metrics.ascent() + metrics.tightBoundingRect(text).bottom());
+    EXPECT_EQ(label.sizeHint().width(), metrics.horizontalAdvance(text) + 4);
+  }
+}
+
 TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
