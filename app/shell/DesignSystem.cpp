@@ -28,6 +28,16 @@ const QColor kPureWhite = QColor::fromRgbF(1, 1, 1);
 // Labels of disabled controls (a button whose operation runs) fade as the platform's do.
 constexpr double kDisabledOpacity = 0.45;
 
+// Draws an effect's picture of its widget, taken in device coordinates, with the painter's transform set
+// aside, as Qt's own effects do. QGraphicsEffect::drawSource() misplaces a widget whose ancestor carries
+// an effect as well (a row or a button inside a card, whose shadow is an effect).
+void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture) {
+  const QTransform transform = painter.worldTransform();
+  painter.setWorldTransform(QTransform());
+  painter.drawPixmap(offset, picture);
+  painter.setWorldTransform(transform);
+}
+
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
   QPainterPath path;
   const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
@@ -410,12 +420,12 @@ bool HoverHighlight::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HoverHighlight::draw(QPainter* painter) {
+  QPoint offset;
+  const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
   if (progress_ <= 0) {
-    drawSource(painter);
+    drawUntransformed(*painter, offset, source);
     return;
   }
-  QPoint offset;
-  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   const qreal ratio = source.devicePixelRatio();
   QImage canvas(source.size(), QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(ratio);
@@ -444,7 +454,7 @@ void HoverHighlight::draw(QPainter* painter) {
     layer.setRenderHint(QPainter::Antialiasing);
     strokeInside(layer, area, cornerRadius_, withOpacity(BrandPalette::hairline, progress_));
   }
-  painter->drawImage(offset, canvas);
+  drawUntransformed(*painter, offset, QPixmap::fromImage(canvas));
 }
 
 HoverHighlight* hoverHighlight(QWidget* target, qreal cornerRadius, double strength) {
@@ -484,7 +494,9 @@ QRectF InFlightSpinner::boundingRectFor(const QRectF& rect) const {
 void InFlightSpinner::draw(QPainter* painter) {
   // Not drawing the label is drawing it at opacity 0: its widget keeps its place and size.
   if (!inFlight_) {
-    drawSource(painter);
+    QPoint offset;
+    const QPixmap label = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    drawUntransformed(*painter, offset, label);
     return;
   }
   const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
@@ -250,6 +251,49 @@ TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
   EXPECT_FALSE(button->inFlight());
   EXPECT_EQ(button->label()->geometry(), labelGeometry);
   EXPECT_EQ(button->grab().toImage(), resting);
+}
+
+// A card whose content holds a row with the hover highlight at rest and a button whose spinner has come
+// and gone; with `effects` false, the same widgets without either effect.
+QImage cardWithRowAndButton(bool effects) {
+  QWidget window;
+  window.setPalette(brandPalette());
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QWidget;
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->addWidget(styledLabel("Row in a card", textFont(TextStyle::title), BrandPalette::amber));
+  contentLayout->addWidget(row);
+  auto* button = new LabelButton("Check Again", QString("arrow.clockwise"));
+  contentLayout->addWidget(button);
+  if (effects) {
+    hoverHighlight(row, 8, 0.06);
+    button->setInFlight(true);
+    button->setInFlight(false);
+  }
+  layout->addWidget(new ORVCard(18, false, std::nullopt, 12, content));
+  window.resize(400, 240);
+  window.show();
+  settleLayouts();
+  return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Effects inside a card (whose shadow is an effect too) draw their widgets where they are.
+TEST(NestedEffects, DrawTheirWidgetsInPlaceInsideACard) {
+  const QImage plain = cardWithRowAndButton(false);
+  const QImage withEffects = cardWithRowAndButton(true);
+  ASSERT_EQ(plain.size(), withEffects.size());
+  int differing = 0;
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y);
+      const QRgb b = withEffects.pixel(x, y);
+      differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
+    }
+  }
+  EXPECT_LT(differing, 20);
 }
 
 class HoverHighlightTest : public testing::Test {
