@@ -231,7 +231,8 @@ ORVBadge::ORVBadge(const QString& title, std::optional<QString> systemImage, con
 
 QSize ORVBadge::sizeHint() const {
   const QFontMetrics metrics(badgeFont());
-  int width = 2 * kBadgeInsetX + metrics.horizontalAdvance(title_);
+  // Rounded up: a title given its rounded-down width would be elided when drawn.
+  int width = 2 * kBadgeInsetX + qCeil(QFontMetricsF(badgeFont()).horizontalAdvance(title_));
   int height = metrics.height();
   if (systemImage_) {
     width += qCeil(badgeSymbolSize()) + kBadgeSpacing;

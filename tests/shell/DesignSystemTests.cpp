@@ -170,10 +170,21 @@ TEST(ORVBadge, WithoutASymbolShowsOnlyTheTitleInTheSameCapsule) {
 
   const QFontMetrics metrics(textFont(TextStyle::caption, QFont::DemiBold));
   // 9 points either side, 4 above and below.
-  EXPECT_EQ(plain.sizeHint().width(), metrics.horizontalAdvance("Ready") + 18);
+  EXPECT_EQ(plain.sizeHint().width(), qCeil(QFontMetricsF(textFont(TextStyle::caption, QFont::DemiBold)).horizontalAdvance("Ready")) + 18);
   EXPECT_EQ(plain.sizeHint().height(), metrics.height() + 8);
   EXPECT_EQ(symbol.sizeHint().width() - plain.sizeHint().width(),
             qCeil(SymbolImage::pixelSizeFor(TextStyle::caption2)) + 5);
+
+  // At its own size a badge shows its whole title, never an elided one.
+  for (const char* title : {"Ready", "Badge", "Needs unlock", "Repair", "Locked", "Hardware-sealed"}) {
+    SCOPED_TRACE(title);
+    for (const std::optional<QString>& symbolName : {std::optional<QString>(), std::optional<QString>("lock.fill")}) {
+      const ORVBadge badge(title, symbolName, BrandPalette::amber);
+      int room = badge.sizeHint().width() - 18;
+      if (symbolName) room -= qCeil(SymbolImage::pixelSizeFor(TextStyle::caption2)) + 5;
+      EXPECT_EQ(metrics.elidedText(title, Qt::ElideRight, room), QString(title));
+    }
+  }
 
   // A long title stays on one line.
   const ORVBadge longTitle("A very long badge title that would wrap anywhere else", std::nullopt, BrandPalette::amber);
