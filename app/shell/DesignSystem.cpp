@@ -334,30 +334,61 @@ void SectionLabel::paintEvent(QPaintEvent*) {
 // ---- Status dot
 
 namespace {
-// Room around the dot for its halo, which reaches past the dot's edge.
-constexpr int kHaloMargin = 3;
+
+// The dot's halo reaches past the dot's edge, so an effect draws it: an effect may paint beyond its
+// widget, which keeps the dot's own size in layouts.
+class StatusDotHalo : public QGraphicsEffect {
+ public:
+  StatusDotHalo(const QColor& tint, qreal diameter, QWidget* dot)
+      : QGraphicsEffect(dot), tint_(tint), diameter_(diameter) {
+    dot->setGraphicsEffect(this);
+  }
+
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.adjusted(-kHaloReach, -kHaloReach, kHaloReach, kHaloReach);
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap dot = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    drawUntransformed(*painter, offset, dot);
+    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    const qreal radius = diameter_ / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    // A 3-point ring at 0.3, softened by a wider faint ring in place of a one-point blur.
+    painter->setPen(QPen(withOpacity(tint_, 0.12), 5));
+    painter->drawEllipse(centre, radius, radius);
+    painter->setPen(QPen(withOpacity(tint_, 0.3), 3));
+    painter->drawEllipse(centre, radius, radius);
+    painter->restore();
+  }
+
+ private:
+  // Half the softened ring's width, past the dot's edge.
+  static constexpr qreal kHaloReach = 2.5;
+  QColor tint_;
+  qreal diameter_;
+};
+
 }  // namespace
 
 StatusDot::StatusDot(const QColor& tint, qreal diameter, QWidget* parent)
     : QWidget(parent), tint_(tint), diameter_(diameter) {
-  const int side = qCeil(diameter_) + 2 * kHaloMargin;
+  const int side = qCeil(diameter_);
   setFixedSize(side, side);
+  new StatusDotHalo(tint_, diameter_, this);
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPointF centre = QRectF(rect()).center();
   const qreal radius = diameter_ / 2;
   painter.setPen(Qt::NoPen);
   painter.setBrush(tint_);
-  painter.drawEllipse(centre, radius, radius);
-  painter.setBrush(Qt::NoBrush);
-  // A 3-point ring at 0.3, softened by a wider faint ring in place of a one-point blur.
-  painter.setPen(QPen(withOpacity(tint_, 0.12), 5));
-  painter.drawEllipse(centre, radius, radius);
-  painter.setPen(QPen(withOpacity(tint_, 0.3), 3));
-  painter.drawEllipse(centre, radius, radius);
+  painter.drawEllipse(QRectF(rect()).center(), radius, radius);
 }
 
 // ---- Hover highlight

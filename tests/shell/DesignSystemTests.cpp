@@ -230,6 +230,25 @@ TEST(SectionLabel, PullsTheNextContentCloserWithoutCuttingItsGlyphs) {
   }
 }
 
+TEST(StatusDot, TakesItsDiameterInLayoutsWhileItsHaloReachesBeyond) {
+  QWidget parent;
+  parent.setFixedSize(40, 40);
+  QPalette palette = parent.palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  parent.setPalette(palette);
+  parent.setAutoFillBackground(true);
+  auto* dot = new StatusDot(BrandPalette::amber, 12, &parent);
+  dot->move(14, 14);
+  parent.show();
+  settleLayouts();
+  EXPECT_EQ(dot->size(), QSize(12, 12));
+  EXPECT_EQ(StatusDot(BrandPalette::amber, 7.5).size(), QSize(8, 8));
+  const QImage drawn = parent.grab().toImage();
+  EXPECT_GT(drawn.pixelColor(20, 20).red(), 200);  // the dot
+  EXPECT_GT(drawn.pixelColor(20, 13).red(), 20);   // its halo, one point past its edge
+  EXPECT_EQ(drawn.pixelColor(20, 8).red(), 0);     // well clear of it
+}
+
 TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
