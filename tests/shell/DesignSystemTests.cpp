@@ -170,7 +170,8 @@ TEST(ORVBadge, WithoutASymbolShowsOnlyTheTitleInTheSameCapsule) {
 
   const QFontMetrics metrics(textFont(TextStyle::caption, QFont::DemiBold));
   // 9 points either side, 4 above and below.
-  EXPECT_EQ(plain.sizeHint().width(), qCeil(QFontMetricsF(textFont(TextStyle::caption, QFont::DemiBold)).horizontalAdvance("Ready")) + 18);
+  EXPECT_EQ(plain.sizeHint().width(),
+            qCeil(QFontMetricsF(textFont(TextStyle::caption, QFont::DemiBold)).horizontalAdvance("Ready")) + 18);
   EXPECT_EQ(plain.sizeHint().height(), metrics.height() + 8);
   EXPECT_EQ(symbol.sizeHint().width() - plain.sizeHint().width(),
             qCeil(SymbolImage::pixelSizeFor(TextStyle::caption2)) + 5);
