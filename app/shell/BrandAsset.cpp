@@ -80,10 +80,14 @@ std::optional<QImage> image(const QString& name, const BrandAssetLocations& loca
     if (auto found = load(base + QLatin1String(".png"))) return found;
     if (auto found = loadSVG(base + QLatin1String(".svg"))) return found;
   }
+  // The named-image lookup also finds the main bundle's own images, ahead of the resource bundles; a
+  // later look at the same file could find nothing new, so there is none.
+  if (isFolder(locations.resourcesURL)) {
+    if (auto found = load(locations.resourcesURL / file)) return found;
+  }
   for (const auto& bundle : candidateBundles(locations)) {
     if (auto found = load(resourcesFolder(bundle) / file)) return found;
   }
-  if (isFolder(locations.resourcesURL)) return load(locations.resourcesURL / file);
   return std::nullopt;
 }
 

@@ -10,8 +10,9 @@
 
 namespace orv {
 
-// Where brand images are looked for: the images compiled into the program (the named-image lookup) and
-// the application bundle's folders. Tests describe temporary folders.
+// Where brand images are looked for: the images compiled into the program and the main bundle's own
+// images (the named-image lookup), then the application bundle's resource bundles. Tests describe
+// temporary folders.
 struct BrandAssetLocations {
   QString namedImagesFolder;  // a folder of <name>.png / <name>.svg; empty: none
   std::filesystem::path bundleURL;

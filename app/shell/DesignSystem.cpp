@@ -28,6 +28,16 @@ const QColor kPureWhite = QColor::fromRgbF(1, 1, 1);
 // Labels of disabled controls (a button whose operation runs) fade as the platform's do.
 constexpr double kDisabledOpacity = 0.45;
 
+// Draws an effect's picture of its widget, taken in device coordinates, with the painter's transform set
+// aside, as Qt's own effects do. QGraphicsEffect::drawSource() misplaces a widget whose ancestor carries
+// an effect as well (a row or a button inside a card, whose shadow is an effect).
+void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture) {
+  const QTransform transform = painter.worldTransform();
+  painter.setWorldTransform(QTransform());
+  painter.drawPixmap(offset, picture);
+  painter.setWorldTransform(transform);
+}
+
 QPainterPath roundedRect(const QRectF& rect, qreal radius) {
   QPainterPath path;
   const qreal r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
@@ -43,13 +53,6 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBr
   painter.setBrush(Qt::NoBrush);
   const qreal inset = width / 2;
   painter.drawPath(roundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset));
-}
-
-// Gradients that fade to clear interpolate premultiplied, so the fade does not darken on the way.
-template <typename Gradient>
-Gradient fading(Gradient gradient) {
-  gradient.setInterpolationMode(QGradient::ComponentInterpolation);
-  return gradient;
 }
 
 }  // namespace
@@ -107,7 +110,8 @@ void ORVWindowBackground::paintEvent(QPaintEvent*) {
   painter.fillRect(area, BrandPalette::ink);
   const auto glow = [&](QPointF unitCentre, const QColor& color) {
     const QPointF centre(area.width() * unitCentre.x(), area.height() * unitCentre.y());
-    auto gradient = fading(QRadialGradient(centre, 560));
+    // Qt interpolates gradients premultiplied, so a fade to clear does not darken on the way.
+    QRadialGradient gradient(centre, 560);
     gradient.setColorAt(0, color);
     gradient.setColorAt(1, Qt::transparent);
     painter.fillRect(area, gradient);
@@ -144,17 +148,17 @@ void GlassSurface::paintEvent(QPaintEvent*) {
   const QPainterPath surface = roundedRect(area, radius_);
   painter.fillPath(surface, style_.fill);
   if (tint_) {
-    auto wash = fading(QLinearGradient(area.topLeft(), area.bottomRight()));
+    QLinearGradient wash(area.topLeft(), area.bottomRight());
     wash.setColorAt(0, *style_.tintWash);
     wash.setColorAt(0.5, withOpacity(*tint_, 0.035));
     wash.setColorAt(1, Qt::transparent);
     painter.fillPath(surface, wash);
   }
-  auto sheen = fading(QLinearGradient(area.topLeft(), QPointF(area.left(), area.center().y())));
+  QLinearGradient sheen(area.topLeft(), QPointF(area.left(), area.center().y()));
   sheen.setColorAt(0, withOpacity(kPureWhite, 0.07));
   sheen.setColorAt(1, Qt::transparent);
   painter.fillPath(surface, sheen);
-  auto border = fading(QLinearGradient(area.topLeft(), area.bottomLeft()));
+  QLinearGradient border(area.topLeft(), area.bottomLeft());
   border.setColorAt(0, style_.borderTop);
   border.setColorAt(0.5, withOpacity(kPureWhite, 0.06));
   border.setColorAt(1, withOpacity(kPureWhite, 0.02));
@@ -227,7 +231,8 @@ ORVBadge::ORVBadge(const QString& title, std::optional<QString> systemImage, con
 
 QSize ORVBadge::sizeHint() const {
   const QFontMetrics metrics(badgeFont());
-  int width = 2 * kBadgeInsetX + metrics.horizontalAdvance(title_);
+  // Rounded up: a title given its rounded-down width would be elided when drawn.
+  int width = 2 * kBadgeInsetX + qCeil(QFontMetricsF(badgeFont()).horizontalAdvance(title_));
   int height = metrics.height();
   if (systemImage_) {
     width += qCeil(badgeSymbolSize()) + kBadgeSpacing;
@@ -308,10 +313,11 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QWidget(paren
 
 QSize SectionLabel::sizeHint() const {
   const QFontMetrics metrics(sectionLabelFont());
-  // Widgets cannot overlap the one below, so the negative inset trims the line's spare room below
-  // the glyphs instead, never the glyphs themselves.
+  // Widgets cannot overlap the one below, so the negative inset trims the line's empty room below the
+  // glyphs (all of the descent for a label without descenders), never the glyphs themselves.
+  const int inkBelowBaseline = std::max(0, metrics.tightBoundingRect(text_).bottom() + 1);
   const int height = std::max(kSectionLabelInsetTop + metrics.height() + kSectionLabelInsetBottom,
-                              kSectionLabelInsetTop + metrics.ascent() + metrics.descent());
+                              kSectionLabelInsetTop + metrics.ascent() + inkBelowBaseline);
   return {2 * kSectionLabelInsetX + metrics.horizontalAdvance(text_), height};
 }
 
@@ -328,30 +334,61 @@ void SectionLabel::paintEvent(QPaintEvent*) {
 // ---- Status dot
 
 namespace {
-// Room around the dot for its halo, which reaches past the dot's edge.
-constexpr int kHaloMargin = 3;
+
+// The dot's halo reaches past the dot's edge, so an effect draws it: an effect may paint beyond its
+// widget, which keeps the dot's own size in layouts.
+class StatusDotHalo : public QGraphicsEffect {
+ public:
+  StatusDotHalo(const QColor& tint, qreal diameter, QWidget* dot)
+      : QGraphicsEffect(dot), tint_(tint), diameter_(diameter) {
+    dot->setGraphicsEffect(this);
+  }
+
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.adjusted(-kHaloReach, -kHaloReach, kHaloReach, kHaloReach);
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    QPoint offset;
+    const QPixmap dot = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    drawUntransformed(*painter, offset, dot);
+    const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+    const qreal radius = diameter_ / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    // A 3-point ring at 0.3, softened by a wider faint ring in place of a one-point blur.
+    painter->setPen(QPen(withOpacity(tint_, 0.12), 5));
+    painter->drawEllipse(centre, radius, radius);
+    painter->setPen(QPen(withOpacity(tint_, 0.3), 3));
+    painter->drawEllipse(centre, radius, radius);
+    painter->restore();
+  }
+
+ private:
+  // Half the softened ring's width, past the dot's edge.
+  static constexpr qreal kHaloReach = 2.5;
+  QColor tint_;
+  qreal diameter_;
+};
+
 }  // namespace
 
 StatusDot::StatusDot(const QColor& tint, qreal diameter, QWidget* parent)
     : QWidget(parent), tint_(tint), diameter_(diameter) {
-  const int side = qCeil(diameter_) + 2 * kHaloMargin;
+  const int side = qCeil(diameter_);
   setFixedSize(side, side);
+  new StatusDotHalo(tint_, diameter_, this);
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QPointF centre = QRectF(rect()).center();
   const qreal radius = diameter_ / 2;
   painter.setPen(Qt::NoPen);
   painter.setBrush(tint_);
-  painter.drawEllipse(centre, radius, radius);
-  painter.setBrush(Qt::NoBrush);
-  // A 3-point ring at 0.3, softened by a wider faint ring in place of a one-point blur.
-  painter.setPen(QPen(withOpacity(tint_, 0.12), 5));
-  painter.drawEllipse(centre, radius, radius);
-  painter.setPen(QPen(withOpacity(tint_, 0.3), 3));
-  painter.drawEllipse(centre, radius, radius);
+  painter.drawEllipse(QRectF(rect()).center(), radius, radius);
 }
 
 // ---- Hover highlight
@@ -415,12 +452,12 @@ bool HoverHighlight::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HoverHighlight::draw(QPainter* painter) {
+  QPoint offset;
+  const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
   if (progress_ <= 0) {
-    drawSource(painter);
+    drawUntransformed(*painter, offset, source);
     return;
   }
-  QPoint offset;
-  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
   const qreal ratio = source.devicePixelRatio();
   QImage canvas(source.size(), QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(ratio);
@@ -449,7 +486,7 @@ void HoverHighlight::draw(QPainter* painter) {
     layer.setRenderHint(QPainter::Antialiasing);
     strokeInside(layer, area, cornerRadius_, withOpacity(BrandPalette::hairline, progress_));
   }
-  painter->drawImage(offset, canvas);
+  drawUntransformed(*painter, offset, QPixmap::fromImage(canvas));
 }
 
 HoverHighlight* hoverHighlight(QWidget* target, qreal cornerRadius, double strength) {
@@ -489,7 +526,9 @@ QRectF InFlightSpinner::boundingRectFor(const QRectF& rect) const {
 void InFlightSpinner::draw(QPainter* painter) {
   // Not drawing the label is drawing it at opacity 0: its widget keeps its place and size.
   if (!inFlight_) {
-    drawSource(painter);
+    QPoint offset;
+    const QPixmap label = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    drawUntransformed(*painter, offset, label);
     return;
   }
   const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();

@@ -194,7 +194,7 @@ class SectionLabel : public QWidget {
   QString text_;
 };
 
-// A filled circle with a soft halo of the same tint.
+// A filled circle, `diameter` by `diameter` in layouts, with a soft halo of the same tint around its edge.
 class StatusDot : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QColor tint READ tint CONSTANT)

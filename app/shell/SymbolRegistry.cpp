@@ -204,11 +204,12 @@ void draw(QPainter& painter, const QRectF& rect, QStringView name, qreal pixelSi
     painter.setPen(primary);
     painter.drawText(rect, Qt::AlignCenter, text(symbol.base));
   } else {
-    painter.setPen(secondary ? primary : withOpacity(primary, 0.4));
+    // The sign is the symbol's primary layer and its container the secondary one.
+    painter.setPen(secondary.value_or(withOpacity(primary, 0.4)));
     painter.drawText(rect, Qt::AlignCenter, text(symbol.base));
     // The sign sits in the upper middle of its container, as on a shield.
     painter.setFont(font(pixelSize * 0.46));
-    painter.setPen(secondary.value_or(primary));
+    painter.setPen(primary);
     painter.drawText(rect.translated(0, -pixelSize * 0.04), Qt::AlignCenter, text(symbol.emblem));
   }
   painter.restore();

@@ -14,7 +14,8 @@ namespace orv {
 
 // A glyph of the bundled icon font standing in for one SF Symbol name. Symbols that combine a container
 // with a sign (a shield with a key) draw the container as `base` and the sign as `emblem`, so that
-// hierarchical and palette rendering have two layers to colour.
+// hierarchical and palette rendering have two layers to colour: the sign is the primary layer, the
+// container the secondary one.
 struct SymbolGlyph {
   char32_t base = 0;
   char32_t emblem = 0;  // 0: none
@@ -43,8 +44,8 @@ qreal glyphPixelSize(qreal pointSize);
 QFont font(qreal pixelSize);
 
 // Draws symbol `name` centred in `rect` at `pixelSize`. Without `secondary` the rendering is
-// hierarchical (a two-layer symbol draws its container in `primary` at reduced opacity); with it, the
-// rendering is palette (container in `primary`, sign in `secondary`).
+// hierarchical (a two-layer symbol draws its sign in `primary` and its container in `primary` at reduced
+// opacity); with it, the rendering is palette (sign in `primary`, container in `secondary`).
 void draw(QPainter& painter, const QRectF& rect, QStringView name, qreal pixelSize, const QColor& primary,
           const std::optional<QColor>& secondary = std::nullopt);
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -48,9 +49,9 @@ TEST_F(BrandAssetFolders, ImageLookupTakesTheFirstPlaceInOrder) {
   EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
 
   const std::vector<std::pair<fs::path, int>> places = {
-      {resources() / "logo.png", 4},                           // the main bundle's resources
-      {resources() / "Orvane_Orvane.bundle" / "logo.png", 3},  // the resource bundle in Resources
-      {app() / "Orvane_Orvane.bundle" / "logo.png", 2},        // the resource bundle in the bundle folder
+      {resources() / "Orvane_Orvane.bundle" / "logo.png", 4},  // the resource bundle in Resources
+      {app() / "Orvane_Orvane.bundle" / "logo.png", 3},        // the resource bundle in the bundle folder
+      {resources() / "logo.png", 2},                           // the main bundle's own images
       {named() / "logo.png", 1},                               // the compiled image assets
   };
   for (const auto& [path, width] : places) {
@@ -65,10 +66,10 @@ TEST_F(BrandAssetFolders, AResourceBundleMayKeepItsImagesInContentsResources) {
 }
 
 TEST_F(BrandAssetFolders, AFileThatIsNoImageIsAMissAndTheSearchGoesOn) {
-  test::writeFile(app() / "Orvane_Orvane.bundle" / "logo.png", "not a picture");
-  writeImage(resources() / "logo.png", 4);
-  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 4);
-  test::writeFile(resources() / "logo.png", "");
+  test::writeFile(resources() / "logo.png", "not a picture");
+  writeImage(app() / "Orvane_Orvane.bundle" / "logo.png", 3);
+  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 3);
+  test::writeFile(app() / "Orvane_Orvane.bundle" / "logo.png", "");
   EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
 }
 
@@ -125,6 +126,22 @@ TEST_F(BrandAssetFolders, BrandMarkDrawsTheImageOrTheSymbolFallback) {
   EXPECT_EQ(fallback.size(), QSize(64, 64));
   // The elevated tile shows between the border and the symbol.
   EXPECT_EQ(drawnFallback.pixelColor(6, 32).rgb(), BrandPalette::inkElevated.rgb());
+  // Palette rendering: the key (the symbol's primary layer) in red on a light-pewter shield (the secondary
+  // layer), so the shield covers far more of the tile than the key.
+  int redPixels = 0;
+  int pewterPixels = 0;
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+  };
+  for (int y = 0; y < drawnFallback.height(); ++y) {
+    for (int x = 0; x < drawnFallback.width(); ++x) {
+      const QColor pixel = drawnFallback.pixelColor(x, y);
+      redPixels += near(pixel, BrandPalette::red) ? 1 : 0;
+      pewterPixels += near(pixel, BrandPalette::pewterLight) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(redPixels, 20);
+  EXPECT_GT(pewterPixels, 2 * redPixels);
 
   // A wide image fills the square and is cropped, not letter-boxed: its colour reaches the top edge.
   fs::create_directories(named());

@@ -118,6 +118,18 @@ TEST(DesignSystemGallery, DrawsEveryComponentAndSavesAScreenshot) {
       row({new LabelButton("Turn on Orvane", QString("arrow.down.app.fill")), busy, disabled,
            new LabelButton("Check Again", QString("arrow.clockwise")), new LabelButton("No symbol", std::nullopt)}));
 
+  // Effects inside a card, whose shadow is an effect too.
+  auto* nested = new QWidget;
+  auto* nestedLayout = new QVBoxLayout(nested);
+  nestedLayout->setContentsMargins(0, 0, 0, 0);
+  hoverRow(nestedLayout, "Row in a card");
+  auto* doneInCard = new LabelButton("Spinner came and went", QString("arrow.clockwise"));
+  doneInCard->setInFlight(true);
+  doneInCard->setInFlight(false);
+  auto* busyInCard = new LabelButton("Busy in a card", QString("arrow.clockwise"));
+  busyInCard->setInFlight(true);
+  nestedLayout->addWidget(row({doneInCard, busyInCard, new BrandMark(36, 9)}));
+  content->addWidget(new ORVCard(18, false, std::nullopt, 12, nested));
   content->addWidget(new SectionLabel("TEXT STYLES"));
   const std::pair<const char*, TextStyle> styles[] = {
       {"largeTitle", TextStyle::largeTitle}, {"title", TextStyle::title},
@@ -158,11 +170,16 @@ TEST(DesignSystemGallery, DrawsEveryComponentAndSavesAScreenshot) {
   content->addWidget(symbols);
 
   // Lay everything out, then make the window tall enough to show the whole page.
+  // Layout requests travel up one level of nested widgets per pass of the event loop, so the page takes
+  // several passes to settle; a shot taken earlier shows nested widgets in stale places.
+  const auto settleLayouts = [] {
+    for (int pass = 0; pass < 8; ++pass) QCoreApplication::processEvents();
+  };
   scaffold->show();
-  QCoreApplication::processEvents();
+  settleLayouts();
   scaffold->resize(1000, scaffold->widget()->heightForWidth(1000));
   hovered->setHovering(true);  // after showing, which starts every highlight at rest
-  QCoreApplication::processEvents();
+  settleLayouts();
   const QImage shot = scaffold->grab().toImage();
   const QString folder = QStringLiteral(ORV_BUILD_DIR) + "/screenshots";
   ASSERT_TRUE(QDir().mkpath(folder));

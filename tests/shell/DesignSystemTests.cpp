@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QRawFont>
@@ -17,6 +18,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orv {
@@ -79,6 +82,35 @@ TEST(BrandPalette, DerivedColoursCarryTheirOpacity) {
   expectColor(BrandPalette::hairlineStrong, 1, 1, 1, 0.12);
 }
 
+// The glows fade to clear without darkening: each is its colour at the gradient's opacity over what lies
+// below, and the radii stay 560 points whatever the window's size.
+TEST(ORVWindowBackground, GlowsFadeOverInkWithoutDarkening) {
+  ORVWindowBackground background;
+  background.resize(1200, 900);
+  const QImage drawn = background.grab().toImage();
+  const struct {
+    QPointF unitCentre;
+    QColor color;
+    double opacity;
+  } glows[] = {{{0.02, -0.08}, BrandPalette::red, 0.12}, {{1.05, 1.08}, BrandPalette::pewter, 0.06}};
+  for (const QPoint point : {QPoint(24, 208), QPoint(300, 100), QPoint(1000, 700), QPoint(600, 450)}) {
+    SCOPED_TRACE(testing::Message() << point.x() << "," << point.y());
+    double expected[3] = {BrandPalette::ink.redF(), BrandPalette::ink.greenF(), BrandPalette::ink.blueF()};
+    for (const auto& glow : glows) {
+      const QPointF centre(1200 * glow.unitCentre.x(), 900 * glow.unitCentre.y());
+      const double distance = std::hypot(point.x() - centre.x(), point.y() - centre.y());
+      const double alpha = glow.opacity * std::max(0.0, 1 - distance / 560);
+      const double source[3] = {glow.color.redF(), glow.color.greenF(), glow.color.blueF()};
+      for (int channel = 0; channel < 3; ++channel)
+        expected[channel] = source[channel] * alpha + expected[channel] * (1 - alpha);
+    }
+    const QColor pixel = drawn.pixelColor(point);
+    EXPECT_NEAR(pixel.redF(), expected[0], 2.0 / 255);
+    EXPECT_NEAR(pixel.greenF(), expected[1], 2.0 / 255);
+    EXPECT_NEAR(pixel.blueF(), expected[2], 2.0 / 255);
+  }
+}
+
 TEST(GlassSurface, VariantsChooseFillBorderWashAndShadow) {
   const struct {
     bool emphasized;
@@ -138,10 +170,22 @@ TEST(ORVBadge, WithoutASymbolShowsOnlyTheTitleInTheSameCapsule) {
 
   const QFontMetrics metrics(textFont(TextStyle::caption, QFont::DemiBold));
   // 9 points either side, 4 above and below.
-  EXPECT_EQ(plain.sizeHint().width(), metrics.horizontalAdvance("Ready") + 18);
+  EXPECT_EQ(plain.sizeHint().width(),
+            qCeil(QFontMetricsF(textFont(TextStyle::caption, QFont::DemiBold)).horizontalAdvance("Ready")) + 18);
   EXPECT_EQ(plain.sizeHint().height(), metrics.height() + 8);
   EXPECT_EQ(symbol.sizeHint().width() - plain.sizeHint().width(),
             qCeil(SymbolImage::pixelSizeFor(TextStyle::caption2)) + 5);
+
+  // At its own size a badge shows its whole title, never an elided one.
+  for (const char* title : {"Ready", "Badge", "Needs unlock", "Repair", "Locked", "Hardware-sealed"}) {
+    SCOPED_TRACE(title);
+    for (const std::optional<QString>& symbolName : {std::optional<QString>(), std::optional<QString>("lock.fill")}) {
+      const ORVBadge badge(title, symbolName, BrandPalette::amber);
+      int room = badge.sizeHint().width() - 18;
+      if (symbolName) room -= qCeil(SymbolImage::pixelSizeFor(TextStyle::caption2)) + 5;
+      EXPECT_EQ(metrics.elidedText(title, Qt::ElideRight, room), QString(title));
+    }
+  }
 
   // A long title stays on one line.
   const ORVBadge longTitle("A very long badge title that would wrap anywhere else", std::nullopt, BrandPalette::amber);
@@ -162,6 +206,48 @@ TEST(SectionHeader, ShowsOnlyThePartsItIsGiven) {
   ASSERT_NE(symbol, nullptr);
   EXPECT_EQ(symbol->property("symbol").toString(), "network");
   EXPECT_EQ(symbol->property("tint").value<QColor>(), BrandPalette::pewter);
+}
+
+TEST(SectionLabel, PullsTheNextContentCloserWithoutCuttingItsGlyphs) {
+  QFont font = textFont(TextStyle::caption2, QFont::Bold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+  const QFontMetrics metrics(font);
+  const struct {
+    const char* text;
+    bool hasDescenders;
+  } cases[] = {{"APPS", false}, {"Agent keys, guarded", true}};
+  for (const auto& [text, hasDescenders] : cases) {
+    SCOPED_TRACE(text);
+    const SectionLabel label(text);
+    const int height = label.sizeHint().height();
+    // 6 points above the line, and up to 4 taken off below it where no glyph reaches.
+    EXPECT_GE(height, 6 + metrics.height() - 4);
+    if (!hasDescenders) {
+      EXPECT_LT(height, 6 + metrics.height());
+    }
+    // The glyphs stay whole: the label reaches the lowest ink of its text.
+    EXPECT_GT(height, 6 + metrics.ascent() + metrics.tightBoundingRect(text).bottom());
+    EXPECT_EQ(label.sizeHint().width(), metrics.horizontalAdvance(text) + 4);
+  }
+}
+
+TEST(StatusDot, TakesItsDiameterInLayoutsWhileItsHaloReachesBeyond) {
+  QWidget parent;
+  parent.setFixedSize(40, 40);
+  QPalette palette = parent.palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  parent.setPalette(palette);
+  parent.setAutoFillBackground(true);
+  auto* dot = new StatusDot(BrandPalette::amber, 12, &parent);
+  dot->move(14, 14);
+  parent.show();
+  settleLayouts();
+  EXPECT_EQ(dot->size(), QSize(12, 12));
+  EXPECT_EQ(StatusDot(BrandPalette::amber, 7.5).size(), QSize(8, 8));
+  const QImage drawn = parent.grab().toImage();
+  EXPECT_GT(drawn.pixelColor(20, 20).red(), 200);  // the dot
+  EXPECT_GT(drawn.pixelColor(20, 13).red(), 20);   // its halo, one point past its edge
+  EXPECT_EQ(drawn.pixelColor(20, 8).red(), 0);     // well clear of it
 }
 
 TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
@@ -196,6 +282,49 @@ TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
   EXPECT_FALSE(button->inFlight());
   EXPECT_EQ(button->label()->geometry(), labelGeometry);
   EXPECT_EQ(button->grab().toImage(), resting);
+}
+
+// A card whose content holds a row with the hover highlight at rest and a button whose spinner has come
+// and gone; with `effects` false, the same widgets without either effect.
+QImage cardWithRowAndButton(bool effects) {
+  QWidget window;
+  window.setPalette(brandPalette());
+  auto* layout = new QVBoxLayout(&window);
+  auto* content = new QWidget;
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->addWidget(styledLabel("Row in a card", textFont(TextStyle::title), BrandPalette::amber));
+  contentLayout->addWidget(row);
+  auto* button = new LabelButton("Check Again", QString("arrow.clockwise"));
+  contentLayout->addWidget(button);
+  if (effects) {
+    hoverHighlight(row, 8, 0.06);
+    button->setInFlight(true);
+    button->setInFlight(false);
+  }
+  layout->addWidget(new ORVCard(18, false, std::nullopt, 12, content));
+  window.resize(400, 240);
+  window.show();
+  settleLayouts();
+  return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Effects inside a card (whose shadow is an effect too) draw their widgets where they are.
+TEST(NestedEffects, DrawTheirWidgetsInPlaceInsideACard) {
+  const QImage plain = cardWithRowAndButton(false);
+  const QImage withEffects = cardWithRowAndButton(true);
+  ASSERT_EQ(plain.size(), withEffects.size());
+  int differing = 0;
+  for (int y = 0; y < plain.height(); ++y) {
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y);
+      const QRgb b = withEffects.pixel(x, y);
+      differing += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 48;
+    }
+  }
+  EXPECT_LT(differing, 20);
 }
 
 class HoverHighlightTest : public testing::Test {
