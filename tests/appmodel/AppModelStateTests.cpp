@@ -183,11 +183,14 @@ TEST_F(AppModelState, MarkingTheFirstRunCompletedStoresTheFlagAndWithdrawsTheTou
   EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
   EXPECT_EQ(announced, QStringList({"webFirstRunCompleted", "shouldOfferTouchIDSetup"}));
 
-  // Already completed: the preference is written again, the flag is not assigned.
+  // Already completed: the preference is written again and the vault-mode migration still runs, but
+  // the flag is not assigned.
   announced.clear();
   fakes.preferences->values.clear();
+  fakes.preferences->setValue("orv.operatorSealedEnabled", true);
   model.markWebFirstRunCompleted();
   EXPECT_EQ(fakes.preferences->values.value(AppModel::webFirstRunCompletedKey), QVariant(true));
+  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
   EXPECT_TRUE(announced.isEmpty());
 }
 
