@@ -155,8 +155,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<std::optional<std::string>> secureEnclaveUnlockFeedback{*this, "secureEnclaveUnlockFeedback",
                                                                      std::nullopt};
   Observable<bool> secureEnclaveUnlockFeedbackIsError{*this, "secureEnclaveUnlockFeedbackIsError", false};
-  // The one shared read of the sealed unlock file; every concurrent caller awaits the same result.
-  std::optional<QFuture<std::optional<std::string>>> sealedBootstrapReadTask;
+  // The one shared read of the sealed unlock file, which concurrent callers await together, is kept
+  // by `operatorBootstrapReader` below, where the secret stays in wiped buffers.
   // Keys of running operations, for the views' progress and disabled states.
   Observable<std::set<std::string>> runningActions{*this, "runningActions", {}};
   Observable<int64_t> agentSetupCopySeq{*this, "agentSetupCopySeq", 0};

@@ -145,7 +145,6 @@ TEST_F(AppModelState, AFreshModelHoldsTheInitialValues) {
   EXPECT_FALSE(model.secureEnclaveUnlockInProgress());
   EXPECT_EQ(model.secureEnclaveUnlockFeedback(), std::nullopt);
   EXPECT_FALSE(model.secureEnclaveUnlockFeedbackIsError());
-  EXPECT_FALSE(model.sealedBootstrapReadTask.has_value());
   EXPECT_TRUE(model.runningActions().empty());
   EXPECT_EQ(model.agentSetupCopySeq(), 0);
   EXPECT_FALSE(model.isRefreshing());

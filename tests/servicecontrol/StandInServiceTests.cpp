@@ -3,17 +3,15 @@
 #include "app/model/FileSystemServicePreparation.h"
 #include "app/model/LocalServiceController.h"
 #include "app/model/ServiceRunLock.h"
+#include "platform/LoopbackPortProbe.h"
 #include "tests/model/ServiceIdentities.h"
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandInBrokerProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -22,30 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool portAcceptsConnections(int64_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-// A zombie waiting for a parent that never reaps it does not count as running.
-bool processIsRunning(int64_t pid) {
-  const std::string stat = [&] {
-    try {
-      return test::readFile("/proc/" + std::to_string(pid) + "/stat");
-    } catch (...) {
-      return std::string();
-    }
-  }();
-  const auto afterName = stat.rfind(')');
-  return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] != 'Z';
-}
 
 // The development bundle the build lays out, with the stand-in broker as its packaged service.
 platform::BundleDescription builtBundle() {
@@ -70,7 +44,10 @@ class StandInService : public ::testing::Test {
       test::runTask(controller->run(LocalServiceCommand::stop));
     } catch (...) {
     }
-    if (auto lock = ServiceRunLock::read(identity.stateRootURL)) ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+    if (auto lock = ServiceRunLock::read(identity.stateRootURL);
+        lock && test::isStandInBroker(lock->pid, identity.serviceRootURL)) {
+      ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+    }
   }
 
   LocalServiceStatus run(LocalServiceCommand command) { return test::runTask(controller->run(command), 60s); }
@@ -85,7 +62,7 @@ TEST_F(StandInService, InstallStatusStopRoundTrip) {
 
   const LocalServiceStatus installed = run(LocalServiceCommand::install);
   EXPECT_EQ(installed.broker, "listening");
-  EXPECT_TRUE(portAcceptsConnections(identity.brokerPort));
+  EXPECT_TRUE(platform::loopbackPortIsListening(static_cast<uint16_t>(identity.brokerPort)));
   // The packaged service was copied to the identity's service root and runs from there.
   EXPECT_TRUE(fs::exists(identity.serviceRootURL / "scripts" / "local-service.mjs"));
 
@@ -117,8 +94,8 @@ TEST_F(StandInService, InstallStatusStopRoundTrip) {
 
   const LocalServiceStatus stopped = run(LocalServiceCommand::stop);
   EXPECT_NE(stopped.broker, "listening");
-  EXPECT_FALSE(portAcceptsConnections(identity.brokerPort));
-  EXPECT_FALSE(processIsRunning(firstLock->pid)) << "the broker process is still alive";
+  EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(identity.brokerPort)));
+  EXPECT_FALSE(test::processIsRunning(firstLock->pid)) << "the broker process is still alive";
 }
 
 }  // namespace

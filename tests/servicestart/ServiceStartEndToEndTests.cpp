@@ -3,21 +3,19 @@
 #include "app/model/LocalServiceController.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/ServiceRunLock.h"
+#include "platform/LoopbackPortProbe.h"
 #include "tests/servicestart/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandInBrokerProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <QCoro/QCoroTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,45 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool portAcceptsConnections(int64_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
-// A zombie waiting for a parent that never reaps it does not count as running.
-bool processIsRunning(int64_t pid) {
-  std::string stat;
-  try {
-    stat = test::readFile("/proc/" + std::to_string(pid) + "/stat");
-  } catch (...) {
-    return false;
-  }
-  const auto afterName = stat.rfind(')');
-  return afterName != std::string::npos && afterName + 2 < stat.size() && stat[afterName + 2] != 'Z';
-}
-
-// Whether `pid` is the broker this test's installation started. A run lock can outlive its broker,
-// and its process id may since belong to another program, which must never be killed.
-bool isThisTestsBroker(int64_t pid, const fs::path& serviceRoot) {
-  std::string commandLine;
-  try {
-    commandLine = test::readFile("/proc/" + std::to_string(pid) + "/cmdline");
-  } catch (...) {
-    return false;
-  }
-  const auto programEnd = commandLine.find('\0');
-  if (programEnd == std::string::npos) return false;
-  const auto scriptEnd = commandLine.find('\0', programEnd + 1);
-  return commandLine.substr(programEnd + 1, scriptEnd - programEnd - 1) ==
-         (serviceRoot / "src" / "broker.mjs").string();
-}
 
 // The real script runs, recorded. Optionally `install` starts no broker (it only reports the
 // status), and the answer of `install` can be held back until the model has attached.
@@ -114,7 +73,7 @@ class ServiceStartEndToEnd : public ::testing::Test {
       }
     }
     if (auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
-        lock && isThisTestsBroker(lock->pid, fakes.identity.serviceRootURL)) {
+        lock && test::isStandInBroker(lock->pid, fakes.identity.serviceRootURL)) {
       ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
     }
     ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
@@ -203,8 +162,8 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
 
   const auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
   ASSERT_TRUE(lock.has_value());
-  ASSERT_TRUE(processIsRunning(lock->pid));
-  ASSERT_TRUE(isThisTestsBroker(lock->pid, fakes.identity.serviceRootURL));
+  ASSERT_TRUE(test::processIsRunning(lock->pid));
+  ASSERT_TRUE(test::isStandInBroker(lock->pid, fakes.identity.serviceRootURL));
 
   // Stop tapped twice quickly: the script's stop runs once.
   runner->commands.clear();
@@ -216,8 +175,8 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   EXPECT_FALSE(model->localServiceActionInProgress());
   EXPECT_FALSE(model->brokerListenerHandoffTask.has_value());
   EXPECT_NE(model->localServiceStatus().broker, "listening");
-  EXPECT_FALSE(portAcceptsConnections(fakes.identity.brokerPort));
-  EXPECT_FALSE(processIsRunning(lock->pid)) << "the broker process is still alive";
+  EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
+  EXPECT_FALSE(test::processIsRunning(lock->pid)) << "the broker process is still alive";
 }
 
 TEST_F(ServiceStartEndToEnd, PortHeldByAnotherListenerEndsInPortConflictWithoutInstall) {
@@ -251,7 +210,7 @@ TEST_F(ServiceStartEndToEnd, BrokerThatNeverListensEndsInTimedOut) {
   EXPECT_GE(runner->count(LocalServiceCommand::status), 2);
   EXPECT_EQ(model->statusMessage(), "Startup is taking longer than expected");
   EXPECT_FALSE(model->localServiceActionInProgress());
-  EXPECT_FALSE(portAcceptsConnections(fakes.identity.brokerPort));
+  EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
 }
 
 }  // namespace
