@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <tuple>
@@ -94,9 +95,26 @@ SilentLoopbackListener::SilentLoopbackListener() {
 SilentLoopbackListener::~SilentLoopbackListener() { ::close(socket_); }
 
 int closedLoopbackPort() {
-  const auto [descriptor, port] = bindLoopbackSocket();
-  ::close(descriptor);
-  return port;
+  // Below the kernel's ephemeral range (32768 and up here), so no outgoing connection of a test
+  // running beside this one can take the port between this check and its use; spread by process
+  // id so that concurrent test processes start their search in different places.
+  constexpr int first = 20000;
+  constexpr int count = 12000;
+  static std::atomic<int> calls{0};
+  const int offset = static_cast<int>((static_cast<long>(::getpid()) * 131 + calls++ * 17) % count);
+  for (int step = 0; step < count; ++step) {
+    const int port = first + (offset + step) % count;
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (descriptor < 0) break;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(descriptor);
+    if (free) return port;
+  }
+  throw std::runtime_error("no free loopback port");
 }
 
 }  // namespace orv::test

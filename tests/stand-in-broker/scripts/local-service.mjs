@@ -21,7 +21,9 @@ import {
 } from '../src/service.mjs';
 
 const USAGE = 'usage: local-service.mjs install|start|stop|status|open|uninstall';
-const PROBE_TIMEOUT_MS = 1500;
+// Generous: a busy machine can keep a healthy broker from answering for a while, and a probe that
+// gives up too early would report it as another program.
+const PROBE_TIMEOUT_MS = 5000;
 const START_WAIT_MS = 15000;
 const STOP_GRACE_MS = 5000;
 const STOP_WAIT_MS = 10000;

@@ -12,19 +12,24 @@ import { fileURLToPath } from 'node:url';
 export const serviceRoot =
   process.env.ORV_STAND_IN_SERVICE_ROOT ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
-// Never a lane's own port, so a developer's running broker is never touched.
+// A free port below the kernel's ephemeral range (32768 and up), so no outgoing connection of a
+// test running beside this one can take it before the broker binds it; spread by process id so
+// that concurrent test processes start their search in different places. Never a lane's own port.
+let portCalls = 0;
 export async function freePort() {
-  for (;;) {
-    const port = await new Promise((resolve, reject) => {
+  const first = 20000;
+  const count = 12000;
+  const offset = (process.pid * 131 + portCalls++ * 17) % count;
+  for (let step = 0; step < count; step += 1) {
+    const port = first + ((offset + step) % count);
+    const free = await new Promise((resolve) => {
       const server = net.createServer();
-      server.once('error', reject);
-      server.listen(0, '127.0.0.1', () => {
-        const { port: chosen } = server.address();
-        server.close(() => resolve(chosen));
-      });
+      server.once('error', () => resolve(false));
+      server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
     });
-    if (port !== 47381 && port !== 47382) return port;
+    if (free) return port;
   }
+  throw new Error('no free loopback port');
 }
 
 export function isRunning(pid) {
