@@ -21,20 +21,6 @@ namespace orv::OperatorBootstrap {
 
 namespace {
 
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Reads to the end into wiped buffers: a grown buffer is copied and the old one wiped.
 SecretBytes readAll(int fd, const std::filesystem::path& path) {
   SecretBytes buffer(256);
@@ -75,7 +61,7 @@ std::optional<SecretBytes> secretFromText(std::string_view text) {
 std::optional<SecretBytes> readLocal(const std::filesystem::path& stateDirectory) {
   const std::filesystem::path path = stateDirectory / localFileName;
   // O_NONBLOCK so that a FIFO put in the file's place cannot stall the open.
-  OpenFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  files::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;

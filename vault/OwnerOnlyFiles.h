@@ -10,6 +10,29 @@
 // and writes that either land whole or not at all. Failures throw std::system_error with the path.
 namespace orv::files {
 
+// Owns an open file descriptor and closes it when it goes away.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return descriptor_; }
+  bool isOpen() const { return descriptor_ >= 0; }
+  // Hands the descriptor to the caller, who closes it.
+  int release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+  }
+
+ private:
+  int descriptor_;
+};
+
 // Follows links: a dangling link does not exist.
 bool exists(const std::filesystem::path& path);
 

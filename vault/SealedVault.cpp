@@ -1,5 +1,7 @@
 #include "vault/SealedVault.h"
 
+#include "vault/OwnerOnlyFiles.h"
+
 #include "vault/Crypto.h"
 
 #include <fcntl.h>
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using files::FileDescriptor;
+
 constexpr size_t derivedKeySize = 32;
 constexpr size_t envelopeHeaderSize = 7;
 constexpr size_t shortestEnvelope = 8;
@@ -36,24 +40,6 @@ std::span<const uint8_t> spanOf(std::string_view text) {
 [[noreturn]] void throwFileError(const char* operation, const fs::path& path, int error) {
   throw fs::filesystem_error(operation, path, std::error_code(error, std::generic_category()));
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int descriptor) : descriptor_(descriptor) {}
-  ~FileDescriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  FileDescriptor(FileDescriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return descriptor_; }
-  bool isOpen() const { return descriptor_ >= 0; }
-
- private:
-  int descriptor_;
-};
 
 // A key handle decides which key every later envelope is sealed to, so storage that someone else
 // could have planted, or could still swap, is refused. Reading by others stays allowed.

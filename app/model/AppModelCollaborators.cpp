@@ -1,6 +1,6 @@
 #include "app/model/AppModelCollaborators.h"
 
-#include "platform/LoopbackPortProbe.h"
+#include "app/model/BrokerProbes.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -36,14 +36,10 @@ class ControllerServiceRunner final : public LocalServiceRunner {
   std::shared_ptr<const LocalServiceController> controller_;
 };
 
-// Bounded: a listener whose accept queue is full must not hold a start or attach past its deadline.
-bool probeLoopbackPort(uint16_t port) { return platform::loopbackPortIsListening(port); }
-
 class LoopbackPortProber final : public PortProber {
  public:
   QCoro::Task<bool> loopbackPortIsListening(uint16_t port) override {
-    QFuture<bool> probe = QtConcurrent::run(probeLoopbackPort, port);
-    co_return co_await probe;
+    return BrokerProbes::loopbackPortIsListening(port);
   }
 };
 
