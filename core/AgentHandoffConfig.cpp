@@ -1,8 +1,8 @@
 #include "core/AgentHandoffConfig.h"
 
-#include "core/support/JSON.h"
-#include "core/support/Regex.h"
-#include "core/support/Text.h"
+#include "support/JSON.h"
+#include "support/Regex.h"
+#include "support/Text.h"
 
 #include <unicode/utf8.h>
 

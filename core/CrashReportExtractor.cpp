@@ -1,7 +1,7 @@
 #include "core/CrashReportExtractor.h"
 
-#include "core/support/Regex.h"
-#include "core/support/Text.h"
+#include "support/Regex.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/ORVRuntimeIdentity.h"
 
-#include "core/support/Numbers.h"
-#include "core/support/Text.h"
+#include "support/Numbers.h"
+#include "support/Text.h"
 #include "platform/UserFolders.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/PropertyList.h"
+#include "support/PropertyList.h"
 
 #include <cstdint>
 #include <filesystem>

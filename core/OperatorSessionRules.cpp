@@ -1,6 +1,6 @@
 #include "core/OperatorSessionRules.h"
 
-#include "core/support/Text.h"
+#include "support/Text.h"
 #include "platform/UserPresence.h"
 
 #include <string>

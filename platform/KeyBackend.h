@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/SecretBytes.h"
+#include "support/SecretBytes.h"
 #include "platform/AuthenticationContext.h"
 
 #include <cstdint>

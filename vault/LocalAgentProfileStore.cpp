@@ -1,7 +1,7 @@
 #include "vault/LocalAgentProfileStore.h"
 
-#include "core/support/Regex.h"
-#include "core/support/Text.h"
+#include "support/Regex.h"
+#include "support/Text.h"
 #include "platform/UserFolders.h"
 #include "vault/OwnerOnlyFiles.h"
 #include "vault/SealedVault.h"

@@ -1,7 +1,7 @@
 #include "vault/OperatorBootstrap.h"
 
 #include "core/OperatorSessionRules.h"
-#include "core/support/Text.h"
+#include "support/Text.h"
 #include "vault/OwnerOnlyFiles.h"
 #include "vault/SealedVault.h"
 

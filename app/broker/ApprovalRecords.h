@@ -2,7 +2,7 @@
 
 #include "app/broker/BrokerJSONValue.h"
 #include "app/broker/RecordFields.h"
-#include "core/support/JSON.h"
+#include "support/JSON.h"
 
 #include <map>
 #include <optional>

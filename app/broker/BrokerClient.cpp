@@ -1,6 +1,6 @@
 #include "app/broker/BrokerClient.h"
 
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/BrokerClientError.h"
-#include "core/support/JSON.h"
+#include "support/JSON.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "app/broker/ConnectorRecords.h"
 
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "core/support/JSON.h"
+#include "support/JSON.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <concepts>
 #include <cstddef>

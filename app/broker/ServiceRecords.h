@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/JSON.h"
+#include "support/JSON.h"
 
 #include <cstdint>
 #include <optional>

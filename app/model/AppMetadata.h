@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ORVRuntimeIdentity.h"
-#include "core/support/PropertyList.h"
+#include "support/PropertyList.h"
 
 #include <optional>
 #include <string>

@@ -1,46 +1,17 @@
 #include "app/model/AppModel.h"
 
-#include "app/model/FileSystemServicePreparation.h"
 #include "app/model/FriendlyErrorMessage.h"
 #include "app/model/LegacyKeychainPolicy.h"
 #include "app/model/ServiceConditions.h"
 #include "app/model/StatusText.h"
-#include "core/support/Text.h"
-#include "platform/Bundle.h"
-#include "platform/UserFolders.h"
+#include "support/Text.h"
 
 namespace orv {
 
 using namespace ServiceConditions;
 
-AppModelCollaborators AppModel::productionCollaborators() {
-  const ORVRuntimeIdentity& identity = AppMetadata::runtimeIdentity();
-  const std::filesystem::path home = platform::homeDirectory();
-  std::shared_ptr<Preferences> preferences = makeSettingsPreferences(QString::fromStdString(identity.bundleIdentifier));
-  auto preparation = std::make_shared<FileSystemServicePreparation>(identity, platform::mainBundle(), home);
-  auto controller = std::make_shared<const LocalServiceController>(identity, platform::mainBundle(), preferences,
-                                                                   std::move(preparation));
-  return AppModelCollaborators{
-      .runtimeIdentity = identity,
-      .appMetadata = AppMetadata::current(),
-      .clock = makeSystemClock(),
-      .localService = makeControllerServiceRunner(std::move(controller)),
-      .portProber = makeLoopbackPortProber(),
-      .peerVerifier = makeProcessBrokerPeerVerifier(),
-      .client = BrokerClient(6.0),
-      .keyBackend = &platform::defaultKeyBackend(),
-      .preferences = std::move(preferences),
-      .clipboard = makeSystemClipboard(),
-      .windowActivator = makeMainWindowActivator(),
-      .environment = processEnvironment,
-      .homeDirectory = home,
-  };
-}
-
 AppModel::AppModel(AppModelCollaborators collaborators, QObject* parent)
     : QObject(parent), collaborators_(std::move(collaborators)) {}
-
-AppModel::AppModel(QObject* parent) : AppModel(productionCollaborators(), parent) {}
 
 // --- First-run mirror
 

@@ -11,13 +11,13 @@
 #include "app/broker/ProxyRecords.h"
 #include "app/broker/ServiceRecords.h"
 #include "app/model/AppModelCollaborators.h"
-#include "app/model/KeychainVault.h"
-#include "app/model/LocalServiceStartPhase.h"
-#include "app/model/LocalServiceStatus.h"
+#include "app/session/KeychainVault.h"
+#include "app/service/LocalServiceStartPhase.h"
+#include "app/service/LocalServiceStatus.h"
 #include "app/model/Observable.h"
-#include "app/model/OperatorBootstrapReader.h"
+#include "app/session/OperatorBootstrapReader.h"
 #include "app/model/StatusBanner.h"
-#include "core/support/SecretBytes.h"
+#include "support/SecretBytes.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <QFuture>
@@ -44,15 +44,9 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Q_OBJECT
 
  public:
-  // The application's own collaborators: the process's runtime identity, the lane's preferences and
-  // the real services.
-  static AppModelCollaborators productionCollaborators();
-
   // Starts nothing: no task, timer, child process, request or file access; only the first-run flag
   // is read from the preferences.
   explicit AppModel(AppModelCollaborators collaborators, QObject* parent = nullptr);
-  // The application's model, with productionCollaborators().
-  explicit AppModel(QObject* parent = nullptr);
 
  signals:
   void objectWillChange(const QString& property);

@@ -2,7 +2,7 @@
 #include "app/model/ModelLoop.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/ServiceConditions.h"
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <QPointer>
 #include <QScopeGuard>

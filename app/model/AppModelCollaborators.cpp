@@ -1,15 +1,11 @@
 #include "app/model/AppModelCollaborators.h"
 
-#include "app/model/BrokerProbes.h"
+#include "app/session/BrokerProbes.h"
 
-#include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QWidget>
-#include <QWindow>
 #include <QtConcurrent>
 
-#include <algorithm>
 
 
 namespace orv {
@@ -53,27 +49,6 @@ class ProcessBrokerPeerVerifier final : public BrokerPeerVerifier {
   }
 };
 
-// Brings forward every window the user has open except the About window; a hidden (closed) window
-// stays hidden, and panels and pop-ups never take the focus.
-class MainWindowActivator final : public WindowActivator {
- public:
-  void activateMainWindow() override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    // In the order the windows were made, which the widget list does not keep.
-    for (const QWindow* handle : QGuiApplication::topLevelWindows()) {
-      const auto found = std::find_if(widgets.begin(), widgets.end(),
-                                      [handle](const QWidget* widget) { return widget->windowHandle() == handle; });
-      if (found == widgets.end()) continue;
-      QWidget* window = *found;
-      if (!window->isVisible() || window->objectName() == QLatin1String("orv.auxiliary.window")) continue;
-      if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) continue;
-      window->raise();
-      window->activateWindow();
-    }
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<Clock> makeSystemClock() { return std::make_shared<SystemClock>(); }
@@ -88,7 +63,5 @@ std::shared_ptr<PortProber> makeLoopbackPortProber() { return std::make_shared<L
 std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier() {
   return std::make_shared<ProcessBrokerPeerVerifier>();
 }
-
-std::shared_ptr<WindowActivator> makeMainWindowActivator() { return std::make_shared<MainWindowActivator>(); }
 
 }  // namespace orv

@@ -2,12 +2,12 @@
 
 #include "app/broker/BrokerClient.h"
 #include "app/model/AppMetadata.h"
-#include "app/model/LocalServiceCommand.h"
-#include "app/model/LocalServiceController.h"
-#include "app/model/LocalServiceStatus.h"
+#include "app/service/LocalServiceCommand.h"
+#include "app/service/LocalServiceController.h"
+#include "app/service/LocalServiceStatus.h"
 #include "core/BrokerPeerIdentity.h"
 #include "core/ORVRuntimeIdentity.h"
-#include "core/support/Environment.h"
+#include "support/Environment.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyBackend.h"
 #include "platform/Preferences.h"
@@ -95,7 +95,5 @@ std::shared_ptr<LocalServiceRunner> makeControllerServiceRunner(
 std::shared_ptr<PortProber> makeLoopbackPortProber();
 // Checks the listener's owner through /proc (BrokerPeerIdentity::verifyBroker).
 std::shared_ptr<BrokerPeerVerifier> makeProcessBrokerPeerVerifier();
-// Raises and activates the visible windows other than the About window ("orv.auxiliary.window").
-std::shared_ptr<WindowActivator> makeMainWindowActivator();
 
 }  // namespace orv

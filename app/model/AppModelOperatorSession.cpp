@@ -1,6 +1,6 @@
 #include "app/model/AppModel.h"
 
-#include "app/model/OperatorSessionCalls.h"
+#include "app/session/OperatorSessionCalls.h"
 #include "core/OperatorSessionRules.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 #include "app/broker/ConnectorRecords.h"
 #include "app/model/ServiceConditions.h"
 #include "core/ServiceStatusCheck.h"
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <algorithm>
 #include <cmath>

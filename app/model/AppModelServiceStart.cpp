@@ -1,5 +1,5 @@
 #include "app/model/AppModel.h"
-#include "app/model/LocalServiceControlError.h"
+#include "app/service/LocalServiceControlError.h"
 #include "app/model/ModelLoop.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/ServiceConditions.h"

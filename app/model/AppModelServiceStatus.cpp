@@ -1,6 +1,6 @@
 #include "app/model/AppModel.h"
 
-#include "app/model/BrokerProbes.h"
+#include "app/session/BrokerProbes.h"
 #include "app/model/ORVBrokerURLTrust.h"
 #include "app/model/ServiceConditions.h"
 #include "core/ServiceStatusCheck.h"

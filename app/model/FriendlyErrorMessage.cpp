@@ -2,7 +2,7 @@
 
 #include "app/broker/BrokerClientError.h"
 #include "app/model/StatusText.h"
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 #include <initializer_list>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/model/LegacyKeychainPolicy.h"
 
-#include "core/support/Text.h"
+#include "support/Text.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/support/Environment.h"
+#include "support/Environment.h"
 
 namespace orv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/model/LocalServiceStartPhase.h"
+#include "app/service/LocalServiceStartPhase.h"
 #include "platform/SystemLog.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/model/LocalServiceStartPhase.h"
-#include "app/model/LocalServiceStatus.h"
+#include "app/service/LocalServiceStartPhase.h"
+#include "app/service/LocalServiceStatus.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "app/model/StatusText.h"
 
-#include "core/support/JSON.h"
-#include "core/support/Text.h"
+#include "support/JSON.h"
+#include "support/Text.h"
 
 #include <array>
 

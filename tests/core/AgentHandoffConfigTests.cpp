@@ -1,6 +1,6 @@
 #include "core/AgentHandoffConfig.h"
 
-#include "core/support/JSON.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/ORVRuntimeIdentity.h"
-#include "core/support/PropertyList.h"
+#include "support/PropertyList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,217 @@
+#include "app/model/AppModel.h"
+#include "app/service/FileSystemServicePreparation.h"
+#include "app/service/LocalServiceController.h"
+#include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/service/ServiceRunLock.h"
+#include "platform/LoopbackPortProbe.h"
+#include "tests/app/model/PhasePrinting.h"
+#include "tests/support/AppModelFakes.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordingLogWriter.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/StandInBrokerProcess.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The real script runs, recorded. Optionally `install` starts no broker (it only reports the
+// status), and the answer of `install` can be held back until the model has attached.
+class RecordingServiceRunner final : public LocalServiceRunner {
+ public:
+  explicit RecordingServiceRunner(std::shared_ptr<LocalServiceRunner> script) : script_(std::move(script)) {}
+
+  QCoro::Task<LocalServiceStatus> run(LocalServiceCommand command, std::optional<double> timeoutSeconds) override {
+    commands.push_back(command);
+    const bool install = command == LocalServiceCommand::install;
+    LocalServiceStatus status =
+        co_await script_->run(install && installStartsNoBroker ? LocalServiceCommand::status : command, timeoutSeconds);
+    if (install && holdInstallAnswerUntil) {
+      const auto giveUp = std::chrono::steady_clock::now() + 20s;
+      while (!holdInstallAnswerUntil() && std::chrono::steady_clock::now() < giveUp) co_await QCoro::sleepFor(10ms);
+    }
+    co_return status;
+  }
+  QCoro::Task<LocalServiceStatus> resetLocalVaultState() override { return script_->resetLocalVaultState(); }
+
+  long count(LocalServiceCommand command) const { return std::count(commands.begin(), commands.end(), command); }
+
+  std::vector<LocalServiceCommand> commands;
+  bool installStartsNoBroker = false;
+  std::function<bool()> holdInstallAnswerUntil;
+
+ private:
+  std::shared_ptr<LocalServiceRunner> script_;
+};
+
+// The model with every real collaborator that touches the service: the packaged stand-in broker
+// run through the service controller, the loopback port probe and the /proc peer check; only time
+// runs faster. Each test gets its own home folder and loopback port.
+class ServiceStartEndToEnd : public ::testing::Test {
+ protected:
+  ServiceStartEndToEnd() { ORVFirstRunDiagnostics::setWriter(log); }
+
+  ~ServiceStartEndToEnd() override {
+    model.reset();
+    // Never leave a broker behind, whatever the test did.
+    if (controller) {
+      try {
+        test::runTask(controller->run(LocalServiceCommand::stop), 60s);
+      } catch (...) {
+      }
+    }
+    if (auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
+        lock && test::isStandInBroker(lock->pid, fakes.identity.serviceRootURL)) {
+      ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
+    }
+    ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
+  }
+
+  // `speedUp`: how much faster than real time the model's clock runs.
+  void makeModel(int64_t port, int speedUp = 20) {
+    fakes.home = home.path();
+    fakes.identity = test::testIdentity(home.path(), port);
+    const platform::BundleDescription bundle =
+        platform::describeBundle(fs::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "MacOS" / "Orvane");
+    controller = std::make_shared<LocalServiceController>(
+        fakes.identity, bundle, std::make_shared<test::InMemoryPreferences>(),
+        std::make_shared<FileSystemServicePreparation>(fakes.identity, bundle, home.path()));
+    runner = std::make_shared<RecordingServiceRunner>(makeControllerServiceRunner(controller));
+    AppModelCollaborators collaborators = fakes.collaborators();
+    collaborators.clock = std::make_shared<test::FastClock>(speedUp);
+    collaborators.localService = runner;
+    collaborators.portProber = makeLoopbackPortProber();
+    collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
+    model = std::make_unique<AppModel>(collaborators);
+  }
+
+  bool breadcrumbLeft(const std::string& message) {
+    const std::lock_guard lock(log->mutex);
+    return std::any_of(log->entries.begin(), log->entries.end(),
+                       [&](const platform::SystemLogEntry& entry) { return entry.message == message; });
+  }
+
+  std::shared_ptr<test::RecordingLogWriter> log = std::make_shared<test::RecordingLogWriter>();
+  test::TemporaryFolder home;
+  test::AppModelFakes fakes;
+  std::shared_ptr<LocalServiceController> controller;
+  std::shared_ptr<RecordingServiceRunner> runner;
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
+  // Slower time here: the watchdog's 90 seconds must outlast a real broker start on a busy machine.
+  makeModel(test::closedLoopbackPort(), 5);
+  // The script answers `install` only once the broker listens; holding that answer back shows the
+  // listener watchdog attaching on its own while the start still runs.
+  std::optional<LocalServiceStartPhase> phaseWhenInstallAnswered;
+  std::optional<bool> secondStartAndStopIgnored;
+  runner->holdInstallAnswerUntil = [&] {
+    if (!secondStartAndStopIgnored) {
+      // While the start runs, another start or a stop runs no script command.
+      const size_t runs = runner->commands.size();
+      test::runTask(model->installOrStartLocalService());
+      test::runTask(model->stopLocalService());
+      secondStartAndStopIgnored = runner->commands.size() == runs && model->localServiceActionInProgress();
+    }
+    phaseWhenInstallAnswered = model->localServiceStartPhase();
+    return model->localServiceStartPhase() == LocalServiceStartPhase::ready;
+  };
+
+  test::runTask(model->installOrStartLocalService(), 90s);
+
+  EXPECT_EQ(runner->commands.front(), LocalServiceCommand::install);
+  EXPECT_EQ(phaseWhenInstallAnswered, LocalServiceStartPhase::ready);
+  EXPECT_EQ(secondStartAndStopIgnored, true);
+  EXPECT_TRUE(breadcrumbLeft("firstrun-breadcrumb: setStartPhase [phase=installing]"));
+  EXPECT_TRUE(breadcrumbLeft(
+      "firstrun-breadcrumb: handoff-attach: localServiceStartPhase = .ready (splash->dashboard root swap)"));
+  EXPECT_TRUE(breadcrumbLeft("firstrun-breadcrumb: setStartPhase [phase=checkingKeychain]"));
+  EXPECT_EQ(model->localServiceStartPhase(), LocalServiceStartPhase::ready);
+  EXPECT_EQ(model->statusMessage(), "Orvane is on");
+  EXPECT_EQ(model->localServiceStatus().broker, "listening");
+  EXPECT_TRUE(model->brokerIdentityVerified());
+  EXPECT_TRUE(model->brokerHealthReady());
+  EXPECT_TRUE(model->localServiceBrokerListeningObserved());
+  EXPECT_FALSE(model->operatorSessionID().empty());
+  EXPECT_GE(fakes.windows->activations, 2);
+  // The start is over: the guard is down, the ticker stopped and its count kept.
+  EXPECT_FALSE(model->localServiceActionInProgress());
+  EXPECT_FALSE(model->startElapsedTask.has_value());
+  EXPECT_GT(model->localServiceStartElapsedSeconds(), 0);
+  const int64_t elapsed = model->localServiceStartElapsedSeconds();
+
+  // A full refresh mints its own session and loads the lists.
+  model->operatorSessionID = "";
+  test::runTask(model->refresh(), 60s);
+  EXPECT_FALSE(model->operatorSessionID().empty());
+  EXPECT_EQ(model->statusMessage(), "Local service checked");
+  EXPECT_EQ(model->localServiceStartElapsedSeconds(), elapsed);
+
+  const auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
+  ASSERT_TRUE(lock.has_value());
+  ASSERT_TRUE(test::processIsRunning(lock->pid));
+  ASSERT_TRUE(test::isStandInBroker(lock->pid, fakes.identity.serviceRootURL));
+
+  // Stop tapped twice quickly: the script's stop runs once.
+  runner->commands.clear();
+  auto firstStop = model->stopLocalService();
+  auto secondStop = model->stopLocalService();
+  test::runTask(std::move(firstStop), 60s);
+  test::runTask(std::move(secondStop), 60s);
+  EXPECT_EQ(runner->count(LocalServiceCommand::stop), 1);
+  EXPECT_FALSE(model->localServiceActionInProgress());
+  EXPECT_FALSE(model->brokerListenerHandoffTask.has_value());
+  EXPECT_NE(model->localServiceStatus().broker, "listening");
+  EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
+  EXPECT_FALSE(test::processIsRunning(lock->pid)) << "the broker process is still alive";
+}
+
+TEST_F(ServiceStartEndToEnd, PortHeldByAnotherListenerEndsInPortConflictWithoutInstall) {
+  test::LoopbackHttpServer otherProgram;
+  makeModel(otherProgram.port());
+
+  test::runTask(model->refreshLocalServiceStatus(), 60s);
+  ASSERT_EQ(model->localServiceStatus().status, "port_conflict");
+  runner->commands.clear();
+
+  test::runTask(model->installOrStartLocalService(), 60s);
+
+  EXPECT_EQ(model->localServiceStartPhase(), LocalServiceStartPhase::portConflict);
+  EXPECT_EQ(runner->commands, std::vector<LocalServiceCommand>{LocalServiceCommand::status});
+  EXPECT_EQ(model->localServiceMessage(), "Another local service is already running");
+  EXPECT_FALSE(model->localServiceActionInProgress());
+  EXPECT_FALSE(ServiceRunLock::read(fakes.identity.stateRootURL).has_value());
+}
+
+TEST_F(ServiceStartEndToEnd, BrokerThatNeverListensEndsInTimedOut) {
+  makeModel(test::closedLoopbackPort());
+  runner->installStartsNoBroker = true;
+
+  test::runTask(model->installOrStartLocalService(), 90s);
+
+  EXPECT_EQ(model->localServiceStartPhase(), LocalServiceStartPhase::timedOut);
+  EXPECT_TRUE(breadcrumbLeft("firstrun-breadcrumb: setStartPhase [phase=waitingForBroker]"));
+  EXPECT_TRUE(breadcrumbLeft("firstrun-breadcrumb: setStartPhase [phase=timedOut]"));
+  EXPECT_EQ(runner->commands.front(), LocalServiceCommand::install);
+  // The wait polled the script's status until its deadline, then the start re-read it once more.
+  EXPECT_GE(runner->count(LocalServiceCommand::status), 2);
+  EXPECT_EQ(model->statusMessage(), "Startup is taking longer than expected");
+  EXPECT_FALSE(model->localServiceActionInProgress());
+  EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,178 @@
+#pragma once
+
+// A loopback broker double answering by path, and a model wired to it through fakes.
+#include "app/model/AppModel.h"
+#include "app/service/LocalServiceControlError.h"
+#include "tests/support/AppModelFakes.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace orv::test {
+
+class BrokerDouble {
+ public:
+  BrokerDouble() {
+    server_.setHandler([this](const httplib::Request& request, httplib::Response& response) {
+      const std::lock_guard lock(mutex_);
+      const auto answer = answers_.find(request.method + " " + request.path);
+      if (answer == answers_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.status = answer->second.first;
+      response.set_content(answer->second.second, "application/json");
+    });
+  }
+
+  int port() const { return server_.port(); }
+
+  // `route` is "GET /path" or "POST /path".
+  void answer(const std::string& route, int status, std::string body) {
+    const std::lock_guard lock(mutex_);
+    answers_[route] = {status, std::move(body)};
+  }
+
+  // A healthy system broker of `identity`'s lane that requires no session and lists one connector.
+  void answerHealthy(const ORVRuntimeIdentity& identity) {
+    answer("GET /health", 200, R"({"ok":true,"service":"tarnlink-broker","vault":"unlocked"})");
+    answer("GET /v1/local-posture", 200, matchingPosture(identity));
+    answer("GET /v1/operator/status", 200, operatorStatus(false, "local-file"));
+    answer(
+        "GET /v1/connectors", 200,
+        R"({"connectors":[{"id":"github","displayName":"GitHub","status":"ready","tools":3,"authType":"api_key"}]})");
+    answer("GET /v1/approvals", 200, R"({"approvals":[]})");
+    answer("GET /v1/connections", 200, R"({"connections":[]})");
+    answer("GET /v1/master-keys", 200, R"({"keys":[]})");
+    answer("GET /v1/proxy/profiles", 200, R"({"profiles":[]})");
+    answer("GET /v1/proxy/services", 200, R"({"services":[]})");
+    answer("GET /v1/audit", 200, R"({"events":[]})");
+    answer("GET /v1/proof/latest", 200, R"({"available":true,"artifact":"proof-1.json"})");
+    answer("POST /v1/operator/session", 200, R"({"sessionId":"minted-session","expiresAt":"2026-12-14T12:00:00Z"})");
+  }
+
+  static std::string operatorStatus(bool enabled, const std::string& unlockMethod) {
+    return std::string(R"({"enabled":)") + (enabled ? "true" : "false") +
+           R"(,"activeSessions":0,"sessionTtlSeconds":3600,"unlockMethod":")" + unlockMethod + R"("})";
+  }
+
+  static std::string matchingPosture(const ORVRuntimeIdentity& identity, const std::string& keychainMode = "file") {
+    const JSON posture{
+        {"loopbackOnly", true},
+        {"runtimeLane", std::string(identity.lane.rawValue())},
+        {"serviceLabel", identity.serviceLabel},
+        {"appBundleId", identity.bundleIdentifier},
+        {"brokerPort", identity.brokerPort},
+        {"stateDir", identity.stateDirectoryURL.string()},
+        {"profileStoreDir", identity.profileStoreURL.string()},
+        {"logDir", identity.logDirectoryURL.string()},
+        {"applicationSupportRoot", identity.applicationSupportRootURL.string()},
+        {"keychainMode", keychainMode},
+        {"operatorBootstrapMode", "file"},
+        {"buildId", "build-7"},
+        {"buildChannel", "dev"},
+        {"serviceRoot", identity.serviceRootURL.string()},
+    };
+    return posture.dump();
+  }
+
+  std::vector<LoopbackHttpServer::RecordedRequest> requests() const { return server_.requests(); }
+
+  size_t count(const std::string& route) const {
+    size_t found = 0;
+    for (const auto& request : requests()) found += request.method + " " + request.target == route;
+    return found;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::pair<int, std::string>> answers_;
+  LoopbackHttpServer server_;
+};
+
+inline BrokerHealth healthRecord(bool ok, std::optional<std::string> service, std::optional<std::string> error,
+                                 std::optional<std::string> vault) {
+  return BrokerHealth{.ok = ok, .service = std::move(service), .error = std::move(error), .vault = std::move(vault)};
+}
+
+inline bool sameHealth(const BrokerHealth& a, const BrokerHealth& b) {
+  return a.ok == b.ok && a.service == b.service && a.error == b.error && a.vault == b.vault;
+}
+
+// The posture the model holds when it knows nothing of the broker.
+inline bool isEmptyPosture(const LocalPosture& posture) {
+  return !posture.loopbackOnly && !posture.runtimeLane && !posture.stateDir && !posture.buildId &&
+         !posture.serviceRoot && !posture.keychainMode;
+}
+
+inline OperatorStatus operatorStatusRecord(bool enabled, std::string unlockMethod) {
+  OperatorStatus status;
+  status.enabled = enabled;
+  status.unlockMethod = std::move(unlockMethod);
+  return status;
+}
+
+inline ConnectorSummary connectorRecord(std::string id) {
+  ConnectorSummary connector;
+  connector.id = std::move(id);
+  return connector;
+}
+
+inline LatestProofResponse proofRecord(std::string artifact) {
+  LatestProofResponse proof;
+  proof.available = true;
+  proof.artifact = std::move(artifact);
+  return proof;
+}
+
+// A model whose broker URL is the double's address and whose collaborators are fakes. The port
+// prober says the port is taken; the peer verifier trusts the listener.
+class ModelWithBroker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fakes.home = home.path();
+    fakes.identity = testIdentity(home.path(), broker.port());
+    fakes.ports->listening = true;
+    broker.answerHealthy(fakes.identity);
+  }
+
+  AppModel& model() {
+    if (!model_) model_ = std::make_unique<AppModel>(fakes.collaborators());
+    return *model_;
+  }
+
+  // A script status record of this identity.
+  LocalServiceStatus serviceStatus(std::string status, std::string brokerWord,
+                                   std::string launchAgent = "loaded") const {
+    LocalServiceStatus record = LocalServiceStatus::unavailable(std::move(status), fakes.identity);
+    record.broker = std::move(brokerWord);
+    record.launchAgent = std::move(launchAgent);
+    return record;
+  }
+
+  void scriptRun(LocalServiceStatus record) {
+    fakes.service->outcomes.push_back([record](LocalServiceCommand) { return record; });
+  }
+  void scriptFailedRun(LocalServiceControlError::Kind kind, std::string payload = {}) {
+    fakes.service->outcomes.push_back(
+        [kind, payload](LocalServiceCommand) -> LocalServiceStatus { throw LocalServiceControlError(kind, payload); });
+  }
+
+  std::filesystem::path stateDirectory() const { return fakes.identity.stateDirectoryURL; }
+
+  TemporaryFolder home;
+  BrokerDouble broker;
+  AppModelFakes fakes;
+
+ private:
+  std::unique_ptr<AppModel> model_;
+};
+
+}  // namespace orv::test

@@ -1,0 +1,103 @@
+#include "support/Numbers.h"
+#include "support/Regex.h"
+#include "support/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace orv {
+namespace {
+
+TEST(Trimmed, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  const struct {
+    const char* input;
+    const char* expected;
+  } cases[] = {
+      {"", ""},
+      {"   ", ""},
+      {" \t\nproduction\r\n", "production"},
+      {"\u00a0value\u2003", "value"},   // no-break space and em space
+      {"\u3000a b\u2028", "a b"},       // ideographic space, line separator
+      {"a\u00a0b", "a\u00a0b"},         // inner white space stays
+      {"\u200bword", "\u200bword"},     // zero-width space is not White_Space
+  };
+  for (const auto& c : cases) EXPECT_EQ(trimmed(c.input), c.expected) << c.input;
+}
+
+TEST(Trimmed, KeepsMalformedBytes) {
+  EXPECT_EQ(trimmed(" \xff "), "\xff");
+  EXPECT_EQ(trimmed("\xe2\x80"), "\xe2\x80");
+}
+
+TEST(Lowercased, UsesFullCaseMapping) {
+  EXPECT_EQ(lowercased("TRUE"), "true");
+  EXPECT_EQ(lowercased("\u00c4RGER"), "\u00e4rger");
+  EXPECT_EQ(lowercased("\u0130"), "i\u0307");  // capital I with dot above maps to two code points
+}
+
+TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
+  EXPECT_TRUE(canonicallyEqual("caf\u00e9", "cafe\u0301"));
+  EXPECT_TRUE(canonicallyEqual("\u212b", "\u00c5"));  // angstrom sign is a singleton decomposition
+  EXPECT_EQ(nfcNormalized("cafe\u0301"), "caf\u00e9");
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "Caf\u00e9"));
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9", "cafe"));
+  EXPECT_FALSE(canonicallyEqual("\ufb01", "fi"));  // compatibility equivalence does not count
+}
+
+TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
+  for (const char* yes : {"1", "true", "TRUE", " Yes\n", "on", "On\t"}) EXPECT_TRUE(isTruthyFlag(yes)) << yes;
+  for (const char* no : {"", "0", "false", "no", "off", "y", "enabled", "1 1", "tru e"}) {
+    EXPECT_FALSE(isTruthyFlag(no)) << no;
+  }
+}
+
+TEST(ParseDecimalInt64, AcceptsOnlyASignAndDigits) {
+  const struct {
+    const char* input;
+    std::optional<int64_t> expected;
+  } cases[] = {
+      {"47381", 47381},
+      {"+47381", 47381},
+      {"-12", -12},
+      {"007", 7},
+      {"9223372036854775807", std::numeric_limits<int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {"47381a", std::nullopt},
+      {"47,381", std::nullopt},
+      {" 47381", std::nullopt},
+      {"4.5", std::nullopt},
+      {"\u0664\u0665", std::nullopt},  // Arabic-Indic digits are not ASCII digits
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseDecimalInt64(c.input), c.expected) << c.input;
+}
+
+TEST(CharacterCount, CountsGraphemeClusters) {
+  EXPECT_EQ(characterCount(""), 0);
+  EXPECT_EQ(characterCount("abc"), 3);
+  EXPECT_EQ(characterCount("e\u0301"), 1);                  // e with a combining accent
+  EXPECT_EQ(characterCount("\r\n"), 1);                     // CR LF is one character
+  EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);    // a flag and "!"
+}
+
+TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
+  const Regex anchored("^[a-z]+$");
+  EXPECT_TRUE(anchored.isFoundIn("abc"));
+  EXPECT_FALSE(anchored.isFoundIn("abc1"));
+  EXPECT_FALSE(anchored.isFoundIn("ab\xff"));  // malformed UTF-8 never matches
+  EXPECT_TRUE(Regex("b").isFoundIn("abc"));    // a search, not a whole-text match
+  EXPECT_TRUE(Regex("^\\s$").isFoundIn("\u2003"));  // classes are Unicode-aware
+  EXPECT_EQ(Regex("(o+)").replacingAll("foo boo", "[$1]"), "f[oo] b[oo]");
+  EXPECT_TRUE(anchored.isFoundIn(std::string(1'000'000, 'a')));  // long input does not exhaust the stack
+  EXPECT_THROW(Regex("(unclosed"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace orv
