@@ -17,6 +17,12 @@ class UnavailableKeyBackend final : public KeyBackend {
     throw KeyBackendError(unavailableText);
   }
 
+  std::unique_ptr<SigningKey> createSigningKey() const override { throw KeyBackendError(unavailableText); }
+
+  std::unique_ptr<SigningKey> restoreSigningKey(std::span<const uint8_t>) const override {
+    throw KeyBackendError(unavailableText);
+  }
+
  private:
   static constexpr const char* unavailableText = "No hardware key store is available on this computer.";
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SecretBytes.h"
 #include "platform/AuthenticationContext.h"
+#include "support/SecretBytes.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,6 +41,21 @@ class KeyAgreementKey {
   virtual SecretBytes sharedSecret(std::span<const uint8_t> peerRawPublicKey) const = 0;
 };
 
+// A P-256 signing private key held by the hardware key store; the private half never leaves it.
+class SigningKey {
+ public:
+  virtual ~SigningKey() = default;
+
+  // The opaque bytes from which the same backend on the same device restores this key.
+  virtual SecretBytes dataRepresentation() const = 0;
+
+  // The public key: X then Y, 32 bytes each, big-endian, no prefix.
+  virtual std::vector<uint8_t> rawPublicKey() const = 0;
+
+  // The DER-encoded ECDSA signature of the message's SHA-256 digest.
+  virtual std::vector<uint8_t> signature(std::span<const uint8_t> message) const = 0;
+};
+
 // The hardware key store of this device, where there is one.
 class KeyBackend {
  public:
@@ -57,6 +72,12 @@ class KeyBackend {
   // The key behind `dataRepresentation`; fails for bytes this device cannot restore.
   virtual std::unique_ptr<KeyAgreementKey> restoreKeyAgreementKey(std::span<const uint8_t> dataRepresentation,
                                                                   const AuthenticationContext* context) const = 0;
+
+  // A new signing key usable on this device only, after its first unlock, never asking for the user.
+  virtual std::unique_ptr<SigningKey> createSigningKey() const = 0;
+
+  // The signing key behind `dataRepresentation`; fails for bytes this device cannot restore.
+  virtual std::unique_ptr<SigningKey> restoreSigningKey(std::span<const uint8_t> dataRepresentation) const = 0;
 };
 
 // This device's backend. Linux has no hardware key store of this kind, so it reports unavailable.

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "support/SecretBytes.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Small POSIX file steps for secrets kept by the vault: owner-only modes, no following of links,
@@ -53,5 +58,45 @@ std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 void remove(const std::filesystem::path& path);
 
 [[noreturn]] void throwErrno(int error, const std::string& what, const std::filesystem::path& path);
+
+// A folder or file that someone else could have planted, or could still swap: a symbolic link, not
+// owned by the current user, of the wrong type, or writable by group or others. The description
+// names the path and the failed rule.
+class UntrustedStorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A folder of key handles, opened once and checked, so the folder that was checked is the folder
+// that is used: files are read and published relative to its descriptor. Files are refused when
+// they are untrusted; being readable by others is allowed. Other failures throw
+// std::filesystem::filesystem_error.
+class TrustedFolder {
+ public:
+  // Creates the folder first, with any missing parents at mode 0700, when it does not exist.
+  static TrustedFolder openOrCreate(std::filesystem::path path);
+  // Nothing when the folder does not exist.
+  static std::optional<TrustedFolder> openExisting(std::filesystem::path path);
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The whole file; nothing when no file of that name exists. A FIFO in its place is refused
+  // without blocking.
+  std::optional<SecretBytes> readFile(const std::string& name) const;
+
+  // Publishes a complete owner-only (0600) file under `name` without ever replacing one: the bytes
+  // go to a fresh private file that is synced and then linked into place. False when the name is
+  // taken already, by a file of any kind.
+  bool publishNew(const std::string& name, std::span<const uint8_t> bytes) const;
+
+ private:
+  TrustedFolder(std::filesystem::path path, FileDescriptor descriptor)
+      : path_(std::move(path)), descriptor_(std::move(descriptor)) {}
+
+  static std::optional<TrustedFolder> open(std::filesystem::path path, bool create);
+
+  std::filesystem::path path_;
+  FileDescriptor descriptor_;
+};
 
 }  // namespace orv::files

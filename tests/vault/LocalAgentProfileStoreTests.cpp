@@ -1,10 +1,10 @@
-#include "vault/LocalAgentProfileStore.h"
-#include "vault/SealedVault.h"
 #include "tests/support/SoftwareKeyBackend.h"
 #include "tests/support/TemporaryFolder.h"
+#include "vault/LocalAgentProfileStore.h"
+#include "vault/SealedVault.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +61,8 @@ TEST_F(ProfileStoreTest, ProfileAndKeyRules) {
   store.storeOrvane("k", std::string(64, 'a'));
   EXPECT_TRUE(store.hasOrvane(std::string(64, 'a')));
 
-  for (const std::string& bad : {std::string(65, 'a'), std::string(""), std::string(" \n"), std::string("a/b"),
-                                 std::string("caf\u00e9")}) {
+  for (const std::string& bad :
+       {std::string(65, 'a'), std::string(""), std::string(" \n"), std::string("a/b"), std::string("caf\u00e9")}) {
     EXPECT_EQ(storeError([&] { store.storeOrvane("k", bad); }).kind(), Kind::invalidAgentProfile) << bad;
   }
   const LocalAgentProfileStoreError profileFirst = storeError([&] { store.storeOrvane("two words", "a/b"); });
@@ -133,6 +133,10 @@ class NonOpeningBackend final : public platform::KeyBackend {
       std::span<const uint8_t> data, const platform::AuthenticationContext* context) const override {
     return std::make_unique<WrongSecret>(inner_.restoreKeyAgreementKey(data, context));
   }
+  std::unique_ptr<platform::SigningKey> createSigningKey() const override { return inner_.createSigningKey(); }
+  std::unique_ptr<platform::SigningKey> restoreSigningKey(std::span<const uint8_t> data) const override {
+    return inner_.restoreSigningKey(data);
+  }
 
  private:
   struct WrongSecret final : platform::KeyAgreementKey {
@@ -171,20 +175,23 @@ TEST_F(ProfileStoreTest, StorageChecks) {
   ::chmod(keyFolder().c_str(), 0700);
 
   ::chmod((keyFolder() / "agent.key").c_str(), 0640);
-  EXPECT_STREQ(storeError([&] { store.readOrvane("agent"); }).what(),
-               ("Local setup profile rejected: " + (keyFolder() / "agent.key").string() + " must be owner-only").c_str());
+  EXPECT_STREQ(
+      storeError([&] { store.readOrvane("agent"); }).what(),
+      ("Local setup profile rejected: " + (keyFolder() / "agent.key").string() + " must be owner-only").c_str());
   ::chmod((keyFolder() / "agent.key").c_str(), 0600);
 
   fs::create_directory(keyFolder() / "dir.key");
   ::chmod((keyFolder() / "dir.key").c_str(), 0700);
-  EXPECT_STREQ(storeError([&] { store.readOrvane("dir"); }).what(),
-               ("Local setup profile rejected: " + (keyFolder() / "dir.key").string() + " has the wrong file type").c_str());
+  EXPECT_STREQ(
+      storeError([&] { store.readOrvane("dir"); }).what(),
+      ("Local setup profile rejected: " + (keyFolder() / "dir.key").string() + " has the wrong file type").c_str());
 
   test::writeFile(folder / "elsewhere", "stolen");
   ::chmod((folder / "elsewhere").c_str(), 0600);
   fs::create_symlink(folder / "elsewhere", keyFolder() / "linked.key");
-  EXPECT_STREQ(storeError([&] { store.readOrvane("linked"); }).what(),
-               ("Local setup profile rejected: " + (keyFolder() / "linked.key").string() + " must not be a symlink").c_str());
+  EXPECT_STREQ(
+      storeError([&] { store.readOrvane("linked"); }).what(),
+      ("Local setup profile rejected: " + (keyFolder() / "linked.key").string() + " must not be a symlink").c_str());
   EXPECT_EQ(storeError([&] { store.deleteOrvane("linked"); }).kind(), Kind::rejectedStorage);
 
   // A dangling link at .sealed counts as absent: the plaintext file is used.
