@@ -37,7 +37,7 @@ LabelButton::LabelButton(const QString& text, const LabelButtonOptions& options,
     : QPushButton(parent),
       options_(options),
       label_(new SymbolLabel(text, options_.systemImage,
-                             options_.font.value_or(textFont(controlMetrics(options_.size).textStyle)), QColor(),
+                             options_.font.value_or(textFont(controlMetrics(options_.size).textStyle)), labelColor(),
                              this)) {
   label_->setObjectName(QStringLiteral("label"));
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,7 +45,6 @@ LabelButton::LabelButton(const QString& text, const LabelButtonOptions& options,
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   // A borderless button draws no bevel at rest; the platform still shows it pressed.
   setFlat(options_.style == LabelButtonStyle::borderless);
-  applyColors();
 }
 
 bool LabelButton::inFlight() const {
@@ -57,7 +56,8 @@ void LabelButton::setInFlight(bool inFlight) { inFlightSpinner(label_, inFlight)
 
 void LabelButton::setTint(std::optional<QColor> tint) {
   options_.tint = std::move(tint);
-  applyColors();
+  label_->setColor(labelColor());
+  update();
 }
 
 QColor LabelButton::labelColor() const {
@@ -68,11 +68,6 @@ QColor LabelButton::labelColor() const {
 std::optional<QColor> LabelButton::fillColor() const {
   if (options_.style != LabelButtonStyle::borderedProminent) return std::nullopt;
   return options_.tint.value_or(BrandPalette::accent);
-}
-
-void LabelButton::applyColors() {
-  label_->setColor(labelColor());
-  update();
 }
 
 QSize LabelButton::sizeHint() const {
@@ -95,7 +90,9 @@ void LabelButton::paintEvent(QPaintEvent* event) {
   if (!isEnabled()) colour = withOpacity(colour, painting::kDisabledOpacity);
   const QRectF area = rect();
   painter.fillPath(painting::roundedRect(area, kProminentCornerRadius), colour);
-  painting::strokeInside(painter, area, kProminentCornerRadius, BrandPalette::hairlineStrong);
+  // Keyboard focus shows as a brighter rim, as the platform's bevel shows it.
+  painting::strokeInside(painter, area, kProminentCornerRadius,
+                         hasFocus() ? withOpacity(painting::kPureWhite, 0.6) : BrandPalette::hairlineStrong);
 }
 
 void LabelButton::resizeEvent(QResizeEvent* event) {

@@ -56,8 +56,6 @@ class LabelButton : public QPushButton {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void applyColors();
-
   LabelButtonOptions options_;
   SymbolLabel* label_;
 };
