@@ -1,7 +1,7 @@
 #include "app/shell/BrandMark.h"
 
 #include "app/shell/BrandPalette.h"
-#include "app/shell/DesignSystem.h"
+#include "app/shell/Shadow.h"
 #include "app/shell/SymbolRegistry.h"
 
 #include <QPainter>
@@ -11,13 +11,13 @@
 
 namespace orv {
 
-BrandMark::BrandMark(qreal size, qreal cornerRadius, BrandAssetLocations locations, QWidget* parent)
-    : QWidget(parent), size_(size), cornerRadius_(cornerRadius), locations_(std::move(locations)) {
+BrandMark::BrandMark(const BrandMarkOptions& options, BrandAssetLocations locations, QWidget* parent)
+    : QWidget(parent), size_(options.size), cornerRadius_(options.cornerRadius), locations_(std::move(locations)) {
   setObjectName(QStringLiteral("orv-brand-mark"));
   setAccessibleName(QStringLiteral("Orvane"));
   const int side = static_cast<int>(std::ceil(size_));
   setFixedSize(side, side);
-  castShadow(this, QColor::fromRgbF(0, 0, 0, 0.28f), 10, 5);
+  castShadow(this, {.color = QColor::fromRgbF(0, 0, 0, 0.28f), .radius = 10, .offsetY = 5});
 }
 
 void BrandMark::paintEvent(QPaintEvent*) {

@@ -6,6 +6,12 @@
 
 namespace orv {
 
+// The mark's `size` (the side of the square) and `cornerRadius`, in points.
+struct BrandMarkOptions {
+  qreal size = 36;
+  qreal cornerRadius = 9;
+};
+
 // The shield logo: the brand image when the application has one, else a drawn shield symbol on an
 // elevated tile; bordered in red and shadowed either way.
 class BrandMark : public QWidget {
@@ -17,8 +23,8 @@ class BrandMark : public QWidget {
   static constexpr char kImageName[] = "orvane-shield-512";
   static constexpr char kFallbackSymbol[] = "key.shield.fill";
 
-  BrandMark(qreal size, qreal cornerRadius, BrandAssetLocations locations = BrandAssetLocations::application(),
-            QWidget* parent = nullptr);
+  explicit BrandMark(const BrandMarkOptions& options,
+                     BrandAssetLocations locations = BrandAssetLocations::application(), QWidget* parent = nullptr);
 
   qreal markSize() const { return size_; }
   qreal cornerRadius() const { return cornerRadius_; }

@@ -39,4 +39,26 @@ const QColor hairline = QColor::fromRgbF(1, 1, 1, 0.07f);
 const QColor hairlineStrong = QColor::fromRgbF(1, 1, 1, 0.12f);
 }  // namespace BrandPalette
 
+QPalette brandPalette() {
+  QPalette palette;
+  palette.setColor(QPalette::Window, BrandPalette::ink);
+  palette.setColor(QPalette::WindowText, BrandPalette::textPrimary);
+  palette.setColor(QPalette::Base, BrandPalette::inkField);
+  palette.setColor(QPalette::AlternateBase, BrandPalette::inkPanel);
+  palette.setColor(QPalette::Text, BrandPalette::textPrimary);
+  palette.setColor(QPalette::PlaceholderText, BrandPalette::textTertiary);
+  palette.setColor(QPalette::Button, BrandPalette::inkField);
+  palette.setColor(QPalette::ButtonText, BrandPalette::textPrimary);
+  palette.setColor(QPalette::BrightText, BrandPalette::white);
+  palette.setColor(QPalette::Highlight, BrandPalette::accent);
+  palette.setColor(QPalette::HighlightedText, BrandPalette::white);
+  palette.setColor(QPalette::Link, BrandPalette::pewterLight);
+  palette.setColor(QPalette::ToolTipBase, BrandPalette::inkElevated);
+  palette.setColor(QPalette::ToolTipText, BrandPalette::textPrimary);
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, BrandPalette::textTertiary);
+  palette.setColor(QPalette::Disabled, QPalette::Text, BrandPalette::textTertiary);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, BrandPalette::textTertiary);
+  return palette;
+}
+
 }  // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 // The fixed dark brand palette every native screen draws with.
 namespace orv::BrandPalette {
@@ -37,5 +38,8 @@ namespace orv {
 
 // `color` with its opacity multiplied by `opacity`, as a view's `.opacity(_:)` on a colour does.
 QColor withOpacity(const QColor& color, double opacity);
+
+// A Qt palette in brand colours, for the standard controls placed among the components.
+QPalette brandPalette();
 
 }  // namespace orv

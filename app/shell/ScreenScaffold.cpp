@@ -1,6 +1,6 @@
 #include "app/shell/ScreenScaffold.h"
 
-#include "app/shell/DesignSystem.h"
+#include "app/shell/ORVWindowBackground.h"
 
 #include <QVBoxLayout>
 

@@ -119,7 +119,7 @@ TEST(BrandAsset, TheApplicationShipsItsShieldImage) {
 }
 
 TEST_F(BrandAssetFolders, BrandMarkDrawsTheImageOrTheSymbolFallback) {
-  BrandMark fallback(64, 14, locations());
+  BrandMark fallback({.size = 64, .cornerRadius = 14}, locations());
   const QImage drawnFallback = fallback.grab().toImage();
   EXPECT_FALSE(fallback.showsImage());
   EXPECT_EQ(fallback.accessibleName(), "Orvane");
@@ -148,7 +148,7 @@ TEST_F(BrandAssetFolders, BrandMarkDrawsTheImageOrTheSymbolFallback) {
   QImage wide(200, 100, QImage::Format_ARGB32);
   wide.fill(Qt::green);
   ASSERT_TRUE(wide.save(QString::fromStdString((named() / "orvane-shield-512.png").string())));
-  BrandMark image(64, 14, locations());
+  BrandMark image({.size = 64, .cornerRadius = 14}, locations());
   const QImage drawnImage = image.grab().toImage();
   EXPECT_TRUE(image.showsImage());
   EXPECT_EQ(drawnImage.pixelColor(32, 3).rgb(), QColor(Qt::green).rgb());

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QGraphicsEffect>
+
+class QTimer;
+
+namespace orv {
+
+// While in flight, a button's label is drawn fully transparent, so it keeps its size, and a small
+// indeterminate spinner turns in its centre.
+class InFlightSpinner : public QGraphicsEffect {
+  Q_OBJECT
+  Q_PROPERTY(bool inFlight READ inFlight WRITE setInFlight)
+ public:
+  static constexpr int kSpinnerSize = 16;  // the small control size
+
+  explicit InFlightSpinner(QWidget* label);
+
+  bool inFlight() const { return inFlight_; }
+  void setInFlight(bool inFlight);
+
+  // While in flight, at least the spinner's square centred on the label.
+  QRectF boundingRectFor(const QRectF& rect) const override;
+
+ protected:
+  void draw(QPainter* painter) override;
+
+ private:
+  bool inFlight_ = false;
+  int phase_ = 0;
+  QTimer* timer_;
+};
+
+// Sets the in-flight state of a label (the label of a button that starts a model operation).
+InFlightSpinner* inFlightSpinner(QWidget* label, bool inFlight);
+
+}  // namespace orv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPoint>
+#include <QRectF>
+
+class QPainter;
+
+// Drawing steps the design-system components share.
+namespace orv::painting {
+
+// The platform's own white (1, 1, 1), not the palette's warm white.
+inline const QColor kPureWhite = QColor::fromRgbF(1, 1, 1);
+
+// Labels of disabled controls (a button whose operation runs) fade as the platform's do.
+inline constexpr double kDisabledOpacity = 0.45;
+
+// `rect` with corners of `radius`, clamped to half the shorter side.
+QPainterPath roundedRect(const QRectF& rect, qreal radius);
+
+// A border of `width` drawn inside `rect`: the stroke runs half a line width in from the edge.
+void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& brush, qreal width = 1);
+
+// Draws an effect's picture of its widget, taken in device coordinates, with the painter's transform set
+// aside, as Qt's own effects do. QGraphicsEffect::drawSource() misplaces a widget whose ancestor carries
+// an effect as well (a row or a button inside a card, whose shadow is an effect).
+void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture);
+
+}  // namespace orv::painting

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace orv::test {
+
+// Runs the event loop until nested layouts have settled: layout requests travel up one level of nested
+// widgets per pass, so a shot taken earlier shows nested widgets in stale places.
+void settleLayouts();
+
+// Shows `widget` when it is hidden, settles its layouts and saves what it draws to
+// <build folder>/screenshots/<name>.png, for people to look at. Returns the file's path; a file that
+// cannot be written fails the test and returns an empty path.
+QString saveScreenshot(QWidget& widget, const QString& name);
+
+}  // namespace orv::test
