@@ -1,16 +1,44 @@
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { test } from 'node:test';
-import { isRunning, makeService, portIsFree, readRunLock, request, serviceRoot } from './support.mjs';
+import {
+  OWNER_FILE,
+  endLeftoverBrokers,
+  isRunning,
+  makeService,
+  ownerRecord,
+  portIsFree,
+  readRunLock,
+  request,
+  serviceRoot,
+} from './support.mjs';
 
 const STATUS_FIELDS = [
-  'status', 'launchAgent', 'broker', 'dashboardUrl', 'runtimeLane', 'serviceLabel', 'appBundleId', 'brokerPort',
-  'stateDir', 'profileStoreDir', 'logDir', 'applicationSupportRoot', 'serviceRoot', 'buildId', 'buildChannel',
-  'brokerServiceRoot', 'brokerBuildId', 'brokerBuildChannel', 'brokerMatchesInstall', 'brokerTrustedAppPaths',
-  'brokerTrustedAppPathsMatch', 'lastErrorSummary',
+  'status',
+  'launchAgent',
+  'broker',
+  'dashboardUrl',
+  'runtimeLane',
+  'serviceLabel',
+  'appBundleId',
+  'brokerPort',
+  'stateDir',
+  'profileStoreDir',
+  'logDir',
+  'applicationSupportRoot',
+  'serviceRoot',
+  'buildId',
+  'buildChannel',
+  'brokerServiceRoot',
+  'brokerBuildId',
+  'brokerBuildChannel',
+  'brokerMatchesInstall',
+  'brokerTrustedAppPaths',
+  'brokerTrustedAppPathsMatch',
+  'lastErrorSummary',
 ];
 
 const mode = (file) => fs.statSync(file).mode & 0o777;
@@ -111,7 +139,10 @@ test('stop never signals a process a run lock names unless it is a broker of thi
   fs.mkdirSync(path.dirname(lockFile), { recursive: true });
   const gone = spawnSync(process.execPath, ['-e', '']).pid;
   // This test process, then a process that has exited: the first lock stays, the second goes.
-  for (const [pid, kept] of [[process.pid, true], [gone, false]]) {
+  for (const [pid, kept] of [
+    [process.pid, true],
+    [gone, false],
+  ]) {
     fs.writeFileSync(lockFile, JSON.stringify({ buildId: 'development', pid, startedAt: new Date().toISOString() }));
     const stopped = await service.run('stop');
     assert.equal(stopped.status.broker, 'not_listening');
@@ -133,7 +164,11 @@ test('another program on the port is a port conflict and is left alone', async (
       for (const word of ['status', 'install', 'start', 'stop']) {
         const { code, status } = await service.run(word);
         assert.equal(code, 0, word);
-        assert.deepEqual([status.status, status.broker, status.brokerMatchesInstall], ['port_conflict', 'port_conflict', null], word);
+        assert.deepEqual(
+          [status.status, status.broker, status.brokerMatchesInstall],
+          ['port_conflict', 'port_conflict', null],
+          word,
+        );
         assert.match(status.lastErrorSummary, /Another program/);
       }
       assert.equal(readRunLock(service), null);
@@ -199,4 +234,26 @@ test('a command that cannot run says why on standard error and exits non-zero', 
     assert.equal(result.stdout, '');
   }
   assert.ok(await portIsFree(service.port));
+});
+
+test('a broker left by a killed test run is ended with its home, and one of a running test is left alone', async (t) => {
+  // Stands for a test process still running beside this one.
+  const sibling = spawn(process.execPath, ['-e', 'setTimeout(() => {}, 60000)'], { stdio: 'ignore' });
+  t.after(() => sibling.kill('SIGKILL'));
+  const gone = spawnSync(process.execPath, ['-e', '']).pid;
+  const owners = [
+    ['a test process that is gone', ownerRecord(gone), false],
+    ['this process under an earlier start time', `${process.pid} 1\n`, false],
+    ['a sibling test process', ownerRecord(sibling.pid), true],
+    ['this process', ownerRecord(), true],
+  ];
+  for (const [name, owner, kept] of owners) {
+    const service = await makeService(t);
+    await service.run('install');
+    const { pid } = readRunLock(service);
+    fs.writeFileSync(path.join(service.home, OWNER_FILE), owner);
+    endLeftoverBrokers();
+    assert.equal(isRunning(pid), kept, name);
+    assert.equal(fs.existsSync(service.home), kept, name);
+  }
 });
