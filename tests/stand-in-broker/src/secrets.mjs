@@ -3,6 +3,7 @@
 // sealed with AES-256-GCM under a scrypt key of the backup passphrase.
 import crypto from 'node:crypto';
 import { promisify } from 'node:util';
+import { canonicalJSON } from './audit.mjs';
 
 const scrypt = promisify(crypto.scrypt);
 // 32 MiB of memory per derivation; maxmem leaves room above that.
@@ -47,9 +48,11 @@ export const BACKUP_FORMAT = 'orv-stand-in-backup-v1';
 export class BackupError extends Error {}
 
 // The header is authenticated with the sealed state, so a changed note or parameter fails the
-// opening as a changed blob does. The key check tells a wrong passphrase from a damaged backup.
+// opening as a changed blob does. It is taken in canonical form: the console hands the backup back
+// re-serialised with its members sorted. The key check tells a wrong passphrase from a damaged
+// backup.
 function backupHeader(backup) {
-  return JSON.stringify([backup.format, backup.note, backup.createdAt, backup.kdf, backup.cipher.iv]);
+  return canonicalJSON([backup.format, backup.note, backup.createdAt, backup.kdf, backup.cipher.iv]);
 }
 
 async function backupKeys(passphrase, kdf) {

@@ -18,6 +18,17 @@ async function operatorData(broker) {
   return lists;
 }
 
+// The backup as the console hands it back: re-serialised with the members sorted at every level.
+function consoleCopy(value) {
+  if (Array.isArray(value)) return value.map(consoleCopy);
+  if (value === null || typeof value !== 'object') return value;
+  return Object.fromEntries(
+    Object.keys(value)
+      .sort()
+      .map((name) => [name, consoleCopy(value[name])]),
+  );
+}
+
 // Flips one character of a base64 text, keeping it base64.
 const flipped = (text) => (text[0] === 'A' ? 'B' : 'A') + text.slice(1);
 
@@ -95,7 +106,10 @@ test('a backup restores the operator data it was made from, and each damaged or 
   }
   assert.deepEqual(await operatorData(broker), changed);
 
-  const restored = await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup });
+  const restored = await broker.call('POST', '/v1/backups/restore', {
+    passphrase: BACKUP_PASSPHRASE,
+    backup: consoleCopy(backup),
+  });
   assert.deepEqual(restored.body, { ok: true, connections: 1, keys: 1, proxyServices: 0, proxyProfiles: 0 });
   assert.deepEqual(await operatorData(broker), saved);
   // The vault password and the audit log are not part of the backup: both carry on.
