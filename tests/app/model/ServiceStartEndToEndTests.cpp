@@ -1,7 +1,6 @@
 #include "app/model/AppModel.h"
-#include "app/service/FileSystemServicePreparation.h"
-#include "app/service/LocalServiceController.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/service/LocalServiceController.h"
 #include "app/service/ServiceRunLock.h"
 #include "platform/LoopbackPortProbe.h"
 #include "tests/app/model/PhasePrinting.h"
@@ -11,11 +10,9 @@
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/StandInBrokerProcess.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/support/StandInService.h"
 
 #include <QCoro/QCoroTimer>
-
-#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -64,31 +61,19 @@ class ServiceStartEndToEnd : public ::testing::Test {
   ServiceStartEndToEnd() { ORVFirstRunDiagnostics::setWriter(log); }
 
   ~ServiceStartEndToEnd() override {
+    // The model goes first; the stand-in then stops its broker, whatever the test did.
     model.reset();
-    // Never leave a broker behind, whatever the test did.
-    if (controller) {
-      try {
-        test::runTask(controller->run(LocalServiceCommand::stop), 60s);
-      } catch (...) {
-      }
-    }
-    if (auto lock = ServiceRunLock::read(fakes.identity.stateRootURL);
-        lock && test::isStandInBroker(lock->pid, fakes.identity.serviceRootURL)) {
-      ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
-    }
+    runner.reset();
+    standIn.reset();
     ORVFirstRunDiagnostics::setWriter(platform::makeJournalLogWriter());
   }
 
   // `speedUp`: how much faster than real time the model's clock runs.
   void makeModel(int64_t port, int speedUp = 20) {
-    fakes.home = home.path();
-    fakes.identity = test::testIdentity(home.path(), port);
-    const platform::BundleDescription bundle =
-        platform::describeBundle(fs::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "MacOS" / "Orvane");
-    controller = std::make_shared<LocalServiceController>(
-        fakes.identity, bundle, std::make_shared<test::InMemoryPreferences>(),
-        std::make_shared<FileSystemServicePreparation>(fakes.identity, bundle, home.path()));
-    runner = std::make_shared<RecordingServiceRunner>(makeControllerServiceRunner(controller));
+    standIn.emplace(port);
+    fakes.home = standIn->home();
+    fakes.identity = standIn->identity();
+    runner = std::make_shared<RecordingServiceRunner>(makeControllerServiceRunner(standIn->controller()));
     AppModelCollaborators collaborators = fakes.collaborators();
     collaborators.clock = std::make_shared<test::FastClock>(speedUp);
     collaborators.localService = runner;
@@ -104,9 +89,8 @@ class ServiceStartEndToEnd : public ::testing::Test {
   }
 
   std::shared_ptr<test::RecordingLogWriter> log = std::make_shared<test::RecordingLogWriter>();
-  test::TemporaryFolder home;
+  std::optional<test::StandInService> standIn;
   test::AppModelFakes fakes;
-  std::shared_ptr<LocalServiceController> controller;
   std::shared_ptr<RecordingServiceRunner> runner;
   std::unique_ptr<AppModel> model;
 };

@@ -1,64 +1,35 @@
 #include "app/broker/BrokerClient.h"
 #include "app/broker/ServiceRecords.h"
-#include "app/service/FileSystemServicePreparation.h"
 #include "app/service/LocalServiceController.h"
 #include "app/service/ServiceRunLock.h"
 #include "platform/LoopbackPortProbe.h"
-#include "tests/app/service/ServiceIdentities.h"
-#include "tests/support/InMemoryPreferences.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/StandInBrokerProcess.h"
+#include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
 
-#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// The development bundle the build lays out, with the stand-in broker as its packaged service.
-platform::BundleDescription builtBundle() {
-  return platform::describeBundle(fs::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "MacOS" / "Orvane");
-}
 
 class StandInService : public ::testing::Test {
  protected:
-  StandInService() {
-    identity = test::identityFor(ORVRuntimeLane::development, home.path());
-    identity.brokerPort = test::closedLoopbackPort();
-    identity.brokerURL = "http://127.0.0.1:" + std::to_string(identity.brokerPort);
-    const platform::BundleDescription bundle = builtBundle();
-    auto preparation = std::make_shared<FileSystemServicePreparation>(identity, bundle, home.path());
-    controller = std::make_unique<LocalServiceController>(
-        identity, bundle, std::make_shared<test::InMemoryPreferences>(), preparation);
-  }
+  LocalServiceStatus run(LocalServiceCommand command) { return standIn.run(command); }
 
-  ~StandInService() override {
-    // Never leave a broker behind, whatever the test did.
-    try {
-      test::runTask(controller->run(LocalServiceCommand::stop));
-    } catch (...) {
-    }
-    if (auto lock = ServiceRunLock::read(identity.stateRootURL);
-        lock && test::isStandInBroker(lock->pid, identity.serviceRootURL)) {
-      ::kill(static_cast<pid_t>(lock->pid), SIGKILL);
-    }
-  }
-
-  LocalServiceStatus run(LocalServiceCommand command) { return test::runTask(controller->run(command), 60s); }
-
-  test::TemporaryFolder home;
-  ORVRuntimeIdentity identity;
-  std::unique_ptr<LocalServiceController> controller;
+  test::StandInService standIn{test::closedLoopbackPort()};
+  const ORVRuntimeIdentity& identity = standIn.identity();
 };
 
 TEST_F(StandInService, InstallStatusStopRoundTrip) {
-  ASSERT_TRUE(fs::exists(builtBundle().resourcesURL / "Service" / "scripts" / "local-service.mjs"));
+  ASSERT_TRUE(fs::exists(test::builtBundle().resourcesURL / "Service" / "scripts" / "local-service.mjs"));
 
   const LocalServiceStatus installed = run(LocalServiceCommand::install);
   EXPECT_EQ(installed.broker, "listening");
@@ -67,8 +38,7 @@ TEST_F(StandInService, InstallStatusStopRoundTrip) {
   EXPECT_TRUE(fs::exists(identity.serviceRootURL / "scripts" / "local-service.mjs"));
 
   const BrokerClient client(6);
-  const auto health = test::runTask(client.get<BrokerHealth>(QUrl(QString::fromStdString(identity.brokerURL)),
-                                                             QStringLiteral("/health")));
+  const auto health = test::runTask(client.get<BrokerHealth>(standIn.brokerURL(), QStringLiteral("/health")));
   EXPECT_TRUE(health.ok);
   EXPECT_EQ(health.service, "tarnlink-broker");
 
@@ -96,6 +66,35 @@ TEST_F(StandInService, InstallStatusStopRoundTrip) {
   EXPECT_NE(stopped.broker, "listening");
   EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(identity.brokerPort)));
   EXPECT_FALSE(test::processIsRunning(firstLock->pid)) << "the broker process is still alive";
+}
+
+// A killed test run cannot stop its brokers; the next run ends those whose test process is gone,
+// and never those of a test still running beside it.
+TEST(StandInLeftovers, EndsOnlyBrokersWhoseTestProcessIsGone) {
+  struct Case {
+    const char* owner;
+    std::string record;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a test process that is gone", std::to_string(::getpid()) + " 1\n", false},
+      {"no process at all", "", false},
+      {"a test process still running", test::testHomeOwnerRecord(::getppid()), true},
+      {"this test process", test::testHomeOwnerRecord(::getpid()), true},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.owner);
+    test::StandInService standIn(test::closedLoopbackPort());
+    ASSERT_EQ(standIn.run(LocalServiceCommand::install).broker, "listening");
+    const auto lock = ServiceRunLock::read(standIn.identity().stateRootURL);
+    ASSERT_TRUE(lock.has_value());
+    test::writeFile(standIn.home() / test::testHomeOwnerFile, item.record);
+
+    test::endLeftoverStandInBrokers();
+
+    EXPECT_EQ(test::processIsRunning(lock->pid), item.kept);
+    EXPECT_EQ(fs::exists(standIn.home()), item.kept);
+  }
 }
 
 }  // namespace

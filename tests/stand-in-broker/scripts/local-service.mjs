@@ -12,6 +12,7 @@ import {
   brokerEntrypoint,
   ensureBootstrapSecret,
   ensurePrivateFolder,
+  forgetBrokerState,
   isRegistered,
   readRunLock,
   readServiceConfig,
@@ -263,9 +264,11 @@ const commands = {
   async open(config) {
     return statusRecord(config, await observePort(config));
   },
+  // The next install starts with a new, unconfigured vault.
   async uninstall(config) {
     await stopBrokers(config);
     unregister(config);
+    forgetBrokerState(config);
     return statusRecord(config, await observePort(config));
   },
 };

@@ -1,98 +1,43 @@
 // The stand-in broker: a loopback HTTP service that answers the application's calls with the
-// records it expects, keeps no credentials and holds every list empty. Started by
+// records it expects. It keeps its vault, connections, agent keys, approvals, proxies and audit
+// log in one owner-only state file, and no credential in the clear. Started by
 // scripts/local-service.mjs with the controller's environment; logs go to its standard output.
-import crypto from 'node:crypto';
 import http from 'node:http';
+import { ClientGone, HttpError, parseJSONObject, parseTarget, readBody, send } from './http.mjs';
+import { Reply, operatorRoutes } from './operator.mjs';
+import { randomId } from './secrets.mjs';
 import {
   SERVICE_NAME,
   brokerEntrypoint,
+  brokerStateFile,
   displayPath,
   readBootstrapSecret,
   readServiceConfig,
   removeRunLock,
   writeRunLock,
 } from './service.mjs';
+import { BrokerStore, loadState } from './store.mjs';
+import { INVALID_SESSION, OperatorSessions, SESSION_TTL_SECONDS, vaultRoutes } from './vault.mjs';
 
-const SESSION_TTL_SECONDS = 3600;
-const MAX_BODY_BYTES = 16 * 1024;
-const INVALID_SESSION = 'Invalid or expired local operator session';
+// Large enough for a restored backup, small enough that no request can fill the memory.
+const MAX_BODY_BYTES = 256 * 1024;
 
 function log(message) {
   process.stdout.write(`${new Date().toISOString()} ${message}\n`);
 }
 
-const digest = (text) => crypto.createHash('sha256').update(text, 'utf8').digest();
-
-class HttpError extends Error {
-  constructor(status, message) {
-    super(message);
-    this.status = status;
-  }
-}
-
 const config = readServiceConfig();
-const secret = readBootstrapSecret(config.stateDir);
-if (secret === null) {
+const unlockSecret = readBootstrapSecret(config.stateDir);
+if (unlockSecret === null) {
   log(`no usable operator unlock file in ${config.stateDir}`);
   process.exit(1);
 }
-// Compared as digests so the comparison takes the same time whatever the length of the guess.
-const secretDigest = digest(secret);
-// Sessions are kept by the digest of their id, with their expiry time in milliseconds.
-const sessions = new Map();
-
-function pruneSessions(now = Date.now()) {
-  for (const [key, expiresAt] of sessions) if (expiresAt <= now) sessions.delete(key);
-}
-
-function requireSession(request) {
-  pruneSessions();
-  const sessionId = request.headers['x-orv-operator-session'];
-  if (typeof sessionId !== 'string' || !sessions.has(digest(sessionId).toString('hex'))) {
-    throw new HttpError(401, INVALID_SESSION);
-  }
-}
-
-function readBody(request) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    let size = 0;
-    request.on('data', (chunk) => {
-      size += chunk.length;
-      if (size <= MAX_BODY_BYTES) chunks.push(chunk);
-    });
-    request.on('end', () => {
-      if (size > MAX_BODY_BYTES) reject(new HttpError(413, 'Request body too large'));
-      else resolve(Buffer.concat(chunks).toString('utf8'));
-    });
-    request.on('error', reject);
-  });
-}
-
-async function mintSession(request) {
-  const presented = request.headers['x-orv-operator-bootstrap'];
-  if (typeof presented !== 'string' || !crypto.timingSafeEqual(digest(presented), secretDigest)) {
-    throw new HttpError(401, 'Invalid operator unlock secret');
-  }
-  const body = await readBody(request);
-  if (body.trim() !== '') {
-    let parsed = null;
-    try {
-      parsed = JSON.parse(body);
-    } catch {
-      // Answered below.
-    }
-    if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
-      throw new HttpError(400, 'Request body must be a JSON object');
-    }
-  }
-  pruneSessions();
-  const sessionId = crypto.randomBytes(32).toString('hex');
-  const expiresAt = Date.now() + SESSION_TTL_SECONDS * 1000;
-  sessions.set(digest(sessionId).toString('hex'), expiresAt);
-  log('operator session minted');
-  return { sessionId, expiresAt: new Date(expiresAt).toISOString() };
-}
+const stateFile = brokerStateFile(config);
+const loaded = loadState(stateFile);
+if (loaded.setAside !== null)
+  log(`set aside the unreadable state file as ${loaded.setAside}; starting with a new vault`);
+const store = new BrokerStore(stateFile, loaded.state);
+const sessions = new OperatorSessions();
 
 function posture() {
   return {
@@ -123,28 +68,43 @@ function posture() {
 }
 
 function operatorStatus() {
-  pruneSessions();
-  return { enabled: true, activeSessions: sessions.size, sessionTtlSeconds: SESSION_TTL_SECONDS, unlockMethod: 'local-file' };
+  return {
+    enabled: true,
+    activeSessions: sessions.count,
+    sessionTtlSeconds: SESSION_TTL_SECONDS,
+    unlockMethod: 'local-file',
+  };
 }
 
-const emptyList = (key) => () => ({ [key]: [] });
+// Routes by method and path; a ":name" segment takes any one segment as a parameter, and
+// `session` marks the routes that need an operator session.
+const routes = [
+  { method: 'GET', path: '/health', answer: () => ({ ok: true, service: SERVICE_NAME, vault: store.vault }) },
+  { method: 'GET', path: '/v1/local-posture', answer: posture },
+  { method: 'GET', path: '/v1/operator/status', answer: operatorStatus },
+  ...vaultRoutes({ store, sessions, unlockSecret, log }),
+  ...operatorRoutes({ store, log }),
+].map((route) => ({ ...route, segments: route.path.slice(1).split('/') }));
 
-// Routes by "METHOD path"; `session` marks those that need an operator session.
-const routes = new Map([
-  ['GET /health', { answer: () => ({ ok: true, service: SERVICE_NAME, vault: 'unlocked' }) }],
-  ['GET /v1/local-posture', { answer: posture }],
-  ['GET /v1/operator/status', { answer: operatorStatus }],
-  ['POST /v1/operator/session', { answer: mintSession }],
-  ['GET /v1/connectors', { session: true, answer: emptyList('connectors') }],
-  ['GET /v1/approvals', { session: true, answer: emptyList('approvals') }],
-  ['GET /v1/connections', { session: true, answer: emptyList('connections') }],
-  ['GET /v1/master-keys', { session: true, answer: emptyList('keys') }],
-  ['GET /v1/proxy/profiles', { session: true, answer: emptyList('profiles') }],
-  ['GET /v1/proxy/services', { session: true, answer: emptyList('services') }],
-  ['GET /v1/audit', { session: true, answer: emptyList('events') }],
-  ['GET /v1/proof/latest', { session: true, answer: () => ({ available: false, artifact: '', proof: null }) }],
-]);
-const knownPaths = new Set([...routes.keys()].map((key) => key.slice(key.indexOf(' ') + 1)));
+function findRoute(method, segments) {
+  const matches = routes
+    .map((route) => ({ route, params: matchSegments(route.segments, segments) }))
+    .filter(({ params }) => params !== null);
+  if (matches.length === 0) throw new HttpError(404, `No route for /${segments.join('/')}`);
+  const match = matches.find(({ route }) => route.method === method);
+  if (match === undefined) throw new HttpError(405, 'Method not allowed');
+  return match;
+}
+
+function matchSegments(pattern, segments) {
+  if (pattern.length !== segments.length) return null;
+  const params = {};
+  for (const [index, part] of pattern.entries()) {
+    if (part.startsWith(':')) params[part.slice(1)] = segments[index];
+    else if (part !== segments[index]) return null;
+  }
+  return params;
+}
 
 // Only requests addressed to the loopback listener itself are served, so a web page that rebinds
 // its own host name to 127.0.0.1 cannot read the broker's answers.
@@ -154,33 +114,42 @@ async function handle(request) {
   if (!acceptedHosts.has((request.headers.host ?? '').toLowerCase())) {
     throw new HttpError(403, 'Requests must be addressed to the loopback broker');
   }
-  const { pathname } = new URL(request.url, config.brokerUrl);
-  const route = routes.get(`${request.method} ${pathname}`);
-  if (route === undefined) {
-    throw knownPaths.has(pathname) ? new HttpError(405, 'Method not allowed') : new HttpError(404, `No route for ${pathname}`);
+  const segments = parseTarget(request.url, acceptedHosts);
+  const bytes = await readBody(request, MAX_BODY_BYTES);
+  const { route, params } = findRoute(request.method, segments);
+  if (route.session && !sessions.accepts(request.headers['x-orv-operator-session'])) {
+    throw new HttpError(401, INVALID_SESSION);
   }
-  if (route.session) requireSession(request);
-  return route.answer(request);
+  const body = request.method === 'POST' ? parseJSONObject(bytes) : {};
+  return route.answer({ headers: request.headers, params, body, correlationId: randomId('cor_', 6) });
 }
 
-function send(response, status, record) {
-  const body = JSON.stringify(record);
-  response.writeHead(status, {
-    'content-type': 'application/json; charset=utf-8',
-    'content-length': Buffer.byteLength(body),
-    'cache-control': 'no-store',
-  });
-  response.end(body);
-}
-
+// A refusal is one line in the log: the method, the status and the answer's text.
 const server = http.createServer((request, response) => {
   handle(request).then(
-    (record) => send(response, 200, record),
+    (answer) => (answer instanceof Reply ? send(response, answer.status, answer.record) : send(response, 200, answer)),
     (error) => {
-      if (!(error instanceof HttpError)) log(`request failed: ${error.stack ?? error}`);
-      const status = error instanceof HttpError ? error.status : 500;
-      send(response, status, { error: error instanceof HttpError ? error.message : 'Internal broker error' });
+      if (error instanceof ClientGone) return response.destroy();
+      if (error instanceof HttpError) {
+        log(`refused ${request.method}: ${error.status} ${JSON.stringify(error.message)}`);
+        // A refused body is not read to its end: the connection closes instead.
+        return send(response, error.status, { error: error.message }, { close: error.status === 413 });
+      }
+      log(`request failed: ${error.stack ?? error}`);
+      return send(response, 500, { error: 'Internal broker error' });
     },
+  );
+});
+
+// Requests the HTTP parser cannot read never reach the handler; they get a 400 and one line.
+server.on('clientError', (error, socket) => {
+  if (error.code === 'ECONNRESET' || !socket.writable) return socket.destroy();
+  log(`refused a request that does not parse (${error.code ?? 'unknown'})`);
+  const status = error.code === 'HPE_HEADER_OVERFLOW' ? '431 Request Header Fields Too Large' : '400 Bad Request';
+  const body = JSON.stringify({ error: 'Bad request' });
+  socket.end(
+    `HTTP/1.1 ${status}\r\ncontent-type: application/json; charset=utf-8\r\n` +
+      `content-length: ${Buffer.byteLength(body)}\r\nconnection: close\r\n\r\n${body}`,
   );
 });
 

@@ -13,6 +13,7 @@ export const brokerEntrypoint = path.join(serviceRoot, 'src', 'broker.mjs');
 const RUN_LOCK = 'run.lock';
 const REGISTRATION = 'service-registration.json';
 const BOOTSTRAP_FILE = 'operator-bootstrap.local';
+const BROKER_STATE = 'broker-state.json';
 
 export class ServiceConfigError extends Error {}
 
@@ -30,7 +31,8 @@ function folderSetting(env, name, required) {
 function portSetting(env) {
   const text = env.ORV_BROKER_PORT ?? env.PORT;
   const port = /^[0-9]{1,5}$/.test(text ?? '') ? Number(text) : 0;
-  if (port < 1 || port > 65535) throw new ServiceConfigError('ORV_BROKER_PORT (or PORT) must be a port from 1 to 65535');
+  if (port < 1 || port > 65535)
+    throw new ServiceConfigError('ORV_BROKER_PORT (or PORT) must be a port from 1 to 65535');
   return port;
 }
 
@@ -82,21 +84,38 @@ export function ensurePrivateFolder(folder) {
   if ((info.mode & 0o077) !== 0) fs.chmodSync(folder, 0o700);
 }
 
-// Written beside the target and then moved into place, so readers never see half a file and a
-// link planted at the target is replaced rather than followed. Without `replace` an existing
-// file wins and false is answered.
-function writePrivateFile(file, text, { replace = true } = {}) {
+// Written beside the target, flushed to disk and then moved into place, so readers never see half
+// a file, a crash never leaves one, and a link planted at the target is replaced rather than
+// followed. Without `replace` an existing file wins and false is answered.
+export function writePrivateFile(file, text, { replace = true } = {}) {
   const temporary = `${file}.${process.pid}.${crypto.randomBytes(6).toString('hex')}.tmp`;
-  fs.writeFileSync(temporary, text, { mode: 0o600, flag: 'wx' });
+  const descriptor = fs.openSync(temporary, 'wx', 0o600);
+  try {
+    fs.writeFileSync(descriptor, text);
+    fs.fsyncSync(descriptor);
+  } finally {
+    fs.closeSync(descriptor);
+  }
   try {
     if (replace) fs.renameSync(temporary, file);
     else fs.linkSync(temporary, file);
+    syncFolder(path.dirname(file));
     return true;
   } catch (error) {
     if (!replace && error.code === 'EEXIST') return false;
     throw error;
   } finally {
     fs.rmSync(temporary, { force: true });
+  }
+}
+
+// Makes a rename in the folder survive a crash.
+function syncFolder(folder) {
+  const descriptor = fs.openSync(folder, fs.constants.O_RDONLY | fs.constants.O_DIRECTORY);
+  try {
+    fs.fsyncSync(descriptor);
+  } finally {
+    fs.closeSync(descriptor);
   }
 }
 
@@ -174,4 +193,12 @@ export function register(config) {
 
 export function unregister(config) {
   fs.rmSync(path.join(config.stateRoot, REGISTRATION), { force: true });
+}
+
+// The broker's vault, connections, keys, approvals, proxies and audit log, in one owner-only file.
+export const brokerStateFile = (config) => path.join(config.stateDir, BROKER_STATE);
+
+// What uninstall leaves: the next broker starts with a new, unconfigured vault.
+export function forgetBrokerState(config) {
+  fs.rmSync(brokerStateFile(config), { force: true });
 }

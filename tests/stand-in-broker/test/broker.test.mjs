@@ -4,16 +4,40 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { makeService, request } from './support.mjs';
 
-// The lists the application loads with an operator session, each with its envelope.
+// Every route that reads or changes the operator's data, with a request that needs a session.
 const SESSION_ROUTES = [
-  ['/v1/connectors', { connectors: [] }],
+  ['GET', '/v1/connectors'],
+  ['GET', '/v1/approvals'],
+  ['GET', '/v1/connections'],
+  ['GET', '/v1/master-keys'],
+  ['GET', '/v1/proxy/profiles'],
+  ['GET', '/v1/proxy/services'],
+  ['GET', '/v1/audit'],
+  ['GET', '/v1/audit/verify'],
+  ['GET', '/v1/proof/latest'],
+  ['GET', '/v1/connections/github/default/health'],
+  ['POST', '/v1/connections/github/default/revoke'],
+  ['POST', '/v1/credentials/github'],
+  ['POST', '/v1/master-keys'],
+  ['POST', '/v1/master-keys/mk_1/revoke'],
+  ['POST', '/v1/approvals/apr_1/approve'],
+  ['POST', '/v1/approvals/apr_1/deny'],
+  ['POST', '/v1/killswitch'],
+  ['POST', '/v1/proxy/services'],
+  ['POST', '/v1/proxy/profiles'],
+  ['POST', '/v1/proxy/profiles/pp_1/revoke'],
+  ['POST', '/v1/vault/unlock'],
+  ['POST', '/v1/backups/export'],
+  ['POST', '/v1/backups/restore'],
+];
+
+// The lists of a new broker, each in its envelope.
+const EMPTY_LISTS = [
   ['/v1/approvals', { approvals: [] }],
   ['/v1/connections', { connections: [] }],
   ['/v1/master-keys', { keys: [] }],
   ['/v1/proxy/profiles', { profiles: [] }],
   ['/v1/proxy/services', { services: [] }],
-  ['/v1/audit', { events: [] }],
-  ['/v1/proof/latest', { available: false, artifact: '', proof: null }],
 ];
 
 async function startedBroker(t) {
@@ -29,7 +53,7 @@ async function startedBroker(t) {
 test('health, posture and operator status answer without a session and match the development lane', async (t) => {
   const { service, status } = await startedBroker(t);
   const health = await request(service.port, { path: '/health' });
-  assert.deepEqual(health.body, { ok: true, service: 'tarnlink-broker', vault: 'unlocked' });
+  assert.deepEqual(health.body, { ok: true, service: 'tarnlink-broker', vault: 'unconfigured' });
 
   const { body: posture } = await request(service.port, { path: '/v1/local-posture' });
   const env = service.env;
@@ -103,17 +127,64 @@ test('a session is minted only against the unlock secret', async (t) => {
   assert.equal(operator.activeSessions, 1);
 });
 
-test('the lists and the proof need a session and are empty but well-formed', async (t) => {
+test('the operator routes need a session, and a new broker holds the catalogue and empty lists', async (t) => {
   const { service, secret, mint } = await startedBroker(t);
   const { sessionId } = (await mint({ 'x-orv-operator-bootstrap': secret })).body;
-  for (const [route, expected] of SESSION_ROUTES) {
+  for (const [method, route] of SESSION_ROUTES) {
     for (const headers of [{}, { 'x-orv-operator-session': 'f'.repeat(64) }, { 'x-orv-operator-bootstrap': secret }]) {
-      const refused = await request(service.port, { path: route, headers });
-      assert.deepEqual([refused.status, refused.body], [401, { error: 'Invalid or expired local operator session' }], route);
+      const refused = await request(service.port, {
+        method,
+        path: route,
+        headers,
+        body: method === 'POST' ? '{}' : undefined,
+      });
+      assert.deepEqual(
+        [refused.status, refused.body],
+        [401, { error: 'Invalid or expired local operator session' }],
+        `${method} ${route}`,
+      );
     }
-    const answer = await request(service.port, { path: route, headers: { 'x-orv-operator-session': sessionId } });
+  }
+  const withSession = (route) =>
+    request(service.port, { path: route, headers: { 'x-orv-operator-session': sessionId } });
+  for (const [route, expected] of EMPTY_LISTS) {
+    const answer = await withSession(route);
     assert.deepEqual([answer.status, answer.body], [200, expected], route);
   }
+  const { body: catalogue } = await withSession('/v1/connectors');
+  assert.deepEqual(
+    catalogue.connectors.map((connector) => [
+      connector.id,
+      connector.authReady,
+      connector.tools,
+      connector.toolPreview.length,
+    ]),
+    [
+      ['github', false, 3, 3],
+      ['telegram', false, 2, 2],
+      ['slack', false, 3, 3],
+    ],
+  );
+  // Every connector offers a read tool and a tool that needs approval.
+  for (const connector of catalogue.connectors) {
+    assert.deepEqual(
+      [...new Set(connector.toolPreview.map((tool) => tool.mode))].sort(),
+      ['read', 'write'],
+      connector.id,
+    );
+  }
+  // The one thing done so far is the session.
+  const { body: audit } = await withSession('/v1/audit');
+  assert.deepEqual(
+    audit.events.map((event) => [event.action, event.decision]),
+    [['operator.session.mint', 'allowed']],
+  );
+  const { body: proof } = await withSession('/v1/proof/latest');
+  assert.deepEqual(proof, {
+    available: true,
+    artifact: 'audit-chain',
+    proof: { ok: true, results: [{ name: 'audit-chain', status: 'passed' }] },
+  });
 });
 
 test('unknown routes, wrong methods and foreign host names are refused with an error member', async (t) => {

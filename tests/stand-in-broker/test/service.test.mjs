@@ -7,10 +7,28 @@ import { test } from 'node:test';
 import { isRunning, makeService, portIsFree, readRunLock, request, serviceRoot } from './support.mjs';
 
 const STATUS_FIELDS = [
-  'status', 'launchAgent', 'broker', 'dashboardUrl', 'runtimeLane', 'serviceLabel', 'appBundleId', 'brokerPort',
-  'stateDir', 'profileStoreDir', 'logDir', 'applicationSupportRoot', 'serviceRoot', 'buildId', 'buildChannel',
-  'brokerServiceRoot', 'brokerBuildId', 'brokerBuildChannel', 'brokerMatchesInstall', 'brokerTrustedAppPaths',
-  'brokerTrustedAppPathsMatch', 'lastErrorSummary',
+  'status',
+  'launchAgent',
+  'broker',
+  'dashboardUrl',
+  'runtimeLane',
+  'serviceLabel',
+  'appBundleId',
+  'brokerPort',
+  'stateDir',
+  'profileStoreDir',
+  'logDir',
+  'applicationSupportRoot',
+  'serviceRoot',
+  'buildId',
+  'buildChannel',
+  'brokerServiceRoot',
+  'brokerBuildId',
+  'brokerBuildChannel',
+  'brokerMatchesInstall',
+  'brokerTrustedAppPaths',
+  'brokerTrustedAppPathsMatch',
+  'lastErrorSummary',
 ];
 
 const mode = (file) => fs.statSync(file).mode & 0o777;
@@ -111,7 +129,10 @@ test('stop never signals a process a run lock names unless it is a broker of thi
   fs.mkdirSync(path.dirname(lockFile), { recursive: true });
   const gone = spawnSync(process.execPath, ['-e', '']).pid;
   // This test process, then a process that has exited: the first lock stays, the second goes.
-  for (const [pid, kept] of [[process.pid, true], [gone, false]]) {
+  for (const [pid, kept] of [
+    [process.pid, true],
+    [gone, false],
+  ]) {
     fs.writeFileSync(lockFile, JSON.stringify({ buildId: 'development', pid, startedAt: new Date().toISOString() }));
     const stopped = await service.run('stop');
     assert.equal(stopped.status.broker, 'not_listening');
@@ -133,7 +154,11 @@ test('another program on the port is a port conflict and is left alone', async (
       for (const word of ['status', 'install', 'start', 'stop']) {
         const { code, status } = await service.run(word);
         assert.equal(code, 0, word);
-        assert.deepEqual([status.status, status.broker, status.brokerMatchesInstall], ['port_conflict', 'port_conflict', null], word);
+        assert.deepEqual(
+          [status.status, status.broker, status.brokerMatchesInstall],
+          ['port_conflict', 'port_conflict', null],
+          word,
+        );
         assert.match(status.lastErrorSummary, /Another program/);
       }
       assert.equal(readRunLock(service), null);

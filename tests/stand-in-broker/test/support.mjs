@@ -49,6 +49,77 @@ function isBroker(pid) {
   }
 }
 
+// Each temporary home names the test process that made it: its pid and start time, so a pid
+// taken over by another process does not count as the owner.
+export const OWNER_FILE = '.orv-test-owner';
+
+function startTime(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[19] ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export const ownerRecord = (pid = process.pid) => `${pid} ${startTime(pid)}\n`;
+
+function ownerIsRunning(record) {
+  const [pid, start] = record.trim().split(' ');
+  return /^[0-9]+$/.test(pid ?? '') && isRunning(Number(pid)) && startTime(Number(pid)) === start;
+}
+
+// The temporary test home a broker runs from: the one its script lies in (a copied service root),
+// else the one its HOME names; null when neither is a test home in the temporary folder.
+function homeOf(pid, temporary) {
+  try {
+    const script = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[1];
+    const environment = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+    const home = environment.find((entry) => entry.startsWith('HOME='))?.slice('HOME='.length);
+    for (const place of [script, home]) {
+      if (place === undefined || !path.isAbsolute(place)) continue;
+      const [first] = path.relative(temporary, fs.realpathSync(place)).split(path.sep);
+      const candidate = path.join(temporary, first);
+      if (first !== '' && first !== '..' && fs.existsSync(path.join(candidate, OWNER_FILE))) return candidate;
+    }
+  } catch {
+    // Not a broker whose home can be told.
+  }
+  return null;
+}
+
+// A killed test run leaves its brokers running in their temporary homes. This ends the brokers of
+// this user whose home names a test process that is gone, and removes those homes; a home of a
+// test still running beside this one (ctest runs suites in parallel) is left alone.
+export function endLeftoverBrokers() {
+  const temporary = fs.realpathSync(os.tmpdir());
+  const ended = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    const pid = Number(entry);
+    if (!/^[0-9]+$/.test(entry) || !isRunning(pid) || !isBroker(pid)) continue;
+    let owner;
+    const home = homeOf(pid, temporary);
+    try {
+      if (home === null || fs.statSync(`/proc/${pid}`).uid !== process.getuid()) continue;
+      owner = fs.readFileSync(path.join(home, OWNER_FILE), 'utf8');
+    } catch {
+      continue;
+    }
+    if (ownerIsRunning(owner)) continue;
+    try {
+      process.kill(pid, 'SIGKILL');
+      ended.push(pid);
+    } catch {
+      // Gone already.
+    }
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+  // A killed process lingers for a moment; wait until its port is free again.
+  const deadline = Date.now() + 5000;
+  while (ended.some(isRunning) && Date.now() < deadline)
+    Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 20);
+}
+
 export function readRunLock(service) {
   try {
     return JSON.parse(fs.readFileSync(path.join(service.home, '.orvane-dev', 'run.lock'), 'utf8'));
@@ -57,15 +128,18 @@ export function readRunLock(service) {
   }
 }
 
-// A temporary home with the development lane's folders and a free port. Every broker a test
-// starts is stopped when the test ends, and the test fails if one is left running.
+let leftoversEnded = false;
+
 export async function makeService(t) {
+  if (!leftoversEnded) {
+    endLeftoverBrokers();
+    leftoversEnded = true;
+  }
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'stand-in-broker-'));
+  fs.writeFileSync(path.join(home, OWNER_FILE), ownerRecord());
   const port = await freePort();
   const supportRoot = path.join(home, '.local', 'share', 'Orvane Dev');
-  const env = Object.fromEntries(
-    Object.entries(process.env).filter(([name]) => !/^(ORV_|TARNLINK_|PORT$)/.test(name)),
-  );
+  const env = Object.fromEntries(Object.entries(process.env).filter(([name]) => !/^(ORV_|TARNLINK_|PORT$)/.test(name)));
   Object.assign(env, {
     HOME: home,
     TARNLINK_BUILD_ID: 'development',
@@ -126,7 +200,13 @@ export function request(port, { method = 'GET', path: urlPath, headers = {}, bod
         response.on('data', (chunk) => chunks.push(chunk));
         response.on('end', () => {
           const text = Buffer.concat(chunks).toString('utf8');
-          resolve({ status: response.statusCode, body: JSON.parse(text) });
+          let body = text;
+          try {
+            body = JSON.parse(text);
+          } catch {
+            // Left as text for the test to see.
+          }
+          resolve({ status: response.statusCode, body });
         });
       },
     );
@@ -144,4 +224,54 @@ export function portIsFree(port) {
     });
     socket.once('error', () => resolve(true));
   });
+}
+
+export const PASSPHRASE = 'correct horse battery';
+
+export const stateFile = (service) => path.join(service.env.TARNLINK_STATE_DIR, 'broker-state.json');
+export const brokerLog = (service) => fs.readFileSync(path.join(service.env.ORV_LOG_DIR, 'broker.log'), 'utf8');
+export const unlockSecret = (service) =>
+  fs.readFileSync(path.join(service.env.TARNLINK_STATE_DIR, 'operator-bootstrap.local'), 'utf8').trim();
+
+// An installed broker and an operator session minted with the unlock secret; with `vault` true the
+// vault is set up with PASSPHRASE as well. `call` sends JSON with the session, `mint` mints anew.
+export async function operatorBroker(t, { vault = true } = {}) {
+  const service = await makeService(t);
+  const installed = await service.run('install');
+  if (installed.status?.status !== 'ready') throw new Error(`install failed: ${installed.stderr}`);
+  const broker = { service, port: service.port };
+  broker.send = (method, urlPath, body, headers = {}) =>
+    request(service.port, {
+      method,
+      path: urlPath,
+      headers: { 'content-type': 'application/json', ...headers },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+  broker.call = (method, urlPath, body) =>
+    broker.send(method, urlPath, body, { 'x-orv-operator-session': broker.sessionId });
+  broker.mint = async (
+    body = { label: 'mac-app' },
+    headers = { 'x-orv-operator-bootstrap': unlockSecret(service) },
+  ) => {
+    const minted = await broker.send('POST', '/v1/operator/session', body, headers);
+    if (minted.status === 200) broker.sessionId = minted.body.sessionId;
+    return minted;
+  };
+  // Stops and starts the broker: sessions are gone and a configured vault is locked, unless
+  // `unlock` mints a session with the password and unlocks the vault again.
+  broker.restart = async ({ unlock = false } = {}) => {
+    await service.run('stop');
+    const started = await service.run('start');
+    if (started.status?.status !== 'ready') throw new Error(`start failed: ${started.stderr}`);
+    if (!unlock) return;
+    await broker.mint({ label: 'mac-app-vault-unlock', passphrase: PASSPHRASE }, {});
+    const unlocked = await broker.call('POST', '/v1/vault/unlock', { passphrase: PASSPHRASE });
+    if (unlocked.status !== 200) throw new Error(`unlock failed: ${JSON.stringify(unlocked.body)}`);
+  };
+  await broker.mint();
+  if (vault) {
+    const setup = await broker.call('POST', '/v1/vault/setup', { passphrase: PASSPHRASE });
+    if (setup.status !== 200) throw new Error(`vault setup failed: ${JSON.stringify(setup.body)}`);
+  }
+  return broker;
 }
