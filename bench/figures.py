@@ -134,7 +134,9 @@ def benchmark_times(program, repetitions, min_time):
         if run.get("error_occurred"):
             raise RuntimeError(f"{run['name']}: {run.get('error_message')}")
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
-        times.setdefault(run["run_name"], {})[run["repetition_index"]] = run["real_time"] * scale
+        # Runs timed by the benchmark itself carry a "/manual_time" suffix.
+        name = run["run_name"].removesuffix("/manual_time")
+        times.setdefault(name, {})[run["repetition_index"]] = run["real_time"] * scale
     return times
 
 
@@ -168,6 +170,9 @@ def main():
     in_process_figure(report, 3, "Decoding a connector list of 1,000 entries with the record decoders / "
                                  "nlohmann-json parsing the same bytes into a DOM",
                       2, programs["connector-list"], "connector-list", options)
+    in_process_figure(report, 4, "One refresh cycle against the packaged stand-in broker on loopback / the sum "
+                                 "of its sequential stages, each timed alone as its slowest request",
+                      1.3, programs["refresh-cycle"], "refresh-cycle", options)
     report.heading(5, "Orvane start to its first shown window, and idle resident memory / a minimal Qt Widgets "
                       "program showing an empty window")
     report.note("skipped: the shell does not show a window yet")
