@@ -158,10 +158,12 @@ def main():
     parser.add_argument("--repetitions", type=int, default=15, help="repetitions of each in-process figure")
     parser.add_argument("--min-time", type=float, default=0.2, help="seconds of each in-process repetition")
     options = parser.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)  # each figure shows as soon as it is measured
     with open(options.programs, encoding="utf-8") as file:
         programs = json.load(file)
 
-    print("Each figure is ours / yardstick: medians of runs measured together in this run; ± is the spread.")
+    print("Each figure is ours / yardstick, the ratio of their medians, both measured in this run; ± is its spread,\n"
+          "half the interquartile range of the ratios of runs taken together.")
     report = Report()
     unseal_figure(report, programs, options.rounds)
     in_process_figure(report, 2, "Sealed envelope: seal then open of a 64-byte secret with the software key "
