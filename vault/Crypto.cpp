@@ -50,6 +50,25 @@ bool isP256(EVP_PKEY* key) {
          std::string(group) == p256GroupName;
 }
 
+// P-256's domain parameters, made once: building the curve's group afresh for every public key
+// costs more than checking the key.
+EVP_PKEY* p256Parameters() {
+  static const EVPKeyPointer parameters = [] {
+    PKeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>(p256GroupName), 0),
+        OSSL_PARAM_construct_end(),
+    };
+    EVP_PKEY* made = nullptr;
+    if (context == nullptr || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+        EVP_PKEY_fromdata(context.get(), &made, EVP_PKEY_KEY_PARAMETERS, params) != 1) {
+      return EVPKeyPointer();
+    }
+    return EVPKeyPointer(made);
+  }();
+  return parameters.get();
+}
+
 CipherContext aesGCMContext(std::span<const uint8_t> key, const uint8_t* nonce, bool encrypt) {
   require(key.size() == aesKeySize, "The AES-GCM key must be 32 bytes.");
   CipherContext context(EVP_CIPHER_CTX_new());
@@ -69,19 +88,16 @@ P256PublicKey P256PublicKey::fromRaw(std::span<const uint8_t> raw) {
   point[0] = uncompressedPointPrefix;
   std::copy(raw.begin(), raw.end(), point.begin() + 1);
 
-  PKeyContext context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
-  require(context != nullptr, "Could not prepare a key operation.");
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, const_cast<char*>(p256GroupName), 0),
-      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()),
-      OSSL_PARAM_construct_end(),
-  };
-  EVP_PKEY* made = nullptr;
-  bool built = EVP_PKEY_fromdata_init(context.get()) == 1 &&
-               EVP_PKEY_fromdata(context.get(), &made, EVP_PKEY_PUBLIC_KEY, params) == 1;
-  EVPKeyPointer key(made);
-  // The point must lie on the curve; ECDH with anything else leaks bits of the private key.
-  require(built && EVP_PKEY_public_check(contextFor(key.get()).get()) == 1, "The public key is not a valid P-256 key.");
+  EVP_PKEY* parameters = p256Parameters();
+  EVPKeyPointer key(EVP_PKEY_new());
+  require(parameters != nullptr && key != nullptr && EVP_PKEY_copy_parameters(key.get(), parameters) == 1,
+          "Could not prepare a key operation.");
+  // The point must lie on the curve; ECDH with anything else leaks bits of the private key. P-256 has
+  // cofactor 1, so every such point but infinity has the group's order: the quick check is the whole
+  // check, and the full one only adds a slow multiplication by the order.
+  require(EVP_PKEY_set1_encoded_public_key(key.get(), point.data(), point.size()) == 1 &&
+              EVP_PKEY_public_check_quick(contextFor(key.get()).get()) == 1,
+          "The public key is not a valid P-256 key.");
   return P256PublicKey(std::move(key), std::vector<uint8_t>(raw.begin(), raw.end()));
 }
 
@@ -108,7 +124,10 @@ std::vector<uint8_t> P256PrivateKey::rawPublicKey() const {
 SecretBytes P256PrivateKey::sharedSecret(const P256PublicKey& peer) const {
   PKeyContext context = contextFor(key_.get());
   size_t length = 0;
-  require(EVP_PKEY_derive_init(context.get()) == 1 && EVP_PKEY_derive_set_peer(context.get(), peer.native()) == 1 &&
+  // The peer was checked when it was made (fromRaw); checking it again here would cost as much as
+  // the agreement itself.
+  require(EVP_PKEY_derive_init(context.get()) == 1 &&
+              EVP_PKEY_derive_set_peer_ex(context.get(), peer.native(), 0) == 1 &&
               EVP_PKEY_derive(context.get(), nullptr, &length) == 1,
           "The key agreement failed.");
   SecretBytes secret(length);

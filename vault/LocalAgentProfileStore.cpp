@@ -1,8 +1,7 @@
 #include "vault/LocalAgentProfileStore.h"
 
-#include "support/Regex.h"
-#include "support/Text.h"
 #include "platform/UserFolders.h"
+#include "support/Text.h"
 #include "vault/OwnerOnlyFiles.h"
 #include "vault/SealedVault.h"
 
@@ -10,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
@@ -39,6 +39,12 @@ constexpr std::string_view sealedExtension = ".sealed";
 constexpr std::string_view plaintextExtension = ".key";
 constexpr std::string_view resealPendingExtension = ".reseal-pending";
 constexpr std::string_view roundTripFailure = "sealed agent key did not round-trip; left the existing setup untouched";
+constexpr size_t maximumProfileLength = 64;
+
+bool isProfileCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == ':' || c == '-';
+}
 
 std::filesystem::path defaultStateDirectory() {
   const char* fromEnvironment = std::getenv("TARNLINK_STATE_DIR");
@@ -72,9 +78,12 @@ LocalAgentProfileStore::LocalAgentProfileStore(std::optional<std::filesystem::pa
     : stateDirectory_(stateDirectory ? std::move(*stateDirectory) : defaultStateDirectory()), backend_(&backend) {}
 
 std::string LocalAgentProfileStore::validateProfile(std::string_view profile) const {
-  static const Regex pattern("^[A-Za-z0-9_.:-]{1,64}$");
+  // The rule is ^[A-Za-z0-9_.:-]{1,64}$ after trimming. Every allowed character is one ASCII byte
+  // and any other byte breaks it, so it is tested byte by byte: compiling a regular expression
+  // would cost a short-lived reader of one key more than all of its file work.
   std::string identifier = trimmed(profile);
-  if (identifier.empty() || characterCount(identifier) > 64 || !pattern.isFoundIn(identifier)) {
+  if (identifier.empty() || identifier.size() > maximumProfileLength ||
+      !std::all_of(identifier.begin(), identifier.end(), isProfileCharacter)) {
     throw LocalAgentProfileStoreError::invalidAgentProfile();
   }
   return identifier;
@@ -90,7 +99,8 @@ std::filesystem::path LocalAgentProfileStore::profileFile(const std::string& pro
 void LocalAgentProfileStore::rejectSymlink(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) throw LocalAgentProfileStoreError::unavailable(path.string());
-  if (S_ISLNK(info.st_mode)) throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " must not be a symlink");
+  if (S_ISLNK(info.st_mode))
+    throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " must not be a symlink");
 }
 
 void LocalAgentProfileStore::requireCurrentOwner(const std::filesystem::path& path) {

@@ -2,11 +2,13 @@
 
 #include "vault/Crypto.h"
 
-#include <openssl/crypto.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/x509.h>
+#include <openssl/param_build.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,27 +21,71 @@ constexpr std::string_view handleMagic = "ORV-TEST-KEY";
 // A different magic, so a key-agreement handle is foreign content to the signing side.
 constexpr std::string_view signingHandleMagic = "ORV-TEST-SIGNING-KEY";
 
+// A handle: the magic, an optional flag byte, the private scalar (32 bytes, big-endian), then the
+// public point X||Y. Raw values rather than DER, since OpenSSL's DER decoders cost more than the
+// agreement itself, which would swamp what the vault's own benchmarks measure.
+constexpr size_t scalarSize = 32;
+
+struct BigNumberFree {
+  void operator()(BIGNUM* number) const { BN_clear_free(number); }
+};
+struct ParamBuilderFree {
+  void operator()(OSSL_PARAM_BLD* builder) const { OSSL_PARAM_BLD_free(builder); }
+};
+struct ParamsFree {
+  void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
+};
+struct KeyContextFree {
+  void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+};
+
 SecretBytes handleOf(std::string_view magic, const crypto::P256PrivateKey& key, std::optional<uint8_t> flag) {
-  unsigned char* der = nullptr;
-  const int length = i2d_PrivateKey(key.native(), &der);
-  if (length <= 0) throw platform::KeyBackendError("Could not export the test key.");
   const size_t headerSize = magic.size() + (flag ? 1 : 0);
-  SecretBytes handle(headerSize + static_cast<size_t>(length));
+  SecretBytes handle(headerSize + scalarSize + crypto::p256RawPublicKeySize);
   std::copy(magic.begin(), magic.end(), handle.data());
   if (flag) handle.data()[magic.size()] = *flag;
-  std::copy(der, der + length, handle.data() + headerSize);
-  OPENSSL_clear_free(der, static_cast<size_t>(length));
+  BIGNUM* scalar = nullptr;
+  const bool exported = EVP_PKEY_get_bn_param(key.native(), OSSL_PKEY_PARAM_PRIV_KEY, &scalar) == 1 &&
+                        BN_bn2binpad(scalar, handle.data() + headerSize, scalarSize) == static_cast<int>(scalarSize);
+  BN_clear_free(scalar);
+  if (!exported) throw platform::KeyBackendError("Could not export the test key.");
+  const std::vector<uint8_t> point = key.rawPublicKey();
+  std::copy(point.begin(), point.end(), handle.data() + headerSize + scalarSize);
   return handle;
+}
+
+// The key pair of a handle's scalar and point; nothing when they do not make a key.
+crypto::EVPKeyPointer keyPairOf(std::span<const uint8_t> scalar, std::span<const uint8_t> rawPoint) {
+  std::array<uint8_t, crypto::p256RawPublicKeySize + 1> point{};
+  point[0] = 0x04;
+  std::copy(rawPoint.begin(), rawPoint.end(), point.begin() + 1);
+  const std::unique_ptr<BIGNUM, BigNumberFree> privateKey(BN_bin2bn(scalar.data(), scalarSize, nullptr));
+  const std::unique_ptr<OSSL_PARAM_BLD, ParamBuilderFree> builder(OSSL_PARAM_BLD_new());
+  if (!privateKey || !builder ||
+      OSSL_PARAM_BLD_push_utf8_string(builder.get(), OSSL_PKEY_PARAM_GROUP_NAME, "prime256v1", 0) != 1 ||
+      OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_PRIV_KEY, privateKey.get()) != 1 ||
+      OSSL_PARAM_BLD_push_octet_string(builder.get(), OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()) != 1) {
+    return nullptr;
+  }
+  const std::unique_ptr<OSSL_PARAM, ParamsFree> params(OSSL_PARAM_BLD_to_param(builder.get()));
+  const std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(EVP_PKEY_CTX_new_from_name(nullptr, "EC", nullptr));
+  EVP_PKEY* key = nullptr;
+  if (!params || !context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+      EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_KEYPAIR, params.get()) != 1) {
+    return nullptr;
+  }
+  return crypto::EVPKeyPointer(key);
 }
 
 // The P-256 key after the handle's header; fails as the hardware does for bytes it cannot restore.
 crypto::P256PrivateKey keyOfHandle(std::span<const uint8_t> handle, std::string_view magic, size_t headerSize) {
   const char* cannotRestore = "The key handle cannot be restored on this device.";
-  if (handle.size() <= headerSize || !std::equal(magic.begin(), magic.end(), handle.begin())) {
+  if (handle.size() != headerSize + scalarSize + crypto::p256RawPublicKeySize ||
+      !std::equal(magic.begin(), magic.end(), handle.begin())) {
     throw platform::KeyBackendError(cannotRestore);
   }
-  const unsigned char* der = handle.data() + headerSize;
-  crypto::EVPKeyPointer key(d2i_AutoPrivateKey(nullptr, &der, static_cast<long>(handle.size() - headerSize)));
+  crypto::EVPKeyPointer key =
+      keyPairOf(handle.subspan(headerSize, scalarSize), handle.subspan(headerSize + scalarSize));
   if (!key) throw platform::KeyBackendError(cannotRestore);
   try {
     return crypto::P256PrivateKey(std::move(key));

@@ -64,6 +64,15 @@ TEST(Crypto, P256AgreementIsSymmetricAndRefusesPointsOffTheCurve) {
   EXPECT_THROW(P256PublicKey::fromRaw(offCurve), CryptoError);
   EXPECT_THROW(P256PublicKey::fromRaw(std::vector<uint8_t>(64, 0)), CryptoError);
   EXPECT_THROW(P256PublicKey::fromRaw(std::vector<uint8_t>(63, 1)), CryptoError);
+
+  // (0, y) lies on the curve; the same point written with X = p, the field's size, must be refused.
+  const std::vector<uint8_t> y = fromHex("66485c780e2f83d72433bd5d84a06bb6541c2af31dae871728bf856a174f93f4");
+  std::vector<uint8_t> zeroX(32, 0);
+  zeroX.insert(zeroX.end(), y.begin(), y.end());
+  EXPECT_NO_THROW(P256PublicKey::fromRaw(zeroX));
+  std::vector<uint8_t> fieldSizeX = fromHex("ffffffff00000001000000000000000000000000ffffffffffffffffffffffff");
+  fieldSizeX.insert(fieldSizeX.end(), y.begin(), y.end());
+  EXPECT_THROW(P256PublicKey::fromRaw(fieldSizeX), CryptoError);
 }
 
 }  // namespace

@@ -60,9 +60,13 @@ TEST_F(ProfileStoreTest, ProfileAndKeyRules) {
   EXPECT_EQ(modeOf(keyFolder() / "agent-1.key"), 0600u);
   store.storeOrvane("k", std::string(64, 'a'));
   EXPECT_TRUE(store.hasOrvane(std::string(64, 'a')));
+  store.storeOrvane("k", "Az09_.:-");
+  EXPECT_TRUE(store.hasOrvane("Az09_.:-"));
 
+  // Letters and digits outside ASCII, and a combining mark that would keep 64 characters, all fail.
   for (const std::string& bad :
-       {std::string(65, 'a'), std::string(""), std::string(" \n"), std::string("a/b"), std::string("caf\u00e9")}) {
+       {std::string(65, 'a'), std::string(""), std::string(" \n"), std::string("a/b"), std::string("caf\u00e9"),
+        std::string("agent\u0663"), std::string("\uff41"), std::string(64, 'a') + "\u0301", std::string("a\0b", 3)}) {
     EXPECT_EQ(storeError([&] { store.storeOrvane("k", bad); }).kind(), Kind::invalidAgentProfile) << bad;
   }
   const LocalAgentProfileStoreError profileFirst = storeError([&] { store.storeOrvane("two words", "a/b"); });
