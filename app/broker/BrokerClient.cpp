@@ -102,7 +102,7 @@ BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stal
 QUrl BrokerClient::requestURL(const QUrl& baseURL, const QString& path) {
   QByteArray full = baseURL.path(QUrl::FullyEncoded).toUtf8();
   while (full.endsWith('/')) full.chop(1);
-  if (!path.startsWith('/')) full += '/';
+  if (!path.startsWith(u'/')) full += '/';
   full += percentEncodedPath(path);
   QUrl url = baseURL;
   url.setPath(QString::fromLatin1(full), QUrl::StrictMode);

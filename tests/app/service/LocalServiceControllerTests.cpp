@@ -15,6 +15,8 @@
 #include <csignal>
 #include <fstream>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -256,7 +258,7 @@ TEST_F(LocalServiceControllerTest, EnvPrefixAndTheChildsEnvironment) {
   preparation->trusted = "/x/script/orv-mcp-launch.sh";
   environment["TARNLINK_BOUND_PROFILE_SIGNER_PATH"] = "/elsewhere/signer";
   environment["TARNLINK_OPERATOR_SEALED"] = "1";
-  preferences->setValue("orv.operatorSealedEnabled", true);
+  preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   const fs::path signer = bundle.resourcesURL / "bin" / "orv-pop-signer";
   test::writeFile(signer, "#!/bin/sh\n");
 
@@ -288,7 +290,7 @@ TEST_F(LocalServiceControllerTest, ProductionPassesSealedUnlockAndItsOwnSigner) 
   identity = test::identityFor(ORVRuntimeLane::production, home);
   useScript("out(status());");
   environment["TARNLINK_BOUND_PROFILE_SIGNER_PATH"] = "/elsewhere/signer";
-  preferences->setValue("orv.operatorSealedEnabled", true);
+  preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   preparation->packaged = true;
   preparation->legacy = true;
   environment["TARNLINK_KEYCHAIN_MODE"] = "keychain";
