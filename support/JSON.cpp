@@ -1,7 +1,11 @@
 #include "support/JSON.h"
 
+#include <type_traits>
+
 #include <cmath>
 #include <cstdio>
+
+static_assert(std::is_same_v<orv::JSONObject, orv::JSON::object_t>);
 
 namespace orv {
 
@@ -40,6 +44,8 @@ constexpr const char* notJSON = "The given data was not valid JSON.";
 constexpr int maximumNesting = 512;
 
 }  // namespace
+
+void withParsedJSON(std::string_view bytes, const std::function<void(const JSON&)>& use) { use(parseJSON(bytes)); }
 
 JSON parseJSON(std::string_view bytes) {
   const JSON::parser_callback_t limitNesting = [](int depth, JSON::parse_event_t event, JSON&) {

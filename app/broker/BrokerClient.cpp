@@ -1,4 +1,5 @@
 #include "app/broker/BrokerClient.h"
+#include "support/JSON.h"
 
 #include "support/Text.h"
 
@@ -125,7 +126,7 @@ std::chrono::milliseconds BrokerClient::stallLimit() const {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(requestTimeout * 1000)));
 }
 
-QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSON::object_t body, Headers headers) const {
+QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
   co_return co_await send(makeRequest(baseURL, path, headers, true), QByteArray::fromStdString(serialized),
                           stallLimit());

@@ -1,4 +1,5 @@
 #include "app/broker/BrokerClient.h"
+#include "support/JSON.h"
 
 #include "app/broker/ServiceRecords.h"
 #include "tests/support/LoopbackHttpServer.h"

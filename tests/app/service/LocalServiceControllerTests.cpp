@@ -5,6 +5,7 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
+#include "support/JSON.h"
 
 #include <QElapsedTimer>
 #include <QThread>

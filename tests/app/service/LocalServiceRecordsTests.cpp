@@ -6,6 +6,7 @@
 #include "app/service/ServiceRunLock.h"
 #include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/TemporaryFolder.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 
