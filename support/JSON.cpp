@@ -19,9 +19,7 @@ std::string jsonEscaped(std::string_view text, bool escapeSlash) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '/':
-        out += escapeSlash ? "\\/" : "/";
-        break;
+      case '/': out += escapeSlash ? "\\/" : "/"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];

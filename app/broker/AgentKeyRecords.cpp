@@ -45,7 +45,7 @@ BrokerAgentConnectResponse BrokerAgentConnectResponse::decode(const JSON& value)
 }
 
 MasterKeysResponse MasterKeysResponse::decode(const JSON& value) {
-    return MasterKeysResponse{json::requireRecordArray<MasterKeySummary>(value, "keys")};
+  return MasterKeysResponse{json::requireRecordArray<MasterKeySummary>(value, "keys")};
 }
 
 }  // namespace orv

@@ -32,7 +32,7 @@ ApprovalSummary ApprovalSummary::decode(const JSON& value) {
 }
 
 ApprovalsResponse ApprovalsResponse::decode(const JSON& value) {
-    return ApprovalsResponse{json::requireRecordArray<ApprovalSummary>(value, "approvals")};
+  return ApprovalsResponse{json::requireRecordArray<ApprovalSummary>(value, "approvals")};
 }
 
 }  // namespace orv

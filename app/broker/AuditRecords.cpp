@@ -20,7 +20,7 @@ AuditEvent AuditEvent::decode(const JSON& value) {
 }
 
 AuditResponse AuditResponse::decode(const JSON& value) {
-    return AuditResponse{json::requireRecordArray<AuditEvent>(value, "events")};
+  return AuditResponse{json::requireRecordArray<AuditEvent>(value, "events")};
 }
 
 }  // namespace orv

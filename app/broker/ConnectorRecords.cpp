@@ -150,11 +150,11 @@ ConnectionHealth ConnectionHealth::decode(const JSON& value) {
 }
 
 ConnectorsResponse ConnectorsResponse::decode(const JSON& value) {
-    return ConnectorsResponse{json::requireRecordArray<ConnectorSummary>(value, "connectors")};
+  return ConnectorsResponse{json::requireRecordArray<ConnectorSummary>(value, "connectors")};
 }
 
 ConnectionsResponse ConnectionsResponse::decode(const JSON& value) {
-    return ConnectionsResponse{json::requireRecordArray<ConnectionSummary>(value, "connections")};
+  return ConnectionsResponse{json::requireRecordArray<ConnectionSummary>(value, "connections")};
 }
 
 }  // namespace orv

@@ -42,11 +42,11 @@ ProxyProfileSummary ProxyProfileSummary::decode(const JSON& value) {
 }
 
 ProxyServicesResponse ProxyServicesResponse::decode(const JSON& value) {
-    return ProxyServicesResponse{json::requireRecordArray<ProxyServiceSummary>(value, "services")};
+  return ProxyServicesResponse{json::requireRecordArray<ProxyServiceSummary>(value, "services")};
 }
 
 ProxyProfilesResponse ProxyProfilesResponse::decode(const JSON& value) {
-    return ProxyProfilesResponse{json::requireRecordArray<ProxyProfileSummary>(value, "profiles")};
+  return ProxyProfilesResponse{json::requireRecordArray<ProxyProfileSummary>(value, "profiles")};
 }
 
 }  // namespace orv

@@ -82,7 +82,8 @@ TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
   const struct {
     int status;
     bool succeeds;
-  } cases[] = {{200, true}, {201, true}, {299, true}, {199, false}, {300, false}, {404, false}, {407, false}, {500, false}};
+  } cases[] = {{200, true},  {201, true},  {299, true},  {199, false},
+               {300, false}, {404, false}, {407, false}, {500, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     answer(c.status, healthy);

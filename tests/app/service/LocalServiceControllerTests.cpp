@@ -1,11 +1,11 @@
 #include "app/service/LocalServiceControlError.h"
 #include "app/service/LocalServiceController.h"
 #include "core/QaHarnessServicePolicy.h"
+#include "support/JSON.h"
 #include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TemporaryFolder.h"
-#include "support/JSON.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -206,7 +206,8 @@ TEST_F(LocalServiceControllerTest, TimeOutStopsTheScriptAndEverythingItStarted) 
   // Long enough for node to start and write its pid on a busy machine.
   EXPECT_EQ(runFailing(LocalServiceCommand::install, Kind::timedOut, 2.0), "install");
   const qint64 elapsed = clock.elapsed();
-  EXPECT_GE(elapsed, 2000 + 500 - 50);
+  // Qt's coarse timers may fire up to 5% early.
+  EXPECT_GE(elapsed, 2000 * 95 / 100 + 500 - 50);
   EXPECT_LT(elapsed, 2000 + 500 + 1500);
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "script.pid"))));
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "holder.pid"))));

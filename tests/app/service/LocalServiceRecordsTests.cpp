@@ -4,9 +4,9 @@
 #include "app/service/LocalServiceStartPhase.h"
 #include "app/service/LocalServiceStatus.h"
 #include "app/service/ServiceRunLock.h"
+#include "support/JSON.h"
 #include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/TemporaryFolder.h"
-#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 
