@@ -1,4 +1,5 @@
 #include "core/CrashReportExtractor.h"
+#include "support/JSON.h"
 
 #include "support/Regex.h"
 #include "support/Text.h"

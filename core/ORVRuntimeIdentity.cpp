@@ -1,8 +1,8 @@
 #include "core/ORVRuntimeIdentity.h"
 
+#include "platform/UserFolders.h"
 #include "support/Numbers.h"
 #include "support/Text.h"
-#include "platform/UserFolders.h"
 
 #include <cmath>
 
@@ -14,9 +14,7 @@ std::optional<ORVRuntimeLane> ORVRuntimeLane::fromRawValue(std::string_view raw)
   return std::nullopt;
 }
 
-std::string_view ORVRuntimeLane::rawValue() const {
-  return value_ == production ? "production" : "development";
-}
+std::string_view ORVRuntimeLane::rawValue() const { return value_ == production ? "production" : "development"; }
 
 namespace {
 
@@ -33,13 +31,27 @@ struct RuntimeContract {
   const char* operatorKeychainService;
 };
 
-constexpr RuntimeContract productionContract{
-    ORVRuntimeLane::production, "Orvane", "com.orvane.mac", "com.orvane.local", 47381, ".orvane", "Orvane",
-    "Orvane", "local.tarnlink.vault", "Orvane Operator Unlock"};
+constexpr RuntimeContract productionContract{ORVRuntimeLane::production,
+                                             "Orvane",
+                                             "com.orvane.mac",
+                                             "com.orvane.local",
+                                             47381,
+                                             ".orvane",
+                                             "Orvane",
+                                             "Orvane",
+                                             "local.tarnlink.vault",
+                                             "Orvane Operator Unlock"};
 
-constexpr RuntimeContract developmentContract{
-    ORVRuntimeLane::development, "Orvane Dev", "com.orvane.mac.dev", "com.orvane.local.dev", 47382, ".orvane-dev",
-    "OrvaneDev", "Orvane Dev", "local.tarnlink.vault.dev", "Orvane Dev Operator Unlock"};
+constexpr RuntimeContract developmentContract{ORVRuntimeLane::development,
+                                              "Orvane Dev",
+                                              "com.orvane.mac.dev",
+                                              "com.orvane.local.dev",
+                                              47382,
+                                              ".orvane-dev",
+                                              "OrvaneDev",
+                                              "Orvane Dev",
+                                              "local.tarnlink.vault.dev",
+                                              "Orvane Dev Operator Unlock"};
 
 std::optional<std::string> stringValue(const PlistDictionary& info, const std::string& key) {
   const auto found = info.find(key);
@@ -65,10 +77,8 @@ std::optional<int64_t> intValue(const PlistDictionary& info, const std::string& 
 
 bool metadataMatches(const PlistDictionary& info, const RuntimeContract& contract) {
   const std::pair<const char*, const char*> strings[] = {
-      {"ORVRuntimeLane", "production"},
-      {"CFBundleIdentifier", contract.bundleIdentifier},
-      {"CFBundleName", contract.appName},
-      {"CFBundleDisplayName", contract.appName},
+      {"ORVRuntimeLane", "production"},           {"CFBundleIdentifier", contract.bundleIdentifier},
+      {"CFBundleName", contract.appName},         {"CFBundleDisplayName", contract.appName},
       {"ORVServiceLabel", contract.serviceLabel},
   };
   for (const auto& [key, expected] : strings) {
@@ -88,9 +98,9 @@ bool metadataMatches(const PlistDictionary& info, const RuntimeContract& contrac
 
 }  // namespace
 
-ORVRuntimeIdentity ORVRuntimeIdentity::resolve(const PlistDictionary& infoDictionary,
-                                               const std::filesystem::path& homeDirectory,
-                                               const std::optional<std::filesystem::path>& applicationSupportDirectory) {
+ORVRuntimeIdentity ORVRuntimeIdentity::resolve(
+    const PlistDictionary& infoDictionary, const std::filesystem::path& homeDirectory,
+    const std::optional<std::filesystem::path>& applicationSupportDirectory) {
   const RuntimeContract& contract =
       metadataMatches(infoDictionary, productionContract) ? productionContract : developmentContract;
 
@@ -121,7 +131,8 @@ ORVRuntimeIdentity ORVRuntimeIdentity::resolve(const PlistDictionary& infoDictio
   return identity;
 }
 
-std::string ORVRuntimeIdentity::resolvedOperatorKeychainService(const std::optional<std::string>& brokerReported) const {
+std::string ORVRuntimeIdentity::resolvedOperatorKeychainService(
+    const std::optional<std::string>& brokerReported) const {
   if (lane == ORVRuntimeLane::production && brokerReported) {
     std::string reported = trimmed(*brokerReported);
     if (!reported.empty()) return reported;

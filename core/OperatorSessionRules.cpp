@@ -1,7 +1,7 @@
 #include "core/OperatorSessionRules.h"
 
-#include "support/Text.h"
 #include "platform/UserPresence.h"
+#include "support/Text.h"
 
 #include <string>
 

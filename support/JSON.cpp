@@ -1,7 +1,11 @@
 #include "support/JSON.h"
 
+#include <type_traits>
+
 #include <cmath>
 #include <cstdio>
+
+static_assert(std::is_same_v<orv::JSONObject, orv::JSON::object_t>);
 
 namespace orv {
 
@@ -15,9 +19,7 @@ std::string jsonEscaped(std::string_view text, bool escapeSlash) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      case '/':
-        out += escapeSlash ? "\\/" : "/";
-        break;
+      case '/': out += escapeSlash ? "\\/" : "/"; break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];
@@ -40,6 +42,8 @@ constexpr const char* notJSON = "The given data was not valid JSON.";
 constexpr int maximumNesting = 512;
 
 }  // namespace
+
+void withParsedJSON(std::string_view bytes, const std::function<void(const JSON&)>& use) { use(parseJSON(bytes)); }
 
 JSON parseJSON(std::string_view bytes) {
   const JSON::parser_callback_t limitNesting = [](int depth, JSON::parse_event_t event, JSON&) {

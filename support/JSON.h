@@ -1,82 +1,12 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "support/JSONFwd.h"
 
-#include <cstdint>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <nlohmann/json.hpp>
 
 namespace orv {
 
-using JSON = nlohmann::json;
-
-// Escapes text for a place between double quotes in JSON output. Backslash, double quote, tab,
-// line feed and carriage return get their short escapes; every other control character becomes
-// \u00XX so the result is always valid JSON. With `escapeSlash`, "/" is written as "\/" (the
-// platform's pretty style does that). Everything else is copied unchanged.
-std::string jsonEscaped(std::string_view text, bool escapeSlash = false);
-
-// The text as a JSON string literal, quotes included.
-inline std::string jsonQuoted(std::string_view text, bool escapeSlash = false) {
-  return "\"" + jsonEscaped(text, escapeSlash) + "\"";
-}
-
-// A record or answer that does not decode: not JSON, a missing or null required member, or a member
-// of another JSON type. The whole record fails; there are no partial records.
-class JSONDecodingError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Parses JSON text strictly (UTF-8, no comments, no trailing garbage).
-JSON parseJSON(std::string_view bytes);
-
-// Decodes a record type that offers `static T decode(const JSON&)`.
-template <typename T>
-T decodeJSON(std::string_view bytes) {
-  return T::decode(parseJSON(bytes));
-}
-
-// Strict member readers. A required member that is missing, null or of another JSON type throws
-// JSONDecodingError; an optional one may be missing or null, but present with another type throws.
-// Booleans are never numbers, numbers never booleans; integer members take only integral numbers.
 namespace json {
-
-const JSON& requireObject(const JSON& value, std::string_view what = "value");
-
-std::string requireString(const JSON& object, const char* key);
-std::optional<std::string> optionalString(const JSON& object, const char* key);
-bool requireBool(const JSON& object, const char* key);
-std::optional<bool> optionalBool(const JSON& object, const char* key);
-int64_t requireInt(const JSON& object, const char* key);
-std::optional<int64_t> optionalInt(const JSON& object, const char* key);
-double requireDouble(const JSON& object, const char* key);
-std::optional<double> optionalDouble(const JSON& object, const char* key);
-std::vector<std::string> requireStringArray(const JSON& object, const char* key);
-std::optional<std::vector<std::string>> optionalStringArray(const JSON& object, const char* key);
-
-// The member itself, present and not null (any type); nothing when missing or null.
-const JSON* member(const JSON& object, const char* key);
-const JSON& requireMember(const JSON& object, const char* key);
-
-// Single values, for array elements and nested values.
-std::string asString(const JSON& value, std::string_view what);
-int64_t asInt(const JSON& value, std::string_view what);
-
-template <typename T>
-T requireRecord(const JSON& object, const char* key) {
-  return T::decode(requireMember(object, key));
-}
-
-template <typename T>
-std::optional<T> optionalRecord(const JSON& object, const char* key) {
-  const JSON* value = member(object, key);
-  if (!value) return std::nullopt;
-  return T::decode(*value);
-}
 
 // Every element must decode; one bad element fails the whole list.
 template <typename T>

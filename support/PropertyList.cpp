@@ -92,8 +92,7 @@ PlistValue fromNode(plist_t node) {
       plist_get_uid_val(node, &value);
       return PlistValue(static_cast<int64_t>(value));
     }
-    default:
-      return PlistValue(std::string());
+    default: return PlistValue(std::string());
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "support/SecretBytes.h"
 #include "platform/KeyBackend.h"
 #include "platform/UserPresence.h"
+#include "support/SecretBytes.h"
 
 #include <chrono>
 #include <cstdint>

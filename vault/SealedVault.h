@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/SecretBytes.h"
 #include "platform/KeyBackend.h"
+#include "support/SecretBytes.h"
 
 #include <cstdint>
 #include <filesystem>

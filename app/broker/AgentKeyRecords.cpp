@@ -1,5 +1,7 @@
 #include "app/broker/AgentKeyRecords.h"
 
+#include "support/JSON.h"
+
 namespace orv {
 
 MasterKeySummary MasterKeySummary::decode(const JSON& value) {
@@ -40,6 +42,10 @@ BrokerAgentConnectResponse BrokerAgentConnectResponse::decode(const JSON& value)
       .keyId = json::optionalString(value, "keyId"),
       .brokerAccepted = json::requireBool(value, "brokerAccepted"),
   };
+}
+
+MasterKeysResponse MasterKeysResponse::decode(const JSON& value) {
+  return MasterKeysResponse{json::requireRecordArray<MasterKeySummary>(value, "keys")};
 }
 
 }  // namespace orv

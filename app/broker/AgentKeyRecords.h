@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <optional>
 #include <string>
@@ -59,9 +59,7 @@ struct BrokerAgentConnectResponse {
 struct MasterKeysResponse {
   std::vector<MasterKeySummary> keys{};
 
-  static MasterKeysResponse decode(const JSON& value) {
-    return MasterKeysResponse{json::requireRecordArray<MasterKeySummary>(value, "keys")};
-  }
+  static MasterKeysResponse decode(const JSON& value);
 };
 
 }  // namespace orv

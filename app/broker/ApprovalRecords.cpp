@@ -1,5 +1,7 @@
 #include "app/broker/ApprovalRecords.h"
 
+#include "support/JSON.h"
+
 namespace orv {
 
 namespace {
@@ -27,6 +29,10 @@ ApprovalSummary ApprovalSummary::decode(const JSON& value) {
       .displayInput = optionalDisplayInput(value),
       .requestDigest = json::optionalString(value, "requestDigest"),
   };
+}
+
+ApprovalsResponse ApprovalsResponse::decode(const JSON& value) {
+  return ApprovalsResponse{json::requireRecordArray<ApprovalSummary>(value, "approvals")};
 }
 
 }  // namespace orv

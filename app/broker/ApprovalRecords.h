@@ -2,7 +2,7 @@
 
 #include "app/broker/BrokerJSONValue.h"
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <map>
 #include <optional>
@@ -37,9 +37,7 @@ struct ApprovalSummary {
 struct ApprovalsResponse {
   std::vector<ApprovalSummary> approvals{};
 
-  static ApprovalsResponse decode(const JSON& value) {
-    return ApprovalsResponse{json::requireRecordArray<ApprovalSummary>(value, "approvals")};
-  }
+  static ApprovalsResponse decode(const JSON& value);
 };
 
 }  // namespace orv

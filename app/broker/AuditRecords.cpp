@@ -1,5 +1,7 @@
 #include "app/broker/AuditRecords.h"
 
+#include "support/JSON.h"
+
 namespace orv {
 
 AuditEvent AuditEvent::decode(const JSON& value) {
@@ -15,6 +17,10 @@ AuditEvent AuditEvent::decode(const JSON& value) {
       .previousHash = json::requireString(value, "previousHash"),
       .hash = json::requireString(value, "hash"),
   };
+}
+
+AuditResponse AuditResponse::decode(const JSON& value) {
+  return AuditResponse{json::requireRecordArray<AuditEvent>(value, "events")};
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <cstdint>
 #include <optional>
@@ -34,9 +34,7 @@ struct AuditEvent {
 struct AuditResponse {
   std::vector<AuditEvent> events{};
 
-  static AuditResponse decode(const JSON& value) {
-    return AuditResponse{json::requireRecordArray<AuditEvent>(value, "events")};
-  }
+  static AuditResponse decode(const JSON& value);
 };
 
 }  // namespace orv

@@ -1,4 +1,5 @@
 #include "app/broker/BrokerClient.h"
+#include "support/JSON.h"
 
 #include "support/Text.h"
 
@@ -102,7 +103,7 @@ BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stal
 QUrl BrokerClient::requestURL(const QUrl& baseURL, const QString& path) {
   QByteArray full = baseURL.path(QUrl::FullyEncoded).toUtf8();
   while (full.endsWith('/')) full.chop(1);
-  if (!path.startsWith('/')) full += '/';
+  if (!path.startsWith(u'/')) full += '/';
   full += percentEncodedPath(path);
   QUrl url = baseURL;
   url.setPath(QString::fromLatin1(full), QUrl::StrictMode);
@@ -125,7 +126,7 @@ std::chrono::milliseconds BrokerClient::stallLimit() const {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(requestTimeout * 1000)));
 }
 
-QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSON::object_t body, Headers headers) const {
+QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
   co_return co_await send(makeRequest(baseURL, path, headers, true), QByteArray::fromStdString(serialized),
                           stallLimit());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/BrokerClientError.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -43,7 +43,7 @@ struct BrokerClient {
   // POSTs `body` as compact JSON ("content-type: application/json" unless a caller header of that
   // name replaces it) and returns the answer's bytes unchanged. A body that cannot be serialized
   // (text that is not UTF-8) fails with the serializer's error before anything is sent.
-  QCoro::Task<QByteArray> postJSON(QUrl baseURL, QString path, JSON::object_t body, Headers headers = {}) const;
+  QCoro::Task<QByteArray> postJSON(QUrl baseURL, QString path, JSONObject body, Headers headers = {}) const;
 
   // `baseURL` followed by `path`. Callers pass raw paths: every character that may not stand in a
   // URL path is percent-encoded here, "%" included, and "/" separates segments.

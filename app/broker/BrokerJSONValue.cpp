@@ -1,4 +1,5 @@
 #include "app/broker/BrokerJSONValue.h"
+#include "support/JSON.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <cstddef>
 #include <map>

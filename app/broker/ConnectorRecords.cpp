@@ -1,5 +1,7 @@
 #include "app/broker/ConnectorRecords.h"
 
+#include "support/JSON.h"
+
 #include "support/Text.h"
 
 #include <algorithm>
@@ -145,6 +147,14 @@ ConnectionHealth ConnectionHealth::decode(const JSON& value) {
       .consecutiveFailures = json::requireInt(value, "consecutiveFailures"),
       .lastErrorCode = json::optionalString(value, "lastErrorCode"),
   };
+}
+
+ConnectorsResponse ConnectorsResponse::decode(const JSON& value) {
+  return ConnectorsResponse{json::requireRecordArray<ConnectorSummary>(value, "connectors")};
+}
+
+ConnectionsResponse ConnectionsResponse::decode(const JSON& value) {
+  return ConnectionsResponse{json::requireRecordArray<ConnectionSummary>(value, "connections")};
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <cstdint>
 #include <optional>
@@ -153,17 +153,13 @@ struct ConnectionHealth {
 struct ConnectorsResponse {
   std::vector<ConnectorSummary> connectors{};
 
-  static ConnectorsResponse decode(const JSON& value) {
-    return ConnectorsResponse{json::requireRecordArray<ConnectorSummary>(value, "connectors")};
-  }
+  static ConnectorsResponse decode(const JSON& value);
 };
 
 struct ConnectionsResponse {
   std::vector<ConnectionSummary> connections{};
 
-  static ConnectionsResponse decode(const JSON& value) {
-    return ConnectionsResponse{json::requireRecordArray<ConnectionSummary>(value, "connections")};
-  }
+  static ConnectionsResponse decode(const JSON& value);
 };
 
 }  // namespace orv

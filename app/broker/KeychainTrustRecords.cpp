@@ -1,4 +1,5 @@
 #include "app/broker/KeychainTrustRecords.h"
+#include "support/JSON.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <optional>
 #include <string>

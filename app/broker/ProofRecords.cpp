@@ -1,4 +1,5 @@
 #include "app/broker/ProofRecords.h"
+#include "support/JSON.h"
 
 namespace orv {
 

@@ -1,5 +1,7 @@
 #include "app/broker/ProxyRecords.h"
 
+#include "support/JSON.h"
+
 namespace orv {
 
 ProxyCredentialSummary ProxyCredentialSummary::decode(const JSON& value) {
@@ -37,6 +39,14 @@ ProxyProfileSummary ProxyProfileSummary::decode(const JSON& value) {
       .createdAt = json::requireString(value, "createdAt"),
       .revokedAt = json::optionalString(value, "revokedAt"),
   };
+}
+
+ProxyServicesResponse ProxyServicesResponse::decode(const JSON& value) {
+  return ProxyServicesResponse{json::requireRecordArray<ProxyServiceSummary>(value, "services")};
+}
+
+ProxyProfilesResponse ProxyProfilesResponse::decode(const JSON& value) {
+  return ProxyProfilesResponse{json::requireRecordArray<ProxyProfileSummary>(value, "profiles")};
 }
 
 }  // namespace orv

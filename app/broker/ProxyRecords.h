@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/broker/RecordFields.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <optional>
 #include <string>
@@ -63,17 +63,13 @@ struct ProxyProfileSummary {
 struct ProxyServicesResponse {
   std::vector<ProxyServiceSummary> services{};
 
-  static ProxyServicesResponse decode(const JSON& value) {
-    return ProxyServicesResponse{json::requireRecordArray<ProxyServiceSummary>(value, "services")};
-  }
+  static ProxyServicesResponse decode(const JSON& value);
 };
 
 struct ProxyProfilesResponse {
   std::vector<ProxyProfileSummary> profiles{};
 
-  static ProxyProfilesResponse decode(const JSON& value) {
-    return ProxyProfilesResponse{json::requireRecordArray<ProxyProfileSummary>(value, "profiles")};
-  }
+  static ProxyProfilesResponse decode(const JSON& value);
 };
 
 }  // namespace orv

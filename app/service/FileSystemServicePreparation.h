@@ -2,8 +2,8 @@
 
 #include "app/service/LocalServicePreparation.h"
 #include "core/ORVRuntimeIdentity.h"
-#include "support/Environment.h"
 #include "platform/Bundle.h"
+#include "support/Environment.h"
 
 #include <filesystem>
 #include <functional>

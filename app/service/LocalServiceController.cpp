@@ -228,10 +228,9 @@ LocalServiceController::LocalServiceController(ORVRuntimeIdentity runtimeIdentit
                                                std::shared_ptr<const Preferences> preferences,
                                                std::shared_ptr<LocalServicePreparation> preparation,
                                                EnvironmentSource environment, Settings settings)
-    : context_(
-          std::make_shared<const Context>(Context{std::move(runtimeIdentity), std::move(bundle), std::move(preferences),
-                                                  std::move(preparation), std::move(environment), settings,
-                                                  std::make_shared<std::mutex>()})) {}
+    : context_(std::make_shared<const Context>(
+          Context{std::move(runtimeIdentity), std::move(bundle), std::move(preferences), std::move(preparation),
+                  std::move(environment), settings, std::make_shared<std::mutex>()})) {}
 
 const ORVRuntimeIdentity& LocalServiceController::runtimeIdentity() const { return context_->runtimeIdentity; }
 

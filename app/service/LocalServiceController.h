@@ -4,9 +4,9 @@
 #include "app/service/LocalServicePreparation.h"
 #include "app/service/LocalServiceStatus.h"
 #include "core/ORVRuntimeIdentity.h"
-#include "support/Environment.h"
 #include "platform/Bundle.h"
 #include "platform/Preferences.h"
+#include "support/Environment.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ORVRuntimeIdentity.h"
-#include "support/JSON.h"
+#include "support/JSONFwd.h"
 
 #include <cstddef>
 #include <cstdint>

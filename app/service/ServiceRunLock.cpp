@@ -1,4 +1,5 @@
 #include "app/service/ServiceRunLock.h"
+#include "support/JSON.h"
 
 #include <fstream>
 #include <iterator>

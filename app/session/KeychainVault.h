@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/ORVRuntimeIdentity.h"
-#include "support/SecretBytes.h"
 #include "platform/SecretStore.h"
+#include "support/SecretBytes.h"
 
 #include <cstdint>
 #include <optional>

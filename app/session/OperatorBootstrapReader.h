@@ -2,9 +2,9 @@
 
 #include "app/broker/ServiceRecords.h"
 #include "app/session/KeychainVault.h"
-#include "support/SecretBytes.h"
 #include "platform/KeyBackend.h"
 #include "platform/UserPresence.h"
+#include "support/SecretBytes.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,5 @@
 #include "app/session/OperatorSessionCalls.h"
+#include "support/JSON.h"
 
 #include "app/broker/ConnectorRecords.h"
 #include "core/OperatorSessionRules.h"

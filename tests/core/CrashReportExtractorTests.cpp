@@ -1,4 +1,5 @@
 #include "core/CrashReportExtractor.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 

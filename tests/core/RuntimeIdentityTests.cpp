@@ -11,10 +11,14 @@ const std::filesystem::path support = "/tmp/as";
 
 PlistDictionary productionInfo() {
   return PlistDictionary{
-      {"ORVRuntimeLane", "production"},       {"CFBundleIdentifier", "com.orvane.mac"},
-      {"CFBundleName", "Orvane"},             {"CFBundleDisplayName", "Orvane"},
-      {"ORVServiceLabel", "com.orvane.local"}, {"ORVBrokerPort", int64_t{47381}},
-      {"ORVStateRootName", ".orvane"},        {"ORVLogDirectoryName", "Orvane"},
+      {"ORVRuntimeLane", "production"},
+      {"CFBundleIdentifier", "com.orvane.mac"},
+      {"CFBundleName", "Orvane"},
+      {"CFBundleDisplayName", "Orvane"},
+      {"ORVServiceLabel", "com.orvane.local"},
+      {"ORVBrokerPort", int64_t{47381}},
+      {"ORVStateRootName", ".orvane"},
+      {"ORVLogDirectoryName", "Orvane"},
       {"ORVApplicationSupportName", "Orvane"},
   };
 }

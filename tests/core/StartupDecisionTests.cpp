@@ -17,10 +17,18 @@ TEST(StartupPhase, WorkingAndFailureGroups) {
     bool working;
     bool failure;
   } cases[] = {
-      {Phase::idle, false, false},          {Phase::installing, true, false},   {Phase::starting, true, false},
-      {Phase::waitingForBroker, true, false}, {Phase::checkingKeychain, true, false}, {Phase::ready, false, false},
-      {Phase::needsApproval, false, false}, {Phase::portConflict, false, true}, {Phase::staleBroker, false, true},
-      {Phase::startFailed, false, true},    {Phase::timedOut, false, true},     {Phase::failed, false, true},
+      {Phase::idle, false, false},
+      {Phase::installing, true, false},
+      {Phase::starting, true, false},
+      {Phase::waitingForBroker, true, false},
+      {Phase::checkingKeychain, true, false},
+      {Phase::ready, false, false},
+      {Phase::needsApproval, false, false},
+      {Phase::portConflict, false, true},
+      {Phase::staleBroker, false, true},
+      {Phase::startFailed, false, true},
+      {Phase::timedOut, false, true},
+      {Phase::failed, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.phase.isWorking(), c.working) << static_cast<int>(c.phase);
@@ -59,90 +67,91 @@ SelectCase make(const char* name, RootSurface expected, auto&& adjust) {
   return c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, SurfaceSelection,
-    ::testing::Values(
-        make("FailedPhaseWinsOverReady", RootSurface::nativeShell,
-             [](SelectCase& c) {
-               c.brokerReady = true;
-               c.phase = Phase::timedOut;
-             }),
-        make("RepairWhileInstalled", RootSurface::nativeShell,
-             [](SelectCase& c) {
-               c.brokerReady = true;
-               c.repairRequired = true;
-               c.installed = true;
-             }),
-        make("RepairNotInstalledReady", RootSurface::dashboard,
-             [](SelectCase& c) {
-               c.brokerReady = true;
-               c.repairRequired = true;
-             }),
-        make("ReadyButWebFailed", RootSurface::webFallback,
-             [](SelectCase& c) {
-               c.brokerReady = true;
-               c.webViewLoadFailed = true;
-             }),
-        make("WebFailedWithoutReady", RootSurface::webFallback, [](SelectCase& c) { c.webViewLoadFailed = true; }),
-        make("WebFailedButFailurePhase", RootSurface::nativeShell,
-             [](SelectCase& c) {
-               c.webViewLoadFailed = true;
-               c.phase = Phase::portConflict;
-             }),
-        make("ApprovalBeforeListening", RootSurface::firstRunWelcome,
-             [](SelectCase& c) {
-               c.phase = Phase::needsApproval;
-               c.loaded = true;
-               c.listening = true;
-             }),
-        make("LoadedAndListening", RootSurface::dashboard,
-             [](SelectCase& c) {
-               c.loaded = true;
-               c.listening = true;
-             }),
-        make("StartingWithinGrace", RootSurface::splash,
-             [](SelectCase& c) {
-               c.phase = Phase::starting;
-               c.installed = true;
-               c.loaded = true;
-               c.elapsed = 4;
-             }),
-        make("StartingAtGrace", RootSurface::nativeShell,
-             [](SelectCase& c) {
-               c.phase = Phase::starting;
-               c.installed = true;
-               c.loaded = true;
-               c.elapsed = 5;
-             }),
-        make("WaitingPastGrace", RootSurface::nativeShell,
-             [](SelectCase& c) {
-               c.phase = Phase::waitingForBroker;
-               c.installed = true;
-               c.loaded = true;
-               c.elapsed = 60;
-             }),
-        make("InstallingPastGraceIsSplash", RootSurface::splash,
-             [](SelectCase& c) {
-               c.phase = Phase::installing;
-               c.installed = true;
-               c.loaded = true;
-               c.elapsed = 60;
-             }),
-        make("StartingNotLoadedIsSplash", RootSurface::splash,
-             [](SelectCase& c) {
-               c.phase = Phase::starting;
-               c.installed = true;
-               c.elapsed = 60;
-             }),
-        make("IdleNothingInstalled", RootSurface::firstRunWelcome, [](SelectCase&) {}),
-        make("ReadyPhaseWithoutBroker", RootSurface::firstRunWelcome, [](SelectCase& c) { c.phase = Phase::ready; })),
-    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, SurfaceSelection,
+                         ::testing::Values(make("FailedPhaseWinsOverReady", RootSurface::nativeShell,
+                                                [](SelectCase& c) {
+                                                  c.brokerReady = true;
+                                                  c.phase = Phase::timedOut;
+                                                }),
+                                           make("RepairWhileInstalled", RootSurface::nativeShell,
+                                                [](SelectCase& c) {
+                                                  c.brokerReady = true;
+                                                  c.repairRequired = true;
+                                                  c.installed = true;
+                                                }),
+                                           make("RepairNotInstalledReady", RootSurface::dashboard,
+                                                [](SelectCase& c) {
+                                                  c.brokerReady = true;
+                                                  c.repairRequired = true;
+                                                }),
+                                           make("ReadyButWebFailed", RootSurface::webFallback,
+                                                [](SelectCase& c) {
+                                                  c.brokerReady = true;
+                                                  c.webViewLoadFailed = true;
+                                                }),
+                                           make("WebFailedWithoutReady", RootSurface::webFallback,
+                                                [](SelectCase& c) { c.webViewLoadFailed = true; }),
+                                           make("WebFailedButFailurePhase", RootSurface::nativeShell,
+                                                [](SelectCase& c) {
+                                                  c.webViewLoadFailed = true;
+                                                  c.phase = Phase::portConflict;
+                                                }),
+                                           make("ApprovalBeforeListening", RootSurface::firstRunWelcome,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::needsApproval;
+                                                  c.loaded = true;
+                                                  c.listening = true;
+                                                }),
+                                           make("LoadedAndListening", RootSurface::dashboard,
+                                                [](SelectCase& c) {
+                                                  c.loaded = true;
+                                                  c.listening = true;
+                                                }),
+                                           make("StartingWithinGrace", RootSurface::splash,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::starting;
+                                                  c.installed = true;
+                                                  c.loaded = true;
+                                                  c.elapsed = 4;
+                                                }),
+                                           make("StartingAtGrace", RootSurface::nativeShell,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::starting;
+                                                  c.installed = true;
+                                                  c.loaded = true;
+                                                  c.elapsed = 5;
+                                                }),
+                                           make("WaitingPastGrace", RootSurface::nativeShell,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::waitingForBroker;
+                                                  c.installed = true;
+                                                  c.loaded = true;
+                                                  c.elapsed = 60;
+                                                }),
+                                           make("InstallingPastGraceIsSplash", RootSurface::splash,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::installing;
+                                                  c.installed = true;
+                                                  c.loaded = true;
+                                                  c.elapsed = 60;
+                                                }),
+                                           make("StartingNotLoadedIsSplash", RootSurface::splash,
+                                                [](SelectCase& c) {
+                                                  c.phase = Phase::starting;
+                                                  c.installed = true;
+                                                  c.elapsed = 60;
+                                                }),
+                                           make("IdleNothingInstalled", RootSurface::firstRunWelcome,
+                                                [](SelectCase&) {}),
+                                           make("ReadyPhaseWithoutBroker", RootSurface::firstRunWelcome,
+                                                [](SelectCase& c) { c.phase = Phase::ready; })),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DashboardHandoff, ServiceReadiness) {
   const struct {
     bool listening, observed, conflict, stale, failed, unavailable, expected;
   } cases[] = {
-      {false, true, false, false, false, true, true},   // unavailable but a broker was seen listening
+      {false, true, false, false, false, true, true},    // unavailable but a broker was seen listening
       {false, false, false, false, false, true, false},  // unavailable and nothing seen
       {true, true, false, true, false, false, false},    // stale even while listening
       {true, true, true, false, false, false, false},
@@ -150,7 +159,7 @@ TEST(DashboardHandoff, ServiceReadiness) {
       {true, false, false, false, false, false, true},
       {false, true, false, false, false, false, true},
       {false, false, false, false, false, false, false},
-      {true, false, false, false, false, true, false},   // unavailable status wins over its own listening flag
+      {true, false, false, false, false, true, false},  // unavailable status wins over its own listening flag
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RootSurfaceRouting::serviceReadyForDashboardHandoff(c.listening, c.observed, c.conflict, c.stale,

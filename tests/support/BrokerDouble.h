@@ -1,6 +1,7 @@
 #pragma once
 
 // A loopback broker double answering by path, and a model wired to it through fakes.
+#include "support/JSON.h"
 #include "app/model/AppModel.h"
 #include "app/service/LocalServiceControlError.h"
 #include "tests/support/AppModelFakes.h"

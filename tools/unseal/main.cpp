@@ -13,10 +13,10 @@
 namespace {
 
 constexpr int exitOK = 0;
-constexpr int exitUsage = 64;        // EX_USAGE
-constexpr int exitNoProfile = 70;    // EX_SOFTWARE: no stored key for the profile
-constexpr int exitRejected = 73;     // EX_CANTCREAT: storage or key material rejected
-constexpr int exitOtherFailure = 74; // EX_IOERR
+constexpr int exitUsage = 64;         // EX_USAGE
+constexpr int exitNoProfile = 70;     // EX_SOFTWARE: no stored key for the profile
+constexpr int exitRejected = 73;      // EX_CANTCREAT: storage or key material rejected
+constexpr int exitOtherFailure = 74;  // EX_IOERR
 
 void emitError(const std::string& message) {
   const std::string line = message + "\n";
@@ -62,16 +62,12 @@ int run(const std::vector<std::string>& args) {
   } catch (const orv::LocalAgentProfileStoreError& error) {
     using Kind = orv::LocalAgentProfileStoreError::Kind;
     switch (error.kind()) {
-      case Kind::invalidAgentProfile:
-        emitError(std::string("orv-unseal: ") + error.what());
-        return exitUsage;
+      case Kind::invalidAgentProfile: emitError(std::string("orv-unseal: ") + error.what()); return exitUsage;
       case Kind::unavailable:
         emitError("orv-unseal: no setup profile found for '" + *profile + "'");
         return exitNoProfile;
       case Kind::rejectedStorage:
-      case Kind::invalidKeyMaterial:
-        emitError(std::string("orv-unseal: ") + error.what());
-        return exitRejected;
+      case Kind::invalidKeyMaterial: emitError(std::string("orv-unseal: ") + error.what()); return exitRejected;
     }
     return exitOtherFailure;
   } catch (const std::exception& error) {

@@ -1,4 +1,5 @@
 #include "app/broker/BrokerClient.h"
+#include "support/JSON.h"
 
 #include "app/broker/ServiceRecords.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -38,12 +41,12 @@ class BrokerClientTest : public ::testing::Test {
     });
   }
 
-  BrokerHealth getHealth(const QString& path = "/health", BrokerClient::Headers headers = {}) {
+  BrokerHealth getHealth(const QString& path = u"/health"_s, BrokerClient::Headers headers = {}) {
     return runTask(client.get<BrokerHealth>(base, path, std::move(headers)));
   }
 
   QByteArray post(JSON::object_t body, BrokerClient::Headers headers = {}) {
-    return runTask(client.postJSON(base, "/v1/operator/session", std::move(body), std::move(headers)));
+    return runTask(client.postJSON(base, u"/v1/operator/session"_s, std::move(body), std::move(headers)));
   }
 
   LoopbackHttpServer server;
@@ -59,8 +62,8 @@ TEST_F(BrokerClientTest, GetAppendsThePathAndDecodesTheRecord) {
   EXPECT_EQ(health.vault, "locked");
 
   // A base URL with a trailing "/" gives the same address; one client serves parallel calls.
-  auto first = client.get<BrokerHealth>(QUrl(base.toString() + "/"), "/health");
-  auto second = client.get<BrokerHealth>(base, "/v1/operator/status");
+  auto first = client.get<BrokerHealth>(QUrl(base.toString() + u"/"_s), u"/health"_s);
+  auto second = client.get<BrokerHealth>(base, u"/v1/operator/status"_s);
   EXPECT_TRUE(runTask(std::move(first)).ok);
   EXPECT_TRUE(runTask(std::move(second)).ok);
 
@@ -79,7 +82,8 @@ TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
   const struct {
     int status;
     bool succeeds;
-  } cases[] = {{200, true}, {201, true}, {299, true}, {199, false}, {300, false}, {404, false}, {407, false}, {500, false}};
+  } cases[] = {{200, true},  {201, true},  {299, true},  {199, false},
+               {300, false}, {404, false}, {407, false}, {500, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     answer(c.status, healthy);
@@ -163,11 +167,11 @@ TEST_F(BrokerClientTest, ASuccessfulAnswerCutShortIsATransportFailure) {
 TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
   answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
   const JSON::object_t body{{"label", "mac-app"}, {"count", 2}, {"nested", {{"list", {true, nullptr, 0.5}}}}};
-  const QByteArray answer = post(body, {{"x-orv-operator-bootstrap", "secret"}});
+  const QByteArray answer = post(body, {{u"x-orv-operator-bootstrap"_s, u"secret"_s}});
   EXPECT_EQ(decodeJSON<OperatorSessionResponse>(answer.toStdString()).sessionId, "s");
 
-  post({}, {{"Content-Type", "text/plain"}, {"User-Agent", "orv-tests"}});
-  getHealth("/health", {{"Accept", "application/json"}, {"x-orv-operator-session", "abc"}});
+  post({}, {{u"Content-Type"_s, u"text/plain"_s}, {u"User-Agent"_s, u"orv-tests"_s}});
+  getHealth(u"/health"_s, {{u"Accept"_s, u"application/json"_s}, {u"x-orv-operator-session"_s, u"abc"_s}});
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -208,13 +212,13 @@ TEST_F(BrokerClientTest, RedirectsAreNeverFollowed) {
     });
     const size_t before = server.requests().size();
     try {
-      post({}, {{"x-orv-operator-session", "secret"}});
+      post({}, {{u"x-orv-operator-session"_s, u"secret"_s}});
       ADD_FAILURE() << "no error";
     } catch (const BrokerClientError& error) {
       EXPECT_EQ(error.status(), status);
       EXPECT_EQ(error.message(), "Broker request failed");
     }
-    EXPECT_THROW(getHealth("/health", {{"x-orv-operator-session", "secret"}}), BrokerClientError);
+    EXPECT_THROW(getHealth(u"/health"_s, {{u"x-orv-operator-session"_s, u"secret"_s}}), BrokerClientError);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), before + 2);
     for (size_t index = before; index < requests.size(); ++index) EXPECT_NE(requests[index].target, "/elsewhere");
@@ -272,7 +276,7 @@ TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
   // Qt 6.4 already bypasses process-wide proxies for loopback hosts; the client also pins "no
   // proxy" on its manager, so this holds whatever the environment or the process sets.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
-  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", deadPort));
+  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, deadPort));
   answer(200, healthy);
   EXPECT_TRUE(getHealth().ok);
   EXPECT_EQ(post({}), QByteArray(healthy));
@@ -282,12 +286,12 @@ TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
 }
 
 TEST(BrokerClientTransport, AClosedPortCannotBeConnected) {
-  const QUrl base(QString("http://127.0.0.1:%1").arg(test::closedLoopbackPort()));
+  const QUrl base(QString(u"http://127.0.0.1:%1"_s).arg(test::closedLoopbackPort()));
   const BrokerClient client{5};
   for (const bool viaPost : {false, true}) {
     try {
-      viaPost ? (void)runTask(client.postJSON(base, "/v1/operator/session", {}))
-              : (void)runTask(client.get<BrokerHealth>(base, "/health"));
+      viaPost ? (void)runTask(client.postJSON(base, u"/v1/operator/session"_s, {}))
+              : (void)runTask(client.get<BrokerHealth>(base, u"/health"_s));
       ADD_FAILURE() << "no error";
     } catch (const BrokerTransportError& error) {
       EXPECT_EQ(error.kind(), BrokerTransportError::Kind::cannotConnectToHost);
@@ -298,14 +302,14 @@ TEST(BrokerClientTransport, AClosedPortCannotBeConnected) {
 
 TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
   test::SilentLoopbackListener silent;
-  const QUrl base(QString("http://127.0.0.1:%1").arg(silent.port()));
+  const QUrl base(QString(u"http://127.0.0.1:%1"_s).arg(silent.port()));
   const BrokerClient client{0.3};
   for (const bool viaPost : {false, true}) {
     QElapsedTimer elapsed;
     elapsed.start();
     try {
-      viaPost ? (void)runTask(client.postJSON(base, "/v1/operator/session", {{"label", "mac-app"}}))
-              : (void)runTask(client.get<BrokerHealth>(base, "/health"));
+      viaPost ? (void)runTask(client.postJSON(base, u"/v1/operator/session"_s, {{"label", "mac-app"}}))
+              : (void)runTask(client.get<BrokerHealth>(base, u"/health"_s));
       ADD_FAILURE() << "no error";
     } catch (const BrokerTransportError& error) {
       EXPECT_EQ(error.kind(), BrokerTransportError::Kind::timedOut);
@@ -337,7 +341,7 @@ TEST_F(BrokerClientTest, TheTimeOutCountsOnlyTimeWithoutProgress) {
   });
   client.requestTimeout = 0.25;
   // Uncompressed, so that each piece reaches the client as the server writes it.
-  EXPECT_EQ(getHealth("/health", {{"Accept-Encoding", "identity"}}).vault, "locked");
+  EXPECT_EQ(getHealth(u"/health"_s, {{u"Accept-Encoding"_s, u"identity"_s}}).vault, "locked");
 }
 
 }  // namespace

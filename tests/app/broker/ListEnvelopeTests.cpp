@@ -3,6 +3,7 @@
 #include "app/broker/AuditRecords.h"
 #include "app/broker/ConnectorRecords.h"
 #include "app/broker/ProxyRecords.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 

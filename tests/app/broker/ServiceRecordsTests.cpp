@@ -1,4 +1,5 @@
 #include "app/broker/ServiceRecords.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 

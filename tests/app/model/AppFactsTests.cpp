@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -97,10 +99,10 @@ TEST(ORVBrokerURLTrust, LoopbackComponents) {
 TEST(ORVBrokerURLTrust, SameTrustedOrigin) {
   const ORVRuntimeIdentity identity = identityWithPort(47382);
   const QUrl expected(QStringLiteral("http://127.0.0.1:47382"));
-  EXPECT_TRUE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl("http://127.0.0.1:47382/x"), expected));
-  EXPECT_FALSE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl("http://localhost:47382/x"), expected));
-  EXPECT_FALSE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl("http://127.0.0.1/x"), expected));
-  EXPECT_TRUE(ORVBrokerURLTrust::isTrustedLoopbackURL(identity, QUrl("http://[::1]:47382/")));
+  EXPECT_TRUE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl(u"http://127.0.0.1:47382/x"_s), expected));
+  EXPECT_FALSE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl(u"http://localhost:47382/x"_s), expected));
+  EXPECT_FALSE(ORVBrokerURLTrust::isSameTrustedOrigin(identity, QUrl(u"http://127.0.0.1/x"_s), expected));
+  EXPECT_TRUE(ORVBrokerURLTrust::isTrustedLoopbackURL(identity, QUrl(u"http://[::1]:47382/"_s)));
   // The identity decides: another lane's port is refused.
   EXPECT_FALSE(ORVBrokerURLTrust::isTrustedLoopbackURL(identityWithPort(47381), expected));
 }

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -32,9 +34,9 @@ TEST_F(AppModelState, AssigningTheCurrentValueAnnouncesOnce) {
   model.brokerURL = model.brokerURL();
   model.localServiceStartPhase = model.localServiceStartPhase();
   model.localServiceStatus = model.localServiceStatus();
-  EXPECT_EQ(announced, QStringList({"statusMessage", "isRefreshing", "localServiceStartElapsedSeconds",
-                                    "selectedConnectorID", "connectors", "operatorStatus", "runningActions",
-                                    "brokerURL", "localServiceStartPhase", "localServiceStatus"}));
+  EXPECT_EQ(announced, QStringList({u"statusMessage"_s, u"isRefreshing"_s, u"localServiceStartElapsedSeconds"_s,
+                                    u"selectedConnectorID"_s, u"connectors"_s, u"operatorStatus"_s, u"runningActions"_s,
+                                    u"brokerURL"_s, u"localServiceStartPhase"_s, u"localServiceStatus"_s}));
   // An unchanged status text raises no banner, so nothing else was assigned.
   EXPECT_EQ(model.statusSeq, 0);
 }
@@ -42,7 +44,7 @@ TEST_F(AppModelState, AssigningTheCurrentValueAnnouncesOnce) {
 TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
   std::string seen;
   QObject::connect(&model, &AppModel::objectWillChange, [&](const QString& property) {
-    if (property == "vaultStatus") seen = model.vaultStatus();
+    if (property == u"vaultStatus"_s) seen = model.vaultStatus();
   });
   model.vaultStatus = "Unlocked";
   EXPECT_EQ(seen, "Locked");
@@ -50,7 +52,7 @@ TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
 }
 
 TEST_F(AppModelState, AFreshModelHoldsTheInitialValues) {
-  EXPECT_EQ(model.brokerURL(), QUrl("http://127.0.0.1:47382"));
+  EXPECT_EQ(model.brokerURL(), QUrl(u"http://127.0.0.1:47382"_s));
   EXPECT_FALSE(model.health().ok);
   EXPECT_EQ(model.health().service, std::nullopt);
   EXPECT_EQ(model.health().error, std::nullopt);
@@ -172,24 +174,24 @@ TEST(AppModelFirstRun, TheFlagStartsFromThePreferences) {
 
 TEST_F(AppModelState, MarkingTheFirstRunCompletedStoresTheFlagAndWithdrawsTheTouchIDOffer) {
   model.shouldOfferTouchIDSetup = true;
-  fakes.preferences->setValue("orv.operatorSealedEnabled", false);
+  fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, false);
   announced.clear();
 
   model.markWebFirstRunCompleted();
   EXPECT_EQ(fakes.preferences->values.value(AppModel::webFirstRunCompletedKey), QVariant(true));
   EXPECT_TRUE(model.webFirstRunCompleted());
   EXPECT_FALSE(model.shouldOfferTouchIDSetup());
-  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
-  EXPECT_EQ(announced, QStringList({"webFirstRunCompleted", "shouldOfferTouchIDSetup"}));
+  EXPECT_EQ(fakes.preferences->values.value(u"orv.operatorVaultModeChosen"_s), QVariant(true));
+  EXPECT_EQ(announced, QStringList({u"webFirstRunCompleted"_s, u"shouldOfferTouchIDSetup"_s}));
 
   // Already completed: the preference is written again and the vault-mode migration still runs, but
   // the flag is not assigned.
   announced.clear();
   fakes.preferences->values.clear();
-  fakes.preferences->setValue("orv.operatorSealedEnabled", true);
+  fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   model.markWebFirstRunCompleted();
   EXPECT_EQ(fakes.preferences->values.value(AppModel::webFirstRunCompletedKey), QVariant(true));
-  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
+  EXPECT_EQ(fakes.preferences->values.value(u"orv.operatorVaultModeChosen"_s), QVariant(true));
   EXPECT_TRUE(announced.isEmpty());
 }
 
@@ -205,24 +207,24 @@ TEST_F(AppModelState, AnUnconfiguredVaultClearsTheFirstRunInsteadOfMarkingIt) {
 }
 
 TEST_F(AppModelState, ClearingAnAbsentFlagOnlyRunsTheMigration) {
-  fakes.preferences->setValue("orv.operatorSealedEnabled", true);
+  fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   model.clearWebFirstRunCompleted();
   EXPECT_TRUE(announced.isEmpty());
-  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
+  EXPECT_EQ(fakes.preferences->values.value(u"orv.operatorVaultModeChosen"_s), QVariant(true));
 }
 
 TEST_F(AppModelState, TheVaultModeMigrationNeedsAStoredSealedChoice) {
   model.migrateFirstRunVaultModeForExistingUsers();
-  EXPECT_FALSE(fakes.preferences->contains("orv.operatorVaultModeChosen"));
+  EXPECT_FALSE(fakes.preferences->contains(u"orv.operatorVaultModeChosen"_s));
 
   // Already chosen (false stays false only while nothing was ever sealed).
-  fakes.preferences->setValue("orv.operatorVaultModeChosen", false);
+  fakes.preferences->setValue(u"orv.operatorVaultModeChosen"_s, false);
   model.migrateFirstRunVaultModeForExistingUsers();
-  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(false));
+  EXPECT_EQ(fakes.preferences->values.value(u"orv.operatorVaultModeChosen"_s), QVariant(false));
 
-  fakes.preferences->setValue("orv.operatorSealedEnabled", false);
+  fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, false);
   model.migrateFirstRunVaultModeForExistingUsers();
-  EXPECT_EQ(fakes.preferences->values.value("orv.operatorVaultModeChosen"), QVariant(true));
+  EXPECT_EQ(fakes.preferences->values.value(u"orv.operatorVaultModeChosen"_s), QVariant(true));
 }
 
 TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
@@ -261,7 +263,7 @@ TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
 TEST_F(AppModelState, OperatorHeadersCarryTheSessionOnlyWhileOneIsHeld) {
   EXPECT_TRUE(model.operatorHeaders().isEmpty());
   model.operatorSessionID = "abc";
-  EXPECT_EQ(model.operatorHeaders(), (BrokerClient::Headers{{"x-orv-operator-session", "abc"}}));
+  EXPECT_EQ(model.operatorHeaders(), (BrokerClient::Headers{{u"x-orv-operator-session"_s, u"abc"_s}}));
 }
 
 TEST_F(AppModelState, MacOSApprovalOnlyForTheLegacyKeychainWithoutSession) {

@@ -4,6 +4,7 @@
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/RunTask.h"
+#include "support/JSON.h"
 
 #include <gtest/gtest.h>
 

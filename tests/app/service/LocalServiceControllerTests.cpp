@@ -1,6 +1,7 @@
 #include "app/service/LocalServiceControlError.h"
 #include "app/service/LocalServiceController.h"
 #include "core/QaHarnessServicePolicy.h"
+#include "support/JSON.h"
 #include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RunTask.h"
@@ -14,6 +15,8 @@
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
+
+using namespace Qt::StringLiterals;
 
 namespace orv {
 namespace {
@@ -203,7 +206,8 @@ TEST_F(LocalServiceControllerTest, TimeOutStopsTheScriptAndEverythingItStarted) 
   // Long enough for node to start and write its pid on a busy machine.
   EXPECT_EQ(runFailing(LocalServiceCommand::install, Kind::timedOut, 2.0), "install");
   const qint64 elapsed = clock.elapsed();
-  EXPECT_GE(elapsed, 2000 + 500 - 50);
+  // Qt's coarse timers may fire up to 5% early.
+  EXPECT_GE(elapsed, 2000 * 95 / 100 + 500 - 50);
   EXPECT_LT(elapsed, 2000 + 500 + 1500);
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "script.pid"))));
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "holder.pid"))));
@@ -256,7 +260,7 @@ TEST_F(LocalServiceControllerTest, EnvPrefixAndTheChildsEnvironment) {
   preparation->trusted = "/x/script/orv-mcp-launch.sh";
   environment["TARNLINK_BOUND_PROFILE_SIGNER_PATH"] = "/elsewhere/signer";
   environment["TARNLINK_OPERATOR_SEALED"] = "1";
-  preferences->setValue("orv.operatorSealedEnabled", true);
+  preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   const fs::path signer = bundle.resourcesURL / "bin" / "orv-pop-signer";
   test::writeFile(signer, "#!/bin/sh\n");
 
@@ -288,7 +292,7 @@ TEST_F(LocalServiceControllerTest, ProductionPassesSealedUnlockAndItsOwnSigner) 
   identity = test::identityFor(ORVRuntimeLane::production, home);
   useScript("out(status());");
   environment["TARNLINK_BOUND_PROFILE_SIGNER_PATH"] = "/elsewhere/signer";
-  preferences->setValue("orv.operatorSealedEnabled", true);
+  preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   preparation->packaged = true;
   preparation->legacy = true;
   environment["TARNLINK_KEYCHAIN_MODE"] = "keychain";

@@ -4,6 +4,7 @@
 #include "app/service/LocalServiceStartPhase.h"
 #include "app/service/LocalServiceStatus.h"
 #include "app/service/ServiceRunLock.h"
+#include "support/JSON.h"
 #include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/TemporaryFolder.h"
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -63,7 +65,7 @@ class StandInBrokerContract : public ::testing::Test {
   BrokerClient::Headers session() const { return OperatorSessionCalls::operatorHeaders(sessionId); }
 
   std::string vaultWord() {
-    return runTask(client.get<BrokerHealth>(standIn.brokerURL(), "/health")).vault.value_or("");
+    return runTask(client.get<BrokerHealth>(standIn.brokerURL(), u"/health"_s)).vault.value_or("");
   }
 
   // The model's own mint: the unlock file as the model reads it, sent once for a session.
@@ -77,7 +79,7 @@ class StandInBrokerContract : public ::testing::Test {
   }
 
   void setUpVault() {
-    post("/v1/vault/setup", {{"passphrase", passphrase}}, session());
+    post(u"/v1/vault/setup"_s, {{"passphrase", passphrase}}, session());
     EXPECT_EQ(vaultWord(), "unlocked");
   }
 
@@ -87,13 +89,13 @@ class StandInBrokerContract : public ::testing::Test {
 };
 
 TEST_F(StandInBrokerContract, ServiceAndOperatorRecordsDecodeAndMatchTheLane) {
-  const auto health = runTask(client.get<BrokerHealth>(standIn.brokerURL(), "/health"));
+  const auto health = runTask(client.get<BrokerHealth>(standIn.brokerURL(), u"/health"_s));
   EXPECT_TRUE(health.ok);
   EXPECT_EQ(health.service, "tarnlink-broker");
   EXPECT_EQ(health.vault, "unconfigured");
 
   const ORVRuntimeIdentity& identity = standIn.identity();
-  const auto posture = runTask(client.get<LocalPosture>(standIn.brokerURL(), "/v1/local-posture"));
+  const auto posture = runTask(client.get<LocalPosture>(standIn.brokerURL(), u"/v1/local-posture"_s));
   EXPECT_TRUE(posture.loopbackOnly);
   EXPECT_EQ(posture.runtimeLane, "development");
   EXPECT_EQ(posture.serviceLabel, identity.serviceLabel);
@@ -103,15 +105,15 @@ TEST_F(StandInBrokerContract, ServiceAndOperatorRecordsDecodeAndMatchTheLane) {
   EXPECT_EQ(posture.keychainMode, "file");
   EXPECT_EQ(posture.operatorBootstrapMode, "file");
 
-  const auto status = runTask(client.get<OperatorStatus>(standIn.brokerURL(), "/v1/operator/status"));
+  const auto status = runTask(client.get<OperatorStatus>(standIn.brokerURL(), u"/v1/operator/status"_s));
   EXPECT_TRUE(status.enabled);
   EXPECT_EQ(status.unlockMethod, "local-file");
   EXPECT_EQ(status.activeSessions, 0);
 
   mintWithUnlockSecret();
   EXPECT_TRUE(runTask(OperatorSessionCalls::operatorSessionAccepted(client, standIn.brokerURL(), sessionId)));
-  EXPECT_EQ(runTask(client.get<OperatorStatus>(standIn.brokerURL(), "/v1/operator/status")).activeSessions, 1);
-  const auto latest = get<LatestProofResponse>("/v1/proof/latest");
+  EXPECT_EQ(runTask(client.get<OperatorStatus>(standIn.brokerURL(), u"/v1/operator/status"_s)).activeSessions, 1);
+  const auto latest = get<LatestProofResponse>(u"/v1/proof/latest"_s);
   ASSERT_TRUE(latest.available && latest.proof.has_value());
   EXPECT_TRUE(latest.proof->ok);
   ASSERT_TRUE(latest.proof->results.has_value());
@@ -124,7 +126,7 @@ TEST_F(StandInBrokerContract, TheOperatorsRoadDecodesAtEveryStep) {
 
   // The catalogue: every connector carries what the screens read, and a tool the protected-write
   // test can hold.
-  const auto catalogue = get<ConnectorsResponse>("/v1/connectors").connectors;
+  const auto catalogue = get<ConnectorsResponse>(u"/v1/connectors"_s).connectors;
   std::vector<std::string> ids;
   for (const ConnectorSummary& connector : catalogue) {
     ids.push_back(connector.id);
@@ -139,52 +141,52 @@ TEST_F(StandInBrokerContract, TheOperatorsRoadDecodesAtEveryStep) {
 
   // Linking an account, as the connect sheet sends it, then its health.
   const ConnectorSummary& github = catalogue[0];
-  post("/v1/credentials/github",
+  post(u"/v1/credentials/github"_s,
        {{"token", "ghp_example"},
         {"accountId", "default"},
         {"alias", "GitHub default"},
         {"source", "mac-app"},
         {"authModeId", github.defaultAuthMode().id}},
        session());
-  const auto connections = get<ConnectionsResponse>("/v1/connections").connections;
+  const auto connections = get<ConnectionsResponse>(u"/v1/connections"_s).connections;
   ASSERT_EQ(connections.size(), 1u);
   EXPECT_EQ(connections[0].id(), "github:default");
   EXPECT_EQ(connections[0].status, "connected");
-  const auto health = get<ConnectionHealth>("/v1/connections/github/default/health");
+  const auto health = get<ConnectionHealth>(u"/v1/connections/github/default/health"_s);
   EXPECT_EQ(health.status, "healthy");
   EXPECT_EQ(health.accountId, "default");
 
   // An agent key, answered once.
   const auto created =
-      postDecoded<CreatedMasterKeyResponse>("/v1/master-keys", {{"agentId", "hermes-tolve-orv"},
-                                                                {"name", "Hermes Agent"},
-                                                                {"connectorIds", JSON::array({"github"})},
-                                                                {"maxRisk", "medium"}});
+      postDecoded<CreatedMasterKeyResponse>(u"/v1/master-keys"_s, {{"agentId", "hermes-tolve-orv"},
+                                                                   {"name", "Hermes Agent"},
+                                                                   {"connectorIds", JSON::array({"github"})},
+                                                                   {"maxRisk", "medium"}});
   EXPECT_FALSE(created.key.empty());
   EXPECT_EQ(created.record.scopes, std::vector<std::string>{"connector:github"});
-  const auto keys = get<MasterKeysResponse>("/v1/master-keys").keys;
+  const auto keys = get<MasterKeysResponse>(u"/v1/master-keys"_s).keys;
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].id, created.record.id);
   EXPECT_EQ(keys[0].status, "active");
 
   // The protected-write test: no header at all, held for approval.
-  post("/v1/execute",
+  post(u"/v1/execute"_s,
        {{"agentId", "codex"},
         {"connectorId", "github"},
         {"toolId", "github.issue.create"},
         {"input",
          {{"title", "Mac approval smoke test"}, {"body", "This protected write should require local approval."}}}},
        {});
-  const auto approvals = get<ApprovalsResponse>("/v1/approvals").approvals;
+  const auto approvals = get<ApprovalsResponse>(u"/v1/approvals"_s).approvals;
   ASSERT_EQ(approvals.size(), 1u);
   ASSERT_TRUE(approvals[0].displayInput.has_value());
   EXPECT_EQ(approvals[0].displayInput->at("title").debugString(), "Mac approval smoke test");
   EXPECT_TRUE(approvals[0].requestDigest.has_value());
   post(QString::fromStdString("/v1/approvals/" + approvals[0].id + "/approve"), {}, session());
-  EXPECT_TRUE(get<ApprovalsResponse>("/v1/approvals").approvals.empty());
+  EXPECT_TRUE(get<ApprovalsResponse>(u"/v1/approvals"_s).approvals.empty());
 
   // A proxy service and profile as the proxy form sends them; the revoked profile stays listed.
-  post("/v1/proxy/services",
+  post(u"/v1/proxy/services"_s,
        {{"id", "svc_github_1"},
         {"displayName", "Hermes GitHub proxy"},
         {"connectorId", "github"},
@@ -195,40 +197,40 @@ TEST_F(StandInBrokerContract, TheOperatorsRoadDecodesAtEveryStep) {
         {"risk", "low"},
         {"credential", {{"placement", "authorization_bearer"}}}},
        session());
-  post("/v1/proxy/profiles",
+  post(u"/v1/proxy/profiles"_s,
        {{"id", "pp_hermes_1"},
         {"name", "Hermes GitHub proxy"},
         {"agentId", "hermes-tolve-orv"},
         {"masterKeyId", created.record.id},
         {"serviceIds", JSON::array({"svc_github_1"})}},
        session());
-  post("/v1/proxy/profiles/pp_hermes_1/revoke", {}, session());
-  const auto services = get<ProxyServicesResponse>("/v1/proxy/services").services;
+  post(u"/v1/proxy/profiles/pp_hermes_1/revoke"_s, {}, session());
+  const auto services = get<ProxyServicesResponse>(u"/v1/proxy/services"_s).services;
   ASSERT_EQ(services.size(), 1u);
   EXPECT_EQ(services[0].credential.placement, "authorization_bearer");
-  const auto profiles = get<ProxyProfilesResponse>("/v1/proxy/profiles").profiles;
+  const auto profiles = get<ProxyProfilesResponse>(u"/v1/proxy/profiles"_s).profiles;
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_TRUE(profiles[0].revokedAt.has_value());
 
   // The kill switch pauses agent calls; the key revocation of the emergency stop still answers.
-  post("/v1/killswitch", {{"enabled", true}}, session());
+  post(u"/v1/killswitch"_s, {{"enabled", true}}, session());
   const BrokerClientError paused = refusalOf([&] {
-    post("/v1/execute", {{"agentId", "codex"}, {"connectorId", "github"}, {"toolId", "github.issue.create"}}, {});
+    post(u"/v1/execute"_s, {{"agentId", "codex"}, {"connectorId", "github"}, {"toolId", "github.issue.create"}}, {});
   });
   EXPECT_EQ(paused.status(), 423);
   post(QString::fromStdString("/v1/master-keys/" + created.record.id + "/revoke"), {}, session());
   post(QString::fromStdString("/v1/master-keys/" + created.record.id + "/revoke"), {}, session());
-  EXPECT_EQ(get<MasterKeysResponse>("/v1/master-keys").keys[0].status, "revoked");
+  EXPECT_EQ(get<MasterKeysResponse>(u"/v1/master-keys"_s).keys[0].status, "revoked");
 
   // Backups: the export is a JSON object, which the restore takes back as it came.
   const QByteArray exported =
-      post("/v1/backups/export", {{"passphrase", "backup passphrase"}, {"note", "Mac app export"}}, session());
+      post(u"/v1/backups/export"_s, {{"passphrase", "backup passphrase"}, {"note", "Mac app export"}}, session());
   const JSON backup = parseJSON(std::string_view(exported.constData(), static_cast<size_t>(exported.size())));
   ASSERT_TRUE(backup.is_object());
-  post("/v1/backups/restore", {{"passphrase", "backup passphrase"}, {"backup", backup}}, session());
+  post(u"/v1/backups/restore"_s, {{"passphrase", "backup passphrase"}, {"backup", backup}}, session());
 
   // The audit log: one chain in order, each event naming the hash of the one before.
-  const auto events = get<AuditResponse>("/v1/audit").events;
+  const auto events = get<AuditResponse>(u"/v1/audit"_s).events;
   ASSERT_GE(events.size(), 10u);
   for (size_t index = 0; index < events.size(); ++index) {
     EXPECT_EQ(events[index].sequence, static_cast<int64_t>(index + 1));
@@ -236,7 +238,7 @@ TEST_F(StandInBrokerContract, TheOperatorsRoadDecodesAtEveryStep) {
       EXPECT_EQ(events[index].previousHash, events[index - 1].hash);
     }
   }
-  const auto latest = get<LatestProofResponse>("/v1/proof/latest");
+  const auto latest = get<LatestProofResponse>(u"/v1/proof/latest"_s);
   ASSERT_TRUE(latest.proof.has_value());
   EXPECT_TRUE(latest.proof->ok);
 }
@@ -258,18 +260,18 @@ TEST_F(StandInBrokerContract, RestartLocksTheVaultWithTheTextsTheModelMatches) {
 
   // The password unlock: mint with the password, then unlock the vault with that session.
   const BrokerClientError wrong = refusalOf([&] {
-    post("/v1/operator/session", {{"label", "mac-app-vault-unlock"}, {"passphrase", "not the password"}}, {});
+    post(u"/v1/operator/session"_s, {{"label", "mac-app-vault-unlock"}, {"passphrase", "not the password"}}, {});
   });
   EXPECT_EQ(wrong.status(), 401);
   EXPECT_EQ(wrong.message(), "Invalid local operator passphrase");
   const QByteArray minted =
-      post("/v1/operator/session", {{"label", "mac-app-vault-unlock"}, {"passphrase", passphrase}}, {});
+      post(u"/v1/operator/session"_s, {{"label", "mac-app-vault-unlock"}, {"passphrase", passphrase}}, {});
   sessionId = QString::fromStdString(
       decodeJSON<OperatorSessionResponse>(std::string_view(minted.constData(), static_cast<size_t>(minted.size())))
           .sessionId);
-  post("/v1/vault/unlock", {{"passphrase", passphrase}}, session());
+  post(u"/v1/vault/unlock"_s, {{"passphrase", passphrase}}, session());
   EXPECT_EQ(vaultWord(), "unlocked");
-  EXPECT_EQ(get<ConnectorsResponse>("/v1/connectors").connectors.size(), 3u);
+  EXPECT_EQ(get<ConnectorsResponse>(u"/v1/connectors"_s).connectors.size(), 3u);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <string>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -47,7 +49,7 @@ class OperatorSessionCallsTest : public ::testing::Test {
   OperatorSessionResponse mint(std::string_view unlockSecret = "orv_boot_123") {
     return runTask(OperatorSessionCalls::mintOperatorSession(client, base, secret(unlockSecret)));
   }
-  bool accepted(const QString& sessionId = "sess_1") {
+  bool accepted(const QString& sessionId = u"sess_1"_s) {
     return runTask(OperatorSessionCalls::operatorSessionAccepted(client, base, sessionId));
   }
 
@@ -100,9 +102,9 @@ TEST_F(OperatorSessionCallsTest, AHeldSessionIsReCheckedWithTheCatalogue) {
 }
 
 TEST(OperatorSessionCalls, HeadersAndMissingSecretRefusals) {
-  EXPECT_TRUE(OperatorSessionCalls::operatorHeaders("").isEmpty());
-  const BrokerClient::Headers expected{{"x-orv-operator-session", "sess_1"}};
-  EXPECT_EQ(OperatorSessionCalls::operatorHeaders("sess_1"), expected);
+  EXPECT_TRUE(OperatorSessionCalls::operatorHeaders(u""_s).isEmpty());
+  const BrokerClient::Headers expected{{u"x-orv-operator-session"_s, u"sess_1"_s}};
+  EXPECT_EQ(OperatorSessionCalls::operatorHeaders(u"sess_1"_s), expected);
 
   for (const char* method : {"local-file", "secure-enclave", "mac-keychain"}) {
     for (bool empty : {false, true}) {
@@ -149,7 +151,7 @@ TEST_F(BrokerProbesTest, OnlyAHealthySystemBrokerPassesTheHealthProbe) {
 
 TEST_F(BrokerProbesTest, AClosedPortOrAURLWithoutPortSendsNothing) {
   EXPECT_FALSE(probe(baseOf(test::closedLoopbackPort())));
-  EXPECT_FALSE(probe("http://127.0.0.1"));
+  EXPECT_FALSE(probe(u"http://127.0.0.1"_s));
   EXPECT_FALSE(runTask(BrokerProbes::loopbackPortIsListening(static_cast<uint16_t>(test::closedLoopbackPort()))));
   EXPECT_TRUE(runTask(BrokerProbes::loopbackPortIsListening(static_cast<uint16_t>(server.port()))));
   EXPECT_TRUE(server.requests().empty());

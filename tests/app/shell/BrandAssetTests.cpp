@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace orv {
 namespace {
 
@@ -46,7 +48,7 @@ class BrandAssetFolders : public testing::Test {
 // Each place, from the first searched to the last; every case adds one more place in front.
 TEST_F(BrandAssetFolders, ImageLookupTakesTheFirstPlaceInOrder) {
   fs::create_directories(resources());
-  EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
+  EXPECT_EQ(BrandAsset::image(u"logo"_s, locations()), std::nullopt);
 
   const std::vector<std::pair<fs::path, int>> places = {
       {resources() / "Orvane_Orvane.bundle" / "logo.png", 4},  // the resource bundle in Resources
@@ -56,49 +58,49 @@ TEST_F(BrandAssetFolders, ImageLookupTakesTheFirstPlaceInOrder) {
   };
   for (const auto& [path, width] : places) {
     writeImage(path, width);
-    EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), width) << path;
+    EXPECT_EQ(widthOf(BrandAsset::image(u"logo"_s, locations())), width) << path;
   }
 }
 
 TEST_F(BrandAssetFolders, AResourceBundleMayKeepItsImagesInContentsResources) {
   writeImage(app() / "Orvane_Orvane.bundle" / "Contents" / "Resources" / "logo.png", 5);
-  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 5);
+  EXPECT_EQ(widthOf(BrandAsset::image(u"logo"_s, locations())), 5);
 }
 
 TEST_F(BrandAssetFolders, AFileThatIsNoImageIsAMissAndTheSearchGoesOn) {
   test::writeFile(resources() / "logo.png", "not a picture");
   writeImage(app() / "Orvane_Orvane.bundle" / "logo.png", 3);
-  EXPECT_EQ(widthOf(BrandAsset::image("logo", locations())), 3);
+  EXPECT_EQ(widthOf(BrandAsset::image(u"logo"_s, locations())), 3);
   test::writeFile(app() / "Orvane_Orvane.bundle" / "logo.png", "");
-  EXPECT_EQ(BrandAsset::image("logo", locations()), std::nullopt);
+  EXPECT_EQ(BrandAsset::image(u"logo"_s, locations()), std::nullopt);
 }
 
 TEST_F(BrandAssetFolders, NamedImagesMayBeVectorImages) {
   test::writeFile(named() / "mark.svg",
                   "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'><rect width='40' height='20' "
                   "fill='red'/></svg>");
-  EXPECT_EQ(widthOf(BrandAsset::image("mark", locations())), 40);
+  EXPECT_EQ(widthOf(BrandAsset::image(u"mark"_s, locations())), 40);
 }
 
 TEST_F(BrandAssetFolders, ConnectorLogosComeFromAssetsThenConnectorLogoFolders) {
   fs::create_directories(resources());
-  EXPECT_EQ(BrandAsset::connectorLogo("github", locations()), std::nullopt);
+  EXPECT_EQ(BrandAsset::connectorLogo(u"github"_s, locations()), std::nullopt);
 
   // Found in the main bundle's resources even though no image asset "connector-logo-github" exists.
   writeImage(resources() / "ConnectorLogos" / "github.png", 4);
-  EXPECT_EQ(widthOf(BrandAsset::connectorLogo("github", locations())), 4);
+  EXPECT_EQ(widthOf(BrandAsset::connectorLogo(u"github"_s, locations())), 4);
   writeImage(resources() / "Orvane_Orvane.bundle" / "ConnectorLogos" / "github.png", 3);
-  EXPECT_EQ(widthOf(BrandAsset::connectorLogo("github", locations())), 3);
+  EXPECT_EQ(widthOf(BrandAsset::connectorLogo(u"github"_s, locations())), 3);
   writeImage(app() / "Orvane_Orvane.bundle" / "ConnectorLogos" / "github.png", 2);
-  EXPECT_EQ(widthOf(BrandAsset::connectorLogo("github", locations())), 2);
+  EXPECT_EQ(widthOf(BrandAsset::connectorLogo(u"github"_s, locations())), 2);
   // Any image named "connector-logo-<id>" comes first, wherever the image lookup finds it.
   writeImage(resources() / "connector-logo-github.png", 6);
-  EXPECT_EQ(widthOf(BrandAsset::connectorLogo("github", locations())), 6);
+  EXPECT_EQ(widthOf(BrandAsset::connectorLogo(u"github"_s, locations())), 6);
   writeImage(named() / "connector-logo-github.png", 1);
-  EXPECT_EQ(widthOf(BrandAsset::connectorLogo("github", locations())), 1);
+  EXPECT_EQ(widthOf(BrandAsset::connectorLogo(u"github"_s, locations())), 1);
 
   // The id is used unchanged.
-  EXPECT_EQ(BrandAsset::connectorLogo("GitHub", locations()), std::nullopt);
+  EXPECT_EQ(BrandAsset::connectorLogo(u"GitHub"_s, locations()), std::nullopt);
 }
 
 TEST_F(BrandAssetFolders, NamesThatCouldLeaveTheirFolderAreMisses) {
@@ -106,14 +108,14 @@ TEST_F(BrandAssetFolders, NamesThatCouldLeaveTheirFolderAreMisses) {
   writeImage(resources() / "ConnectorLogos" / "x.png", 4);
   for (const char* name : {"../../secret", "..", ".", "", "ConnectorLogos/x"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(BrandAsset::image(name, locations()), std::nullopt);
-    EXPECT_EQ(BrandAsset::connectorLogo(name, locations()), std::nullopt);
+    EXPECT_EQ(BrandAsset::image(QString::fromUtf8(name), locations()), std::nullopt);
+    EXPECT_EQ(BrandAsset::connectorLogo(QString::fromUtf8(name), locations()), std::nullopt);
   }
-  EXPECT_EQ(BrandAsset::connectorLogo("../../../secret", locations()), std::nullopt);
+  EXPECT_EQ(BrandAsset::connectorLogo(u"../../../secret"_s, locations()), std::nullopt);
 }
 
 TEST(BrandAsset, TheApplicationShipsItsShieldImage) {
-  const std::optional<QImage> shield = BrandAsset::image(BrandMark::kImageName);
+  const std::optional<QImage> shield = BrandAsset::image(QLatin1String(BrandMark::kImageName));
   ASSERT_TRUE(shield.has_value());
   EXPECT_EQ(shield->size(), QSize(512, 512));
 }
@@ -122,7 +124,7 @@ TEST_F(BrandAssetFolders, BrandMarkDrawsTheImageOrTheSymbolFallback) {
   BrandMark fallback({.size = 64, .cornerRadius = 14}, locations());
   const QImage drawnFallback = fallback.grab().toImage();
   EXPECT_FALSE(fallback.showsImage());
-  EXPECT_EQ(fallback.accessibleName(), "Orvane");
+  EXPECT_EQ(fallback.accessibleName(), u"Orvane"_s);
   EXPECT_EQ(fallback.size(), QSize(64, 64));
   // The elevated tile shows between the border and the symbol.
   EXPECT_EQ(drawnFallback.pixelColor(6, 32).rgb(), BrandPalette::inkElevated.rgb());

@@ -1,8 +1,8 @@
-#include "vault/LocalAgentProfileStore.h"
-#include "vault/SealedVault.h"
 #include "tests/support/ProcessRunner.h"
 #include "tests/support/SoftwareKeyBackend.h"
 #include "tests/support/TemporaryFolder.h"
+#include "vault/LocalAgentProfileStore.h"
+#include "vault/SealedVault.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -57,7 +57,8 @@ TEST_F(UnsealTool, CommandLineErrors) {
       {{"--profile", ""}, 64, usage},
       {{"--profile", "--help"}, 70, "orv-unseal: no setup profile found for '--help'\n"},
       {{"--profile", " ghost "}, 70, "orv-unseal: no setup profile found for ' ghost '\n"},
-      {{"--profile", "  "}, 64,
+      {{"--profile", "  "},
+       64,
        "orv-unseal: Agent profile must be 1-64 characters using letters, numbers, dot, underscore, colon, or dash\n"},
   };
   for (const auto& c : cases) {
