@@ -93,10 +93,11 @@ std::optional<int64_t> integralValue(const JSON& value) {
     return static_cast<int64_t>(unsignedValue);
   }
   if (value.is_number_float()) {
-    // 3.0 is an integer written with a fraction; 3.5 is not.
+    // 3.0 is an integer written with a fraction; 3.5 is not. From 2^53 on, a double no longer holds
+    // every integer, so the parsed value may not be the one written.
+    constexpr double exactLimit = 9007199254740992.0;
     const double real = value.get<double>();
-    if (!std::isfinite(real) || std::trunc(real) != real || real < -9223372036854775808.0 ||
-        real >= 9223372036854775808.0) {
+    if (!std::isfinite(real) || std::trunc(real) != real || real <= -exactLimit || real >= exactLimit) {
       return std::nullopt;
     }
     return static_cast<int64_t>(real);
@@ -164,6 +165,14 @@ std::optional<int64_t> optionalInt(const JSON& object, const char* key) {
   return requireInt(object, key);
 }
 
+int32_t requireInt32(const JSON& object, const char* key) {
+  const int64_t value = requireInt(object, key);
+  if (value < INT32_MIN || value > INT32_MAX) {
+    throw JSONDecodingError("The number for " + keyName(key) + " does not fit a 32-bit integer.");
+  }
+  return static_cast<int32_t>(value);
+}
+
 double requireDouble(const JSON& object, const char* key) {
   const JSON& value = requireMember(object, key);
   if (!value.is_number()) mismatch("a number", value, keyName(key));
@@ -187,6 +196,16 @@ std::vector<std::string> requireStringArray(const JSON& object, const char* key)
 std::optional<std::vector<std::string>> optionalStringArray(const JSON& object, const char* key) {
   if (!member(object, key)) return std::nullopt;
   return requireStringArray(object, key);
+}
+
+std::map<std::string, std::string> requireStringMap(const JSON& object, const char* key) {
+  const JSON& value = requireMember(object, key);
+  if (!value.is_object()) mismatch("an object", value, keyName(key));
+  std::map<std::string, std::string> entries;
+  for (const auto& [name, item] : value.items()) {
+    entries.emplace(name, asString(item, "member \"" + name + "\" of " + keyName(key)));
+  }
+  return entries;
 }
 
 }  // namespace json

@@ -55,7 +55,8 @@ T decodeJSON(std::string_view bytes) {
 
 // Strict member readers. A required member that is missing, null or of another JSON type throws
 // JSONDecodingError; an optional one may be missing or null, but present with another type throws.
-// Booleans are never numbers, numbers never booleans; integer members take only integral numbers.
+// Booleans are never numbers, numbers never booleans; integer members take only integral numbers
+// whose value the text states exactly (see `asInt`).
 namespace json {
 
 const JSON& requireObject(const JSON& value, std::string_view what = "value");
@@ -66,10 +67,14 @@ bool requireBool(const JSON& object, const char* key);
 std::optional<bool> optionalBool(const JSON& object, const char* key);
 int64_t requireInt(const JSON& object, const char* key);
 std::optional<int64_t> optionalInt(const JSON& object, const char* key);
+// A signed 32-bit member: an integer outside that range fails like any other mistyped member.
+int32_t requireInt32(const JSON& object, const char* key);
 double requireDouble(const JSON& object, const char* key);
 std::optional<double> optionalDouble(const JSON& object, const char* key);
 std::vector<std::string> requireStringArray(const JSON& object, const char* key);
 std::optional<std::vector<std::string>> optionalStringArray(const JSON& object, const char* key);
+// An object whose members are all strings, as a map from member name to text.
+std::map<std::string, std::string> requireStringMap(const JSON& object, const char* key);
 
 // The member itself, present and not null (any type); nothing when missing or null.
 const JSON* member(const JSON& object, const char* key);
@@ -77,6 +82,10 @@ const JSON& requireMember(const JSON& object, const char* key);
 
 // Single values, for array elements and nested values.
 std::string asString(const JSON& value, std::string_view what);
+// A signed 64-bit integer. A number the parser keeps as a double (written with a fraction or an
+// exponent, or an integer literal beyond 64 bits) counts only when it is integral and below 2^53 in
+// magnitude, where the double still holds the written value: 2.0 reads as 2, while
+// -9223372036854775809 and 9007199254740993.0 fail instead of turning into neighbouring integers.
 int64_t asInt(const JSON& value, std::string_view what);
 
 template <typename T>

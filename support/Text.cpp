@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,22 @@ UChar32 codePointAt(std::string_view text, int32_t& offset) {
   UChar32 c = 0;
   U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
   return c;
+}
+
+// Decodes the code point that ends at `offset`, not reaching before `start`, and moves `offset` to its
+// first byte; a malformed sequence yields a negative value.
+UChar32 codePointBefore(std::string_view text, int32_t start, int32_t& offset) {
+  UChar32 c = 0;
+  // ICU's macro casts in the old style inside its expansion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+  U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), start, offset, c);
+#pragma GCC diagnostic pop
+  return c;
+}
+
+bool isASCII(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
@@ -37,8 +54,7 @@ std::string_view trimmedView(std::string_view text) {
   int32_t end = length;
   while (end > start) {
     int32_t previous = end;
-    UChar32 c = 0;
-    U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), start, previous, c);
+    const UChar32 c = codePointBefore(text, start, previous);
     if (c < 0 || !u_isUWhiteSpace(c)) break;
     end = previous;
   }
@@ -67,7 +83,18 @@ std::string nfcNormalized(std::string_view text) {
   return out;
 }
 
-bool canonicallyEqual(std::string_view a, std::string_view b) { return a == b || nfcNormalized(a) == nfcNormalized(b); }
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // ASCII is its own normal form; most texts compared are ASCII.
+  if (isASCII(a) && isASCII(b)) return false;
+  if (!isValidUTF8(a) || !isValidUTF8(b)) return false;
+  return nfcNormalized(a) == nfcNormalized(b);
+}
+
+std::string canonicalForm(std::string_view text) {
+  if (isASCII(text) || !isValidUTF8(text)) return std::string(text);
+  return nfcNormalized(text);
+}
 
 bool isTruthyFlag(std::string_view text) {
   const std::string value = lowercased(trimmed(text));

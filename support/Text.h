@@ -19,8 +19,14 @@ std::string lowercased(std::string_view text);
 // The text in Unicode Normalization Form C, so canonically equivalent texts have the same bytes.
 std::string nfcNormalized(std::string_view text);
 
-// Unicode canonical equivalence: a precomposed letter equals its decomposed form.
+// Unicode canonical equivalence: a precomposed letter equals its decomposed form. Text that is not
+// well-formed UTF-8 equals only the same bytes: ICU would read every ill-formed byte as U+FFFD, and a
+// different digest or path must never match.
 bool canonicallyEqual(std::string_view a, std::string_view b);
+
+// The form in which canonically equal texts are byte-equal, for sets and maps of texts: NFC for
+// well-formed UTF-8, the bytes unchanged otherwise.
+std::string canonicalForm(std::string_view text);
 
 // The flag rule used for environment switches: "1", "true", "yes" or "on", trimmed, any case.
 bool isTruthyFlag(std::string_view text);

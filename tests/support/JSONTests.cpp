@@ -70,6 +70,53 @@ TEST(StrictJSON, RequiredOptionalAndMistypedMembers) {
   EXPECT_EQ(decodeJSON<Sample>(R"({"name":"a","count":-4})").count, -4);
 }
 
+TEST(StrictJSON, IntegersReadOnlyTheValueTheTextStates) {
+  const struct {
+    const char* number;
+    std::optional<int64_t> value;
+  } cases[] = {
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775809", std::nullopt},  // parsed as a double: would read as INT64_MIN
+      {"9223372036854775808", std::nullopt},
+      {"1e19", std::nullopt},
+      {"9007199254740993.0", std::nullopt},  // parsed as 2^53: would read as a neighbour
+      {"9007199254740992.0", std::nullopt},
+      {"9007199254740991.0", 9007199254740991},
+      {"-9007199254740991.0", -9007199254740991},
+      {"2.0", 2},
+      {"1e3", 1000},
+      {"-0.0", 0},
+      {"2.5", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const JSON object = parseJSON(std::string(R"({"n":)") + c.number + "}");
+    if (c.value) {
+      EXPECT_EQ(json::requireInt(object, "n"), *c.value) << c.number;
+    } else {
+      EXPECT_THROW(json::requireInt(object, "n"), JSONDecodingError) << c.number;
+    }
+  }
+}
+
+TEST(StrictJSON, Int32AndStringMapMembers) {
+  const JSON value = parseJSON(R"({"min":-2147483648,"max":2147483647,"under":-2147483649,"over":2147483648,)"
+                               R"("env":{"HOME":"/root","A":""},"mixed":{"A":"1","B":2},"list":["A"]})");
+  EXPECT_EQ(json::requireInt32(value, "min"), INT32_MIN);
+  EXPECT_EQ(json::requireInt32(value, "max"), INT32_MAX);
+  EXPECT_THROW(json::requireInt32(value, "under"), JSONDecodingError);
+  EXPECT_THROW(json::requireInt32(value, "over"), JSONDecodingError);
+  EXPECT_EQ(json::requireStringMap(value, "env"), (std::map<std::string, std::string>{{"A", ""}, {"HOME", "/root"}}));
+  EXPECT_THROW(json::requireStringMap(value, "list"), JSONDecodingError);
+  EXPECT_THROW(json::requireStringMap(value, "missing"), JSONDecodingError);
+  try {
+    json::requireStringMap(value, "mixed");
+    FAIL() << "a number in a string map";
+  } catch (const JSONDecodingError& error) {
+    EXPECT_STREQ(error.what(), R"(Expected a string for member "B" of key "mixed" but found a number.)");
+  }
+}
+
 TEST(StrictJSON, OneBadElementFailsTheList) {
   const JSON good = parseJSON(R"({"items":[{"name":"a"},{"name":"b"}],"tags":["x"]})");
   EXPECT_EQ(json::requireRecordArray<Sample>(good, "items").size(), 2u);

@@ -17,10 +17,10 @@ TEST(Trimmed, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {"", ""},
       {"   ", ""},
       {" \t\nproduction\r\n", "production"},
-      {"\u00a0value\u2003", "value"},   // no-break space and em space
-      {"\u3000a b\u2028", "a b"},       // ideographic space, line separator
-      {"a\u00a0b", "a\u00a0b"},         // inner white space stays
-      {"\u200bword", "\u200bword"},     // zero-width space is not White_Space
+      {"\u00a0value\u2003", "value"},  // no-break space and em space
+      {"\u3000a b\u2028", "a b"},      // ideographic space, line separator
+      {"a\u00a0b", "a\u00a0b"},        // inner white space stays
+      {"\u200bword", "\u200bword"},    // zero-width space is not White_Space
   };
   for (const auto& c : cases) EXPECT_EQ(trimmed(c.input), c.expected) << c.input;
 }
@@ -43,6 +43,18 @@ TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
   EXPECT_FALSE(canonicallyEqual("caf\u00e9", "Caf\u00e9"));
   EXPECT_FALSE(canonicallyEqual("caf\u00e9", "cafe"));
   EXPECT_FALSE(canonicallyEqual("\ufb01", "fi"));  // compatibility equivalence does not count
+}
+
+TEST(CanonicalEquivalence, IllFormedTextEqualsOnlyTheSameBytes) {
+  // Reading either as UTF-8 would make both U+FFFD.
+  EXPECT_FALSE(canonicallyEqual("\xff", "\xfe"));
+  EXPECT_FALSE(canonicallyEqual("\xff", "\ufffd"));
+  EXPECT_FALSE(canonicallyEqual("caf\u00e9\xff", "cafe\u0301\xff"));
+  EXPECT_TRUE(canonicallyEqual("a\xff", "a\xff"));
+  EXPECT_TRUE(canonicallyEqual("K", "\u212a"));  // KELVIN SIGN decomposes to the letter
+  EXPECT_EQ(canonicalForm("cafe\u0301"), "caf\u00e9");
+  EXPECT_EQ(canonicalForm("\xff"), "\xff");
+  EXPECT_EQ(canonicalForm("plain"), "plain");
 }
 
 TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
@@ -82,17 +94,17 @@ TEST(ParseDecimalInt64, AcceptsOnlyASignAndDigits) {
 TEST(CharacterCount, CountsGraphemeClusters) {
   EXPECT_EQ(characterCount(""), 0);
   EXPECT_EQ(characterCount("abc"), 3);
-  EXPECT_EQ(characterCount("e\u0301"), 1);                  // e with a combining accent
-  EXPECT_EQ(characterCount("\r\n"), 1);                     // CR LF is one character
-  EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);    // a flag and "!"
+  EXPECT_EQ(characterCount("e\u0301"), 1);                // e with a combining accent
+  EXPECT_EQ(characterCount("\r\n"), 1);                   // CR LF is one character
+  EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);  // a flag and "!"
 }
 
 TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
   const Regex anchored("^[a-z]+$");
   EXPECT_TRUE(anchored.isFoundIn("abc"));
   EXPECT_FALSE(anchored.isFoundIn("abc1"));
-  EXPECT_FALSE(anchored.isFoundIn("ab\xff"));  // malformed UTF-8 never matches
-  EXPECT_TRUE(Regex("b").isFoundIn("abc"));    // a search, not a whole-text match
+  EXPECT_FALSE(anchored.isFoundIn("ab\xff"));       // malformed UTF-8 never matches
+  EXPECT_TRUE(Regex("b").isFoundIn("abc"));         // a search, not a whole-text match
   EXPECT_TRUE(Regex("^\\s$").isFoundIn("\u2003"));  // classes are Unicode-aware
   EXPECT_EQ(Regex("(o+)").replacingAll("foo boo", "[$1]"), "f[oo] b[oo]");
   EXPECT_TRUE(anchored.isFoundIn(std::string(1'000'000, 'a')));  // long input does not exhaust the stack
