@@ -58,6 +58,15 @@ nlohmann::ordered_json encodeRecord(const Record& record, const MacUiQaDateCodec
 template <MacUiQaRecord Record>
 bool recordsEqual(const Record& a, const Record& b);
 
+// Makes the blank record the reader fills. A record that only its JSON form may make keeps its default
+// constructor private and befriends this.
+struct MacUiQaRecordAccess {
+  template <typename Record>
+  static Record blank() {
+    return Record{};
+  }
+};
+
 namespace record_form {
 
 inline std::string keyName(const char* key) { return std::string("key \"") + key + "\""; }
@@ -144,7 +153,7 @@ bool equal(const Nested& a, const Nested& b) {
 template <MacUiQaRecord Record>
 Record decodeRecord(const JSON& value, const MacUiQaDateCodec& dates) {
   json::requireObject(value, "a record");
-  Record record{};
+  Record record = MacUiQaRecordAccess::blank<Record>();
   std::apply([&](const auto&... row) { (record_form::read(value, row.key, record.*(row.member), dates), ...); },
              Record::fields());
   return record;
