@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,13 @@ TYPED_TEST(MacUiQaRunRecords, WritesEveryFieldUnderItsNameInFieldOrder) {
   std::vector<std::string> keys;
   for (const auto& member : encoded.items()) keys.push_back(member.key());
   EXPECT_EQ(keys, RecordShape<TypeParam>::keys());
+
+  // Each row of the table names a field of its own: a row wired to a neighbour's member would still
+  // round-trip and compare equal, while its own member went unread and uncompared.
+  const TypeParam record = RecordShape<TypeParam>::sample();
+  std::set<const void*> members;
+  forEachField<TypeParam>([&](const auto& row) { members.insert(&(record.*(row.member))); });
+  EXPECT_EQ(members.size(), keys.size());
 }
 
 TYPED_TEST(MacUiQaRunRecords, RoundTripsAndDropsUnknownMembers) {
