@@ -8,6 +8,7 @@
 #include "app/broker/ServiceRecords.h"
 #include "app/session/OperatorSessionCalls.h"
 #include "support/JSON.h"
+#include "tests/support/BrokerRefusal.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/StandInService.h"
@@ -25,19 +26,10 @@ using namespace Qt::StringLiterals;
 namespace orv {
 namespace {
 
+using test::refusalOf;
 using test::runTask;
 
 const char* const passphrase = "correct horse battery";
-
-BrokerClientError refusalOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const BrokerClientError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no BrokerClientError";
-  return BrokerClientError::requestFailed(0, "");
-}
 
 // The packaged stand-in answers every call the model makes, and each answer is decoded with the
 // application's own record decoders exactly as the model decodes it: a GET through the client's

@@ -3,6 +3,7 @@
 
 #include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
+#include "tests/support/BrokerRefusal.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
 #include "vault/OperatorBootstrap.h"
@@ -19,22 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
+using test::refusalOf;
 using test::runTask;
 using Clock = std::chrono::steady_clock;
 
 SecretBytes secret(std::string_view text) {
   return SecretBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-// The refusal an operation raised, checked to be a BrokerClientError.
-BrokerClientError refusalOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const BrokerClientError& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no BrokerClientError";
-  return BrokerClientError::requestFailed(0, "");
 }
 
 class OperatorSessionCallsTest : public ::testing::Test {
