@@ -57,13 +57,15 @@ struct AppModelTestAccess;
 // Everything else (the steps that throw, the probes, the loops, the re-entry flags and counters) is
 // private; tests reach it only through test::AppModelTestAccess.
 //
-// Coroutine lifetimes, one rule for every member coroutine: a coroutine may outlive the model (a
-// view starts a command and forgets it). So each one takes `const Alive alive(*this)` before its
-// first co_await and, after every co_await, returns at once when `!alive`, touching no member and
-// no reference into the model. The model's destructor ends `alive` first, then cancels its loops
-// and wakes every sleep on its clock, which all take the model's cancellation: a coroutine asleep
-// then resumes at once, sees the guard and ends, so none stays suspended after the model. Requests,
-// probes and script runs end on their own time-outs and then see the guard the same way.
+// Coroutine lifetimes, one rule for every member coroutine: it may outlive the model (a view starts a
+// command and forgets it), so after every co_await it touches the model, a member or a reference into
+// it, only once `alive` (an Alive taken before the first co_await) says the model is still there;
+// when it is not, the coroutine returns at once. What it awaits on it holds by its own references
+// (a copy of the collaborator's shared pointer, a copy of the reader), never through the model. The
+// model's destructor ends `alive` first, then wakes every sleep of the model's clock, which all
+// wait on the model's cancellation: a coroutine asleep resumes at once, sees the guard and ends, so
+// none stays suspended after the model. Requests, probes and script runs end on their own
+// time-outs and then see the guard the same way.
 class AppModel final : public QObject, private ChangeAnnouncer {
   Q_OBJECT
 
