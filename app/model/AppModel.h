@@ -32,7 +32,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace orv {
@@ -176,7 +175,6 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Re-entry guard of the refresh.
   Observable<bool> isRefreshing{*this, "isRefreshing", false};
   Observable<bool> isCreatingMasterKey{*this, "isCreatingMasterKey", false};
-
 
   static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");
 
@@ -347,8 +345,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,
   // then runs the listener handler once. Replaces the running watchdog.
   void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds);
-  QCoro::Task<void> watchBrokerListener(uint16_t port, std::chrono::steady_clock::time_point deadline,
-                                        ModelLoop loop);
+  QCoro::Task<void> watchBrokerListener(uint16_t port, std::chrono::steady_clock::time_point deadline, ModelLoop loop);
   void handleBrokerListeningObservedForDashboardHandoff();
   QCoro::Task<void> attachSteps();
   void bringMainWindowForwardForDashboardHandoff();

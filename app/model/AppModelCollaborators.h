@@ -8,12 +8,12 @@
 #include "app/service/LocalServiceStatus.h"
 #include "core/BrokerPeerIdentity.h"
 #include "core/ORVRuntimeIdentity.h"
-#include "support/Environment.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyBackend.h"
 #include "platform/Preferences.h"
 #include "platform/SecretStore.h"
 #include "platform/UserPresence.h"
+#include "support/Environment.h"
 
 #include <QCoro/QCoroTask>
 

@@ -224,8 +224,8 @@ QCoro::Task<void> AppModel::loadOperatorLists() {
   auditEvents = std::move(fetchedAudit.events);
 
   // A missing proof is shown as none; it does not fail the refresh.
-  Outcome<LatestProofResponse> proof = co_await outcomeOf(
-      client.get<LatestProofResponse>(brokerURL(), QStringLiteral("/v1/proof/latest"), headers));
+  Outcome<LatestProofResponse> proof =
+      co_await outcomeOf(client.get<LatestProofResponse>(brokerURL(), QStringLiteral("/v1/proof/latest"), headers));
   if (!alive) co_return;
   latestProof = proof ? std::optional<LatestProofResponse>(std::move(*proof)) : std::nullopt;
   statusMessage = std::string(Text::checked);

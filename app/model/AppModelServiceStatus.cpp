@@ -1,9 +1,9 @@
 #include "app/model/AppModel.h"
 
-#include "app/session/BrokerProbes.h"
 #include "app/model/ORVBrokerURLTrust.h"
 #include "app/model/Outcome.h"
 #include "app/model/ServiceConditions.h"
+#include "app/session/BrokerProbes.h"
 #include "core/ServiceStatusCheck.h"
 
 #include <functional>

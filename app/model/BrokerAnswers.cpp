@@ -5,9 +5,7 @@
 
 namespace orv::BrokerAnswers {
 
-bool isUnconfiguredVault(std::string_view vaultWord) {
-  return lowercased(trimmed(vaultWord)) == unconfiguredVaultWord;
-}
+bool isUnconfiguredVault(std::string_view vaultWord) { return lowercased(trimmed(vaultWord)) == unconfiguredVaultWord; }
 
 bool namesSystemBroker(const BrokerHealth& health) {
   return health.service && *health.service == ServiceStatusCheck::systemBrokerServiceName;

@@ -1,7 +1,7 @@
 #include "app/model/AppModel.h"
 #include "tests/app/model/PhasePrinting.h"
-#include "tests/support/ModelWithBroker.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
 #include <sys/stat.h>

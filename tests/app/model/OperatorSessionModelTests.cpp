@@ -1,10 +1,10 @@
 // The model's service status check, broker probes, identity check and operator session, against a
 // loopback broker double and a scripted service runner.
 #include "core/OperatorSessionRules.h"
-#include "tests/support/ModelWithBroker.h"
-#include "tests/support/FakeUserPresence.h"
-#include "tests/support/RunTask.h"
 #include "support/JSON.h"
+#include "tests/support/FakeUserPresence.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -130,12 +130,13 @@ TEST_F(ServiceStatusCheckTest, WaitingForAListeningBrokerPollsOnTheModelsClock) 
 TEST_F(ServiceStatusCheckTest, TheDirectHealthProbeGivesUpOnASilentListenerWithinItsTimeOut) {
   test::SilentLoopbackListener silent;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(
-      test::runTask(test::internals(model()).probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
+  EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(
+      QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 
   // Without a port, or with nothing listening, nothing is sent.
-  EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1")))));
+  EXPECT_FALSE(
+      test::runTask(test::internals(model()).probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1")))));
   fakes.ports->listening = false;
   EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(model().brokerURL())));
   EXPECT_TRUE(broker.requests().empty());

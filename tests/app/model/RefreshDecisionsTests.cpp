@@ -23,20 +23,13 @@ TEST(RefreshDecisions, StartPhaseReconciliation) {
     std::optional<Phase> after;  // nothing: the phase stays
   } cases[] = {
       // A working phase belongs to the start.
-      {Phase::installing, true, false, std::nullopt},
-      {Phase::checkingKeychain, true, true, std::nullopt},
-      {Phase::ready, false, false, Phase::idle},
-      {Phase::ready, true, false, std::nullopt},
-      {Phase::ready, true, true, Phase::needsApproval},
-      {Phase::timedOut, true, false, Phase::ready},
-      {Phase::timedOut, false, false, std::nullopt},
-      {Phase::timedOut, true, true, Phase::needsApproval},
-      {Phase::needsApproval, true, false, Phase::ready},
-      {Phase::needsApproval, false, false, Phase::idle},
-      {Phase::needsApproval, false, true, std::nullopt},
-      {Phase::idle, true, false, std::nullopt},
-      {Phase::idle, false, true, Phase::needsApproval},
-      {Phase::failed("x"), true, false, Phase::ready},
+      {Phase::installing, true, false, std::nullopt},    {Phase::checkingKeychain, true, true, std::nullopt},
+      {Phase::ready, false, false, Phase::idle},         {Phase::ready, true, false, std::nullopt},
+      {Phase::ready, true, true, Phase::needsApproval},  {Phase::timedOut, true, false, Phase::ready},
+      {Phase::timedOut, false, false, std::nullopt},     {Phase::timedOut, true, true, Phase::needsApproval},
+      {Phase::needsApproval, true, false, Phase::ready}, {Phase::needsApproval, false, false, Phase::idle},
+      {Phase::needsApproval, false, true, std::nullopt}, {Phase::idle, true, false, std::nullopt},
+      {Phase::idle, false, true, Phase::needsApproval},  {Phase::failed("x"), true, false, Phase::ready},
       {Phase::failed("x"), false, false, std::nullopt},
   };
   for (const auto& c : cases) {

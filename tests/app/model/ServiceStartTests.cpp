@@ -1,11 +1,11 @@
 #include "app/model/AppModel.h"
-#include "app/service/LocalServiceControlError.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/service/LocalServiceControlError.h"
 #include "tests/app/model/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
-#include "tests/support/ModelWithBroker.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
 
@@ -153,7 +153,11 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
   notMatchingInstall.brokerMatchesInstall = false;
   const LocalServiceStatus startFailed = serviceStatus("start_failed", "not_listening");
   const std::vector<Case> cases = {
-      {"listening at once", serviceStatus("installed", "listening"), {}, {Command::install, Command::status}, false,
+      {"listening at once",
+       serviceStatus("installed", "listening"),
+       {},
+       {Command::install, Command::status},
+       false,
        LocalServiceStartPhase::ready},
       // No word on whether the broker matches the install: no takeover, only the wait.
       {"listening after a wait",
@@ -168,8 +172,12 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
        {Command::install, Command::status, Command::status},
        true,
        LocalServiceStartPhase::startFailed},
-      {"broker not matching the install", notMatchingInstall, {}, {Command::install, Command::stop, Command::install},
-       false, LocalServiceStartPhase::ready},
+      {"broker not matching the install",
+       notMatchingInstall,
+       {},
+       {Command::install, Command::stop, Command::install},
+       false,
+       LocalServiceStartPhase::ready},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
