@@ -24,6 +24,8 @@ inline constexpr std::string_view operatorSessionLabel = "mac-app";
 // The unlock methods the broker reports. Compared exactly, letter case included.
 inline constexpr std::string_view localFileUnlockMethod = "local-file";
 inline constexpr std::string_view secureEnclaveUnlockMethod = "secure-enclave";
+// The legacy keychain unlock, offered only in explicit legacy mode.
+inline constexpr std::string_view legacyKeychainUnlockMethod = "mac-keychain";
 
 namespace OperatorSessionText {
 inline constexpr std::string_view identityNotVerified = "Local broker identity could not be verified";

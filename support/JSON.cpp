@@ -179,11 +179,6 @@ double requireDouble(const JSON& object, const char* key) {
   return value.get<double>();
 }
 
-std::optional<double> optionalDouble(const JSON& object, const char* key) {
-  if (!member(object, key)) return std::nullopt;
-  return requireDouble(object, key);
-}
-
 std::vector<std::string> requireStringArray(const JSON& object, const char* key) {
   const JSON& value = requireMember(object, key);
   if (!value.is_array()) mismatch("an array", value, keyName(key));

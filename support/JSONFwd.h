@@ -70,7 +70,6 @@ std::optional<int64_t> optionalInt(const JSON& object, const char* key);
 // A signed 32-bit member: an integer outside that range fails like any other mistyped member.
 int32_t requireInt32(const JSON& object, const char* key);
 double requireDouble(const JSON& object, const char* key);
-std::optional<double> optionalDouble(const JSON& object, const char* key);
 std::vector<std::string> requireStringArray(const JSON& object, const char* key);
 std::optional<std::vector<std::string>> optionalStringArray(const JSON& object, const char* key);
 // An object whose members are all strings, as a map from member name to text.

@@ -1,10 +1,11 @@
 #include "app/model/AppModel.h"
 
+#include "app/model/BrokerAnswers.h"
 #include "app/model/FriendlyErrorMessage.h"
 #include "app/model/LegacyKeychainPolicy.h"
 #include "app/model/ServiceConditions.h"
 #include "app/model/StatusText.h"
-#include "support/Text.h"
+#include "core/OperatorSessionRules.h"
 
 namespace orv {
 
@@ -13,10 +14,18 @@ using namespace ServiceConditions;
 AppModel::AppModel(AppModelCollaborators collaborators, QObject* parent)
     : QObject(parent), collaborators_(std::move(collaborators)) {}
 
+AppModel::~AppModel() {
+  // The loops' own switches, then the model's, which ends every coroutine's guard before it wakes
+  // the sleeps: a coroutine woken here sees the model gone and touches nothing of it.
+  if (startElapsedTask) startElapsedTask->cancel();
+  if (brokerListenerHandoffTask) brokerListenerHandoffTask->cancel();
+  lifetime_->cancel();
+}
+
 // --- First-run mirror
 
 void AppModel::markWebFirstRunCompleted() {
-  if (lowercased(trimmed(vaultStatus())) == "unconfigured") {
+  if (BrokerAnswers::isUnconfiguredVault(vaultStatus())) {
     clearWebFirstRunCompleted();
     return;
   }
@@ -65,6 +74,29 @@ void AppModel::fail(const std::string& message) {
   statusMessage = message;
 }
 
+QCoro::Task<void> AppModel::asCommand(QCoro::Task<void> steps) {
+  const Alive alive(*this);
+  std::optional<std::string> failure;
+  try {
+    co_await std::move(steps);
+  } catch (const std::exception& error) {
+    if (alive) failure = friendlyErrorMessage(error);
+  }
+  if (alive && failure) fail(*failure);
+}
+
+QCoro::Task<bool> AppModel::asCommand(QCoro::Task<bool> steps) {
+  const Alive alive(*this);
+  std::optional<std::string> failure;
+  try {
+    co_return co_await std::move(steps);
+  } catch (const std::exception& error) {
+    if (alive) failure = friendlyErrorMessage(error);
+  }
+  if (alive && failure) fail(*failure);
+  co_return false;
+}
+
 std::string AppModel::friendlyErrorMessage(const std::exception& error) const {
   return orv::friendlyErrorMessage(error, legacyKeychainEnabled());
 }
@@ -75,15 +107,25 @@ std::string AppModel::shortPath(const std::optional<std::string>& path) const {
   return orv::shortPath(path, collaborators_.homeDirectory);
 }
 
+std::optional<uint16_t> AppModel::brokerPort() const {
+  const int64_t port = brokerURL().port() >= 0 ? brokerURL().port() : runtimeIdentity().brokerPort;
+  if (port < 0 || port > 65535) return std::nullopt;
+  return static_cast<uint16_t>(port);
+}
+
 // --- Operator surfaces
 
-void AppModel::lockOperatorSurfaces(const std::string& message) {
+void AppModel::emptySessionBoundLists() {
   approvals = {};
   connections = {};
   masterKeys = {};
   proxyProfiles = {};
   proxyServices = {};
   auditEvents = {};
+}
+
+void AppModel::lockOperatorSurfaces(const std::string& message) {
+  emptySessionBoundLists();
   latestProof = std::nullopt;
   lastAgentHandoffVerification = std::nullopt;
   statusMessage = message;
@@ -93,13 +135,13 @@ BrokerClient::Headers AppModel::operatorHeaders() const { return operatorHeaders
 
 bool AppModel::needsMacOSApproval() const {
   return brokerHealthReady() && brokerIdentityVerified() && operatorStatus().enabled && operatorSessionID().empty() &&
-         operatorStatus().unlockMethod == "mac-keychain" && legacyKeychainEnabled();
+         operatorStatus().unlockMethod == legacyKeychainUnlockMethod && legacyKeychainEnabled();
 }
 
 // --- Service conditions
 
 bool AppModel::brokerHealthReady() const {
-  return health().ok && health().service == "tarnlink-broker" && !localServiceRepairRequired();
+  return health().ok && BrokerAnswers::namesSystemBroker(health()) && !localServiceRepairRequired();
 }
 
 bool AppModel::localServiceRepairRequired() const {
@@ -111,11 +153,11 @@ bool AppModel::localServiceUnavailableNeedsManualCheck() const {
 }
 
 bool AppModel::localServiceBrokerOfflineGraceElapsed() const {
-  using Kind = LocalServiceStartPhase::Kind;
-  const Kind phase = localServiceStartPhase().kind();
+  const RootSurfaceStartupPhase phase = localServiceStartPhase().rootSurfacePhase();
   return isInstalled(localServiceStatus()) && localServiceStatus().launchAgent == "loaded" &&
          !serviceHealthyAndVerified() && !isAnswering(localServiceStatus()) &&
-         (phase == Kind::starting || phase == Kind::waitingForBroker) && localServiceStartElapsedSeconds() > 4;
+         (phase == RootSurfaceStartupPhase::starting || phase == RootSurfaceStartupPhase::waitingForBroker) &&
+         localServiceStartElapsedSeconds() > 4;
 }
 
 bool AppModel::serviceHealthyAndVerified() const { return brokerHealthReady() && brokerIdentityVerified(); }

@@ -11,12 +11,14 @@
 #include "app/broker/ProxyRecords.h"
 #include "app/broker/ServiceRecords.h"
 #include "app/model/AppModelCollaborators.h"
-#include "app/session/KeychainVault.h"
+#include "app/model/Cancellation.h"
+#include "app/model/ModelLoop.h"
+#include "app/model/Observable.h"
+#include "app/model/StatusBanner.h"
 #include "app/service/LocalServiceStartPhase.h"
 #include "app/service/LocalServiceStatus.h"
-#include "app/model/Observable.h"
+#include "app/session/KeychainVault.h"
 #include "app/session/OperatorBootstrapReader.h"
-#include "app/model/StatusBanner.h"
 #include "support/SecretBytes.h"
 #include "vault/LocalAgentProfileStore.h"
 
@@ -26,6 +28,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,13 +36,35 @@
 
 namespace orv {
 
+namespace test {
+struct AppModelTestAccess;
+}
+
 // The application's one model object. It lives on the main thread for the whole process; every
 // window, panel and view observes it, and every operation of the application is a member of it.
 //
-// Observable properties are public: views read them with `model.name()` and the operations (and the
-// views that bind form fields) assign them with `model.name = value`. Each assignment emits
-// objectWillChange with the property's name just before the value is stored, equal values included.
-// Plain members announce nothing.
+// The interface for views comes in three sections:
+// - Observable state: public properties. Views read them with `model.name()`; the operations, and
+//   the views that bind form fields, assign them with `model.name = value`. Each assignment emits
+//   objectWillChange with the property's name just before the value is stored, equal values
+//   included; views follow the changes through a ModelObserver.
+// - Commands: what a view's slot calls and forgets. A command never throws; every failure ends on
+//   the status line or in the start phase. The asynchronous ones may be awaited by other operations
+//   (and tests); a view does not need to.
+// - Accessors: the derived conditions and texts that screens show, and the collaborators screens
+//   read (`userPresence()`, `preferences()`, `clock()`).
+// Everything else (the steps that throw, the probes, the loops, the re-entry flags and counters) is
+// private; tests reach it only through test::AppModelTestAccess.
+//
+// Coroutine lifetimes, one rule for every member coroutine: it may outlive the model (a view starts a
+// command and forgets it), so after every co_await it touches the model, a member or a reference into
+// it, only once `alive` (an Alive taken before the first co_await) says the model is still there;
+// when it is not, the coroutine returns at once. What it awaits on it holds by its own references
+// (a copy of the collaborator's shared pointer, a copy of the reader), never through the model. The
+// model's destructor ends `alive` first, then wakes every sleep of the model's clock, which all
+// wait on the model's cancellation: a coroutine asleep resumes at once, sees the guard and ends, so
+// none stays suspended after the model. Requests, probes and script runs end on their own
+// time-outs and then see the guard the same way.
 class AppModel final : public QObject, private ChangeAnnouncer {
   Q_OBJECT
 
@@ -47,6 +72,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Starts nothing: no task, timer, child process, request or file access; only the first-run flag
   // is read from the preferences.
   explicit AppModel(AppModelCollaborators collaborators, QObject* parent = nullptr);
+  ~AppModel() override;
 
  signals:
   void objectWillChange(const QString& property);
@@ -56,6 +82,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   AppModelCollaborators collaborators_;
 
  public:
+  // ===== Observable state
+
   Observable<QUrl> brokerURL{*this, "brokerURL",
                              QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
   Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
@@ -76,8 +104,6 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<std::optional<StatusBanner>> statusBanner{*this, "statusBanner", std::nullopt};
   // The text of the last failure, until a banner for another text is published.
   Observable<std::optional<std::string>> lastActionError{*this, "lastActionError", std::nullopt};
-  // Banner sequence counter; only grows.
-  int64_t statusSeq = 0;
   Observable<std::string> vaultStatus{*this, "vaultStatus", "Locked"};
   Observable<std::string> newMasterKeyAgentID{*this, "newMasterKeyAgentID", "hermes"};
   Observable<std::string> newMasterKeyName{*this, "newMasterKeyName", "Hermes Agent"};
@@ -128,12 +154,6 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<LocalServiceStartPhase> localServiceStartPhase{*this, "localServiceStartPhase",
                                                             LocalServiceStartPhase::idle};
   Observable<int64_t> localServiceStartElapsedSeconds{*this, "localServiceStartElapsedSeconds", 0};
-  // The one-second ticker of the current start; releasing the handle does not cancel the work.
-  std::optional<QFuture<void>> startElapsedTask;
-  // The loopback listener watchdog.
-  std::optional<QFuture<void>> brokerListenerHandoffTask;
-  // Re-entry guard of the dashboard-handoff attach.
-  bool brokerAttachInProgress = false;
   Observable<KeychainTrustStatusResponse> keychainTrustStatus{*this, "keychainTrustStatus",
                                                               KeychainTrustStatusResponse::empty};
   Observable<std::string> keychainTrustMessage{*this, "keychainTrustMessage", ""};
@@ -149,8 +169,6 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<std::optional<std::string>> secureEnclaveUnlockFeedback{*this, "secureEnclaveUnlockFeedback",
                                                                      std::nullopt};
   Observable<bool> secureEnclaveUnlockFeedbackIsError{*this, "secureEnclaveUnlockFeedbackIsError", false};
-  // The one shared read of the sealed unlock file, which concurrent callers await together, is kept
-  // by `operatorBootstrapReader` below, where the secret stays in wiped buffers.
   // Keys of running operations, for the views' progress and disabled states.
   Observable<std::set<std::string>> runningActions{*this, "runningActions", {}};
   Observable<int64_t> agentSetupCopySeq{*this, "agentSetupCopySeq", 0};
@@ -158,90 +176,58 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   Observable<bool> isRefreshing{*this, "isRefreshing", false};
   Observable<bool> isCreatingMasterKey{*this, "isCreatingMasterKey", false};
 
-  const BrokerClient client{collaborators_.client};
-  const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
-                            "root-key", "operator-bootstrap", collaborators_.secretStore};
-  const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,
-                                                 *collaborators_.keyBackend};
-  const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};
-  // Reads the operator unlock secret where the broker's unlock method says it lies.
-  const OperatorBootstrapReader operatorBootstrapReader{collaborators_.homeDirectory, *collaborators_.userPresence,
-                                                        *collaborators_.keyBackend};
-
   static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");
 
-  const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
+  // ===== Commands. None of them throws.
 
-  // --- First-run mirror of the dashboard's flag.
-  void markWebFirstRunCompleted();
-  void clearWebFirstRunCompleted();
-  // An install that ever turned hardware-sealed unlock on or off is never offered the first-run choice.
-  void migrateFirstRunVaultModeForExistingUsers();
-
-  // --- Status line.
-  // Reports a failure: the banner is of the error kind (none when the line already shows the text).
-  void fail(const std::string& message);
-  // The display text of a failure.
-  std::string friendlyErrorMessage(const std::exception& error) const;
-
-  // --- Operator surfaces.
-  // Empties the lists that need an operator session, forgets the proof and the last handoff check,
-  // then shows `message` on the status line.
-  void lockOperatorSurfaces(const std::string& message);
-  // {"x-orv-operator-session": id} while a session is held, else nothing.
-  BrokerClient::Headers operatorHeaders() const;
-  static BrokerClient::Headers operatorHeaders(const std::string& sessionId);
-  // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
-  bool needsMacOSApproval() const;
-
-  // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
+  // Brings the model's picture of the broker up to date; a call made while one runs returns at once.
+  // Every ending is reported through the status line and the start phase.
+  QCoro::Task<void> refresh();
   // Runs the script's `status` and stores the record; when the record does not say whether a broker
   // listens, asks the broker port directly. A failed run leaves the "unavailable" placeholder and,
   // unless a broker still answers, a failed health record and locked operator surfaces.
   QCoro::Task<void> refreshLocalServiceStatus();
-  // Polls `status` (6 s per run, 1.5 s apart) until the script reports a listening broker (true), a
-  // state no wait will cure (false) or the deadline (whether the last record answers).
-  QCoro::Task<bool> waitForBrokerListening(int deadlineSeconds);
-  QCoro::Task<bool> loopbackPortIsListening(uint16_t port);
-  // Whether a healthy system broker answers GET /health at `url` within one second.
-  QCoro::Task<bool> probeBrokerHealthDirect(QUrl url);
-  // Checks afresh that `brokerURL` is the trusted loopback address and that its listener passes
-  // the peer check; stores and returns the verdict. Nothing is sent to the broker.
-  QCoro::Task<bool> ensureBrokerIdentityVerified();
-
-  // --- Operator session (AppModelOperatorSession.cpp).
-  // Ends with a usable session, or with none when the broker does not require sessions; throws
-  // otherwise. The broker's identity is checked first: a broker that fails it gets nothing.
-  QCoro::Task<void> ensureOperatorSession(OperatorStatus status);
-  // Whether the broker still accepts the held session; a refused one is dropped (surfaces locked).
-  QCoro::Task<bool> verifyExistingOperatorSession();
-  QCoro::Task<std::optional<SecretBytes>> operatorBootstrapSecret(OperatorStatus status);
-  QCoro::Task<std::optional<SecretBytes>> readLocalOperatorBootstrap(std::string stateDir) const;
-  QCoro::Task<std::optional<SecretBytes>> readSealedOperatorBootstrap(std::string stateDir) const;
-  static bool isInvalidOrExpiredOperatorSession(const std::exception& error);
-  static bool isOperatorPassphraseRequired(const std::exception& error);
+  // Replaces a stale or mismatched broker unless it runs the installed build from the installed
+  // root. True when the broker may stay or was replaced by a healthy, verified one.
+  QCoro::Task<bool> reconcileServiceOnLaunch();
+  // The user's start or repair: runs the script's `install`, then waits for the broker, hands a
+  // stale one to the takeover or refreshes. Ignored while a start or stop runs.
+  QCoro::Task<void> installOrStartLocalService();
+  // The confirmed primary action of the first-run and overview screens.
+  QCoro::Task<void> confirmLocalServiceStartOrRepair();
+  // Ignored while a start or stop runs.
+  QCoro::Task<void> stopLocalService();
+  // The light check that lets the dashboard replace the splash as soon as a broker answers during
+  // a start: loads no lists. Runs one at a time.
+  QCoro::Task<void> attachToObservedBrokerForDashboardHandoff();
   // Drops the session and what was loaded with it; nothing is sent to the broker.
   void lockOperatorSession();
+  // The first-run mirror of the dashboard's flag.
+  void markWebFirstRunCompleted();
+  void clearWebFirstRunCompleted();
+  // An install that ever turned hardware-sealed unlock on or off is never offered the first-run choice.
+  void migrateFirstRunVaultModeForExistingUsers();
+  // Puts the service's build and status facts (no secret of any kind) on the clipboard.
+  void copyServiceDebugInfo();
+
+  // ===== Accessors for what screens read
+
+  const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
+  const platform::UserPresence& userPresence() const { return *collaborators_.userPresence; }
+  Preferences& preferences() const { return *collaborators_.preferences; }
+  Clock& clock() const { return *collaborators_.clock; }
+
+  // The display text of a failure.
+  std::string friendlyErrorMessage(const std::exception& error) const;
+
+  // Operator session.
+  // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
+  bool needsMacOSApproval() const;
   std::string operatorUnlockPromptMessage(const OperatorStatus& status) const;
   bool operatorUnlocked() const;
   bool operatorLocked() const;
 
-  // --- Refresh cycle and takeover (AppModelRefresh.cpp).
-  // Brings the model's picture of the broker up to date; a call made while one runs returns at once.
-  // Never fails: every ending is reported through the status line and the start phase.
-  QCoro::Task<void> refresh();
-  // Replaces a stale or mismatched broker unless it runs the installed build from the installed
-  // root. True when the broker may stay or was replaced by a healthy, verified one.
-  QCoro::Task<bool> reconcileServiceOnLaunch();
-  QCoro::Task<std::optional<LocalPosture>> probeRunningBrokerIdentity();
-  // True once nothing accepts connections on the broker port (polled every 0.2 s until `timeout`).
-  QCoro::Task<bool> waitForListenerFree(double timeout);
-  // `ORV_TAKEOVER_WAIT_SECONDS`, 1...60, default 5.
-  double takeoverWaitSeconds() const;
-  void reconcileStartPhase();
-  bool developmentBrokerMatchesRuntime(const LocalPosture& posture) const;
-
-  // --- Service conditions, on the current state.
+  // Service conditions, on the current state.
   bool brokerHealthReady() const;
   bool localServiceRepairRequired() const;
   bool localServiceUnavailableNeedsManualCheck() const;
@@ -250,31 +236,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   bool localServiceStartUnderWay() const;
   bool localServiceOffline() const;
 
-  // --- Service start, repair and stop. None of these fails: every failure ends in a start phase
-  // or on the status line.
-  // The user's start or repair: runs the script's `install`, then waits for the broker, hands a
-  // stale one to the takeover or refreshes. Ignored while a start or stop runs.
-  QCoro::Task<void> installOrStartLocalService();
-  // The confirmed primary action of the first-run and overview screens.
-  QCoro::Task<void> confirmLocalServiceStartOrRepair();
-  // Ignored while a start or stop runs.
-  QCoro::Task<void> stopLocalService();
-  // Leaves a first-run breadcrumb and shows the phase's title and detail when it has them.
-  void setStartPhase(const LocalServiceStartPhase& phase);
-  // Restarts the elapsed-seconds counter of the current start at 0.
-  void startStartElapsedTicker();
-
-  // --- Dashboard handoff attach.
-  // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,
-  // then runs the listener handler once. Replaces the running watchdog.
-  void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds);
-  void handleBrokerListeningObservedForDashboardHandoff();
-  // The light check that lets the dashboard replace the splash as soon as a broker answers during
-  // a start: loads no lists. Runs one at a time; never fails.
-  QCoro::Task<void> attachToObservedBrokerForDashboardHandoff();
-  void bringMainWindowForwardForDashboardHandoff();
-
-  // --- Service texts.
+  // Service texts.
   std::string localServicePrimaryActionTitle() const;
   // A system symbol name.
   std::string localServicePrimaryActionIcon() const;
@@ -285,19 +247,131 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   std::string localServiceStatusDetail() const;
   std::string serviceRootDisplay() const;
   std::string serviceBuildSummary() const;
-  // Puts the service's build and status facts (no secret of any kind) on the clipboard.
-  void copyServiceDebugInfo();
 
  private:
+  friend struct test::AppModelTestAccess;
+
+  // A member coroutine's hold on the model (see the rule above): true until the model's destructor
+  // begins. It holds the model's cancellation, on which its sleeps wait, for as long as it lives.
+  class Alive {
+   public:
+    explicit Alive(const AppModel& model) : lifetime_(model.lifetime_) {}
+    explicit operator bool() const { return !lifetime_->isCancelled(); }
+    const Cancellation& cancellation() const { return *lifetime_; }
+
+   private:
+    std::shared_ptr<const Cancellation> lifetime_;
+  };
+
   void announceWillChange(const QString& property) override { emit objectWillChange(property); }
+
+  // --- Status line (AppModel.cpp).
   void statusMessageDidSet(const std::string& previous);
   void publishBanner(const std::string& message);
+  // Reports a failure: the banner is of the error kind (none when the line already shows the text).
+  void fail(const std::string& message);
+  // The steps of a command, run to their end; an error that still escapes them goes to the status
+  // line like any other failure, never to the view that started the command.
+  QCoro::Task<void> asCommand(QCoro::Task<void> steps);
+  QCoro::Task<bool> asCommand(QCoro::Task<bool> steps);
   bool legacyKeychainEnabled() const;
   std::string shortPath(const std::optional<std::string>& path) const;
+  // The port of `brokerURL`, else the identity's broker port; nothing when neither is a TCP port.
+  std::optional<uint16_t> brokerPort() const;
+
+  // --- Operator surfaces and session (AppModel.cpp, AppModelOperatorSession.cpp).
+  // Empties the lists that need an operator session, forgets the proof and the last handoff check,
+  // then shows `message` on the status line.
+  void lockOperatorSurfaces(const std::string& message);
+  // The six lists that need an operator session.
+  void emptySessionBoundLists();
+  // {"x-orv-operator-session": id} while a session is held, else nothing.
+  BrokerClient::Headers operatorHeaders() const;
+  static BrokerClient::Headers operatorHeaders(const std::string& sessionId);
+  // Ends with a usable session, or with none when the broker does not require sessions; throws
+  // otherwise. The broker's identity is checked first: a broker that fails it gets nothing.
+  QCoro::Task<void> ensureOperatorSession(OperatorStatus status);
+  // Whether the broker still accepts the held session; a refused one is dropped (surfaces locked).
+  QCoro::Task<bool> verifyExistingOperatorSession();
+  QCoro::Task<std::optional<SecretBytes>> operatorBootstrapSecret(OperatorStatus status);
+  QCoro::Task<std::optional<SecretBytes>> readLocalOperatorBootstrap(std::string stateDir) const;
+  QCoro::Task<std::optional<SecretBytes>> readSealedOperatorBootstrap(std::string stateDir) const;
+  static bool isInvalidOrExpiredOperatorSession(const std::exception& error);
+  static bool isOperatorPassphraseRequired(const std::exception& error);
+
+  // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
+  QCoro::Task<void> refreshLocalServiceStatusSteps();
+  // Polls `status` (6 s per run, 1.5 s apart) until the script reports a listening broker (true), a
+  // state no wait will cure (false) or the deadline (whether the last record answers).
+  QCoro::Task<bool> waitForBrokerListening(int deadlineSeconds);
+  QCoro::Task<bool> loopbackPortIsListening(uint16_t port);
+  // Whether a healthy system broker answers GET /health at `url` within one second.
+  QCoro::Task<bool> probeBrokerHealthDirect(QUrl url);
+  // Checks afresh that `brokerURL` is the trusted loopback address and that its listener passes
+  // the peer check; stores and returns the verdict. Nothing is sent to the broker.
+  QCoro::Task<bool> ensureBrokerIdentityVerified();
+
+  // --- Refresh cycle and takeover (AppModelRefresh.cpp).
+  QCoro::Task<void> refreshSteps();
   QCoro::Task<void> runRefreshSteps();
   void endRefreshWithServiceFailure();
   void endRefreshWithRequestFailure(const std::string& description);
   QCoro::Task<void> loadOperatorLists();
+  QCoro::Task<bool> reconcileServiceOnLaunchSteps();
+  QCoro::Task<std::optional<LocalPosture>> probeRunningBrokerIdentity();
+  // True once nothing accepts connections on the broker port (polled every 0.2 s until `timeout`).
+  QCoro::Task<bool> waitForListenerFree(double timeout);
+  // `ORV_TAKEOVER_WAIT_SECONDS`, 1...60, default 5.
+  double takeoverWaitSeconds() const;
+  // Re-derives the start phase from the state the refresh or the attach step left.
+  void reconcileStartPhase();
+  // The three unauthenticated answers of the refresh and the attach step, from a broker that names
+  // itself the system's broker: stored, with the vault word they carry.
+  void adoptBrokerAnswers(const BrokerHealth& answeredHealth, const LocalPosture& answeredPosture,
+                          const OperatorStatus& answeredStatus);
+
+  // --- Service start, repair and stop (AppModelServiceStart.cpp). Every failure ends in a start
+  // phase or on the status line.
+  QCoro::Task<void> installOrStartSteps();
+  QCoro::Task<void> confirmStartOrRepairSteps();
+  QCoro::Task<void> stopSteps();
+  // Leaves a first-run breadcrumb and shows the phase's title and detail when it has them.
+  void setStartPhase(const LocalServiceStartPhase& phase);
+  // Restarts the elapsed-seconds counter of the current start at 0.
+  void startStartElapsedTicker();
+  QCoro::Task<void> tickElapsedSeconds(ModelLoop loop);
+
+  // --- Dashboard handoff attach (AppModelAttach.cpp).
+  // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,
+  // then runs the listener handler once. Replaces the running watchdog.
+  void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds);
+  QCoro::Task<void> watchBrokerListener(uint16_t port, std::chrono::steady_clock::time_point deadline, ModelLoop loop);
+  void handleBrokerListeningObservedForDashboardHandoff();
+  QCoro::Task<void> attachSteps();
+  void bringMainWindowForwardForDashboardHandoff();
+
+  // Cancelled first thing in the destructor (see the rule above).
+  const std::shared_ptr<Cancellation> lifetime_ = std::make_shared<Cancellation>();
+  // Banner sequence counter; only grows.
+  int64_t statusSeq = 0;
+  // The one-second ticker of the current start; releasing the handle does not cancel the work.
+  std::optional<QFuture<void>> startElapsedTask;
+  // The loopback listener watchdog.
+  std::optional<QFuture<void>> brokerListenerHandoffTask;
+  // Re-entry guard of the dashboard-handoff attach.
+  bool brokerAttachInProgress = false;
+
+  const BrokerClient client{collaborators_.client};
+  const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
+                            "root-key", "operator-bootstrap", collaborators_.secretStore};
+  const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,
+                                                 *collaborators_.keyBackend};
+  const std::shared_ptr<LocalServiceRunner> localService{collaborators_.localService};
+  // Reads the operator unlock secret where the broker's unlock method says it lies. The one shared
+  // read of the sealed unlock file, which concurrent callers await together, is kept there, where
+  // the secret stays in wiped buffers.
+  const OperatorBootstrapReader operatorBootstrapReader{collaborators_.homeDirectory, *collaborators_.userPresence,
+                                                        *collaborators_.keyBackend};
 };
 
 }  // namespace orv

@@ -1,13 +1,16 @@
 #include "app/model/AppModel.h"
-#include "app/model/ModelLoop.h"
+#include "app/model/BrokerAnswers.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/model/Outcome.h"
+#include "app/model/RefreshDecisions.h"
 #include "app/model/ServiceConditions.h"
-#include "support/Text.h"
+#include "core/OperatorSessionRules.h"
+#include "core/ServiceStatusCheck.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <chrono>
+#include <memory>
 
 namespace orv {
 
@@ -18,35 +21,6 @@ using namespace std::chrono_literals;
 constexpr auto listenerProbePause = 500ms;
 constexpr double attachRequestTimeoutSeconds = 6;
 
-// Runs off the model: it holds the model weakly and its own references to the clock and prober.
-QCoro::Task<void> watchBrokerListener(QPointer<AppModel> model, std::shared_ptr<Clock> clock,
-                                      std::shared_ptr<PortProber> prober, uint16_t port,
-                                      std::chrono::steady_clock::time_point deadline, ModelLoop loop) {
-  try {
-    while (!loop.cancelled() && model && clock->now() < deadline) {
-      const bool accepted = co_await prober->loopbackPortIsListening(port);
-      // A stop that cancelled the watchdog while the probe ran must not see an attach.
-      if (loop.cancelled()) break;
-      if (accepted) {
-        if (model) model->handleBrokerListeningObservedForDashboardHandoff();
-        break;
-      }
-      co_await clock->sleep(listenerProbePause);
-    }
-  } catch (...) {
-    // The watchdog is a convenience; the start and the shell's own watchdog still attach.
-  }
-  loop.finish();
-}
-
-QCoro::Task<void> attachWhileModelExists(QPointer<AppModel> model) {
-  try {
-    if (model) co_await model->attachToObservedBrokerForDashboardHandoff();
-  } catch (...) {
-    // The attach step reports nothing: the start and the shell's watchdog try again.
-  }
-}
-
 }  // namespace
 
 void AppModel::startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds) {
@@ -54,37 +28,61 @@ void AppModel::startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds) {
   localServiceBrokerListeningObserved = ServiceConditions::isAnswering(localServiceStatus());
 
   const auto deadline = collaborators_.clock->now() + std::chrono::seconds(deadlineSeconds);
-  const int64_t port = brokerURL().port() >= 0 ? brokerURL().port() : runtimeIdentity().brokerPort;
-  if (port < 0 || port > 65535) return;
+  const std::optional<uint16_t> port = brokerPort();
+  if (!port) return;
 
   const ModelLoop loop;
   brokerListenerHandoffTask = loop.handle();
-  watchBrokerListener(QPointer<AppModel>(this), collaborators_.clock, collaborators_.portProber,
-                      static_cast<uint16_t>(port), deadline, loop);
+  watchBrokerListener(*port, deadline, loop);
+}
+
+QCoro::Task<void> AppModel::watchBrokerListener(uint16_t port, std::chrono::steady_clock::time_point deadline,
+                                                ModelLoop loop) {
+  const Alive alive(*this);
+  const std::shared_ptr<Clock> clock = collaborators_.clock;
+  const std::shared_ptr<PortProber> prober = collaborators_.portProber;
+  try {
+    while (!loop.cancelled() && alive && clock->now() < deadline) {
+      const bool accepted = co_await prober->loopbackPortIsListening(port);
+      // A stop that cancelled the watchdog while the probe ran must not see an attach.
+      if (loop.cancelled() || !alive) break;
+      if (accepted) {
+        handleBrokerListeningObservedForDashboardHandoff();
+        break;
+      }
+      co_await clock->sleep(listenerProbePause, alive.cancellation());
+    }
+  } catch (...) {
+    // The watchdog is a convenience; the start and the shell's own watchdog still attach.
+  }
+  loop.finish();
 }
 
 void AppModel::handleBrokerListeningObservedForDashboardHandoff() {
   if (!localServiceStartUnderWay()) return;
   if (ServiceConditions::isRepairState(localServiceStatus())) return;
   localServiceBrokerListeningObserved = true;
-  localServiceMessage = "Local service is running";
+  localServiceMessage = std::string(ServiceStatusCheck::serviceRunningMessage);
   bringMainWindowForwardForDashboardHandoff();
-  attachWhileModelExists(QPointer<AppModel>(this));
+  // Not awaited: the attach runs on by itself and, like every command, reports nothing by throwing.
+  attachToObservedBrokerForDashboardHandoff();
 }
 
-QCoro::Task<void> AppModel::attachToObservedBrokerForDashboardHandoff() {
+QCoro::Task<void> AppModel::attachToObservedBrokerForDashboardHandoff() { return asCommand(attachSteps()); }
+
+QCoro::Task<void> AppModel::attachSteps() {
   if (brokerAttachInProgress || serviceHealthyAndVerified() || !localServiceStartUnderWay() ||
       ServiceConditions::isRepairState(localServiceStatus())) {
     co_return;
   }
+  const Alive alive(*this);
   brokerAttachInProgress = true;
-  const QPointer<AppModel> alive(this);
-  const auto endStep = qScopeGuard([alive] {
+  const auto endStep = qScopeGuard([this, alive] {
     if (!alive) return;
-    alive->brokerAttachInProgress = false;
-    alive->reconcileStartPhase();
-    alive->migrateFirstRunVaultModeForExistingUsers();
-    if (alive->shouldOfferTouchIDSetup()) alive->shouldOfferTouchIDSetup = false;
+    brokerAttachInProgress = false;
+    reconcileStartPhase();
+    migrateFirstRunVaultModeForExistingUsers();
+    if (shouldOfferTouchIDSetup()) shouldOfferTouchIDSetup = false;
   });
 
   const bool healthy = co_await probeBrokerHealthDirect(brokerURL());
@@ -93,61 +91,43 @@ QCoro::Task<void> AppModel::attachToObservedBrokerForDashboardHandoff() {
   // All three are sent at once; a failure of any of them stores nothing.
   const QUrl url = brokerURL();
   const BrokerClient attachClient(attachRequestTimeoutSeconds);
-  auto healthRequest = attachClient.get<BrokerHealth>(url, QStringLiteral("/health"));
-  auto postureRequest = attachClient.get<LocalPosture>(url, QStringLiteral("/v1/local-posture"));
-  auto statusRequest = attachClient.get<OperatorStatus>(url, QStringLiteral("/v1/operator/status"));
-  std::optional<BrokerHealth> answeredHealth;
-  std::optional<LocalPosture> answeredPosture;
-  std::optional<OperatorStatus> answeredStatus;
-  try {
-    answeredHealth = co_await std::move(healthRequest);
-  } catch (const std::exception&) {
-  }
-  try {
-    answeredPosture = co_await std::move(postureRequest);
-  } catch (const std::exception&) {
-  }
-  try {
-    answeredStatus = co_await std::move(statusRequest);
-  } catch (const std::exception&) {
-  }
-  if (!alive || !answeredHealth || !answeredPosture || !answeredStatus) co_return;
-  if (answeredHealth->service != std::optional<std::string>("tarnlink-broker")) co_return;
+  QCoro::Task<BrokerHealth> healthRequest = attachClient.get<BrokerHealth>(url, QStringLiteral("/health"));
+  QCoro::Task<LocalPosture> postureRequest = attachClient.get<LocalPosture>(url, QStringLiteral("/v1/local-posture"));
+  QCoro::Task<OperatorStatus> statusRequest =
+      attachClient.get<OperatorStatus>(url, QStringLiteral("/v1/operator/status"));
+  auto answers = co_await allOf(std::move(healthRequest), std::move(postureRequest), std::move(statusRequest));
+  if (!alive || !answers) co_return;
+  const auto& [answeredHealth, answeredPosture, answeredStatus] = *answers;
+  if (!BrokerAnswers::namesSystemBroker(answeredHealth)) co_return;
 
-  health = *answeredHealth;
-  localPosture = *answeredPosture;
-  operatorStatus = *answeredStatus;
-  if (answeredHealth->vault) {
-    vaultStatus = *answeredHealth->vault;
-    if (lowercased(trimmed(*answeredHealth->vault)) == "unconfigured") clearWebFirstRunCompleted();
-  } else {
-    vaultStatus = answeredHealth->ok ? "Local vault active" : "Locked";
-  }
+  adoptBrokerAnswers(answeredHealth, answeredPosture, answeredStatus);
   localServiceBrokerListeningObserved = true;
-  localServiceMessage = "Local service is running";
+  localServiceMessage = std::string(ServiceStatusCheck::serviceRunningMessage);
 
-  if (runtimeIdentity().lane == ORVRuntimeLane::development && !developmentBrokerMatchesRuntime(*answeredPosture)) {
+  if (runtimeIdentity().lane == ORVRuntimeLane::development &&
+      !RefreshDecisions::developmentBrokerMatchesRuntime(answeredPosture, runtimeIdentity())) {
     brokerIdentityVerified = false;
-    lockOperatorSurfaces("Verify the development broker identity before loading the dashboard.");
+    lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyDevelopmentBroker));
     co_return;
   }
   const bool verified = co_await ensureBrokerIdentityVerified();
   if (!alive) co_return;
   if (!verified) {
-    lockOperatorSurfaces("Verify the local broker before loading the dashboard.");
+    lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyBroker));
     co_return;
   }
 
-  if (answeredStatus->enabled && operatorSessionID().empty() && answeredStatus->unlockMethod == "local-file") {
+  const OperatorStatus sessionStatus = answeredStatus;
+  if (sessionStatus.enabled && operatorSessionID().empty() && sessionStatus.unlockMethod == localFileUnlockMethod) {
     try {
-      co_await ensureOperatorSession(*answeredStatus);
+      co_await ensureOperatorSession(sessionStatus);
     } catch (const std::exception&) {
       // Without a session the dashboard still loads; it asks for the unlock itself.
     }
     if (!alive) co_return;
   }
 
-  statusMessage = "Local service is running";
+  statusMessage = std::string(ServiceStatusCheck::serviceRunningMessage);
   if (!needsMacOSApproval()) {
     ORVFirstRunDiagnostics::breadcrumb("handoff-attach: localServiceStartPhase = .ready (splash->dashboard root swap)");
     localServiceStartPhase = LocalServiceStartPhase::ready;

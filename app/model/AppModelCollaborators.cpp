@@ -3,10 +3,7 @@
 #include "app/session/BrokerProbes.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroTimer>
 #include <QtConcurrent>
-
-
 
 namespace orv {
 
@@ -15,7 +12,9 @@ namespace {
 class SystemClock final : public Clock {
  public:
   std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
-  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration); }
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) override {
+    return sleepUnlessCancelled(duration, cancellation);
+  }
 };
 
 class ControllerServiceRunner final : public LocalServiceRunner {

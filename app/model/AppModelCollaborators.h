@@ -2,17 +2,18 @@
 
 #include "app/broker/BrokerClient.h"
 #include "app/model/AppMetadata.h"
+#include "app/model/Cancellation.h"
 #include "app/service/LocalServiceCommand.h"
 #include "app/service/LocalServiceController.h"
 #include "app/service/LocalServiceStatus.h"
 #include "core/BrokerPeerIdentity.h"
 #include "core/ORVRuntimeIdentity.h"
-#include "support/Environment.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyBackend.h"
 #include "platform/Preferences.h"
 #include "platform/SecretStore.h"
 #include "platform/UserPresence.h"
+#include "support/Environment.h"
 
 #include <QCoro/QCoroTask>
 
@@ -30,8 +31,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::chrono::steady_clock::time_point now() const = 0;
-  // Resumes on the main thread after `duration`.
-  virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration) = 0;
+  // Resumes on the main thread after `duration`, or at once when `cancellation` is cancelled first
+  // (see Cancellation); `cancellation` must outlive the sleep.
+  virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) = 0;
 };
 
 // Runs the broker service's script. The model's only way to install, start, stop or ask the

@@ -9,24 +9,28 @@ namespace orv {
 
 QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
   if (!status.enabled) co_return;
+  const Alive alive(*this);
   // Before the session id or the unlock secret goes anywhere.
   const bool verified = co_await ensureBrokerIdentityVerified();
+  if (!alive) co_return;
   if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
 
   if (!operatorSessionID().empty()) {
     const bool accepted = co_await verifyExistingOperatorSession();
-    if (accepted) co_return;
+    if (!alive || accepted) co_return;
   }
 
   std::optional<SecretBytes> found = co_await operatorBootstrapSecret(status);
+  if (!alive) co_return;
   SecretBytes secret = OperatorSessionCalls::requireOperatorSecret(std::move(found), status.unlockMethod);
   OperatorSessionResponse session;
   try {
     session = co_await OperatorSessionCalls::mintOperatorSession(client, brokerURL(), std::move(secret));
   } catch (const std::exception& error) {
-    if (isOperatorPassphraseRequired(error)) operatorPassphraseRequired = true;
+    if (alive && isOperatorPassphraseRequired(error)) operatorPassphraseRequired = true;
     throw;
   }
+  if (!alive) co_return;
   operatorSessionID = session.sessionId;
   operatorPassphraseRequired = false;
   statusMessage = std::string(OperatorSessionText::sessionUnlocked);
@@ -34,8 +38,10 @@ QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
 
 QCoro::Task<bool> AppModel::verifyExistingOperatorSession() {
   if (operatorSessionID().empty()) co_return false;
+  const Alive alive(*this);
   const bool accepted = co_await OperatorSessionCalls::operatorSessionAccepted(
       client, brokerURL(), QString::fromStdString(operatorSessionID()));
+  if (!alive) co_return false;
   if (accepted) co_return true;
   operatorSessionID = "";
   lockOperatorSurfaces(std::string(OperatorSessionText::refreshingSession));
@@ -43,8 +49,10 @@ QCoro::Task<bool> AppModel::verifyExistingOperatorSession() {
 }
 
 QCoro::Task<std::optional<SecretBytes>> AppModel::operatorBootstrapSecret(OperatorStatus status) {
-  // The state directory as the script last reported it, taken when the read starts.
-  std::optional<SecretBytes> secret = co_await operatorBootstrapReader.operatorBootstrapSecret(
+  // The reader's own copy: a read in flight keeps using it, and still shares the one sealed read,
+  // when the model goes away. The state directory is the script's last report, taken now.
+  const OperatorBootstrapReader reader = operatorBootstrapReader;
+  std::optional<SecretBytes> secret = co_await reader.operatorBootstrapSecret(
       std::move(status), localServiceStatus().stateDir, vault, legacyKeychainEnabled());
   co_return secret;
 }
@@ -71,12 +79,8 @@ bool AppModel::isOperatorPassphraseRequired(const std::exception& error) {
 
 void AppModel::lockOperatorSession() {
   operatorSessionID = "";
-  approvals = {};
-  connections = {};
-  masterKeys = {};
-  proxyProfiles = {};
-  proxyServices = {};
-  auditEvents = {};
+  // The proof and the last handoff check stay.
+  emptySessionBoundLists();
   statusMessage = std::string(OperatorSessionText::sessionLocked);
 }
 

@@ -1,13 +1,17 @@
 #include "app/model/AppModel.h"
 
 #include "app/broker/ConnectorRecords.h"
+#include "app/model/BrokerAnswers.h"
+#include "app/model/Outcome.h"
+#include "app/model/RefreshDecisions.h"
 #include "app/model/ServiceConditions.h"
-#include "core/ServiceStatusCheck.h"
+#include "core/OperatorSessionRules.h"
 #include "support/Text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace orv {
 
@@ -19,7 +23,6 @@ constexpr std::chrono::milliseconds listenerFreePollPause{200};
 constexpr double postureProbeTimeoutSeconds = 2;
 constexpr double defaultTakeoverWaitSeconds = 5;
 constexpr int newBrokerDeadlineSeconds = 30;
-constexpr std::string_view localFileUnlock = "local-file";
 
 namespace Text {
 constexpr std::string_view checking = "Checking ORV";
@@ -29,9 +32,6 @@ constexpr std::string_view unexpectedService = "Unexpected local service";
 constexpr std::string_view unexpectedServiceOnPort = "Unexpected local service on ORV port";
 constexpr std::string_view developmentLaneMismatch =
     "The local broker does not match this development lane. Repair & Restart to use the isolated dev service.";
-constexpr std::string_view verifyDevelopmentBroker =
-    "Verify the development broker identity before loading the dashboard.";
-constexpr std::string_view verifyBroker = "Verify the local broker before loading the dashboard.";
 constexpr std::string_view sessionLocked = "Operator session locked";
 constexpr std::string_view passphraseNeeded = "This Mac's vault needs your ORV password to finish unlocking.";
 constexpr std::string_view someDataMissing = "ORV service is on; some data could not refresh";
@@ -43,13 +43,6 @@ constexpr std::string_view restarted = "Restarted the background service.";
 std::string identityFailureText(const QUrl& brokerURL) {
   return "Local broker identity could not be verified at " + brokerURL.toString().toStdString() +
          ". Close any other service on that address, then try Repair & Restart.";
-}
-
-// A folder as the broker reports it: its path as text, without a trailing slash.
-std::string pathText(const std::filesystem::path& folder) {
-  std::string text = folder.string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
 }
 
 // The trimmed value when it is present and not empty.
@@ -66,22 +59,13 @@ bool sameTrimmedValue(const std::optional<std::string>& running, const std::opti
   return left && right && *left == *right;
 }
 
-// Awaits a request of a group that another request's failure has made pointless, so that nothing of
-// the group outlives the refresh; its own outcome no longer matters.
-template <typename T>
-QCoro::Task<void> settle(QCoro::Task<T>& request) {
-  if (request.isReady()) co_return;
-  try {
-    co_await request;
-  } catch (...) {
-    // Dropped with the group.
-  }
-}
-
 }  // namespace
 
-QCoro::Task<void> AppModel::refresh() {
+QCoro::Task<void> AppModel::refresh() { return asCommand(refreshSteps()); }
+
+QCoro::Task<void> AppModel::refreshSteps() {
   if (isRefreshing()) co_return;
+  const Alive alive(*this);
   isRefreshing = true;
   statusMessage = std::string(Text::checking);
   try {
@@ -89,6 +73,7 @@ QCoro::Task<void> AppModel::refresh() {
   } catch (const std::exception&) {
     // Every expected failure has its own ending; anything else must still release the guard below.
   }
+  if (!alive) co_return;
   reconcileStartPhase();
   isRefreshing = false;
   migrateFirstRunVaultModeForExistingUsers();
@@ -96,15 +81,21 @@ QCoro::Task<void> AppModel::refresh() {
 }
 
 QCoro::Task<void> AppModel::runRefreshSteps() {
-  co_await refreshLocalServiceStatus();
+  const Alive alive(*this);
+  co_await refreshLocalServiceStatusSteps();
+  if (!alive) co_return;
 
   if (isStaleOrMismatched(localServiceStatus()) && !isPortConflict(localServiceStatus()) &&
       !localServiceReconcileInProgress()) {
     // Lowered so that the refresh the takeover runs after replacing the broker runs in full.
     isRefreshing = false;
-    const bool replaced = co_await reconcileServiceOnLaunch();
+    const bool replaced = co_await reconcileServiceOnLaunchSteps();
+    if (!alive) co_return;
     isRefreshing = true;
-    if (replaced) co_await refreshLocalServiceStatus();
+    if (replaced) {
+      co_await refreshLocalServiceStatusSteps();
+      if (!alive) co_return;
+    }
   }
 
   const LocalServiceStatus& status = localServiceStatus();
@@ -118,68 +109,52 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
   QCoro::Task<LocalPosture> postureRequest = client.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
   QCoro::Task<OperatorStatus> statusRequest =
       client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
-  std::optional<BrokerHealth> fetchedHealth;
-  std::optional<LocalPosture> fetchedPosture;
-  std::optional<OperatorStatus> fetchedStatus;
-  std::optional<std::string> failure;
-  try {
-    fetchedHealth = co_await healthRequest;
-    fetchedPosture = co_await postureRequest;
-    fetchedStatus = co_await statusRequest;
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  if (failure) {
-    co_await settle(postureRequest);
-    co_await settle(statusRequest);
-    endRefreshWithRequestFailure(*failure);
+  auto answers = co_await allOf(std::move(healthRequest), std::move(postureRequest), std::move(statusRequest));
+  if (!alive) co_return;
+  if (!answers) {
+    endRefreshWithRequestFailure(answers.failure());
     co_return;
   }
+  const auto& [fetchedHealth, fetchedPosture, fetchedStatus] = *answers;
 
-  health = *fetchedHealth;
-  localPosture = *fetchedPosture;
-
-  if (fetchedHealth->service != ServiceStatusCheck::systemBrokerServiceName) {
+  if (!BrokerAnswers::namesSystemBroker(fetchedHealth)) {
     health = BrokerHealth{.ok = false,
-                          .service = fetchedHealth->service,
+                          .service = fetchedHealth.service,
                           .error = std::string(Text::unexpectedService),
-                          .vault = fetchedHealth->vault};
+                          .vault = fetchedHealth.vault};
+    localPosture = fetchedPosture;
     brokerIdentityVerified = false;
     lockOperatorSurfaces(std::string(Text::unexpectedServiceOnPort));
     co_return;
   }
+  adoptBrokerAnswers(fetchedHealth, fetchedPosture, fetchedStatus);
 
-  if (fetchedHealth->vault) {
-    vaultStatus = *fetchedHealth->vault;
-    if (lowercased(trimmed(*fetchedHealth->vault)) == "unconfigured") clearWebFirstRunCompleted();
-  } else {
-    vaultStatus = fetchedHealth->ok ? "Local vault active" : "Locked";
-  }
-  operatorStatus = *fetchedStatus;
-
-  if (runtimeIdentity().lane == ORVRuntimeLane::development && !developmentBrokerMatchesRuntime(*fetchedPosture)) {
+  if (runtimeIdentity().lane == ORVRuntimeLane::development &&
+      !RefreshDecisions::developmentBrokerMatchesRuntime(fetchedPosture, runtimeIdentity())) {
     operatorSessionID = "";
     brokerIdentityVerified = false;
     localServiceStartPhase = LocalServiceStartPhase::failed(std::string(Text::developmentLaneMismatch));
-    lockOperatorSurfaces(std::string(Text::verifyDevelopmentBroker));
+    lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyDevelopmentBroker));
     co_return;
   }
 
   const bool verified = co_await ensureBrokerIdentityVerified();
+  if (!alive) co_return;
   if (!verified) {
     operatorSessionID = "";
     localServiceStartPhase = LocalServiceStartPhase::failed(identityFailureText(brokerURL()));
-    lockOperatorSurfaces(std::string(Text::verifyBroker));
+    lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyBroker));
     co_return;
   }
 
-  const OperatorStatus& sessionStatus = *fetchedStatus;
-  if (sessionStatus.enabled && operatorSessionID().empty() && sessionStatus.unlockMethod == localFileUnlock) {
+  const OperatorStatus sessionStatus = fetchedStatus;
+  if (sessionStatus.enabled && operatorSessionID().empty() && sessionStatus.unlockMethod == localFileUnlockMethod) {
     try {
       co_await ensureOperatorSession(sessionStatus);
     } catch (const std::exception&) {
       // Decided by the test below.
     }
+    if (!alive) co_return;
   }
   if (sessionStatus.enabled && operatorSessionID().empty()) {
     lockOperatorSurfaces(std::string(Text::sessionLocked));
@@ -189,8 +164,11 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
   try {
     co_await ensureOperatorSession(sessionStatus);
   } catch (const std::exception& error) {
-    sessionFailure = operatorPassphraseRequired() ? std::string(Text::passphraseNeeded) : std::string(error.what());
+    if (alive) {
+      sessionFailure = operatorPassphraseRequired() ? std::string(Text::passphraseNeeded) : std::string(error.what());
+    }
   }
+  if (!alive) co_return;
   if (sessionFailure) {
     lockOperatorSurfaces(*sessionFailure);
     co_return;
@@ -199,7 +177,17 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
   co_await loadOperatorLists();
 }
 
+void AppModel::adoptBrokerAnswers(const BrokerHealth& answeredHealth, const LocalPosture& answeredPosture,
+                                  const OperatorStatus& answeredStatus) {
+  health = answeredHealth;
+  localPosture = answeredPosture;
+  operatorStatus = answeredStatus;
+  vaultStatus = BrokerAnswers::vaultStatus(answeredHealth);
+  if (answeredHealth.vault && BrokerAnswers::isUnconfiguredVault(*answeredHealth.vault)) clearWebFirstRunCompleted();
+}
+
 QCoro::Task<void> AppModel::loadOperatorLists() {
+  const Alive alive(*this);
   const BrokerClient::Headers headers = operatorHeaders();
   QCoro::Task<ConnectorsResponse> connectorsRequest =
       client.get<ConnectorsResponse>(brokerURL(), QStringLiteral("/v1/connectors"), headers);
@@ -215,52 +203,31 @@ QCoro::Task<void> AppModel::loadOperatorLists() {
       client.get<ProxyServicesResponse>(brokerURL(), QStringLiteral("/v1/proxy/services"), headers);
   QCoro::Task<AuditResponse> auditRequest =
       client.get<AuditResponse>(brokerURL(), QStringLiteral("/v1/audit"), headers);
-  std::optional<ConnectorsResponse> fetchedConnectors;
-  std::optional<ApprovalsResponse> fetchedApprovals;
-  std::optional<ConnectionsResponse> fetchedConnections;
-  std::optional<MasterKeysResponse> fetchedKeys;
-  std::optional<ProxyProfilesResponse> fetchedProfiles;
-  std::optional<ProxyServicesResponse> fetchedServices;
-  std::optional<AuditResponse> fetchedAudit;
-  std::optional<std::string> failure;
-  try {
-    fetchedConnectors = co_await connectorsRequest;
-    fetchedApprovals = co_await approvalsRequest;
-    fetchedConnections = co_await connectionsRequest;
-    fetchedKeys = co_await keysRequest;
-    fetchedProfiles = co_await profilesRequest;
-    fetchedServices = co_await servicesRequest;
-    fetchedAudit = co_await auditRequest;
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  if (failure) {
-    co_await settle(approvalsRequest);
-    co_await settle(connectionsRequest);
-    co_await settle(keysRequest);
-    co_await settle(profilesRequest);
-    co_await settle(servicesRequest);
-    co_await settle(auditRequest);
-    endRefreshWithRequestFailure(*failure);
+  auto lists = co_await allOf(std::move(connectorsRequest), std::move(approvalsRequest), std::move(connectionsRequest),
+                              std::move(keysRequest), std::move(profilesRequest), std::move(servicesRequest),
+                              std::move(auditRequest));
+  if (!alive) co_return;
+  if (!lists) {
+    endRefreshWithRequestFailure(lists.failure());
     co_return;
   }
+  auto& [fetchedConnectors, fetchedApprovals, fetchedConnections, fetchedKeys, fetchedProfiles, fetchedServices,
+         fetchedAudit] = *lists;
 
-  connectors = std::move(fetchedConnectors->connectors);
+  connectors = std::move(fetchedConnectors.connectors);
   if (!selectedConnectorID() && !connectors().empty()) selectedConnectorID = connectors().front().id;
-  approvals = std::move(fetchedApprovals->approvals);
-  connections = std::move(fetchedConnections->connections);
-  masterKeys = std::move(fetchedKeys->keys);
-  proxyProfiles = std::move(fetchedProfiles->profiles);
-  proxyServices = std::move(fetchedServices->services);
-  auditEvents = std::move(fetchedAudit->events);
+  approvals = std::move(fetchedApprovals.approvals);
+  connections = std::move(fetchedConnections.connections);
+  masterKeys = std::move(fetchedKeys.keys);
+  proxyProfiles = std::move(fetchedProfiles.profiles);
+  proxyServices = std::move(fetchedServices.services);
+  auditEvents = std::move(fetchedAudit.events);
 
-  std::optional<LatestProofResponse> proof;
-  try {
-    proof = co_await client.get<LatestProofResponse>(brokerURL(), QStringLiteral("/v1/proof/latest"), headers);
-  } catch (const std::exception&) {
-    // A missing proof is shown as none; it does not fail the refresh.
-  }
-  latestProof = std::move(proof);
+  // A missing proof is shown as none; it does not fail the refresh.
+  Outcome<LatestProofResponse> proof =
+      co_await outcomeOf(client.get<LatestProofResponse>(brokerURL(), QStringLiteral("/v1/proof/latest"), headers));
+  if (!alive) co_return;
+  latestProof = proof ? std::optional<LatestProofResponse>(std::move(*proof)) : std::nullopt;
   statusMessage = std::string(Text::checked);
 }
 
@@ -283,59 +250,24 @@ void AppModel::endRefreshWithRequestFailure(const std::string& description) {
 }
 
 void AppModel::reconcileStartPhase() {
-  using Kind = LocalServiceStartPhase::Kind;
-  if (localServiceActionInProgress()) return;
-  const LocalServiceStartPhase& phase = localServiceStartPhase();
-  if (isWorkingPhase(phase)) return;
-  const bool approval = needsMacOSApproval();
-  const bool healthy = serviceHealthyAndVerified();
-  std::optional<LocalServiceStartPhase> next;
-  switch (phase.kind()) {
-    case Kind::idle:
-      if (approval) next = LocalServiceStartPhase::needsApproval;
-      break;
-    case Kind::ready:
-      if (approval) {
-        next = LocalServiceStartPhase::needsApproval;
-      } else if (!healthy) {
-        next = LocalServiceStartPhase::idle;
-      }
-      break;
-    case Kind::needsApproval:
-      if (!approval) next = healthy ? LocalServiceStartPhase::ready : LocalServiceStartPhase::idle;
-      break;
-    default:
-      if (isFailurePhase(phase) && healthy) {
-        next = approval ? LocalServiceStartPhase::needsApproval : LocalServiceStartPhase::ready;
-      }
-      break;
-  }
+  const std::optional<LocalServiceStartPhase> next = RefreshDecisions::reconcileStartPhase(
+      localServiceStartPhase(), localServiceActionInProgress(), needsMacOSApproval(), serviceHealthyAndVerified());
   if (next) localServiceStartPhase = *next;
 }
 
-bool AppModel::developmentBrokerMatchesRuntime(const LocalPosture& posture) const {
-  const ORVRuntimeIdentity& identity = runtimeIdentity();
-  const auto equals = [](const std::optional<std::string>& field, const std::string& expected) {
-    return field && *field == expected;
-  };
-  return equals(posture.runtimeLane, std::string(identity.lane.rawValue())) &&
-         equals(posture.serviceLabel, identity.serviceLabel) &&
-         equals(posture.appBundleId, identity.bundleIdentifier) && posture.brokerPort == identity.brokerPort &&
-         equals(posture.stateDir, pathText(identity.stateDirectoryURL)) &&
-         equals(posture.profileStoreDir, pathText(identity.profileStoreURL)) &&
-         equals(posture.logDir, pathText(identity.logDirectoryURL)) &&
-         equals(posture.applicationSupportRoot, pathText(identity.applicationSupportRootURL)) &&
-         equals(posture.keychainMode, "file") && equals(posture.operatorBootstrapMode, "file");
-}
+QCoro::Task<bool> AppModel::reconcileServiceOnLaunch() { return asCommand(reconcileServiceOnLaunchSteps()); }
 
-QCoro::Task<bool> AppModel::reconcileServiceOnLaunch() {
+QCoro::Task<bool> AppModel::reconcileServiceOnLaunchSteps() {
   if (!isStaleOrMismatched(localServiceStatus())) co_return false;
   // Another program holds the port: nothing of ours to stop.
   if (isPortConflict(localServiceStatus())) co_return false;
   if (localServiceReconcileInProgress()) co_return false;
+  const Alive alive(*this);
+  const std::shared_ptr<LocalServiceRunner> runner = localService;
   localServiceReconcileInProgress = true;
 
   const std::optional<LocalPosture> running = co_await probeRunningBrokerIdentity();
+  if (!alive) co_return false;
   const LocalServiceStatus& installed = localServiceStatus();
   if (running && sameTrimmedValue(running->buildId, installed.buildId) &&
       sameTrimmedValue(running->buildChannel, installed.buildChannel) &&
@@ -345,27 +277,27 @@ QCoro::Task<bool> AppModel::reconcileServiceOnLaunch() {
   }
 
   statusMessage = std::string(Text::restarting);
-  try {
-    co_await localService->run(LocalServiceCommand::stop, std::nullopt);
-  } catch (const std::exception&) {
-    // The install below replaces the broker either way.
-  }
+  // A failed stop is not reported: the install below replaces the broker either way.
+  co_await outcomeOf(runner->run(LocalServiceCommand::stop, std::nullopt));
+  if (!alive) co_return false;
   co_await waitForListenerFree(takeoverWaitSeconds());
+  if (!alive) co_return false;
 
-  std::optional<LocalServiceStatus> reinstalled;
-  try {
-    reinstalled = co_await localService->run(LocalServiceCommand::install, std::nullopt);
-  } catch (const std::exception&) {
-    // Reported by the caller through the still stale status.
-  }
+  // A failed install is reported by the caller through the still stale status.
+  Outcome<LocalServiceStatus> reinstalled = co_await outcomeOf(runner->run(LocalServiceCommand::install, std::nullopt));
+  if (!alive) co_return false;
   if (!reinstalled) {
     localServiceReconcileInProgress = false;
     co_return false;
   }
   localServiceStatus = *reinstalled;
-  if (!isAnswering(*reinstalled)) co_await waitForBrokerListening(newBrokerDeadlineSeconds);
+  if (!isAnswering(*reinstalled)) {
+    co_await waitForBrokerListening(newBrokerDeadlineSeconds);
+    if (!alive) co_return false;
+  }
 
-  co_await refresh();
+  co_await refreshSteps();
+  if (!alive) co_return false;
   localServiceReconcileInProgress = false;
   if (brokerHealthReady() && brokerIdentityVerified()) {
     statusMessage = std::string(Text::restarted);
@@ -376,30 +308,28 @@ QCoro::Task<bool> AppModel::reconcileServiceOnLaunch() {
 
 QCoro::Task<std::optional<LocalPosture>> AppModel::probeRunningBrokerIdentity() {
   const BrokerClient probeClient(postureProbeTimeoutSeconds);
-  try {
-    LocalPosture posture = co_await probeClient.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
-    co_return posture;
-  } catch (const std::exception&) {
-    // The running broker then counts as different.
-  }
-  co_return std::nullopt;
+  // A broker that does not answer counts as different.
+  Outcome<LocalPosture> posture =
+      co_await outcomeOf(probeClient.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture")));
+  if (!posture) co_return std::nullopt;
+  co_return std::move(*posture);
 }
 
 QCoro::Task<bool> AppModel::waitForListenerFree(double timeout) {
-  int port = brokerURL().port();
-  if (port < 0) port = static_cast<int>(runtimeIdentity().brokerPort);
-  if (port < 0 || port > 65535) co_return false;
-  const auto probedPort = static_cast<uint16_t>(port);
-
-  Clock& clock = *collaborators_.clock;
-  const auto deadline = clock.now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                          std::chrono::duration<double>(timeout));
-  while (clock.now() < deadline) {
-    const bool listening = co_await loopbackPortIsListening(probedPort);
+  const std::optional<uint16_t> port = brokerPort();
+  if (!port) co_return false;
+  const Alive alive(*this);
+  const std::shared_ptr<Clock> clock = collaborators_.clock;
+  const auto deadline = clock->now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(timeout));
+  while (clock->now() < deadline) {
+    const bool listening = co_await loopbackPortIsListening(*port);
+    if (!alive) co_return false;
     if (!listening) co_return true;
-    co_await clock.sleep(listenerFreePollPause);
+    co_await clock->sleep(listenerFreePollPause, alive.cancellation());
+    if (!alive) co_return false;
   }
-  const bool listening = co_await loopbackPortIsListening(probedPort);
+  const bool listening = co_await loopbackPortIsListening(*port);
   co_return !listening;
 }
 

@@ -1,13 +1,13 @@
 #include "app/model/AppModel.h"
-#include "app/service/LocalServiceControlError.h"
-#include "app/model/ModelLoop.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/model/Outcome.h"
 #include "app/model/ServiceConditions.h"
+#include "app/service/LocalServiceControlError.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <chrono>
+#include <memory>
 
 namespace orv {
 
@@ -17,20 +17,6 @@ using namespace std::chrono_literals;
 
 constexpr int64_t startListenerWatchdogSeconds = 90;
 constexpr int64_t brokerListeningWaitSeconds = 30;
-
-// Holds the model weakly: the model may go away while the loop sleeps.
-QCoro::Task<void> tickElapsedSeconds(QPointer<AppModel> model, std::shared_ptr<Clock> clock, ModelLoop loop) {
-  try {
-    while (!loop.cancelled() && model) {
-      co_await clock->sleep(1s);
-      if (loop.cancelled() || !model) break;
-      model->localServiceStartElapsedSeconds = model->localServiceStartElapsedSeconds() + 1;
-    }
-  } catch (...) {
-    // A failing sleep only ends the count.
-  }
-  loop.finish();
-}
 
 }  // namespace
 
@@ -46,25 +32,43 @@ void AppModel::startStartElapsedTicker() {
   if (startElapsedTask) startElapsedTask->cancel();
   const ModelLoop loop;
   startElapsedTask = loop.handle();
-  tickElapsedSeconds(QPointer<AppModel>(this), collaborators_.clock, loop);
+  tickElapsedSeconds(loop);
 }
 
-QCoro::Task<void> AppModel::installOrStartLocalService() {
+QCoro::Task<void> AppModel::tickElapsedSeconds(ModelLoop loop) {
+  const Alive alive(*this);
+  const std::shared_ptr<Clock> clock = collaborators_.clock;
+  try {
+    while (!loop.cancelled() && alive) {
+      co_await clock->sleep(1s, alive.cancellation());
+      if (loop.cancelled() || !alive) break;
+      localServiceStartElapsedSeconds = localServiceStartElapsedSeconds() + 1;
+    }
+  } catch (...) {
+    // A failing sleep only ends the count.
+  }
+  loop.finish();
+}
+
+QCoro::Task<void> AppModel::installOrStartLocalService() { return asCommand(installOrStartSteps()); }
+
+QCoro::Task<void> AppModel::installOrStartSteps() {
   using namespace ServiceConditions;
   if (localServiceActionInProgress()) co_return;
+  const Alive alive(*this);
+  const std::shared_ptr<LocalServiceRunner> runner = localService;
   localServiceActionInProgress = true;
-  const QPointer<AppModel> alive(this);
   // Every way out: the guard drops and the ticker stops; its last count and the watchdog stay.
-  const auto endStep = qScopeGuard([alive] {
+  const auto endStep = qScopeGuard([this, alive] {
     if (!alive) return;
-    alive->localServiceActionInProgress = false;
-    if (alive->startElapsedTask) alive->startElapsedTask->cancel();
-    alive->startElapsedTask.reset();
+    localServiceActionInProgress = false;
+    if (startElapsedTask) startElapsedTask->cancel();
+    startElapsedTask.reset();
   });
 
   if (isPortConflict(localServiceStatus())) {
     setStartPhase(LocalServiceStartPhase::portConflict);
-    co_await refreshLocalServiceStatus();
+    co_await refreshLocalServiceStatusSteps();
     co_return;
   }
 
@@ -76,7 +80,7 @@ QCoro::Task<void> AppModel::installOrStartLocalService() {
   std::optional<LocalServiceStatus> installed;
   std::optional<LocalServiceStartPhase> failure;
   try {
-    installed = co_await localService->run(LocalServiceCommand::install, std::nullopt);
+    installed = co_await runner->run(LocalServiceCommand::install, std::nullopt);
   } catch (const LocalServiceControlError& error) {
     failure = error.kind() == LocalServiceControlError::Kind::timedOut ? LocalServiceStartPhase::timedOut
                                                                        : LocalServiceStartPhase::failed(error.what());
@@ -86,28 +90,28 @@ QCoro::Task<void> AppModel::installOrStartLocalService() {
   if (!alive) co_return;
   if (failure) {
     setStartPhase(*failure);
-    co_await refreshLocalServiceStatus();
+    co_await refreshLocalServiceStatusSteps();
     co_return;
   }
   localServiceStatus = *installed;
 
   if (isPortConflict(localServiceStatus())) {
     setStartPhase(LocalServiceStartPhase::portConflict);
-    co_await refresh();
+    co_await refreshSteps();
     co_return;
   }
   if (isStaleOrMismatched(localServiceStatus())) {
-    const bool replaced = co_await reconcileServiceOnLaunch();
+    const bool replaced = co_await reconcileServiceOnLaunchSteps();
     if (!alive) co_return;
     if (!replaced) {
       setStartPhase(LocalServiceStartPhase::staleBroker);
-      co_await refresh();
+      co_await refreshSteps();
       co_return;
     }
   }
   if (isStartFailed(localServiceStatus())) {
     setStartPhase(LocalServiceStartPhase::startFailed);
-    co_await refresh();
+    co_await refreshSteps();
     co_return;
   }
   if (!isAnswering(localServiceStatus())) {
@@ -117,13 +121,13 @@ QCoro::Task<void> AppModel::installOrStartLocalService() {
     if (!listening) {
       setStartPhase(isStartFailed(localServiceStatus()) ? LocalServiceStartPhase::startFailed
                                                         : LocalServiceStartPhase::timedOut);
-      co_await refreshLocalServiceStatus();
+      co_await refreshLocalServiceStatusSteps();
       co_return;
     }
   }
 
   setStartPhase(LocalServiceStartPhase::checkingKeychain);
-  co_await refresh();
+  co_await refreshSteps();
   if (!alive) co_return;
 
   if (serviceHealthyAndVerified()) {
@@ -138,29 +142,34 @@ QCoro::Task<void> AppModel::installOrStartLocalService() {
   }
 }
 
-QCoro::Task<void> AppModel::confirmLocalServiceStartOrRepair() {
+QCoro::Task<void> AppModel::confirmLocalServiceStartOrRepair() { return asCommand(confirmStartOrRepairSteps()); }
+
+QCoro::Task<void> AppModel::confirmStartOrRepairSteps() {
   using namespace ServiceConditions;
+  const Alive alive(*this);
   const LocalServiceStatus status = localServiceStatus();
   if (isStartFailed(status) || isStaleOrMismatched(status) || localServiceUnavailableNeedsManualCheck()) {
-    const QPointer<AppModel> alive(this);
-    const bool kept = co_await reconcileServiceOnLaunch();
+    const bool kept = co_await reconcileServiceOnLaunchSteps();
     if (!alive) co_return;
     if (kept) {
-      co_await refresh();
+      co_await refreshSteps();
     } else {
-      co_await installOrStartLocalService();
+      co_await installOrStartSteps();
     }
     co_return;
   }
-  co_await installOrStartLocalService();
+  co_await installOrStartSteps();
 }
 
-QCoro::Task<void> AppModel::stopLocalService() {
+QCoro::Task<void> AppModel::stopLocalService() { return asCommand(stopSteps()); }
+
+QCoro::Task<void> AppModel::stopSteps() {
   if (localServiceActionInProgress()) co_return;
+  const Alive alive(*this);
+  const std::shared_ptr<LocalServiceRunner> runner = localService;
   localServiceActionInProgress = true;
-  const QPointer<AppModel> alive(this);
-  const auto endStep = qScopeGuard([alive] {
-    if (alive) alive->localServiceActionInProgress = false;
+  const auto endStep = qScopeGuard([this, alive] {
+    if (alive) localServiceActionInProgress = false;
   });
 
   statusMessage = "Stopping ORV local service";
@@ -168,22 +177,16 @@ QCoro::Task<void> AppModel::stopLocalService() {
   brokerListenerHandoffTask.reset();
   localServiceBrokerListeningObserved = false;
 
-  std::optional<LocalServiceStatus> stopped;
-  std::string failure;
-  try {
-    stopped = co_await localService->run(LocalServiceCommand::stop, std::nullopt);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
+  Outcome<LocalServiceStatus> stopped = co_await outcomeOf(runner->run(LocalServiceCommand::stop, std::nullopt));
   if (!alive) co_return;
   if (!stopped) {
-    fail(failure);
-    localServiceMessage = failure;
+    fail(stopped.failure());
+    localServiceMessage = stopped.failure();
     co_return;
   }
   localServiceStatus = *stopped;
   localServiceMessage = "Local service stopped";
-  co_await refresh();
+  co_await refreshSteps();
 }
 
 }  // namespace orv

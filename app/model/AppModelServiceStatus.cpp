@@ -1,12 +1,13 @@
 #include "app/model/AppModel.h"
 
-#include "app/session/BrokerProbes.h"
 #include "app/model/ORVBrokerURLTrust.h"
+#include "app/model/Outcome.h"
 #include "app/model/ServiceConditions.h"
+#include "app/session/BrokerProbes.h"
 #include "core/ServiceStatusCheck.h"
 
-#include <exception>
 #include <functional>
+#include <memory>
 
 namespace orv {
 
@@ -23,14 +24,13 @@ ServiceStatusCheck::Conditions conditionsOf(const LocalServiceStatus& status) {
 
 }  // namespace
 
-QCoro::Task<void> AppModel::refreshLocalServiceStatus() {
-  std::optional<LocalServiceStatus> record;
-  std::string failure;
-  try {
-    record = co_await localService->run(LocalServiceCommand::status, std::nullopt);
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
+QCoro::Task<void> AppModel::refreshLocalServiceStatus() { return asCommand(refreshLocalServiceStatusSteps()); }
+
+QCoro::Task<void> AppModel::refreshLocalServiceStatusSteps() {
+  const Alive alive(*this);
+  const std::shared_ptr<LocalServiceRunner> runner = localService;
+  Outcome<LocalServiceStatus> record = co_await outcomeOf(runner->run(LocalServiceCommand::status, std::nullopt));
+  if (!alive) co_return;
 
   if (record) {
     localServiceStatus = *record;
@@ -38,6 +38,7 @@ QCoro::Task<void> AppModel::refreshLocalServiceStatus() {
     localServiceBrokerListeningObserved = conditions.answering;
     if (!ServiceStatusCheck::settlesListening(conditions)) {
       const bool answered = co_await probeBrokerHealthDirect(brokerURL());
+      if (!alive) co_return;
       if (answered) localServiceBrokerListeningObserved = true;
     }
     localServiceMessage =
@@ -48,11 +49,13 @@ QCoro::Task<void> AppModel::refreshLocalServiceStatus() {
   localServiceStatus =
       LocalServiceStatus::unavailable(std::string(ServiceStatusCheck::unavailableStatusWord), runtimeIdentity());
   const bool answered = co_await probeBrokerHealthDirect(brokerURL());
+  if (!alive) co_return;
   localServiceBrokerListeningObserved = answered;
   if (answered) {
     localServiceMessage = std::string(ServiceStatusCheck::serviceRunningMessage);
     co_return;
   }
+  const std::string& failure = record.failure();
   localServiceMessage = failure;
   health = BrokerHealth{.ok = false, .service = std::nullopt, .error = failure, .vault = std::nullopt};
   localPosture = LocalPosture{};
@@ -61,16 +64,15 @@ QCoro::Task<void> AppModel::refreshLocalServiceStatus() {
 }
 
 QCoro::Task<bool> AppModel::waitForBrokerListening(int deadlineSeconds) {
-  Clock& clock = *collaborators_.clock;
-  const auto deadline = clock.now() + std::chrono::seconds(deadlineSeconds);
+  const Alive alive(*this);
+  const std::shared_ptr<Clock> clock = collaborators_.clock;
+  const std::shared_ptr<LocalServiceRunner> runner = localService;
+  const auto deadline = clock->now() + std::chrono::seconds(deadlineSeconds);
   const double pollTimeout = std::chrono::duration<double>(ServiceStatusCheck::listeningPollTimeout).count();
-  while (clock.now() < deadline) {
-    std::optional<LocalServiceStatus> polled;
-    try {
-      polled = co_await localService->run(LocalServiceCommand::status, pollTimeout);
-    } catch (const std::exception&) {
-      // A failed poll is retried until the deadline.
-    }
+  while (clock->now() < deadline) {
+    // A failed poll is retried until the deadline.
+    Outcome<LocalServiceStatus> polled = co_await outcomeOf(runner->run(LocalServiceCommand::status, pollTimeout));
+    if (!alive) co_return false;
     if (polled) {
       localServiceStatus = *polled;
       const ServiceStatusCheck::Conditions conditions = conditionsOf(*polled);
@@ -81,7 +83,8 @@ QCoro::Task<bool> AppModel::waitForBrokerListening(int deadlineSeconds) {
         case ServiceStatusCheck::ListeningPoll::keepWaiting: break;
       }
     }
-    co_await clock.sleep(ServiceStatusCheck::listeningPollPause);
+    co_await clock->sleep(ServiceStatusCheck::listeningPollPause, alive.cancellation());
+    if (!alive) co_return false;
   }
   co_return ServiceConditions::isAnswering(localServiceStatus());
 }
@@ -105,8 +108,10 @@ QCoro::Task<bool> AppModel::ensureBrokerIdentityVerified() {
     brokerIdentityVerified = false;
     co_return false;
   }
+  const Alive alive(*this);
   const std::shared_ptr<BrokerPeerVerifier> verifier = collaborators_.peerVerifier;
   const BrokerPeerVerification verification = co_await verifier->verifyBroker(url.port());
+  if (!alive) co_return false;
   brokerIdentityVerified = verification.trust.isTrusted();
   co_return brokerIdentityVerified();
 }

@@ -37,20 +37,20 @@ void ORVFirstRunDiagnostics::breadcrumb(std::string_view message, std::string_vi
 }
 
 std::string ORVFirstRunDiagnostics::phaseName(const LocalServiceStartPhase& phase) {
-  using Kind = LocalServiceStartPhase::Kind;
-  switch (phase.kind()) {
-    case Kind::idle: return "idle";
-    case Kind::installing: return "installing";
-    case Kind::starting: return "starting";
-    case Kind::waitingForBroker: return "waitingForBroker";
-    case Kind::checkingKeychain: return "checkingKeychain";
-    case Kind::ready: return "ready";
-    case Kind::needsApproval: return "needsApproval";
-    case Kind::portConflict: return "portConflict";
-    case Kind::staleBroker: return "staleBroker";
-    case Kind::startFailed: return "startFailed";
-    case Kind::timedOut: return "timedOut";
-    case Kind::failed: return "failed(\"" + phase.message() + "\")";
+  using Phase = RootSurfaceStartupPhase;
+  switch (phase.rootSurfacePhase()) {
+    case Phase::idle: return "idle";
+    case Phase::installing: return "installing";
+    case Phase::starting: return "starting";
+    case Phase::waitingForBroker: return "waitingForBroker";
+    case Phase::checkingKeychain: return "checkingKeychain";
+    case Phase::ready: return "ready";
+    case Phase::needsApproval: return "needsApproval";
+    case Phase::portConflict: return "portConflict";
+    case Phase::staleBroker: return "staleBroker";
+    case Phase::startFailed: return "startFailed";
+    case Phase::timedOut: return "timedOut";
+    case Phase::failed: return "failed(\"" + phase.message() + "\")";
   }
   return "idle";
 }

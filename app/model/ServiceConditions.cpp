@@ -27,27 +27,8 @@ bool isInstalled(const LocalServiceStatus& status) {
   return status.launchAgent == "loaded" || status.launchAgent == "installed";
 }
 
-bool isWorkingPhase(const LocalServiceStartPhase& phase) {
-  using Kind = LocalServiceStartPhase::Kind;
-  switch (phase.kind()) {
-    case Kind::installing:
-    case Kind::starting:
-    case Kind::waitingForBroker:
-    case Kind::checkingKeychain: return true;
-    default: return false;
-  }
-}
+bool isWorkingPhase(const LocalServiceStartPhase& phase) { return phase.rootSurfacePhase().isWorking(); }
 
-bool isFailurePhase(const LocalServiceStartPhase& phase) {
-  using Kind = LocalServiceStartPhase::Kind;
-  switch (phase.kind()) {
-    case Kind::portConflict:
-    case Kind::staleBroker:
-    case Kind::startFailed:
-    case Kind::timedOut:
-    case Kind::failed: return true;
-    default: return false;
-  }
-}
+bool isFailurePhase(const LocalServiceStartPhase& phase) { return phase.rootSurfacePhase().isFailure(); }
 
 }  // namespace orv::ServiceConditions

@@ -3,27 +3,14 @@
 #include "core/RootSurfaceRouting.h"
 
 #include <string>
+#include <utility>
 
 namespace orv {
 
-// The phase of a start in progress, with the texts the interface shows for it.
+// The phase of a start in progress, with the texts the interface shows for it. Its cases are core's
+// start phases, which choose the main window's surface; only `failed` carries a text of its own.
 class LocalServiceStartPhase {
  public:
-  enum class Kind {
-    idle,
-    installing,
-    starting,
-    waitingForBroker,
-    checkingKeychain,
-    ready,
-    needsApproval,
-    portConflict,
-    staleBroker,
-    startFailed,
-    timedOut,
-    failed,
-  };
-
   static const LocalServiceStartPhase idle;
   static const LocalServiceStartPhase installing;
   static const LocalServiceStartPhase starting;
@@ -39,20 +26,21 @@ class LocalServiceStartPhase {
 
   LocalServiceStartPhase() = default;
 
-  Kind kind() const { return kind_; }
+  // The case, as the surface choice sees it (a failure with a message is just `failed`).
+  RootSurfaceStartupPhase rootSurfacePhase() const { return phase_; }
   // The text `failed` carries; empty for every other phase.
   const std::string& message() const { return message_; }
 
   std::string title() const;
   std::string detail() const;
-  RootSurfaceStartupPhase rootSurfacePhase() const;
 
   friend bool operator==(const LocalServiceStartPhase&, const LocalServiceStartPhase&) = default;
 
  private:
-  explicit LocalServiceStartPhase(Kind kind, std::string message = {}) : kind_(kind), message_(std::move(message)) {}
+  explicit LocalServiceStartPhase(RootSurfaceStartupPhase phase, std::string message = {})
+      : phase_(phase), message_(std::move(message)) {}
 
-  Kind kind_ = Kind::idle;
+  RootSurfaceStartupPhase phase_ = RootSurfaceStartupPhase::idle;
   std::string message_;
 };
 

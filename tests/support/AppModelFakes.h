@@ -4,9 +4,6 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RecordingClipboard.h"
 
-#include <QCoro/QCoroTimer>
-#include <QTimer>
-
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -22,13 +19,10 @@ class FakeClock final : public Clock {
   std::chrono::steady_clock::time_point now() const override { return current; }
   // Time moves at once, but the sleeper still yields to the event loop, so a loop that sleeps
   // (a ticker, a watchdog) never starves everything else.
-  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override {
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) override {
     sleeps.push_back(duration);
     current += duration;
-    QTimer yield;
-    yield.setSingleShot(true);
-    yield.start(0);
-    co_await yield;
+    return sleepUnlessCancelled(std::chrono::milliseconds(0), cancellation);
   }
 
   std::chrono::steady_clock::time_point current{};

@@ -1,20 +1,19 @@
 #pragma once
 
-// A loopback broker double answering by path, and a model wired to it through fakes.
+// A loopback broker double answering by path, and the broker records the model tests compare.
+#include "app/broker/ConnectorRecords.h"
+#include "app/broker/ProofRecords.h"
+#include "app/broker/ServiceRecords.h"
+#include "core/ORVRuntimeIdentity.h"
 #include "support/JSON.h"
-#include "app/model/AppModel.h"
-#include "app/service/LocalServiceControlError.h"
-#include "tests/support/AppModelFakes.h"
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orv::test {
 
@@ -132,48 +131,5 @@ inline LatestProofResponse proofRecord(std::string artifact) {
   proof.artifact = std::move(artifact);
   return proof;
 }
-
-// A model whose broker URL is the double's address and whose collaborators are fakes. The port
-// prober says the port is taken; the peer verifier trusts the listener.
-class ModelWithBroker : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fakes.home = home.path();
-    fakes.identity = testIdentity(home.path(), broker.port());
-    fakes.ports->listening = true;
-    broker.answerHealthy(fakes.identity);
-  }
-
-  AppModel& model() {
-    if (!model_) model_ = std::make_unique<AppModel>(fakes.collaborators());
-    return *model_;
-  }
-
-  // A script status record of this identity.
-  LocalServiceStatus serviceStatus(std::string status, std::string brokerWord,
-                                   std::string launchAgent = "loaded") const {
-    LocalServiceStatus record = LocalServiceStatus::unavailable(std::move(status), fakes.identity);
-    record.broker = std::move(brokerWord);
-    record.launchAgent = std::move(launchAgent);
-    return record;
-  }
-
-  void scriptRun(LocalServiceStatus record) {
-    fakes.service->outcomes.push_back([record](LocalServiceCommand) { return record; });
-  }
-  void scriptFailedRun(LocalServiceControlError::Kind kind, std::string payload = {}) {
-    fakes.service->outcomes.push_back(
-        [kind, payload](LocalServiceCommand) -> LocalServiceStatus { throw LocalServiceControlError(kind, payload); });
-  }
-
-  std::filesystem::path stateDirectory() const { return fakes.identity.stateDirectoryURL; }
-
-  TemporaryFolder home;
-  BrokerDouble broker;
-  AppModelFakes fakes;
-
- private:
-  std::unique_ptr<AppModel> model_;
-};
 
 }  // namespace orv::test

@@ -2,8 +2,6 @@
 
 #include "app/model/AppModelCollaborators.h"
 
-#include <QCoro/QCoroTimer>
-
 #include <chrono>
 
 namespace orv::test {
@@ -18,7 +16,9 @@ class FastClock final : public Clock {
   std::chrono::steady_clock::time_point now() const override {
     return origin_ + (std::chrono::steady_clock::now() - origin_) * factor_;
   }
-  QCoro::Task<void> sleep(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration / factor_); }
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) override {
+    return sleepUnlessCancelled(duration / factor_, cancellation);
+  }
 
  private:
   int factor_;

@@ -65,6 +65,13 @@ void LoopbackHttpServer::setHandler(Handler handler) {
   handler_ = std::move(handler);
 }
 
+void LoopbackHttpServer::answer(int status, std::string body) {
+  setHandler([status, body = std::move(body)](const httplib::Request&, httplib::Response& response) {
+    response.status = status;
+    response.set_content(body, "application/json");
+  });
+}
+
 std::vector<LoopbackHttpServer::RecordedRequest> LoopbackHttpServer::requests() const {
   const std::lock_guard lock(mutex_);
   return requests_;

@@ -35,6 +35,8 @@ class LoopbackHttpServer {
   std::string baseURL() const;  // "http://127.0.0.1:<port>"
 
   void setHandler(Handler handler);
+  // Answers every request with `status` and `body` as JSON.
+  void answer(int status, std::string body);
   std::vector<RecordedRequest> requests() const;
 
  private:

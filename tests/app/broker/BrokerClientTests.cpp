@@ -34,13 +34,6 @@ constexpr const char* healthy = R"({"ok":true,"service":"tarnlink-broker"})";
 
 class BrokerClientTest : public ::testing::Test {
  protected:
-  void answer(int status, std::string body) {
-    server.setHandler([status, body](const httplib::Request&, httplib::Response& response) {
-      response.status = status;
-      response.set_content(body, "application/json");
-    });
-  }
-
   BrokerHealth getHealth(const QString& path = u"/health"_s, BrokerClient::Headers headers = {}) {
     return runTask(client.get<BrokerHealth>(base, path, std::move(headers)));
   }
@@ -55,7 +48,7 @@ class BrokerClientTest : public ::testing::Test {
 };
 
 TEST_F(BrokerClientTest, GetAppendsThePathAndDecodesTheRecord) {
-  answer(200, R"({"ok":true,"service":"tarnlink-broker","vault":"locked","unlisted":[1,2]})");
+  server.answer(200, R"({"ok":true,"service":"tarnlink-broker","vault":"locked","unlisted":[1,2]})");
   const BrokerHealth health = getHealth();
   EXPECT_TRUE(health.ok);
   EXPECT_EQ(health.service, "tarnlink-broker");
@@ -86,7 +79,7 @@ TEST_F(BrokerClientTest, OnlyStatusesFrom200Through299Succeed) {
                {300, false}, {404, false}, {407, false}, {500, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
-    answer(c.status, healthy);
+    server.answer(c.status, healthy);
     if (c.succeeds) {
       EXPECT_TRUE(getHealth().ok);
       EXPECT_EQ(post({}), QByteArray(healthy));
@@ -126,7 +119,7 @@ TEST_F(BrokerClientTest, FailedAnswersCarryTheBrokersMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
-    answer(c.status, c.body);
+    server.answer(c.status, c.body);
     try {
       getHealth();
       ADD_FAILURE() << "no error";
@@ -142,10 +135,10 @@ TEST_F(BrokerClientTest, FailedAnswersCarryTheBrokersMessage) {
 TEST_F(BrokerClientTest, SuccessfulAnswersThatDoNotDecodeFailWithTheDecoderError) {
   for (const char* body : {"", "not json", "{}", R"({"ok":"true"})", R"([{"ok":true}])"}) {
     SCOPED_TRACE(body);
-    answer(200, body);
+    server.answer(200, body);
     EXPECT_THROW(getHealth(), JSONDecodingError);
   }
-  answer(200, "");
+  server.answer(200, "");
   EXPECT_EQ(post({}), QByteArray());  // a POST hands back whatever came, even nothing
 }
 
@@ -165,7 +158,7 @@ TEST_F(BrokerClientTest, ASuccessfulAnswerCutShortIsATransportFailure) {
 }
 
 TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
-  answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
+  server.answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
   const JSON::object_t body{{"label", "mac-app"}, {"count", 2}, {"nested", {{"list", {true, nullptr, 0.5}}}}};
   const QByteArray answer = post(body, {{u"x-orv-operator-bootstrap"_s, u"secret"_s}});
   EXPECT_EQ(decodeJSON<OperatorSessionResponse>(answer.toStdString()).sessionId, "s");
@@ -226,7 +219,7 @@ TEST_F(BrokerClientTest, RedirectsAreNeverFollowed) {
 }
 
 TEST_F(BrokerClientTest, PercentEncodesThePathItself) {
-  answer(200, healthy);
+  server.answer(200, healthy);
   const struct {
     const char* path;
     const char* target;
@@ -277,7 +270,7 @@ TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
   // proxy" on its manager, so this holds whatever the environment or the process sets.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
   QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, deadPort));
-  answer(200, healthy);
+  server.answer(200, healthy);
   EXPECT_TRUE(getHealth().ok);
   EXPECT_EQ(post({}), QByteArray(healthy));
   QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);

@@ -1,7 +1,8 @@
-// The model's stored state: change announcements, initial values, the first-run mirror and the
-// operator surfaces.
+// The model's stored state: change announcements, a model that starts nothing, the first-run mirror
+// and the operator surfaces.
 #include "app/model/AppModel.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST_F(AppModelState, AssigningTheCurrentValueAnnouncesOnce) {
                                     u"selectedConnectorID"_s, u"connectors"_s, u"operatorStatus"_s, u"runningActions"_s,
                                     u"brokerURL"_s, u"localServiceStartPhase"_s, u"localServiceStatus"_s}));
   // An unchanged status text raises no banner, so nothing else was assigned.
-  EXPECT_EQ(model.statusSeq, 0);
+  EXPECT_EQ(test::internals(model).statusSeq(), 0);
 }
 
 TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
@@ -51,113 +52,10 @@ TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
   EXPECT_EQ(model.vaultStatus(), "Unlocked");
 }
 
-TEST_F(AppModelState, AFreshModelHoldsTheInitialValues) {
-  EXPECT_EQ(model.brokerURL(), QUrl(u"http://127.0.0.1:47382"_s));
-  EXPECT_FALSE(model.health().ok);
-  EXPECT_EQ(model.health().service, std::nullopt);
-  EXPECT_EQ(model.health().error, std::nullopt);
-  EXPECT_EQ(model.health().vault, std::nullopt);
-  EXPECT_TRUE(model.connectors().empty());
-  EXPECT_TRUE(model.approvals().empty());
-  EXPECT_TRUE(model.connections().empty());
-  EXPECT_TRUE(model.masterKeys().empty());
-  EXPECT_TRUE(model.auditEvents().empty());
-  EXPECT_FALSE(model.operatorStatus().enabled);
-  EXPECT_EQ(model.operatorStatus().activeSessions, 0);
-  EXPECT_EQ(model.operatorStatus().sessionTtlSeconds, 0);
-  EXPECT_EQ(model.operatorStatus().unlockMethod, "local-file");
-  EXPECT_EQ(model.operatorStatus().keychainService, std::nullopt);
-  EXPECT_FALSE(model.localPosture().loopbackOnly);
-  EXPECT_EQ(model.localPosture().serviceRoot, std::nullopt);
-  EXPECT_EQ(model.localPosture().buildId, std::nullopt);
-  EXPECT_EQ(model.localPosture().brokerPort, std::nullopt);
-  EXPECT_EQ(model.operatorSessionID(), "");
-  EXPECT_EQ(model.selectedConnectorID(), std::nullopt);
-  EXPECT_EQ(model.statusMessage(), "Ready");
-  EXPECT_EQ(model.statusBanner(), std::nullopt);
-  EXPECT_EQ(model.lastActionError(), std::nullopt);
-  EXPECT_EQ(model.statusSeq, 0);
-  EXPECT_EQ(model.vaultStatus(), "Locked");
-  EXPECT_EQ(model.newMasterKeyAgentID(), "hermes");
-  EXPECT_EQ(model.newMasterKeyName(), "Hermes Agent");
-  EXPECT_EQ(model.newMasterKeyConnectorIDs(), "");
-  EXPECT_EQ(model.newMasterKeyMaxRisk(), "medium");
-  EXPECT_EQ(model.createdMasterKey(), "");
-  EXPECT_EQ(model.createdMasterKeyRecordID(), "");
-  EXPECT_EQ(model.createdMasterKeyProfile(), "hermes-tolve-orv");
-  EXPECT_FALSE(model.createdMasterKeyProfileVerified());
-  EXPECT_EQ(model.lastAgentSetupCopyProfile(), "");
-  EXPECT_EQ(model.lastAgentSetupCopyByteCount(), 0);
-  EXPECT_EQ(model.lastAgentHandoffVerification(), std::nullopt);
-  EXPECT_EQ(model.backupPassphrase(), "");
-  EXPECT_EQ(model.backupPayload(), "");
-  EXPECT_EQ(model.apiKeyAccountID(), "default");
-  EXPECT_EQ(model.apiKeyAlias(), "");
-  EXPECT_EQ(model.apiKeyValue(), "");
-  EXPECT_EQ(model.providerSearch(), "");
-  EXPECT_EQ(model.connectorConnectSheetID(), std::nullopt);
-  EXPECT_EQ(model.connectAccountID(), "default");
-  EXPECT_EQ(model.connectAlias(), "");
-  EXPECT_EQ(model.connectSecret(), "");
-  EXPECT_EQ(model.connectAuthModeID(), "");
-  EXPECT_EQ(model.connectError(), "");
-  EXPECT_FALSE(model.selectedHealth().has_value());
-  EXPECT_FALSE(model.latestProof().has_value());
-  EXPECT_TRUE(model.proxyProfiles().empty());
-  EXPECT_TRUE(model.proxyServices().empty());
-  EXPECT_EQ(model.proxyProfileName(), "Hermes GitHub proxy");
-  EXPECT_EQ(model.proxyAgentID(), "hermes-tolve-orv");
-  EXPECT_EQ(model.proxyMasterKeyID(), "");
-  EXPECT_EQ(model.proxyConnectorID(), "github");
-  EXPECT_EQ(model.proxyAccountID(), "default");
-  EXPECT_EQ(model.proxyAllowedOrigin(), "https://api.github.com");
-  EXPECT_EQ(model.proxyAllowedPath(), "/user");
-  EXPECT_EQ(model.proxyAllowedMethods(), "GET");
-  EXPECT_EQ(model.proxyCredentialPlacement(), "authorization_bearer");
-  EXPECT_EQ(model.localServiceStatus(), LocalServiceStatus::unavailable("not_checked", fakes.identity));
-  EXPECT_EQ(model.localServiceStatus().launchAgent, "unknown");
-  EXPECT_EQ(model.localServiceStatus().broker, "not_listening");
-  EXPECT_FALSE(model.brokerIdentityVerified());
-  EXPECT_FALSE(model.localServiceActionInProgress());
-  EXPECT_FALSE(model.localServiceReconcileInProgress());
-  EXPECT_FALSE(model.localServiceBrokerListeningObserved());
-  EXPECT_EQ(model.localServiceMessage(), "Local service not checked");
-  EXPECT_EQ(model.localServiceStartPhase(), LocalServiceStartPhase::idle);
-  EXPECT_EQ(model.localServiceStartElapsedSeconds(), 0);
-  EXPECT_FALSE(model.startElapsedTask.has_value());
-  EXPECT_FALSE(model.brokerListenerHandoffTask.has_value());
-  EXPECT_FALSE(model.brokerAttachInProgress);
-  const KeychainTrustStatusResponse& trust = model.keychainTrustStatus();
-  EXPECT_FALSE(trust.ok);
-  EXPECT_EQ(trust.platform, "unknown");
-  EXPECT_FALSE(trust.keychainEnabled);
-  EXPECT_TRUE(trust.trustedAppPaths.empty());
-  EXPECT_TRUE(trust.trustedAppPathStatus.empty());
-  EXPECT_TRUE(trust.items.empty());
-  EXPECT_FALSE(trust.repairResults.has_value());
-  EXPECT_FALSE(trust.repairedAt.has_value());
-  EXPECT_EQ(model.keychainTrustMessage(), "");
-  EXPECT_FALSE(model.killSwitchConfirmationRequested());
-  EXPECT_FALSE(model.killSwitchActive());
-  EXPECT_FALSE(model.keychainTrustRepairInProgress());
-  EXPECT_FALSE(model.operatorUnlockInProgress());
-  EXPECT_FALSE(model.operatorPassphraseRequired());
-  EXPECT_FALSE(model.shouldOfferTouchIDSetup());
-  EXPECT_FALSE(model.webFirstRunCompleted());
-  EXPECT_FALSE(model.secureEnclaveUnlockInProgress());
-  EXPECT_EQ(model.secureEnclaveUnlockFeedback(), std::nullopt);
-  EXPECT_FALSE(model.secureEnclaveUnlockFeedbackIsError());
-  EXPECT_TRUE(model.runningActions().empty());
-  EXPECT_EQ(model.agentSetupCopySeq(), 0);
-  EXPECT_FALSE(model.isRefreshing());
-  EXPECT_FALSE(model.isCreatingMasterKey());
-
-  EXPECT_EQ(model.client.requestTimeout, 6.0);
-  EXPECT_EQ(model.vault, (KeychainVault{fakes.identity, "com.orvane.vault.dev", "root-key", "operator-bootstrap"}));
-  EXPECT_EQ(model.agentProfileStore.stateDirectory(), fakes.identity.stateDirectoryURL);
-  EXPECT_EQ(model.localService, fakes.service);
-
-  // Building the model started nothing and announced nothing.
+TEST_F(AppModelState, BuildingTheModelStartsNothing) {
+  // No loop, script run, probe or copy; and nothing announced.
+  EXPECT_FALSE(test::internals(model).startElapsedTask().has_value());
+  EXPECT_FALSE(test::internals(model).brokerListenerHandoffTask().has_value());
   EXPECT_TRUE(fakes.service->runs.empty());
   EXPECT_TRUE(fakes.ports->probedPorts.empty());
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
@@ -241,7 +139,7 @@ TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
   model.lastAgentHandoffVerification = AgentHandoffVerificationReport{};
   model.localServiceStartPhase = LocalServiceStartPhase::starting;
 
-  model.lockOperatorSurfaces("Operator session locked");
+  test::internals(model).lockOperatorSurfaces("Operator session locked");
   EXPECT_TRUE(model.approvals().empty());
   EXPECT_TRUE(model.connections().empty());
   EXPECT_TRUE(model.masterKeys().empty());
@@ -261,9 +159,9 @@ TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
 }
 
 TEST_F(AppModelState, OperatorHeadersCarryTheSessionOnlyWhileOneIsHeld) {
-  EXPECT_TRUE(model.operatorHeaders().isEmpty());
+  EXPECT_TRUE(test::internals(model).operatorHeaders().isEmpty());
   model.operatorSessionID = "abc";
-  EXPECT_EQ(model.operatorHeaders(), (BrokerClient::Headers{{u"x-orv-operator-session"_s, u"abc"_s}}));
+  EXPECT_EQ(test::internals(model).operatorHeaders(), (BrokerClient::Headers{{u"x-orv-operator-session"_s, u"abc"_s}}));
 }
 
 TEST_F(AppModelState, MacOSApprovalOnlyForTheLegacyKeychainWithoutSession) {

@@ -31,11 +31,17 @@ TEST(ProcessBrokerPeerVerifier, TrustsAListenerOfThisUser) {
   EXPECT_TRUE(verification.trust.isTrusted()) << verification.trust.reason();
 }
 
-TEST(SystemClock, SleepsOnTheEventLoop) {
+TEST(SystemClock, SleepsOnTheEventLoopUnlessCancelled) {
   const auto clock = makeSystemClock();
+  Cancellation cancellation;
   const auto before = clock->now();
-  test::runTask(clock->sleep(std::chrono::milliseconds(20)));
+  test::runTask(clock->sleep(std::chrono::milliseconds(20), cancellation));
   EXPECT_GE(clock->now() - before, std::chrono::milliseconds(20));
+
+  QCoro::Task<void> sleep = clock->sleep(std::chrono::minutes(1), cancellation);
+  EXPECT_FALSE(sleep.isReady());
+  cancellation.cancel();
+  EXPECT_TRUE(sleep.isReady());
 }
 
 }  // namespace

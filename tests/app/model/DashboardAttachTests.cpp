@@ -1,7 +1,7 @@
 #include "app/model/AppModel.h"
-#include "tests/support/BrokerDouble.h"
 #include "tests/app/model/PhasePrinting.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
 #include <sys/stat.h>
@@ -141,7 +141,7 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
     EXPECT_EQ(model.statusMessage(), c.statusMessage);
     EXPECT_EQ(model.localServiceStartPhase(), c.phase);
     EXPECT_EQ(caseBroker.count("POST /v1/operator/session"), c.sessionMints);
-    EXPECT_FALSE(model.brokerAttachInProgress);
+    EXPECT_FALSE(test::internals(model).brokerAttachInProgress());
     // The attach loads no lists.
     EXPECT_EQ(caseBroker.count("GET /v1/connectors"), 0u);
   }

@@ -1,10 +1,10 @@
 // The model's service status check, broker probes, identity check and operator session, against a
 // loopback broker double and a scripted service runner.
 #include "core/OperatorSessionRules.h"
-#include "tests/support/BrokerDouble.h"
-#include "tests/support/FakeUserPresence.h"
-#include "tests/support/RunTask.h"
 #include "support/JSON.h"
+#include "tests/support/FakeUserPresence.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using Kind = LocalServiceControlError::Kind;
 
 BrokerClientError refusalOf(AppModel& model, const OperatorStatus& status) {
   try {
-    test::runTask(model.ensureOperatorSession(status));
+    test::runTask(test::internals(model).ensureOperatorSession(status));
   } catch (const BrokerClientError& error) {
     return error;
   }
@@ -106,7 +106,7 @@ TEST_F(ServiceStatusCheckTest, WaitingForAListeningBrokerPollsOnTheModelsClock) 
   // Never listening: gives up at the deadline, polls failing or not.
   for (int poll = 0; poll < 10; ++poll) scriptRun(serviceStatus("installed", "not_listening"));
   const auto started = fakes.clock->now();
-  EXPECT_FALSE(test::runTask(model().waitForBrokerListening(30)));
+  EXPECT_FALSE(test::runTask(test::internals(model()).waitForBrokerListening(30)));
   EXPECT_GE(fakes.clock->now() - started, std::chrono::seconds(30));
   EXPECT_EQ(fakes.clock->sleeps.front(), std::chrono::milliseconds(1500));
   ASSERT_FALSE(fakes.service->runs.empty());
@@ -117,12 +117,12 @@ TEST_F(ServiceStatusCheckTest, WaitingForAListeningBrokerPollsOnTheModelsClock) 
   fakes.service->outcomes.clear();
   fakes.clock->sleeps.clear();
   scriptRun(serviceStatus("start_failed", "not_listening"));
-  EXPECT_FALSE(test::runTask(model().waitForBrokerListening(30)));
+  EXPECT_FALSE(test::runTask(test::internals(model()).waitForBrokerListening(30)));
   EXPECT_TRUE(fakes.clock->sleeps.empty());
 
   scriptFailedRun(Kind::timedOut, "status");
   scriptRun(serviceStatus("installed", "listening"));
-  EXPECT_TRUE(test::runTask(model().waitForBrokerListening(30)));
+  EXPECT_TRUE(test::runTask(test::internals(model()).waitForBrokerListening(30)));
   EXPECT_TRUE(model().localServiceBrokerListeningObserved());
   EXPECT_EQ(fakes.clock->sleeps.size(), 1u);
 }
@@ -130,14 +130,15 @@ TEST_F(ServiceStatusCheckTest, WaitingForAListeningBrokerPollsOnTheModelsClock) 
 TEST_F(ServiceStatusCheckTest, TheDirectHealthProbeGivesUpOnASilentListenerWithinItsTimeOut) {
   test::SilentLoopbackListener silent;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(
-      test::runTask(model().probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
+  EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(
+      QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
 
   // Without a port, or with nothing listening, nothing is sent.
-  EXPECT_FALSE(test::runTask(model().probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1")))));
+  EXPECT_FALSE(
+      test::runTask(test::internals(model()).probeBrokerHealthDirect(QUrl(QStringLiteral("http://127.0.0.1")))));
   fakes.ports->listening = false;
-  EXPECT_FALSE(test::runTask(model().probeBrokerHealthDirect(model().brokerURL())));
+  EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(model().brokerURL())));
   EXPECT_TRUE(broker.requests().empty());
 }
 
@@ -147,7 +148,7 @@ TEST_F(ServiceStatusCheckTest, TheIdentityCheckTrustsOnlyTheLoopbackURLAndAListe
                              QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1")}) {
     model().brokerIdentityVerified = true;
     model().brokerURL = QUrl(url);
-    EXPECT_FALSE(test::runTask(model().ensureBrokerIdentityVerified())) << url.toStdString();
+    EXPECT_FALSE(test::runTask(test::internals(model()).ensureBrokerIdentityVerified())) << url.toStdString();
     EXPECT_FALSE(model().brokerIdentityVerified());
   }
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty()) << "no process is inspected for an untrusted address";
@@ -161,7 +162,7 @@ TEST_F(ServiceStatusCheckTest, TheIdentityCheckTrustsOnlyTheLoopbackURLAndAListe
                   {BrokerPeerTrust::rejected("another user"), false}};
   for (const auto& v : verdicts) {
     fakes.peers->trust = v.trust;
-    EXPECT_EQ(test::runTask(model().ensureBrokerIdentityVerified()), v.verified) << v.trust.label();
+    EXPECT_EQ(test::runTask(test::internals(model()).ensureBrokerIdentityVerified()), v.verified) << v.trust.label();
     EXPECT_EQ(model().brokerIdentityVerified(), v.verified);
   }
   EXPECT_EQ(fakes.peers->verifiedPorts, std::vector<int>(3, broker.port()));
@@ -179,7 +180,7 @@ class OperatorSessionModelTest : public test::ModelWithBroker {
 TEST_F(OperatorSessionModelTest, MintsWithTheBootstrapHeaderOnceTheIdentityIsVerified) {
   writeLocalSecret("  orv_boot_42\n");
   model().operatorPassphraseRequired = true;
-  test::runTask(model().ensureOperatorSession(enabledStatus("local-file")));
+  test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
 
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
   EXPECT_FALSE(model().operatorPassphraseRequired());
@@ -190,14 +191,14 @@ TEST_F(OperatorSessionModelTest, MintsWithTheBootstrapHeaderOnceTheIdentityIsVer
   EXPECT_EQ(requests[0].target, "/v1/operator/session");
   EXPECT_EQ(requests[0].header("x-orv-operator-bootstrap"), "orv_boot_42");
   EXPECT_EQ(parseJSON(requests[0].body), parseJSON(R"({"label":"mac-app"})"));
-  EXPECT_EQ(model().operatorHeaders(), AppModel::operatorHeaders("minted-session"));
+  EXPECT_EQ(test::internals(model()).operatorHeaders(), test::AppModelTestAccess::operatorHeaders("minted-session"));
 }
 
 TEST_F(OperatorSessionModelTest, AHeldSessionIsReCheckedAndOnlyARefusedOneIsMintedAgain) {
   writeLocalSecret("orv_boot_42");
   model().operatorSessionID = "held-session";
   model().statusMessage = "Ready";
-  test::runTask(model().ensureOperatorSession(enabledStatus("local-file")));
+  test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
   EXPECT_EQ(model().operatorSessionID(), "held-session");
   EXPECT_EQ(model().statusMessage(), "Ready");
   ASSERT_EQ(broker.requests().size(), 1u);
@@ -207,7 +208,7 @@ TEST_F(OperatorSessionModelTest, AHeldSessionIsReCheckedAndOnlyARefusedOneIsMint
   // Refused as expired: dropped, the surfaces locked, and a new one minted in the same call.
   model().latestProof = test::proofRecord("old");
   broker.answer("GET /v1/connectors", 401, R"({"error":"Invalid or expired local operator session"})");
-  test::runTask(model().ensureOperatorSession(enabledStatus("local-file")));
+  test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
   EXPECT_EQ(model().latestProof(), std::nullopt);
   EXPECT_EQ(broker.count("POST /v1/operator/session"), 1u);
@@ -219,7 +220,7 @@ TEST_F(OperatorSessionModelTest, AHeldSessionIsReCheckedAndOnlyARefusedOneIsMint
 }
 
 TEST_F(OperatorSessionModelTest, ABrokerThatDoesNotRequireSessionsIsNotAsked) {
-  test::runTask(model().ensureOperatorSession(OperatorStatus{}));
+  test::runTask(test::internals(model()).ensureOperatorSession(OperatorStatus{}));
   EXPECT_TRUE(broker.requests().empty());
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
   EXPECT_TRUE(model().operatorUnlocked());
@@ -234,7 +235,7 @@ TEST_F(OperatorSessionModelTest, TheVaultPasswordAnswerIsRememberedAndThrown) {
   writeLocalSecret("orv_boot_42");
   broker.answer("POST /v1/operator/session", 401, R"({"error":"Operator passphrase is required"})");
   const BrokerClientError refusal = refusalOf(model(), enabledStatus("local-file"));
-  EXPECT_TRUE(AppModel::isOperatorPassphraseRequired(refusal));
+  EXPECT_TRUE(test::AppModelTestAccess::isOperatorPassphraseRequired(refusal));
   EXPECT_TRUE(model().operatorPassphraseRequired());
   EXPECT_EQ(model().operatorSessionID(), "");
 }

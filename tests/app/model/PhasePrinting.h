@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/service/LocalServiceStartPhase.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/service/LocalServiceStartPhase.h"
 
 #include <ostream>
 

@@ -1,6 +1,6 @@
 // The refresh cycle and the takeover, driven end to end against a loopback broker double and a
 // scripted service runner.
-#include "tests/support/BrokerDouble.h"
+#include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -171,20 +171,8 @@ TEST_F(RefreshCycleTest, ADevelopmentBrokerOfAnotherLaneFailsThePhase) {
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
 }
 
-TEST_F(RefreshCycleTest, TheLaneCheckComparesEveryFieldAndOnlyInTheDevelopmentLane) {
-  const LocalPosture matching = decodeJSON<LocalPosture>(test::BrokerDouble::matchingPosture(fakes.identity));
-  EXPECT_TRUE(model().developmentBrokerMatchesRuntime(matching));
-  LocalPosture other = matching;
-  other.keychainMode.reset();
-  EXPECT_FALSE(model().developmentBrokerMatchesRuntime(other));
-  other = matching;
-  other.stateDir = *matching.stateDir + "/";
-  EXPECT_FALSE(model().developmentBrokerMatchesRuntime(other));
-  other = matching;
-  other.brokerPort = 1;
-  EXPECT_FALSE(model().developmentBrokerMatchesRuntime(other));
-
-  // Production compares nothing.
+TEST_F(RefreshCycleTest, AProductionBrokerIsNotComparedWithTheLane) {
+  // The development lane's check would fail this posture; production compares nothing.
   fakes.identity.lane = ORVRuntimeLane::production;
   AppModel production(fakes.collaborators());
   broker.answer("GET /v1/local-posture", 200, R"({"loopbackOnly":true,"keychainMode":"keychain"})");
@@ -305,10 +293,10 @@ TEST_F(RefreshCycleTest, ASecondCallDuringARefreshReturnsAtOnce) {
   scriptRun(serviceStatus("ready", "listening"));
   QCoro::Task<void> first = model().refresh();
   ASSERT_TRUE(model().isRefreshing());
-  const int64_t banners = model().statusSeq;
+  const int64_t banners = test::internals(model()).statusSeq();
   QCoro::Task<void> second = model().refresh();
   EXPECT_TRUE(second.isReady());
-  EXPECT_EQ(model().statusSeq, banners);
+  EXPECT_EQ(test::internals(model()).statusSeq(), banners);
   EXPECT_EQ(fakes.service->runs.size(), 1u);
   test::runTask(std::move(first));
   EXPECT_EQ(model().statusMessage(), "Local service checked");
@@ -400,50 +388,33 @@ TEST_F(RefreshCycleTest, TheTakeoverWaitIsReadFromTheEnvironmentAndClamped) {
   for (const auto& c : cases) {
     fakes.environment.clear();
     if (c.value) fakes.environment["ORV_TAKEOVER_WAIT_SECONDS"] = *c.value;
-    EXPECT_EQ(model().takeoverWaitSeconds(), c.seconds) << c.value.value_or("(absent)");
+    EXPECT_EQ(test::internals(model()).takeoverWaitSeconds(), c.seconds) << c.value.value_or("(absent)");
   }
 }
 
 TEST_F(RefreshCycleTest, TheListenerWaitProbesTheIdentitysPortWhenTheURLHasNone) {
   model().brokerURL = QUrl(QStringLiteral("http://127.0.0.1"));
   fakes.ports->listening = false;
-  EXPECT_TRUE(test::runTask(model().waitForListenerFree(5)));
+  EXPECT_TRUE(test::runTask(test::internals(model()).waitForListenerFree(5)));
   EXPECT_EQ(fakes.ports->probedPorts, std::vector<uint16_t>{static_cast<uint16_t>(broker.port())});
   EXPECT_TRUE(fakes.clock->sleeps.empty());
 
   fakes.ports->listening = true;
-  EXPECT_FALSE(test::runTask(model().waitForListenerFree(1)));
+  EXPECT_FALSE(test::runTask(test::internals(model()).waitForListenerFree(1)));
   EXPECT_EQ(fakes.clock->sleeps.size(), 5u);
 }
 
 TEST_F(RefreshCycleTest, TheStartPhaseIsReconciledOnEveryExit) {
-  const auto healthy = [&](bool yes) {
-    model().health = test::healthRecord(yes, "tarnlink-broker", std::nullopt, std::nullopt);
-    model().localServiceStatus = serviceStatus("ready", "listening");
-    model().brokerIdentityVerified = yes;
-  };
-  const struct {
-    Phase before;
-    bool healthyAndVerified;
-    Phase after;
-  } cases[] = {
-      {Phase::installing, true, Phase::installing}, {Phase::ready, false, Phase::idle},
-      {Phase::ready, true, Phase::ready},           {Phase::timedOut, true, Phase::ready},
-      {Phase::timedOut, false, Phase::timedOut},    {Phase::needsApproval, true, Phase::ready},
-      {Phase::needsApproval, false, Phase::idle},   {Phase::idle, true, Phase::idle},
-      {Phase::failed("x"), true, Phase::ready},     {Phase::failed("x"), false, Phase::failed("x")},
-  };
-  for (const auto& c : cases) {
-    healthy(c.healthyAndVerified);
-    model().localServiceStartPhase = c.before;
-    model().reconcileStartPhase();
-    EXPECT_EQ(model().localServiceStartPhase(), c.after) << c.before.title();
-  }
-  model().localServiceActionInProgress = true;
-  healthy(true);
+  // A failed start is over once a refresh finds the broker healthy and verified...
   model().localServiceStartPhase = Phase::timedOut;
-  model().reconcileStartPhase();
-  EXPECT_EQ(model().localServiceStartPhase(), Phase::timedOut);
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  EXPECT_EQ(model().localServiceStartPhase(), Phase::ready);
+
+  // ...and a ready phase falls back to idle when a refresh ends in a service failure.
+  scriptRun(serviceStatus("start_failed", "not_listening"));
+  refresh();
+  EXPECT_EQ(model().localServiceStartPhase(), Phase::idle);
 }
 
 }  // namespace

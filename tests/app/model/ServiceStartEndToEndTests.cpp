@@ -5,6 +5,7 @@
 #include "platform/LoopbackPortProbe.h"
 #include "tests/app/model/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingLogWriter.h"
@@ -133,7 +134,7 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   EXPECT_GE(fakes.windows->activations, 2);
   // The start is over: the guard is down, the ticker stopped and its count kept.
   EXPECT_FALSE(model->localServiceActionInProgress());
-  EXPECT_FALSE(model->startElapsedTask.has_value());
+  EXPECT_FALSE(test::internals(*model).startElapsedTask().has_value());
   EXPECT_GT(model->localServiceStartElapsedSeconds(), 0);
   const int64_t elapsed = model->localServiceStartElapsedSeconds();
 
@@ -157,7 +158,7 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   test::runTask(std::move(secondStop), 60s);
   EXPECT_EQ(runner->count(LocalServiceCommand::stop), 1);
   EXPECT_FALSE(model->localServiceActionInProgress());
-  EXPECT_FALSE(model->brokerListenerHandoffTask.has_value());
+  EXPECT_FALSE(test::internals(*model).brokerListenerHandoffTask().has_value());
   EXPECT_NE(model->localServiceStatus().broker, "listening");
   EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
   EXPECT_FALSE(test::processIsRunning(lock->pid)) << "the broker process is still alive";

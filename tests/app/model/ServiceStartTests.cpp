@@ -1,10 +1,11 @@
 #include "app/model/AppModel.h"
-#include "app/service/LocalServiceControlError.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
-#include "tests/support/BrokerDouble.h"
+#include "app/service/LocalServiceControlError.h"
 #include "tests/app/model/PhasePrinting.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FastClock.h"
+#include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
 
@@ -19,8 +20,6 @@
 
 namespace orv {
 namespace {
-
-using Kind = LocalServiceStartPhase::Kind;
 
 LocalServiceStatus statusWith(const ORVRuntimeIdentity& identity, std::string status, std::string broker,
                               std::string launchAgent = "unknown") {
@@ -72,7 +71,7 @@ TEST_F(ServiceStart, PhaseSetterLeavesBreadcrumbAndShowsTheTextsItHas) {
     model.statusMessage = "previous status";
     model.localServiceMessage = "previous service line";
     log->entries.clear();
-    model.setStartPhase(c.phase);
+    test::internals(model).setStartPhase(c.phase);
     EXPECT_EQ(breadcrumbs(), std::vector<std::string>{c.breadcrumb});
     EXPECT_EQ(model.localServiceStartPhase(), c.phase);
     EXPECT_EQ(model.statusMessage(), c.statusMessage);
@@ -113,7 +112,7 @@ TEST_F(ServiceStart, InstallFailureEndsInItsPhaseAndRereadsTheStatus) {
     EXPECT_EQ(fakes.service->runs[0].timeoutSeconds, std::nullopt);
     EXPECT_EQ(fakes.service->runs[1].command, LocalServiceCommand::status);
     EXPECT_FALSE(model.localServiceActionInProgress());
-    EXPECT_FALSE(model.startElapsedTask.has_value());
+    EXPECT_FALSE(test::internals(model).startElapsedTask().has_value());
     const auto trail = breadcrumbs();
     ASSERT_FALSE(trail.empty());
     EXPECT_EQ(trail.front(), "firstrun-breadcrumb: setStartPhase [phase=starting]");
@@ -154,7 +153,11 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
   notMatchingInstall.brokerMatchesInstall = false;
   const LocalServiceStatus startFailed = serviceStatus("start_failed", "not_listening");
   const std::vector<Case> cases = {
-      {"listening at once", serviceStatus("installed", "listening"), {}, {Command::install, Command::status}, false,
+      {"listening at once",
+       serviceStatus("installed", "listening"),
+       {},
+       {Command::install, Command::status},
+       false,
        LocalServiceStartPhase::ready},
       // No word on whether the broker matches the install: no takeover, only the wait.
       {"listening after a wait",
@@ -169,8 +172,12 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
        {Command::install, Command::status, Command::status},
        true,
        LocalServiceStartPhase::startFailed},
-      {"broker not matching the install", notMatchingInstall, {}, {Command::install, Command::stop, Command::install},
-       false, LocalServiceStartPhase::ready},
+      {"broker not matching the install",
+       notMatchingInstall,
+       {},
+       {Command::install, Command::stop, Command::install},
+       false,
+       LocalServiceStartPhase::ready},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,7 +210,7 @@ TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
   const LocalServiceStatus running = statusWith(fakes.identity, "ready", "listening", "loaded");
   model.localServiceStatus = running;
   model.localServiceBrokerListeningObserved = true;
-  model.startBrokerListenerHandoffWatchdog(90);
+  test::internals(model).startBrokerListenerHandoffWatchdog(90);
   fakes.service->runs.clear();
   const LocalServiceControlError error(LocalServiceControlError::Kind::timedOut, "stop");
   fakes.service->outcomes = {[error](LocalServiceCommand) -> LocalServiceStatus { throw error; }};
@@ -219,7 +226,7 @@ TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
   EXPECT_EQ(model.localServiceMessage(), error.what());
   EXPECT_EQ(model.localServiceStatus(), running);
   EXPECT_FALSE(model.localServiceBrokerListeningObserved());
-  EXPECT_FALSE(model.brokerListenerHandoffTask.has_value());
+  EXPECT_FALSE(test::internals(model).brokerListenerHandoffTask().has_value());
   EXPECT_FALSE(model.localServiceActionInProgress());
 }
 
@@ -230,7 +237,7 @@ TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
   model.localServiceMessage = "unchanged";
 
   // Phase ready and no start running: nothing happens.
-  model.handleBrokerListeningObservedForDashboardHandoff();
+  test::internals(model).handleBrokerListeningObservedForDashboardHandoff();
   EXPECT_EQ(model.localServiceMessage(), "unchanged");
   EXPECT_EQ(fakes.windows->activations, 0);
 
@@ -238,14 +245,14 @@ TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
   // without any effect.
   model.localServiceActionInProgress = true;
   model.localServiceStatus = statusWith(fakes.identity, "stale_broker", "mismatch");
-  model.startBrokerListenerHandoffWatchdog(90);
+  test::internals(model).startBrokerListenerHandoffWatchdog(90);
   EXPECT_EQ(fakes.ports->probedPorts, std::vector<uint16_t>{47382});
-  ASSERT_TRUE(model.brokerListenerHandoffTask.has_value());
-  EXPECT_TRUE(model.brokerListenerHandoffTask->isFinished());
+  ASSERT_TRUE(test::internals(model).brokerListenerHandoffTask().has_value());
+  EXPECT_TRUE(test::internals(model).brokerListenerHandoffTask()->isFinished());
   EXPECT_FALSE(model.localServiceBrokerListeningObserved());
   EXPECT_EQ(model.localServiceMessage(), "unchanged");
   EXPECT_EQ(fakes.windows->activations, 0);
-  EXPECT_FALSE(model.brokerAttachInProgress);
+  EXPECT_FALSE(test::internals(model).brokerAttachInProgress());
 }
 
 TEST_F(ServiceStart, WatchdogFallsBackToTheIdentityPortAndGivesUpAtItsDeadline) {
@@ -253,21 +260,46 @@ TEST_F(ServiceStart, WatchdogFallsBackToTheIdentityPortAndGivesUpAtItsDeadline) 
   AppModel model(fakes.collaborators());
   model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1"));
 
-  model.startBrokerListenerHandoffWatchdog(90);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return model.brokerListenerHandoffTask->isFinished(); }, 5000));
+  test::internals(model).startBrokerListenerHandoffWatchdog(90);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return test::internals(model).brokerListenerHandoffTask()->isFinished(); }, 5000));
 
   // Nothing listens: a probe every half second for 90 seconds of the model's time.
   ASSERT_EQ(fakes.ports->probedPorts.size(), 180u);
   EXPECT_EQ(fakes.ports->probedPorts.front(), 47999);
   for (const auto pause : fakes.clock->sleeps) EXPECT_EQ(pause, std::chrono::milliseconds(500));
-  EXPECT_TRUE(model.brokerListenerHandoffTask->isFinished());
+  EXPECT_TRUE(test::internals(model).brokerListenerHandoffTask()->isFinished());
   EXPECT_EQ(fakes.windows->activations, 0);
+}
+
+TEST_F(ServiceStart, DestroyingTheModelEndsTheStartAndItsLoopsAtOnce) {
+  // The broker never listens: the start polls the status with pauses between, while the ticker and
+  // the watchdog sleep too.
+  fakes.service->outcomes.push_back(
+      [this](LocalServiceCommand) { return statusWith(fakes.identity, "installed", "not_listening", "loaded"); });
+  for (int poll = 0; poll < 30; ++poll) {
+    fakes.service->outcomes.push_back(
+        [this](LocalServiceCommand) { return statusWith(fakes.identity, "installed", "not_listening", "loaded"); });
+  }
+  auto model = std::make_unique<AppModel>(fakes.collaborators());
+  QCoro::Task<void> start = model->installOrStartLocalService();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.service->runs.size() >= 2; }, 5000));
+  const QFuture<void> ticker = *test::internals(*model).startElapsedTask();
+  const QFuture<void> watchdog = *test::internals(*model).brokerListenerHandoffTask();
+  ASSERT_FALSE(start.isReady());
+  ASSERT_FALSE(ticker.isFinished());
+  ASSERT_FALSE(watchdog.isFinished());
+
+  // No pass of the event loop in between: the model's destructor itself wakes them.
+  model.reset();
+  EXPECT_TRUE(start.isReady());
+  EXPECT_TRUE(ticker.isFinished());
+  EXPECT_TRUE(watchdog.isFinished());
 }
 
 TEST_F(ServiceStart, BringingTheWindowForwardNamesThePhase) {
   AppModel model(fakes.collaborators());
   model.localServiceStartPhase = LocalServiceStartPhase::checkingKeychain;
-  model.bringMainWindowForwardForDashboardHandoff();
+  test::internals(model).bringMainWindowForwardForDashboardHandoff();
   EXPECT_EQ(fakes.windows->activations, 1);
   EXPECT_EQ(breadcrumbs(), std::vector<std::string>{"firstrun-breadcrumb: window-activate (dashboard-handoff driver) "
                                                     "[phase=checkingKeychain]"});

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/FriendlyErrorMessage.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class StatusLine : public ::testing::Test {
 TEST_F(StatusLine, EachNewTextRaisesTheNextBanner) {
   model.statusMessage = "Ready";
   EXPECT_EQ(model.statusBanner(), std::nullopt);
-  EXPECT_EQ(model.statusSeq, 0);
+  EXPECT_EQ(test::internals(model).statusSeq(), 0);
 
   model.statusMessage = "Creating proxy profile";
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Creating proxy profile", Kind::working, 1}));
@@ -32,12 +33,12 @@ TEST_F(StatusLine, EachNewTextRaisesTheNextBanner) {
   model.statusBanner = std::nullopt;
   model.statusMessage = "Local service stopped";
   EXPECT_EQ(model.statusBanner(), std::nullopt);
-  EXPECT_EQ(model.statusSeq, 3);
+  EXPECT_EQ(test::internals(model).statusSeq(), 3);
 }
 
 TEST_F(StatusLine, FailRaisesAnErrorBannerUntilAnotherTextReplacesIt) {
   model.statusMessage = "Checking service…";
-  model.fail("ORV service unavailable");
+  test::internals(model).fail("ORV service unavailable");
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"ORV service unavailable", Kind::error, 2}));
   EXPECT_EQ(model.lastActionError(), "ORV service unavailable");
 
@@ -46,19 +47,19 @@ TEST_F(StatusLine, FailRaisesAnErrorBannerUntilAnotherTextReplacesIt) {
   EXPECT_EQ(model.lastActionError(), std::nullopt);
 
   // A success word does not soften a failure.
-  model.fail("Nothing was copied");
+  test::internals(model).fail("Nothing was copied");
   EXPECT_EQ(model.statusBanner()->kind, Kind::error);
 }
 
 TEST_F(StatusLine, FailWithTheTextAlreadyShownRecordsTheErrorWithoutABanner) {
   model.statusMessage = "Broker stopped";
-  model.fail("Broker stopped");
+  test::internals(model).fail("Broker stopped");
   EXPECT_EQ(model.lastActionError(), "Broker stopped");
-  EXPECT_EQ(model.statusSeq, 1);
+  EXPECT_EQ(test::internals(model).statusSeq(), 1);
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Broker stopped", Kind::info, 1}));
 
   // Re-showing the failed text after another one makes it an error banner again.
-  model.fail("Broker unreachable");
+  test::internals(model).fail("Broker unreachable");
   model.statusMessage = "Broker unreachable";
   EXPECT_EQ(model.statusBanner()->kind, Kind::error);
 }

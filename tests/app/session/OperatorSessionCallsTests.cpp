@@ -30,13 +30,6 @@ SecretBytes secret(std::string_view text) {
 
 class OperatorSessionCallsTest : public ::testing::Test {
  protected:
-  void answer(int status, std::string body) {
-    server.setHandler([status, body](const httplib::Request&, httplib::Response& response) {
-      response.status = status;
-      response.set_content(body, "application/json");
-    });
-  }
-
   OperatorSessionResponse mint(std::string_view unlockSecret = "orv_boot_123") {
     return runTask(OperatorSessionCalls::mintOperatorSession(client, base, secret(unlockSecret)));
   }
@@ -50,7 +43,7 @@ class OperatorSessionCallsTest : public ::testing::Test {
 };
 
 TEST_F(OperatorSessionCallsTest, MintingSendsOnlyTheBootstrapHeaderAndTheLabel) {
-  answer(200, R"({"sessionId":"sess_new","expiresAt":"2026-12-14T10:00:00Z","extra":1})");
+  server.answer(200, R"({"sessionId":"sess_new","expiresAt":"2026-12-14T10:00:00Z","extra":1})");
   EXPECT_EQ(mint().sessionId, "sess_new");
 
   const auto requests = server.requests();
@@ -63,20 +56,20 @@ TEST_F(OperatorSessionCallsTest, MintingSendsOnlyTheBootstrapHeaderAndTheLabel) 
 }
 
 TEST_F(OperatorSessionCallsTest, MintRefusalsAndUndecodableAnswersPassThrough) {
-  answer(401, R"({"error":"Operator passphrase is required"})");
+  server.answer(401, R"({"error":"Operator passphrase is required"})");
   const BrokerClientError passphrase = refusalOf([&] { mint(); });
   EXPECT_TRUE(OperatorSessionCalls::isOperatorPassphraseRequired(passphrase));
   EXPECT_FALSE(OperatorSessionCalls::isInvalidOrExpiredOperatorSession(passphrase));
 
-  answer(403, R"({"error":"Operator passphrase is required"})");
+  server.answer(403, R"({"error":"Operator passphrase is required"})");
   EXPECT_FALSE(OperatorSessionCalls::isOperatorPassphraseRequired(refusalOf([&] { mint(); })));
 
-  answer(200, R"({"sessionId":"sess_new"})");
+  server.answer(200, R"({"sessionId":"sess_new"})");
   EXPECT_THROW(mint(), JSONDecodingError);
 }
 
 TEST_F(OperatorSessionCallsTest, AHeldSessionIsReCheckedWithTheCatalogue) {
-  answer(200, R"({"connectors":[]})");
+  server.answer(200, R"({"connectors":[]})");
   EXPECT_TRUE(accepted());
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -85,10 +78,10 @@ TEST_F(OperatorSessionCallsTest, AHeldSessionIsReCheckedWithTheCatalogue) {
   EXPECT_EQ(requests[0].header("x-orv-operator-session"), "sess_1");
   EXPECT_FALSE(requests[0].hasHeader("x-orv-operator-bootstrap"));
 
-  answer(401, R"({"error":"Invalid or expired local operator session"})");
+  server.answer(401, R"({"error":"Invalid or expired local operator session"})");
   EXPECT_FALSE(accepted());
 
-  answer(500, R"({"error":"Invalid or expired local operator session"})");
+  server.answer(500, R"({"error":"Invalid or expired local operator session"})");
   EXPECT_EQ(refusalOf([&] { accepted(); }).status(), 500);
 }
 

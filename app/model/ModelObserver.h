@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace orv {
+
+class AppModel;
+
+// How a view follows the model: `new ModelObserver(model, this, [this] { render(); });`.
+//
+// Every assignment to an observable property announces itself before the value is stored, so the
+// callback is never run from the announcement: it is queued, and any number of assignments in one
+// pass of the event loop give one call, on a later pass, when all their values are stored. The
+// observer is a child of `owner` and goes with it: no call is made once the owner is destroyed,
+// nor once the model is. Several observers of one model are each called.
+class ModelObserver final : public QObject {
+  Q_OBJECT
+
+ public:
+  ModelObserver(AppModel& model, QObject* owner, std::function<void()> onChange);
+
+ private:
+  void schedule();
+  void deliver();
+
+  QPointer<AppModel> model_;
+  std::function<void()> onChange_;
+  bool scheduled_ = false;
+};
+
+}  // namespace orv

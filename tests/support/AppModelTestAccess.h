@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/model/AppModel.h"
+
+#include <QFuture>
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace orv::test {
+
+// The tests' one way into the model's private side: its throwing steps, probes, loops, re-entry
+// flags and counters, which views never reach. `test::internals(model).statusSeq()`.
+struct AppModelTestAccess {
+  AppModel& model;
+
+  // State.
+  int64_t statusSeq() const { return model.statusSeq; }
+  bool brokerAttachInProgress() const { return model.brokerAttachInProgress; }
+  const std::optional<QFuture<void>>& startElapsedTask() const { return model.startElapsedTask; }
+  const std::optional<QFuture<void>>& brokerListenerHandoffTask() const { return model.brokerListenerHandoffTask; }
+
+  // Status line and operator surfaces.
+  void fail(const std::string& message) const { model.fail(message); }
+  void lockOperatorSurfaces(const std::string& message) const { model.lockOperatorSurfaces(message); }
+  BrokerClient::Headers operatorHeaders() const { return model.operatorHeaders(); }
+  static BrokerClient::Headers operatorHeaders(const std::string& sessionId) {
+    return AppModel::operatorHeaders(sessionId);
+  }
+  static bool isOperatorPassphraseRequired(const std::exception& error) {
+    return AppModel::isOperatorPassphraseRequired(error);
+  }
+
+  // Steps.
+  QCoro::Task<void> ensureOperatorSession(OperatorStatus status) const {
+    return model.ensureOperatorSession(std::move(status));
+  }
+  QCoro::Task<bool> waitForBrokerListening(int deadlineSeconds) const {
+    return model.waitForBrokerListening(deadlineSeconds);
+  }
+  QCoro::Task<bool> probeBrokerHealthDirect(QUrl url) const { return model.probeBrokerHealthDirect(std::move(url)); }
+  QCoro::Task<bool> ensureBrokerIdentityVerified() const { return model.ensureBrokerIdentityVerified(); }
+  QCoro::Task<bool> waitForListenerFree(double timeout) const { return model.waitForListenerFree(timeout); }
+  double takeoverWaitSeconds() const { return model.takeoverWaitSeconds(); }
+  void setStartPhase(const LocalServiceStartPhase& phase) const { model.setStartPhase(phase); }
+  void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds) const {
+    model.startBrokerListenerHandoffWatchdog(deadlineSeconds);
+  }
+  void handleBrokerListeningObservedForDashboardHandoff() const {
+    model.handleBrokerListeningObservedForDashboardHandoff();
+  }
+  void bringMainWindowForwardForDashboardHandoff() const { model.bringMainWindowForwardForDashboardHandoff(); }
+};
+
+inline AppModelTestAccess internals(AppModel& model) { return AppModelTestAccess{model}; }
+
+}  // namespace orv::test
