@@ -2,8 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 
 #include <cstdlib>
+
+namespace {
+
+// Objects a test released with deleteLater() go before the next test starts (and before the process
+// ends), as the application's running event loop would take them; otherwise the sanitizer reports
+// them as leaks.
+class DeferredDeletes final : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+}  // namespace
 
 // Tests that touch Qt share this main: offscreen drawing, no web sandbox (CI runs as root), and a
 // shared OpenGL context, all of which must be set before the application object exists.
@@ -13,5 +27,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
   return RUN_ALL_TESTS();
 }
