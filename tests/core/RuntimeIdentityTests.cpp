@@ -1,5 +1,6 @@
 #include "core/ORVRuntimeIdentity.h"
 #include "support/PropertyList.h"
+#include "tests/support/RuntimeIdentities.h"
 
 #include <gtest/gtest.h>
 
@@ -9,19 +10,7 @@ namespace {
 const std::filesystem::path home = "/home/tester";
 const std::filesystem::path support = "/tmp/as";
 
-PlistDictionary productionInfo() {
-  return PlistDictionary{
-      {"ORVRuntimeLane", "production"},
-      {"CFBundleIdentifier", "com.orvane.mac"},
-      {"CFBundleName", "Orvane"},
-      {"CFBundleDisplayName", "Orvane"},
-      {"ORVServiceLabel", "com.orvane.local"},
-      {"ORVBrokerPort", int64_t{47381}},
-      {"ORVStateRootName", ".orvane"},
-      {"ORVLogDirectoryName", "Orvane"},
-      {"ORVApplicationSupportName", "Orvane"},
-  };
-}
+using test::productionInfo;
 
 ORVRuntimeIdentity resolveWith(const PlistDictionary& info) { return ORVRuntimeIdentity::resolve(info, home, support); }
 

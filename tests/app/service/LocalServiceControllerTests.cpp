@@ -2,9 +2,9 @@
 #include "app/service/LocalServiceController.h"
 #include "core/QaHarnessServicePolicy.h"
 #include "support/JSON.h"
-#include "tests/app/service/ServiceIdentities.h"
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/RuntimeIdentities.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "app/service/LocalServiceStatus.h"
 #include "app/service/ServiceRunLock.h"
 #include "support/JSON.h"
-#include "tests/app/service/ServiceIdentities.h"
+#include "tests/support/RuntimeIdentities.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
