@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct LoadCase {
   std::set<std::string> existing;
   ReasonList expected;
 };
+
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<LoadCase> loadCases() {
   const TextList twiceListed{"@loader_path", "/usr/lib/swift", "@executable_path/../Frameworks",
@@ -198,6 +202,14 @@ std::vector<LoadCase> loadCases() {
        appRpaths,
        {escapingRoot + "/Orvane Dev.app/Contents/MacOS/libhelper.dylib"},
        {"macho_path_outside_candidate", "macho_dependency_escapes_candidate"}},
+      // The same for a test bundle outside the root: only the runner's folder inside the root is searched.
+      {"RpathOfFileOutsideRootSearchedOnlyInside",
+       root,
+       escapingRoot + testExecutable.substr(root.size()),
+       {"@rpath/" + kit},
+       testRpaths,
+       {escapingRoot + testBundleContents.substr(root.size()) + "/Frameworks/" + kit},
+       {"macho_path_outside_candidate", "macho_dependency_unresolved"}},
       {"BundleDirectlyUnderRoot",
        "/",
        "/Orvane Dev.app/Contents/MacOS/Orvane",

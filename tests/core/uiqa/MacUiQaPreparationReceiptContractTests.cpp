@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -126,6 +127,9 @@ struct StaticCase {
   std::function<void(MacUiQaPreparationReceipt&)> change;
   ReasonList expected;
 };
+
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const StaticCase& c, std::ostream* out) { *out << c.name; }
 
 using R = MacUiQaPreparationReceipt;
 
@@ -267,6 +271,9 @@ struct CommitCase {
   std::string base64;
   Outcome expected;
 };
+
+// Failures name the case rather than dumping its bytes.
+void PrintTo(const CommitCase& c, std::ostream* out) { *out << c.name; }
 
 // An object proven by its own id, so only its form can fail.
 CommitCase ownId(const char* name, const std::string& object, Outcome expected) {
