@@ -133,8 +133,9 @@ struct Role {
   Names absoluteDependencies;
 };
 
-// The role of a file by its place below the root; both paths in standard form. The place is the path
-// after the root's own length and one separator, counted in bytes; the fixed names are ASCII.
+// The role of a file by its place below the root; both paths in standard form. The place is what
+// follows the root's length in bytes and one separator ("/" holds its own), whether or not the file
+// lies inside: containment is reported on its own, and no lookup leaves the root.
 std::optional<Role> role(const std::string& root, const std::string& file) {
   const std::size_t skipped = root == "/" ? 1 : root.size() + 1;
   const std::string_view relative = file.size() > skipped ? std::string_view(file).substr(skipped) : std::string_view();
