@@ -46,6 +46,8 @@ inline constexpr std::string_view promptFallbackTitle = "Use Password\u2026";
 inline constexpr std::string_view sessionUnlocked = "Operator session unlocked";
 inline constexpr std::string_view sessionLocked = "Operator session locked";
 inline constexpr std::string_view refreshingSession = "Refreshing local operator session";
+// The broker wants the vault password before the unlock secret opens a session.
+inline constexpr std::string_view passphraseNeeded = "This Mac's vault needs your ORV password to finish unlocking.";
 }  // namespace OperatorSessionText
 
 // The status that the session code's own refusals carry, like the broker's "unauthorized".

@@ -11,7 +11,7 @@ std::string_view serviceMessage(const Conditions& conditions, bool listeningObse
   if (conditions.startFailed) return "Orvane could not start";
   if (conditions.staleOrMismatched) return "A different local service is running";
   if (conditions.answering || listeningObserved) return serviceRunningMessage;
-  return "Local service is off";
+  return serviceOffMessage;
 }
 
 ListeningPoll listeningPoll(const Conditions& conditions) {

@@ -20,6 +20,7 @@ inline constexpr std::string_view systemBrokerServiceName = "tarnlink-broker";
 inline constexpr std::string_view unavailableStatusWord = "unavailable";
 inline constexpr std::string_view statusUnavailableMessage = "ORV status unavailable";
 inline constexpr std::string_view serviceRunningMessage = "Local service is running";
+inline constexpr std::string_view serviceOffMessage = "Local service is off";
 
 // The conditions of one status record that the check reads.
 struct Conditions {

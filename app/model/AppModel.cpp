@@ -5,6 +5,7 @@
 #include "app/model/LegacyKeychainPolicy.h"
 #include "app/model/ServiceConditions.h"
 #include "app/model/StatusText.h"
+#include "app/service/UnlockModePreferences.h"
 #include "core/OperatorSessionRules.h"
 
 namespace orv {
@@ -44,10 +45,11 @@ void AppModel::clearWebFirstRunCompleted() {
 }
 
 void AppModel::migrateFirstRunVaultModeForExistingUsers() {
-  static const QString chosenKey = QStringLiteral("orv.operatorVaultModeChosen");
-  static const QString sealedKey = QStringLiteral("orv.operatorSealedEnabled");
+  using namespace UnlockModePreferences;
   Preferences& preferences = *collaborators_.preferences;
-  if (!preferences.boolValue(chosenKey) && preferences.contains(sealedKey)) preferences.setValue(chosenKey, true);
+  if (!preferences.boolValue(operatorVaultModeChosen) && preferences.contains(operatorSealedEnabled)) {
+    preferences.setValue(operatorVaultModeChosen, true);
+  }
 }
 
 // --- Status line
@@ -111,6 +113,20 @@ std::optional<uint16_t> AppModel::brokerPort() const {
   const int64_t port = brokerURL().port() >= 0 ? brokerURL().port() : runtimeIdentity().brokerPort;
   if (port < 0 || port > 65535) return std::nullopt;
   return static_cast<uint16_t>(port);
+}
+
+// --- Running actions
+
+void AppModel::insertRunningAction(const std::string& key) {
+  std::set<std::string> keys = runningActions();
+  keys.insert(key);
+  runningActions = std::move(keys);
+}
+
+void AppModel::removeRunningAction(const std::string& key) {
+  std::set<std::string> keys = runningActions();
+  keys.erase(key);
+  runningActions = std::move(keys);
 }
 
 // --- Operator surfaces

@@ -209,6 +209,30 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   void migrateFirstRunVaultModeForExistingUsers();
   // Puts the service's build and status facts (no secret of any kind) on the clipboard.
   void copyServiceDebugInfo();
+  // The plain unlock: starts the service when the broker is not healthy (and unlocks nothing then),
+  // else opens a session by the broker's unlock method and refreshes. Ignored while one runs; a
+  // broker that wants the vault password sets `operatorPassphraseRequired`.
+  QCoro::Task<void> unlockOperatorSession();
+  // Puts the broker's encrypted backup, under `backupPassphrase`, into `backupPayload` as
+  // pretty-printed JSON with sorted keys. A failure leaves `backupPayload` as it was.
+  QCoro::Task<void> exportBackup();
+  // Sends the JSON in `backupPayload` with `backupPassphrase` to the broker; nothing is sent when
+  // the payload is not a JSON object or array. Neither field is changed.
+  QCoro::Task<void> restoreBackup();
+
+  // ===== Operations whose failure the calling screen shows. They report progress on the status line
+  // and throw the error unchanged: a BrokerClientError keeps its status and message, which the
+  // screens translate. A password is trimmed and then lives only in locals and request bodies.
+
+  // First run: encrypts the vault with the password and opens a session with it. The rules are
+  // checked before anything is sent.
+  QCoro::Task<void> setupVaultPassphrase(std::string passphrase, std::string confirm);
+  // Opens a session with the password, then unlocks the vault with it.
+  QCoro::Task<void> unlockVaultPassphrase(std::string passphrase);
+  // Forgets the session, the lists and the unlock-mode choices, and has the service wipe and
+  // reinstall its state; the model then expects a new vault password. A failure is also shown on
+  // the status line; what was cleared stays cleared. Returns at once while a reset runs.
+  QCoro::Task<void> resetLocalVaultForForgottenPassword();
 
   // ===== Accessors for what screens read
 
@@ -299,6 +323,23 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   static bool isInvalidOrExpiredOperatorSession(const std::exception& error);
   static bool isOperatorPassphraseRequired(const std::exception& error);
 
+  // --- Running-action keys (AppModel.cpp). Overlapping runs of one operation share a key, which the
+  // first to finish removes.
+  void insertRunningAction(const std::string& key);
+  void removeRunningAction(const std::string& key);
+
+  // --- Vault password, reset and backup (AppModelVault.cpp).
+  QCoro::Task<void> unlockOperatorSessionSteps();
+  QCoro::Task<void> exportBackupSteps();
+  QCoro::Task<void> restoreBackupSteps();
+  // Mints a session with the (trimmed) password and stores it; the broker's identity is checked
+  // first, so the password never reaches a listener that fails it. A refusal is thrown as it came.
+  QCoro::Task<OperatorSessionResponse> mintOperatorSessionWithPassphrase(std::string passphrase, std::string label);
+  // The headers of the vault setup call: the session header while one is held, none when the broker
+  // requires no sessions, else the unlock secret. The broker's identity is checked first in every
+  // case: the setup call carries the new password.
+  QCoro::Task<BrokerClient::Headers> firstRunVaultSetupHeaders(OperatorStatus status);
+
   // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
   QCoro::Task<void> refreshLocalServiceStatusSteps();
   // Polls `status` (6 s per run, 1.5 s apart) until the script reports a listening broker (true), a
@@ -345,6 +386,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,
   // then runs the listener handler once. Replaces the running watchdog.
   void startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds);
+  // Stops the watchdog, if one runs, and forgets it.
+  void cancelBrokerListenerHandoffWatchdog();
   QCoro::Task<void> watchBrokerListener(uint16_t port, std::chrono::steady_clock::time_point deadline, ModelLoop loop);
   void handleBrokerListeningObservedForDashboardHandoff();
   QCoro::Task<void> attachSteps();

@@ -23,6 +23,11 @@ constexpr double attachRequestTimeoutSeconds = 6;
 
 }  // namespace
 
+void AppModel::cancelBrokerListenerHandoffWatchdog() {
+  if (brokerListenerHandoffTask) brokerListenerHandoffTask->cancel();
+  brokerListenerHandoffTask.reset();
+}
+
 void AppModel::startBrokerListenerHandoffWatchdog(int64_t deadlineSeconds) {
   if (brokerListenerHandoffTask) brokerListenerHandoffTask->cancel();
   localServiceBrokerListeningObserved = ServiceConditions::isAnswering(localServiceStatus());

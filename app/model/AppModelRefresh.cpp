@@ -33,7 +33,6 @@ constexpr std::string_view unexpectedServiceOnPort = "Unexpected local service o
 constexpr std::string_view developmentLaneMismatch =
     "The local broker does not match this development lane. Repair & Restart to use the isolated dev service.";
 constexpr std::string_view sessionLocked = "Operator session locked";
-constexpr std::string_view passphraseNeeded = "This Mac's vault needs your ORV password to finish unlocking.";
 constexpr std::string_view someDataMissing = "ORV service is on; some data could not refresh";
 constexpr std::string_view serviceUnavailable = "ORV service unavailable";
 constexpr std::string_view restarting = "Restarting the background service\u2026";
@@ -165,7 +164,8 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
     co_await ensureOperatorSession(sessionStatus);
   } catch (const std::exception& error) {
     if (alive) {
-      sessionFailure = operatorPassphraseRequired() ? std::string(Text::passphraseNeeded) : std::string(error.what());
+      sessionFailure =
+          operatorPassphraseRequired() ? std::string(OperatorSessionText::passphraseNeeded) : std::string(error.what());
     }
   }
   if (!alive) co_return;

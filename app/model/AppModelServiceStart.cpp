@@ -173,8 +173,7 @@ QCoro::Task<void> AppModel::stopSteps() {
   });
 
   statusMessage = "Stopping ORV local service";
-  if (brokerListenerHandoffTask) brokerListenerHandoffTask->cancel();
-  brokerListenerHandoffTask.reset();
+  cancelBrokerListenerHandoffWatchdog();
   localServiceBrokerListeningObserved = false;
 
   Outcome<LocalServiceStatus> stopped = co_await outcomeOf(runner->run(LocalServiceCommand::stop, std::nullopt));

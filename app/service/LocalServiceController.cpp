@@ -2,6 +2,7 @@
 
 #include "app/service/LocalServiceControlError.h"
 #include "app/service/LocalServiceEnvironment.h"
+#include "app/service/UnlockModePreferences.h"
 #include "core/QaHarnessServicePolicy.h"
 #include "support/Text.h"
 
@@ -160,7 +161,7 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
   const NodeInvocation& node = prepared.node;
   const EnvironmentMap inherited = context->environment();
   LocalServiceEnvironmentInputs inputs = prepared.inputs;
-  inputs.operatorSealedEnabled = context->preferences->boolValue(QStringLiteral("orv.operatorSealedEnabled"));
+  inputs.operatorSealedEnabled = context->preferences->boolValue(UnlockModePreferences::operatorSealedEnabled);
   inputs.resourcesURL = context->bundle.resourcesURL;
   if (!inputs.resourcesURL.empty()) {
     const std::filesystem::path signer = inputs.resourcesURL / "bin" / "orv-pop-signer";

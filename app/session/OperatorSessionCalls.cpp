@@ -22,8 +22,12 @@ BrokerClient::Headers operatorHeaders(const QString& sessionId) {
   return {{qString(operatorSessionHeader), sessionId}};
 }
 
+BrokerClient::Headers operatorBootstrapHeaders(const SecretBytes& secret) {
+  return {{qString(operatorBootstrapHeader), qString(OperatorBootstrap::text(secret))}};
+}
+
 QCoro::Task<OperatorSessionResponse> mintOperatorSession(BrokerClient client, QUrl brokerURL, SecretBytes secret) {
-  BrokerClient::Headers headers{{qString(operatorBootstrapHeader), qString(OperatorBootstrap::text(secret))}};
+  BrokerClient::Headers headers = operatorBootstrapHeaders(secret);
   JSON::object_t body{{"label", std::string(operatorSessionLabel)}};
   const QByteArray answer =
       co_await client.postJSON(brokerURL, QStringLiteral("/v1/operator/session"), std::move(body), std::move(headers));

@@ -20,6 +20,9 @@ namespace orv::OperatorSessionCalls {
 // The session headers for a session id: none without one, else "x-orv-operator-session" = the id.
 BrokerClient::Headers operatorHeaders(const QString& sessionId);
 
+// The one header "x-orv-operator-bootstrap" carrying the unlock secret.
+BrokerClient::Headers operatorBootstrapHeaders(const SecretBytes& secret);
+
 // POST "/v1/operator/session" with the body {"label": "mac-app"} and the unlock secret in the one
 // header "x-orv-operator-bootstrap". Returns the decoded answer; the client's errors and a decoding
 // error pass through unchanged (see `isOperatorPassphraseRequired`).

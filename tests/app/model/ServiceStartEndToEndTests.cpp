@@ -198,5 +198,39 @@ TEST_F(ServiceStartEndToEnd, BrokerThatNeverListensEndsInTimedOut) {
   EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
 }
 
+TEST_F(ServiceStartEndToEnd, VaultPasswordBackupAndForgottenPasswordResetAgainstTheStandIn) {
+  makeModel(test::closedLoopbackPort(), 5);
+  test::runTask(model->installOrStartLocalService(), 90s);
+  ASSERT_EQ(model->localServiceStartPhase(), LocalServiceStartPhase::ready);
+  ASSERT_EQ(model->health().vault, "unconfigured");
+
+  test::runTask(model->setupVaultPassphrase(" correct horse battery ", "correct horse battery"), 60s);
+  EXPECT_EQ(model->health().vault, "unlocked");
+  EXPECT_FALSE(model->operatorSessionID().empty());
+
+  // The exported text goes back as it was shown, and the broker opens it.
+  model->backupPassphrase = "backup words";
+  test::runTask(model->exportBackup(), 60s);
+  ASSERT_EQ(model->lastActionError(), std::nullopt) << model->statusMessage();
+  ASSERT_TRUE(model->backupPayload().starts_with("{\n  \"")) << model->backupPayload();
+  test::runTask(model->restoreBackup(), 60s);
+  EXPECT_EQ(model->lastActionError(), std::nullopt) << model->statusMessage();
+
+  try {
+    test::runTask(model->unlockVaultPassphrase("wrong horse battery"), 60s);
+    ADD_FAILURE() << "a wrong password unlocked the vault";
+  } catch (const BrokerClientError& error) {
+    EXPECT_EQ(error.status(), 401);
+    EXPECT_EQ(error.message(), "Invalid local operator passphrase");
+  }
+  test::runTask(model->unlockVaultPassphrase("correct horse battery"), 60s);
+  EXPECT_EQ(model->health().vault, "unlocked");
+
+  test::runTask(model->resetLocalVaultForForgottenPassword(), 90s);
+  EXPECT_EQ(model->lastActionError(), std::nullopt) << model->statusMessage();
+  EXPECT_EQ(model->health().vault, "unconfigured");
+  EXPECT_TRUE(model->runningActions().empty());
+}
+
 }  // namespace
 }  // namespace orv
