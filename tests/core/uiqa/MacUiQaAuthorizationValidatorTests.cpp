@@ -328,12 +328,30 @@ TEST(AuthorizationValidator, RefusesCandidatesInTheApplicationsFolder) {
 
 TEST(AuthorizationValidator, GivesEverySealCodeInOrder) {
   const Input input = changed(validInput(referenceInstant()), [](Input& in) {
-    MacUiQaCandidateSeal& seal = *in.candidateSeal;
+    // Every fact wrong, every path one level off, every digest measured otherwise.
+    MacUiQaCandidateSeal& s = *in.candidateSeal;
     const std::string wrong = "/Library/Application Support/OrvaneQA/v1/active/";
-    seal = {wrong,       501,   0755,        false, true,        false,       true,  false,       wrong,
-            digest('0'), wrong, digest('0'), wrong, digest('0'), digest('0'), wrong, digest('0'), wrong,
-            digest('0'), wrong, digest('0'), wrong, digest('0'), true,        true,  true,        true,
-            true,        true,  false,       wrong, digest('1'), digest('1')};
+    s.rootPath = wrong;
+    s.uid = 501;
+    s.permissions = 0755;
+    s.isDirectory = false;
+    s.isSymbolicLink = true;
+    s.allEntriesRootOwned = false;
+    s.containsWritableEntry = true;
+    s.allSymbolicLinksConfined = false;
+    s.containsExtendedAcl = s.containsSpecialModeBits = s.containsMultiplyLinkedFile = s.containsSpecialFile =
+        s.containsExtendedAttributes = s.containsUnexpectedFileFlags = true;
+    s.ancestorsSafe = false;
+    for (std::string* path : {&s.launchGraphManifestPath, &s.appBundlePath, &s.xctestrunPath, &s.testProductsPath,
+                              &s.runnerBundlePath, &s.runnerExecutablePath, &s.testBundlePath, &s.testExecutablePath}) {
+      *path = wrong;
+    }
+    for (std::string* measured :
+         {&s.launchGraphManifestSha256, &s.appBundleTreeSha256, &s.xctestrunSha256, &s.xctestrunSemanticSha256,
+          &s.testProductsTreeSha256, &s.machOLaunchGraphSha256, &s.runnerBundleTreeSha256, &s.runnerExecutableSha256,
+          &s.testBundleTreeSha256, &s.testExecutableSha256}) {
+      *measured = digest('1');
+    }
   });
   expectThroughGroup5(input, {"candidate_seal_root_invalid",
                               "candidate_seal_not_root_owned",
