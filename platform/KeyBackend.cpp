@@ -1,5 +1,7 @@
 #include "platform/KeyBackend.h"
 
+#include "platform/TpmKeyBackend.h"
+
 namespace orv::platform {
 
 namespace {
@@ -30,8 +32,10 @@ class UnavailableKeyBackend final : public KeyBackend {
 }  // namespace
 
 const KeyBackend& defaultKeyBackend() {
-  static const UnavailableKeyBackend backend;
-  return backend;
+  static const UnavailableKeyBackend unavailable;
+  // Decided once per process: a TPM that is unusable now is not probed again on every call.
+  static const std::unique_ptr<KeyBackend> tpm = selectTpmKeyBackend(TpmAccess::system()).backend;
+  return tpm ? *tpm : static_cast<const KeyBackend&>(unavailable);
 }
 
 }  // namespace orv::platform
