@@ -33,8 +33,9 @@ class UnavailableKeyBackend final : public KeyBackend {
 
 const KeyBackend& defaultKeyBackend() {
   static const UnavailableKeyBackend unavailable;
-  // Decided once per process: a TPM that is unusable now is not probed again on every call.
-  static const std::unique_ptr<KeyBackend> tpm = selectTpmKeyBackend(TpmAccess::system()).backend;
+  // Decided once per process: a TPM that is unusable now is not probed again on every call. Kept to
+  // the very end, so a worker still sealing while the program exits never meets an unloaded provider.
+  static const KeyBackend* const tpm = selectTpmKeyBackend(TpmAccess::system()).backend.release();
   return tpm ? *tpm : static_cast<const KeyBackend&>(unavailable);
 }
 

@@ -173,13 +173,13 @@ class TpmProvider {
     std::vector<unsigned char> point{uncompressedPointPrefix};
     point.insert(point.end(), raw.begin(), raw.end());
     std::array<char, 11> group = {"prime256v1"};
-    const std::array<OSSL_PARAM, 3> params = {
+    std::array<OSSL_PARAM, 3> params = {
         OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group.data(), 0),
         OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size()), OSSL_PARAM_END};
     const PKeyContext context(EVP_PKEY_CTX_new_from_name(library_, "EC", inSoftware));
     EVP_PKEY* key = nullptr;
     if (!context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
-        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, const_cast<OSSL_PARAM*>(params.data())) != 1) {
+        EVP_PKEY_fromdata(context.get(), &key, EVP_PKEY_PUBLIC_KEY, params.data()) != 1) {
       fail("The peer key is not a P-256 public key");
     }
     return PKey(key);
@@ -208,7 +208,8 @@ class TpmKey final : public KeyAgreementKey, public SigningKey {
     const PKey key = provider_->load(wrapped_);
     const PKeyContext context(EVP_PKEY_CTX_new_from_pkey(provider_->library(), key.get(), onTpm));
     size_t length = 0;
-    if (!context || EVP_PKEY_derive_init(context.get()) != 1 || EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1 ||
+    if (!context || EVP_PKEY_derive_init(context.get()) != 1 ||
+        EVP_PKEY_derive_set_peer(context.get(), peer.get()) != 1 ||
         EVP_PKEY_derive(context.get(), nullptr, &length) != 1) {
       fail("The TPM could not agree a key");
     }
@@ -228,8 +229,7 @@ class TpmKey final : public KeyAgreementKey, public SigningKey {
     const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
     size_t length = 0;
     if (!context ||
-        EVP_DigestSignInit_ex(context.get(), nullptr, "SHA256", provider_->library(), onTpm, key.get(), nullptr) !=
-            1 ||
+        EVP_DigestSignInit_ex(context.get(), nullptr, "SHA256", provider_->library(), onTpm, key.get(), nullptr) != 1 ||
         EVP_DigestSign(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
       fail("The TPM could not sign");
     }
@@ -348,8 +348,7 @@ std::optional<std::string> ownerHierarchyRefusal(const std::string& tcti) {
                               TPM2_PT_PERMANENT, 1, &moreData, &capability);
     if (code != TSS2_RC_SUCCESS) {
       refusal = tssText("the TPM did not answer", code);
-    } else if (capability->capability != TPM2_CAP_TPM_PROPERTIES ||
-               capability->data.tpmProperties.count < 1 ||
+    } else if (capability->capability != TPM2_CAP_TPM_PROPERTIES || capability->data.tpmProperties.count < 1 ||
                capability->data.tpmProperties.tpmProperty[0].property != TPM2_PT_PERMANENT) {
       refusal = "the TPM did not report its permanent attributes";
     } else if (capability->data.tpmProperties.tpmProperty[0].value & TPMA_PERMANENT_OWNERAUTHSET) {
@@ -399,8 +398,8 @@ TpmSelection selectTpmKeyBackend(const TpmAccess& access) {
   // access names could be the TSS's default chain.
   const char* prepared = std::getenv("TPM2OPENSSL_TCTI");
   if (!prepared || access.tcti != prepared) return {nullptr, "the TPM connection was not prepared for " + access.tcti};
-  const std::string dsoExtension = OPENSSL_info(OPENSSL_INFO_DSO_EXTENSION) ? OPENSSL_info(OPENSSL_INFO_DSO_EXTENSION)
-                                                                            : ".so";
+  const std::string dsoExtension =
+      OPENSSL_info(OPENSSL_INFO_DSO_EXTENSION) ? OPENSSL_info(OPENSSL_INFO_DSO_EXTENSION) : ".so";
   std::error_code ignored;
   if (!fs::is_regular_file(access.providerFolder / (std::string(providerName) + dsoExtension), ignored)) {
     return {nullptr, "no TPM provider in " + access.providerFolder.string()};

@@ -61,7 +61,7 @@ TEST(TpmSelectionTest, AnUnusableDeviceOrProviderFolderSelectsNothingWithinASeco
       {"missing path", folder / "tpmrm0", systemProviderFolder(), "no TPM at"},
       {"regular file", folder / "regular", systemProviderFolder(), "is not a character device"},
       {"folder", folder.path(), systemProviderFolder(), "is not a character device"},
-      {"a device that is no TPM", "/dev/null", systemProviderFolder(), "TPM"},
+      {"a device that is no TPM", "/dev/null", systemProviderFolder(), "cannot connect to the TPM"},
       {"empty provider folder", "/dev/null", folder / "empty", "no TPM provider in"},
   };
   for (const Case& c : cases) {
@@ -87,17 +87,23 @@ TEST(TpmSelectionTest, AConnectionThatWasNotPreparedIsNotUsed) {
 
 class TpmKeyBackendTest : public ::testing::Test {
  protected:
-  void SetUp() override { ORV_REQUIRE_SWTPM(); }
+  void SetUp() override {
+    ORV_REQUIRE_SWTPM();
+    tpm = std::make_unique<SoftwareTpm>();
+    environment = std::make_unique<ScopedTpmEnvironment>(tpm->tcti());
+  }
 
   // A backend for a TPM as a new process would make it: the environment prepared, then selected.
-  static std::unique_ptr<KeyBackend> backendFor(const SoftwareTpm& tpm, fs::path providerFolder = systemProviderFolder()) {
-    const ScopedTpmEnvironment environment(tpm.tcti());
-    TpmSelection selection = selectTpmKeyBackend(TpmAccess{tpm.tcti(), std::nullopt, std::move(providerFolder)});
+  static std::unique_ptr<KeyBackend> backendFor(const SoftwareTpm& tpm) {
+    prepareTpmEnvironment(tpm.tcti());
+    TpmSelection selection = selectTpmKeyBackend(TpmAccess{tpm.tcti(), std::nullopt, systemProviderFolder()});
     EXPECT_NE(selection.backend, nullptr) << selection.reason;
     return std::move(selection.backend);
   }
 
-  std::unique_ptr<SoftwareTpm> tpm = std::make_unique<SoftwareTpm>();
+  std::unique_ptr<SoftwareTpm> tpm;
+  // What the test's TPM preparations replaced, put back at the end.
+  std::unique_ptr<ScopedTpmEnvironment> environment;
 };
 
 TEST_F(TpmKeyBackendTest, AgreesWhatSoftwareAgreesAndASecondInstanceRestoresTheSameKey) {
@@ -197,7 +203,6 @@ TEST_F(TpmKeyBackendTest, AnotherTPMOrForeignBytesAreRefused) {
 
 TEST_F(TpmKeyBackendTest, AnOwnerPasswordSelectsNothing) {
   tpm->setOwnerPassword("owner secret");
-  const ScopedTpmEnvironment environment(tpm->tcti());
   const TpmSelection selection = selectTpmKeyBackend(TpmAccess{tpm->tcti(), std::nullopt, systemProviderFolder()});
   EXPECT_EQ(selection.backend, nullptr);
   EXPECT_EQ(selection.reason, "the TPM's owner hierarchy has a password");
@@ -211,7 +216,6 @@ TEST_F(TpmKeyBackendTest, TheEnvironmentDoesNotChooseTheProviderFolder) {
     EXPECT_NE(backendFor(*tpm), nullptr);
   }
   const test::ScopedEnvironment modules("OPENSSL_MODULES", systemProviderFolder().c_str());
-  const ScopedTpmEnvironment environment(tpm->tcti());
   EXPECT_EQ(selectTpmKeyBackend(TpmAccess{tpm->tcti(), std::nullopt, empty.path()}).backend, nullptr);
 }
 

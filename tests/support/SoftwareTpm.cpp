@@ -107,8 +107,8 @@ class TssConnection {
     if (!esys_) return false;
     TPMI_YES_NO more = TPM2_NO;
     TPMS_CAPABILITY_DATA* data = nullptr;
-    const TSS2_RC code = Esys_GetCapability(esys_, ESYS_TR_NONE, ESYS_TR_NONE, ESYS_TR_NONE,
-                                            TPM2_CAP_TPM_PROPERTIES, TPM2_PT_PERMANENT, 1, &more, &data);
+    const TSS2_RC code = Esys_GetCapability(esys_, ESYS_TR_NONE, ESYS_TR_NONE, ESYS_TR_NONE, TPM2_CAP_TPM_PROPERTIES,
+                                            TPM2_PT_PERMANENT, 1, &more, &data);
     Esys_Free(data);
     return code == TSS2_RC_SUCCESS;
   }
@@ -155,17 +155,26 @@ bool SoftwareTpm::start(int serverPort) {
   const std::string control = "type=tcp,port=" + std::to_string(serverPort + 1) + ",bindaddr=127.0.0.1";
   const std::string state = "dir=" + state_.path().string();
   const std::string log = (state_ / "swtpm.log").string();
-  std::vector<const char*> arguments = {"swtpm", "socket", "--tpm2", "--server", server.c_str(),
-                                        "--ctrl", control.c_str(), "--tpmstate", state.c_str(),
-                                        "--flags", "not-need-init,startup-clear", nullptr};
+  std::vector<const char*> arguments = {"swtpm",
+                                        "socket",
+                                        "--tpm2",
+                                        "--server",
+                                        server.c_str(),
+                                        "--ctrl",
+                                        control.c_str(),
+                                        "--tpmstate",
+                                        state.c_str(),
+                                        "--flags",
+                                        "not-need-init,startup-clear",
+                                        nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t child = -1;
-  const int spawned = ::posix_spawnp(&child, "swtpm", &actions, nullptr, const_cast<char* const*>(arguments.data()),
-                                     environ);
+  const int spawned =
+      ::posix_spawnp(&child, "swtpm", &actions, nullptr, const_cast<char* const*>(arguments.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   pid_ = child;

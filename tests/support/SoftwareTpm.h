@@ -11,11 +11,11 @@
 namespace orv::test {
 
 // Skips the test where no software TPM can be started.
-#define ORV_REQUIRE_SWTPM()                                                                 \
-  do {                                                                                      \
-    if (!::orv::test::SoftwareTpm::isInstalled()) {                                         \
-      GTEST_SKIP() << "swtpm is not installed; TPM tests skipped";                          \
-    }                                                                                       \
+#define ORV_REQUIRE_SWTPM()                                        \
+  do {                                                             \
+    if (!::orv::test::SoftwareTpm::isInstalled()) {                \
+      GTEST_SKIP() << "swtpm is not installed; TPM tests skipped"; \
+    }                                                              \
   } while (false)
 
 // A TPM 2.0 in software for one test: swtpm on a free pair of loopback ports, its state in a
