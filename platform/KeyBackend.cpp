@@ -1,5 +1,7 @@
 #include "platform/KeyBackend.h"
 
+#include "platform/TpmKeyBackend.h"
+
 namespace orv::platform {
 
 namespace {
@@ -30,8 +32,11 @@ class UnavailableKeyBackend final : public KeyBackend {
 }  // namespace
 
 const KeyBackend& defaultKeyBackend() {
-  static const UnavailableKeyBackend backend;
-  return backend;
+  static const UnavailableKeyBackend unavailable;
+  // Decided once per process: a TPM that is unusable now is not probed again on every call. Kept to
+  // the very end, so a worker still sealing while the program exits never meets an unloaded provider.
+  static const KeyBackend* const tpm = selectTpmKeyBackend(TpmAccess::system()).backend.release();
+  return tpm ? *tpm : static_cast<const KeyBackend&>(unavailable);
 }
 
 }  // namespace orv::platform

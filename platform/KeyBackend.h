@@ -80,7 +80,9 @@ class KeyBackend {
   virtual std::unique_ptr<SigningKey> restoreSigningKey(std::span<const uint8_t> dataRepresentation) const = 0;
 };
 
-// This device's backend. Linux has no hardware key store of this kind, so it reports unavailable.
+// This device's backend: the TPM behind /dev/tpmrm0 when it can serve (see TpmKeyBackend.h),
+// otherwise one that reports unavailable. The program's main must have called
+// prepareTpmEnvironment() first, or the TPM is not used.
 const KeyBackend& defaultKeyBackend();
 
 }  // namespace orv::platform

@@ -1,11 +1,14 @@
 #include "core/ORVRuntimeIdentity.h"
 #include "platform/Bundle.h"
+#include "platform/TpmKeyBackend.h"
 #include "platform/UserFolders.h"
 
 #include <cstdio>
 
 // Until the windowed shell arrives, the program reports the identity it resolved from its bundle.
 int main() {
+  // Before any other thread: the TPM provider reads its connection from the environment.
+  orv::platform::prepareTpmEnvironment();
   const orv::platform::BundleDescription& bundle = orv::platform::mainBundle();
   const orv::ORVRuntimeIdentity identity =
       orv::ORVRuntimeIdentity::resolve(bundle.infoDictionary, orv::platform::homeDirectory(), std::nullopt);

@@ -1,5 +1,6 @@
 // orv-unseal: prints the agent key stored for one agent profile, for the launcher of an agent's
 // MCP server, so the key never has to sit in an agent client's configuration.
+#include "platform/TpmKeyBackend.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <unistd.h>
@@ -91,6 +92,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any other thread: the TPM provider reads its connection from the environment.
+  orv::platform::prepareTpmEnvironment();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return run(args);
