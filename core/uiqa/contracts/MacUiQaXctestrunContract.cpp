@@ -343,7 +343,8 @@ constexpr std::array<Step, 39> steps{{
 }  // namespace
 
 MacUiQaXctestrunInspection inspect(std::string_view data) {
-  Walk walk{.bytes = data};
+  Walk walk;
+  walk.bytes = data;
   for (const Step& step : steps) {
     if (step.passes(walk)) continue;
     if (!step.code) throw PropertyListReadError();
