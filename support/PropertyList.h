@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,10 +23,18 @@ struct PlistDate {
   friend bool operator==(const PlistDate&, const PlistDate&) = default;
 };
 
-// One property-list value: string, integer, real, boolean, date, data, array or dictionary.
+// An object reference of a keyed archive (binary property lists only). A kind of its own: it is never
+// an integer, whatever number it holds.
+struct PlistUid {
+  uint64_t value = 0;
+  friend bool operator==(const PlistUid&, const PlistUid&) = default;
+};
+
+// One property-list value: string, integer, real, boolean, date, data, UID, array or dictionary.
 class PlistValue {
  public:
-  using Storage = std::variant<std::string, int64_t, double, bool, PlistDate, PlistData, PlistArray, PlistDictionary>;
+  using Storage =
+      std::variant<std::string, int64_t, double, bool, PlistDate, PlistData, PlistUid, PlistArray, PlistDictionary>;
 
   PlistValue() : storage_(std::string()) {}
   PlistValue(std::string value) : storage_(std::move(value)) {}
@@ -36,6 +45,7 @@ class PlistValue {
   PlistValue(bool value) : storage_(value) {}
   PlistValue(PlistDate value) : storage_(value) {}
   PlistValue(PlistData value) : storage_(std::move(value)) {}
+  PlistValue(PlistUid value) : storage_(value) {}
   PlistValue(PlistArray value) : storage_(std::move(value)) {}
   PlistValue(PlistDictionary value) : storage_(std::move(value)) {}
 
@@ -45,6 +55,7 @@ class PlistValue {
   const bool* boolean() const { return std::get_if<bool>(&storage_); }
   const PlistDate* date() const { return std::get_if<PlistDate>(&storage_); }
   const PlistData* data() const { return std::get_if<PlistData>(&storage_); }
+  const PlistUid* uid() const { return std::get_if<PlistUid>(&storage_); }
   const PlistArray* array() const { return std::get_if<PlistArray>(&storage_); }
   const PlistDictionary* dictionary() const { return std::get_if<PlistDictionary>(&storage_); }
 
@@ -55,7 +66,19 @@ class PlistValue {
   Storage storage_;
 };
 
-// Reads an XML or binary property list. Nothing when the bytes are not a property list.
+// Bytes that are not a property list the reader accepts, for callers that must fail rather than go on
+// without a value.
+class PropertyListReadError : public std::runtime_error {
+ public:
+  PropertyListReadError() : std::runtime_error("The data is not a valid property list.") {}
+};
+
+// Containers nest at most this deep; a deeper document is refused rather than read recursively.
+inline constexpr int maximumPropertyListNesting = 512;
+
+// Reads an XML or binary property list. Nothing when the bytes are not a property list, nest
+// containers deeper than `maximumPropertyListNesting`, or (binary) share objects so that the document
+// would unfold to more values than it has bytes.
 std::optional<PlistValue> readPropertyList(std::string_view bytes);
 
 // Reads a property-list file whose top level is a dictionary; nothing when the file is missing,
