@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -72,21 +71,19 @@ class ConnectionOperations : public test::ModelWithBroker {
     return sent;
   }
 
-  const test::LoopbackHttpServer::RecordedRequest& onlyRequestTo(const std::string& route) const {
-    static test::LoopbackHttpServer::RecordedRequest none;
-    stored = broker.requests();
-    const auto found = std::find_if(stored.begin(), stored.end(), [&](const auto& request) {
-      return request.method + " " + request.target == route;
-    });
+  // The one request sent to `route`.
+  test::LoopbackHttpServer::RecordedRequest onlyRequestTo(const std::string& route) const {
     EXPECT_EQ(broker.count(route), 1u) << route;
-    return found == stored.end() ? none : *found;
+    for (const auto& request : broker.requests()) {
+      if (request.method + " " + request.target == route) return request;
+    }
+    return {};
   }
 
   // Where `property` was last announced, -1 when never.
   qsizetype lastAnnounced(const QString& property) const { return announced.lastIndexOf(property); }
 
   QStringList announced;
-  mutable std::vector<test::LoopbackHttpServer::RecordedRequest> stored;
 };
 
 TEST_F(ConnectionOperations, BeginConnectPreparesTheSheetAndCloseForgetsOnlyTheSheetsKey) {
@@ -393,7 +390,7 @@ TEST_F(ConnectionOperations, TwoAccountsOfOneConnectorAreRevokedSideBySide) {
   test::runTask(std::move(revokeHome));
 
   for (const char* route : {"POST /v1/connections/github/work/revoke", "POST /v1/connections/github/home/revoke"}) {
-    const auto& request = onlyRequestTo(route);
+    const auto request = onlyRequestTo(route);
     EXPECT_EQ(request.body, "{}");
     EXPECT_EQ(request.header("x-orv-operator-session"), "session-1");
   }
