@@ -39,18 +39,19 @@ QNetworkAccessManager& sharedNetworkManager() {
   return *manager;
 }
 
-// Characters that may stand in a URL path as they are; "/" stays a segment separator.
-bool isPathCharacter(unsigned char c) {
+// Characters that may stand in a URL path as they are. "/" only where it separates segments.
+bool isPathCharacter(unsigned char c, bool slashSeparates) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) != std::string_view::npos;
+  if (c == '/') return slashSeparates;
+  return std::string_view("-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-QByteArray percentEncodedPath(const QString& path) {
+QByteArray percentEncoded(const QString& text, bool slashSeparates) {
   static constexpr char hex[] = "0123456789ABCDEF";
   QByteArray encoded;
-  for (const char c : path.toUtf8()) {
+  for (const char c : text.toUtf8()) {
     const auto byte = static_cast<unsigned char>(c);
-    if (isPathCharacter(byte)) {
+    if (isPathCharacter(byte, slashSeparates)) {
       encoded += c;
     } else {
       encoded += '%';
@@ -59,6 +60,16 @@ QByteArray percentEncodedPath(const QString& path) {
     }
   }
   return encoded;
+}
+
+// `baseURL` with `encodedPath` (already percent-encoded, beginning with "/") after its own path.
+QUrl withEncodedPath(const QUrl& baseURL, const QByteArray& encodedPath) {
+  QByteArray full = baseURL.path(QUrl::FullyEncoded).toUtf8();
+  while (full.endsWith('/')) full.chop(1);
+  full += encodedPath;
+  QUrl url = baseURL;
+  url.setPath(QString::fromLatin1(full), QUrl::StrictMode);
+  return url;
 }
 
 // The message of a failed answer: the trimmed "error" member of a JSON object when it is text and
@@ -101,18 +112,20 @@ BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stal
 }  // namespace
 
 QUrl BrokerClient::requestURL(const QUrl& baseURL, const QString& path) {
-  QByteArray full = baseURL.path(QUrl::FullyEncoded).toUtf8();
-  while (full.endsWith('/')) full.chop(1);
-  if (!path.startsWith(u'/')) full += '/';
-  full += percentEncodedPath(path);
-  QUrl url = baseURL;
-  url.setPath(QString::fromLatin1(full), QUrl::StrictMode);
-  return url;
+  QByteArray encoded = percentEncoded(path, true);
+  if (!encoded.startsWith('/')) encoded.prepend('/');
+  return withEncodedPath(baseURL, encoded);
 }
 
-QNetworkRequest BrokerClient::makeRequest(const QUrl& baseURL, const QString& path, const Headers& headers,
-                                          bool jsonBody) {
-  QNetworkRequest request(requestURL(baseURL, path));
+QUrl BrokerClient::requestURL(const QUrl& baseURL, const PathSegments& path) {
+  QByteArray encoded;
+  for (const QString& segment : path) encoded += '/' + percentEncoded(segment, false);
+  if (encoded.isEmpty()) encoded = "/";
+  return withEncodedPath(baseURL, encoded);
+}
+
+QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& headers, bool jsonBody) {
+  QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (jsonBody) request.setRawHeader("content-type", "application/json");
   // Field names compare without regard to case, so a caller's header replaces ours of that name.
@@ -127,9 +140,17 @@ std::chrono::milliseconds BrokerClient::stallLimit() const {
 }
 
 QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, QString path, JSONObject body, Headers headers) const {
+  return postAt(requestURL(baseURL, path), std::move(body), std::move(headers));
+}
+
+QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, PathSegments path, JSONObject body,
+                                               Headers headers) const {
+  return postAt(requestURL(baseURL, path), std::move(body), std::move(headers));
+}
+
+QCoro::Task<QByteArray> BrokerClient::postAt(QUrl url, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
-  co_return co_await send(makeRequest(baseURL, path, headers, true), QByteArray::fromStdString(serialized),
-                          stallLimit());
+  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), stallLimit());
 }
 
 QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -33,24 +34,42 @@ struct BrokerClient {
   // Seconds a request may wait without progress, while connecting or while waiting for data.
   double requestTimeout;
 
+  // A path given as its raw segments, for every path that carries an id: each segment is
+  // percent-encoded on its own, "/" and "%" included, so an id stays one segment whatever it holds
+  // and every call naming it sends the same bytes. {"v1", "credentials", id} is "/v1/credentials/<id>".
+  using PathSegments = std::vector<QString>;
+
   // GETs `path` under `baseURL` and decodes the answer through `T::decode`.
   template <typename T>
   QCoro::Task<T> get(QUrl baseURL, QString path, Headers headers = {}) const {
-    const QByteArray body = co_await send(makeRequest(baseURL, path, headers, false), std::nullopt, stallLimit());
-    co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    return getAt<T>(requestURL(baseURL, path), std::move(headers));
+  }
+  template <typename T>
+  QCoro::Task<T> get(QUrl baseURL, PathSegments path, Headers headers = {}) const {
+    return getAt<T>(requestURL(baseURL, path), std::move(headers));
   }
 
   // POSTs `body` as compact JSON ("content-type: application/json" unless a caller header of that
   // name replaces it) and returns the answer's bytes unchanged. A body that cannot be serialized
   // (text that is not UTF-8) fails with the serializer's error before anything is sent.
   QCoro::Task<QByteArray> postJSON(QUrl baseURL, QString path, JSONObject body, Headers headers = {}) const;
+  QCoro::Task<QByteArray> postJSON(QUrl baseURL, PathSegments path, JSONObject body, Headers headers = {}) const;
 
   // `baseURL` followed by `path`. Callers pass raw paths: every character that may not stand in a
   // URL path is percent-encoded here, "%" included, and "/" separates segments.
   static QUrl requestURL(const QUrl& baseURL, const QString& path);
+  // `baseURL` followed by each segment, percent-encoded by the same rule except that "/" is encoded too.
+  static QUrl requestURL(const QUrl& baseURL, const PathSegments& path);
 
  private:
-  static QNetworkRequest makeRequest(const QUrl& baseURL, const QString& path, const Headers& headers, bool jsonBody);
+  template <typename T>
+  QCoro::Task<T> getAt(QUrl url, Headers headers) const {
+    const QByteArray body = co_await send(makeRequest(url, headers, false), std::nullopt, stallLimit());
+    co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+  }
+  QCoro::Task<QByteArray> postAt(QUrl url, JSONObject body, Headers headers) const;
+
+  static QNetworkRequest makeRequest(const QUrl& url, const Headers& headers, bool jsonBody);
   std::chrono::milliseconds stallLimit() const;
   // GET without a body, POST with one.
   static QCoro::Task<QByteArray> send(QNetworkRequest request, std::optional<QByteArray> body,

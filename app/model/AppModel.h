@@ -234,6 +234,25 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // the status line; what was cleared stays cleared. Returns at once while a reset runs.
   QCoro::Task<void> resetLocalVaultForForgottenPassword();
 
+  // Provider connections (AppModelConnections.cpp). The connect sheet: `beginConnect` fills and
+  // opens it for a connector, `closeConnectSheet` closes it and forgets the typed key.
+  void beginConnect(const ConnectorSummary& connector);
+  void closeConnectSheet();
+  // Links the sheet's key to the sheet's connector; a successful link closes the sheet.
+  QCoro::Task<void> linkSheetAPIKey();
+  // Links an API key to the selected connector; true when the broker accepted it. An absent
+  // argument falls back to the last submission (`apiKeyValue`, `apiKeyAccountID`, `apiKeyAlias`);
+  // an empty account or alias falls back too, an empty token does not; an absent or empty auth
+  // option sends none.
+  QCoro::Task<bool> linkAPIKey(std::optional<std::string> accountId = std::nullopt,
+                               std::optional<std::string> alias = std::nullopt,
+                               std::optional<std::string> token = std::nullopt,
+                               std::optional<std::string> authModeId = std::nullopt);
+  // Asks the broker for the health of one account of the selected connector: the given one, else its
+  // first connection's, else the last submitted, else "default".
+  QCoro::Task<void> checkSelectedHealth(std::optional<std::string> accountId = std::nullopt);
+  QCoro::Task<void> revoke(ConnectionSummary connection);
+
   // ===== Accessors for what screens read
 
   const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
@@ -243,6 +262,16 @@ class AppModel final : public QObject, private ChangeAnnouncer {
 
   // The display text of a failure.
   std::string friendlyErrorMessage(const std::exception& error) const;
+
+  // Connector lists and counts, computed afresh on every read (ConnectorLists.h).
+  std::vector<ConnectorSummary> filteredConnectors() const;
+  std::optional<ConnectorSummary> selectedConnector() const;
+  std::vector<ConnectionSummary> selectedConnections() const;
+  std::set<std::string> connectedConnectorIDs() const;
+  int64_t connectedCount(const ConnectorSummary& connector) const;
+  int64_t connectedAccountsCount() const;
+  // The connector whose connect sheet is open, while it is in the catalogue.
+  std::optional<ConnectorSummary> connectSheetConnector() const;
 
   // Operator session.
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
@@ -381,6 +410,13 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Restarts the elapsed-seconds counter of the current start at 0.
   void startStartElapsedTicker();
   QCoro::Task<void> tickElapsedSeconds(ModelLoop loop);
+
+  // --- Provider connections (AppModelConnections.cpp).
+  QCoro::Task<void> linkSheetSteps();
+  QCoro::Task<bool> linkSteps(std::optional<std::string> accountId, std::optional<std::string> alias,
+                              std::optional<std::string> token, std::optional<std::string> authModeId);
+  QCoro::Task<void> checkHealthSteps(std::optional<std::string> accountId);
+  QCoro::Task<void> revokeSteps(ConnectionSummary connection);
 
   // --- Dashboard handoff attach (AppModelAttach.cpp).
   // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,

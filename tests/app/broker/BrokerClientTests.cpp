@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -237,6 +238,40 @@ TEST_F(BrokerClientTest, PercentEncodesThePathItself) {
     EXPECT_TRUE(getHealth(QString::fromUtf8(c.path)).ok);
     EXPECT_EQ(server.requests().back().target, c.target);
   }
+}
+
+TEST_F(BrokerClientTest, EncodesEachPathSegmentOnItsOwnSlashIncluded) {
+  server.answer(200, healthy);
+  const struct {
+    BrokerClient::PathSegments path;
+    const char* target;
+  } cases[] = {
+      {{u"v1"_s, u"connections"_s, u"github"_s, u"default"_s, u"health"_s}, "/v1/connections/github/default/health"},
+      {{u"v1"_s, u"connections"_s, u"github"_s, u"a/b c%?#"_s, u"revoke"_s},
+       "/v1/connections/github/a%2Fb%20c%25%3F%23/revoke"},
+      {{u"v1"_s, u"credentials"_s, u"pre%2Fencoded"_s}, "/v1/credentials/pre%252Fencoded"},
+      {{u"v1"_s, u"me@example.com"_s, u"-._~!$&'()*+,;=:@"_s}, "/v1/me@example.com/-._~!$&'()*+,;=:@"},
+      {{u"v1"_s, u"\u00fc\"<>"_s}, "/v1/%C3%BC%22%3C%3E"},
+      {{u"v1"_s, u""_s}, "/v1/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_TRUE(runTask(client.get<BrokerHealth>(base, c.path)).ok);
+    EXPECT_EQ(server.requests().back().target, c.target);
+    runTask(client.postJSON(base, c.path, {}));
+    EXPECT_EQ(server.requests().back().method, "POST");
+    EXPECT_EQ(server.requests().back().target, c.target);
+
+    // Without a "/" inside a segment, the same bytes as the joined path.
+    const QString joined = u"/"_s + QStringList(c.path.begin(), c.path.end()).join(u'/');
+    if (std::none_of(c.path.begin(), c.path.end(), [](const QString& segment) { return segment.contains(u'/'); })) {
+      EXPECT_EQ(BrokerClient::requestURL(base, c.path), BrokerClient::requestURL(base, joined));
+    }
+  }
+  const QUrl prefixed(u"http://127.0.0.1:47382/prefix/"_s);
+  EXPECT_EQ(
+      BrokerClient::requestURL(prefixed, BrokerClient::PathSegments{u"v1"_s, u"a b"_s}).toString(QUrl::FullyEncoded),
+      u"http://127.0.0.1:47382/prefix/v1/a%20b"_s);
 }
 
 class ScopedEnvironment {

@@ -1,0 +1,447 @@
+// The connect sheet, the API-key link, the connection health check and the revocation, against a
+// loopback broker double and a scripted service runner.
+#include "support/JSON.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RunTask.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+namespace {
+
+constexpr const char* rejectedKeyText =
+    "The provider rejected that key. Check that it is active and has the required permissions, then try again.";
+
+std::string healthAnswer(const std::string& accountId, const std::string& status) {
+  return JSON{{"tenantId", "local"}, {"providerId", "github"},    {"accountId", accountId},
+              {"status", status},    {"checkedAt", "2026-12-14"}, {"consecutiveFailures", 0}}
+      .dump();
+}
+
+ConnectionSummary connection(std::string connectorId, std::string accountId, std::string status = "connected") {
+  ConnectionSummary record;
+  record.connectorId = std::move(connectorId);
+  record.accountId = std::move(accountId);
+  record.status = std::move(status);
+  return record;
+}
+
+ConnectionHealth healthRecord(std::string status) {
+  ConnectionHealth record;
+  record.accountId = "earlier";
+  record.status = std::move(status);
+  return record;
+}
+
+class ConnectionOperations : public test::ModelWithBroker {
+ protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) { announced << property; });
+    model().connectors = {github()};
+  }
+
+  static ConnectorSummary github() {
+    ConnectorSummary record = test::connectorRecord("github");
+    record.displayName = "GitHub";
+    record.authType = "api_key";
+    return record;
+  }
+
+  // The link's broker side succeeds; so does the refresh after it and the health check of `account`.
+  void acceptLink(const std::string& connectorPath, const std::string& account) {
+    broker.answer("POST /v1/credentials/" + connectorPath, 200, R"({"ok":true})");
+    broker.answer("GET /v1/connections/" + connectorPath + "/" + account + "/health", 200,
+                  healthAnswer(account, "healthy"));
+    scriptRun(serviceStatus("ready", "listening"));
+  }
+
+  std::vector<std::string> targets() const {
+    std::vector<std::string> sent;
+    for (const auto& request : broker.requests()) sent.push_back(request.method + " " + request.target);
+    return sent;
+  }
+
+  // The one request sent to `route`.
+  test::LoopbackHttpServer::RecordedRequest onlyRequestTo(const std::string& route) const {
+    EXPECT_EQ(broker.count(route), 1u) << route;
+    for (const auto& request : broker.requests()) {
+      if (request.method + " " + request.target == route) return request;
+    }
+    return {};
+  }
+
+  // Where `property` was last announced, -1 when never.
+  qsizetype lastAnnounced(const QString& property) const { return announced.lastIndexOf(property); }
+
+  QStringList announced;
+};
+
+TEST_F(ConnectionOperations, BeginConnectPreparesTheSheetAndCloseForgetsOnlyTheSheetsKey) {
+  ConnectorSummary telegram = test::connectorRecord("telegram");
+  telegram.displayName = "Telegram";
+  telegram.authOptions = {{.id = "bot-token", .label = "Bot token", .type = "bearer"},
+                          {.id = "session", .label = "Session", .type = "local_adapter"}};
+  const struct {
+    ConnectorSummary connector;
+    const char* label;
+    const char* authModeID;
+  } cases[] = {{github(), "GitHub default", "api-key"}, {telegram, "Telegram default", "bot-token"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connector.id);
+    model().connectAccountID = "work";
+    model().connectSecret = "ghp_old";
+    model().connectError = "earlier error";
+    model().selectedHealth = healthRecord("healthy");
+    model().apiKeyAccountID = "";
+    model().apiKeyValue = "ghp_failed";
+
+    model().beginConnect(c.connector);
+    EXPECT_EQ(model().selectedConnectorID(), c.connector.id);
+    EXPECT_EQ(model().connectorConnectSheetID(), c.connector.id);
+    EXPECT_EQ(model().connectAccountID(), "default");
+    EXPECT_EQ(model().connectAlias(), c.label);
+    EXPECT_EQ(model().connectSecret(), "");
+    EXPECT_EQ(model().connectAuthModeID(), c.authModeID);
+    EXPECT_EQ(model().connectError(), "");
+    EXPECT_FALSE(model().selectedHealth());
+    EXPECT_EQ(model().apiKeyAccountID(), "default");
+    EXPECT_EQ(model().apiKeyAlias(), c.label);
+    EXPECT_EQ(model().apiKeyValue(), "");
+  }
+
+  model().connectAccountID = "work";
+  model().connectAlias = "Work";
+  model().connectSecret = "ghp_typed";
+  model().connectError = "error";
+  model().apiKeyValue = "ghp_failed";
+  model().closeConnectSheet();
+  EXPECT_FALSE(model().connectorConnectSheetID());
+  EXPECT_EQ(model().connectSecret(), "");
+  EXPECT_EQ(model().connectAuthModeID(), "");
+  EXPECT_EQ(model().connectError(), "");
+  EXPECT_EQ(model().connectAccountID(), "work");
+  EXPECT_EQ(model().connectAlias(), "Work");
+  EXPECT_EQ(model().apiKeyValue(), "ghp_failed");
+  EXPECT_TRUE(broker.requests().empty());
+}
+
+TEST_F(ConnectionOperations, TheLinkBodyTakesTheArgumentsThenTheLastSubmissionThenTheDefaults) {
+  const struct {
+    const char* name;
+    std::optional<std::string> accountId, alias, token, authModeId;
+    std::string storedAccount, storedAlias, storedKey;
+    JSON body;
+  } cases[] = {
+      {"arguments as given, the token untrimmed",
+       "work",
+       "Work key",
+       "  ghp_1\n",
+       "api-key",
+       "kept",
+       "Kept",
+       "ghp_stored",
+       {{"token", "  ghp_1\n"},
+        {"accountId", "work"},
+        {"alias", "Work key"},
+        {"source", "mac-app"},
+        {"authModeId", "api-key"}}},
+      {"empty arguments fall back, an empty auth option is left out",
+       "",
+       "",
+       "ghp_2",
+       "",
+       "kept",
+       "Kept",
+       "ghp_stored",
+       {{"token", "ghp_2"}, {"accountId", "kept"}, {"alias", "Kept"}, {"source", "mac-app"}}},
+      {"absent arguments fall back to the last submission",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       "kept",
+       "Kept",
+       "ghp_stored",
+       {{"token", "ghp_stored"}, {"accountId", "kept"}, {"alias", "Kept"}, {"source", "mac-app"}}},
+      {"nothing stored: the account \"default\" and the name with the account",
+       "",
+       std::nullopt,
+       "ghp_3",
+       std::nullopt,
+       "",
+       "",
+       "",
+       {{"token", "ghp_3"}, {"accountId", "default"}, {"alias", "GitHub default"}, {"source", "mac-app"}}},
+      {"an account argument names the alias fallback",
+       "team",
+       "",
+       "ghp_4",
+       std::nullopt,
+       "kept",
+       "",
+       "",
+       {{"token", "ghp_4"}, {"accountId", "team"}, {"alias", "GitHub team"}, {"source", "mac-app"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string account = c.body["accountId"].get<std::string>();
+    acceptLink("github", account);
+    model().apiKeyAccountID = c.storedAccount;
+    model().apiKeyAlias = c.storedAlias;
+    model().apiKeyValue = c.storedKey;
+    const size_t before = broker.requests().size();
+
+    EXPECT_TRUE(test::runTask(model().linkAPIKey(c.accountId, c.alias, c.token, c.authModeId)));
+    const auto requests = broker.requests();
+    ASSERT_GT(requests.size(), before);
+    EXPECT_EQ(requests[before].method + " " + requests[before].target, "POST /v1/credentials/github");
+    EXPECT_EQ(parseJSON(requests[before].body), c.body);
+    // The health of the account just linked follows the refresh.
+    EXPECT_EQ(requests.back().method + " " + requests.back().target,
+              "GET /v1/connections/github/" + account + "/health");
+    EXPECT_EQ(model().apiKeyValue(), "");
+    EXPECT_EQ(model().statusMessage(), "Health: healthy");
+  }
+}
+
+TEST_F(ConnectionOperations, ABlankKeyOrNoSelectedConnectorSendsAndShowsNothing) {
+  model().apiKeyValue = "ghp_stored";
+  for (const std::optional<std::string>& token :
+       {std::optional<std::string>(""), std::optional<std::string>(" \t\n")}) {
+    EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", token, "api-key")));
+  }
+  model().selectedConnectorID = "slack";
+  EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", "ghp_1", "api-key")));
+
+  model().beginConnect(github());
+  model().connectSecret = "   ";
+  test::runTask(model().linkSheetAPIKey());
+  EXPECT_EQ(model().connectorConnectSheetID(), "github");
+  EXPECT_EQ(model().connectSecret(), "   ");
+  EXPECT_TRUE(model().runningActions().empty());
+  EXPECT_TRUE(announced.contains(u"runningActions"_s));
+
+  // Without a sheet connector the submission changes nothing at all.
+  model().connectorConnectSheetID = "slack";
+  announced.clear();
+  test::runTask(model().linkSheetAPIKey());
+  EXPECT_TRUE(announced.isEmpty());
+
+  EXPECT_EQ(model().statusMessage(), "Ready");
+  EXPECT_EQ(model().connectError(), "");
+  EXPECT_TRUE(broker.requests().empty());
+}
+
+TEST_F(ConnectionOperations, ASuccessfulSheetLinkRefreshesChecksTheAccountOnceThenClosesTheSheet) {
+  model().beginConnect(github());
+  model().connectAccountID = "work";
+  model().connectAlias = "";
+  model().connectSecret = " ghp_secret ";
+  acceptLink("github", "work");
+  announced.clear();
+
+  QCoro::Task<void> link = model().linkSheetAPIKey();
+  EXPECT_EQ(model().runningActions(), std::set<std::string>{"connect"});
+  EXPECT_EQ(model().statusMessage(), "Linking GitHub API key");
+  EXPECT_EQ(model().apiKeyValue(), " ghp_secret ");
+  test::runTask(std::move(link));
+
+  EXPECT_EQ(targets().front(), "POST /v1/credentials/github");
+  EXPECT_EQ(parseJSON(broker.requests().front().body)["alias"], "GitHub work");
+  EXPECT_EQ(broker.count("GET /health"), 1u);
+  EXPECT_EQ(broker.count("GET /v1/connections/github/work/health"), 1u);
+  EXPECT_EQ(targets().back(), "GET /v1/connections/github/work/health");
+
+  // The key is emptied before the refresh, the sheet closed after the health answer.
+  EXPECT_LT(lastAnnounced(u"apiKeyValue"_s), announced.indexOf(u"isRefreshing"_s));
+  EXPECT_LT(lastAnnounced(u"isRefreshing"_s), lastAnnounced(u"selectedHealth"_s));
+  EXPECT_LT(lastAnnounced(u"selectedHealth"_s), lastAnnounced(u"connectorConnectSheetID"_s));
+  EXPECT_LT(lastAnnounced(u"selectedHealth"_s), lastAnnounced(u"connectSecret"_s));
+
+  EXPECT_FALSE(model().connectorConnectSheetID());
+  EXPECT_EQ(model().connectSecret(), "");
+  EXPECT_EQ(model().apiKeyValue(), "");
+  EXPECT_EQ(model().apiKeyAccountID(), "work");
+  EXPECT_EQ(model().apiKeyAlias(), "");
+  EXPECT_EQ(model().selectedHealth()->accountId, "work");
+  EXPECT_EQ(model().statusMessage(), "Health: healthy");
+  EXPECT_TRUE(model().runningActions().empty());
+}
+
+TEST_F(ConnectionOperations, AFailedLinkShowsTheFriendlyTextInTheSheetAndKeepsItOpenWithoutRefresh) {
+  model().operatorSessionID = "session-1";
+  model().beginConnect(github());
+  model().connectSecret = "ghp_wrong";
+  broker.answer("POST /v1/credentials/github", 400, R"({"error":"Credential validation failed"})");
+
+  test::runTask(model().linkSheetAPIKey());
+  EXPECT_EQ(model().connectError(), rejectedKeyText);
+  EXPECT_EQ(model().statusMessage(), rejectedKeyText);
+  EXPECT_EQ(model().lastActionError(), rejectedKeyText);
+  EXPECT_EQ(model().statusBanner()->kind, StatusBanner::Kind::error);
+  EXPECT_EQ(model().connectorConnectSheetID(), "github");
+  EXPECT_EQ(model().connectSecret(), "ghp_wrong");
+  EXPECT_EQ(model().apiKeyValue(), "ghp_wrong");
+  EXPECT_TRUE(model().runningActions().empty());
+  EXPECT_EQ(targets(), std::vector<std::string>{"POST /v1/credentials/github"});
+  EXPECT_EQ(onlyRequestTo("POST /v1/credentials/github").header("x-orv-operator-session"), "session-1");
+  EXPECT_TRUE(fakes.service->runs.empty());
+}
+
+TEST_F(ConnectionOperations, TheHealthCheckNamesTheGivenTheFirstListedTheLastSubmittedOrTheDefaultAccount) {
+  model().operatorSessionID = "session-1";
+  const struct {
+    const char* name;
+    std::optional<std::string> argument;
+    std::vector<ConnectionSummary> connections;
+    std::string storedAccount;
+    std::string account;
+  } cases[] = {
+      {"the argument", "team", {connection("github", "work")}, "kept", "team"},
+      {"the connector's first connection, whatever its status",
+       "",
+       {connection("slack", "other"), connection("github", "old", "revoked"), connection("github", "work")},
+       "kept",
+       "old"},
+      {"the last submitted account", std::nullopt, {connection("slack", "other")}, "kept", "kept"},
+      {"the default account", std::nullopt, {}, "", "default"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model().connections = c.connections;
+    model().apiKeyAccountID = c.storedAccount;
+    const std::string route = "GET /v1/connections/github/" + c.account + "/health";
+    broker.answer(route, 200, healthAnswer(c.account, c.account + "-ok"));
+
+    QCoro::Task<void> check = model().checkSelectedHealth(c.argument);
+    EXPECT_EQ(model().runningActions(), std::set<std::string>{"health"});
+    EXPECT_EQ(model().statusMessage(), "Checking GitHub health");
+    test::runTask(std::move(check));
+
+    EXPECT_EQ(onlyRequestTo(route).header("x-orv-operator-session"), "session-1");
+    EXPECT_EQ(model().selectedHealth()->accountId, c.account);
+    EXPECT_EQ(model().statusMessage(), "Health: " + c.account + "-ok");
+    EXPECT_TRUE(model().runningActions().empty());
+  }
+  // No refresh follows a check.
+  EXPECT_TRUE(fakes.service->runs.empty());
+}
+
+TEST_F(ConnectionOperations, AFailedHealthCheckShowsTheErrorsOwnTextAndKeepsTheLastAnswer) {
+  const std::string undecodable = R"({"status":"healthy"})";
+  std::string decodingText;
+  try {
+    decodeJSON<ConnectionHealth>(undecodable);
+  } catch (const std::exception& error) {
+    decodingText = error.what();
+  }
+  const struct {
+    int status;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {503, R"({"error":"provider down"})", "Broker request failed with HTTP 503: provider down"},
+      {401, R"({"error":"invalid credentials"})", "Broker request failed with HTTP 401: invalid credentials"},
+      {200, undecodable, decodingText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    model().selectedHealth = healthRecord("earlier");
+    broker.answer("GET /v1/connections/github/default/health", c.status, c.body);
+    test::runTask(model().checkSelectedHealth());
+    EXPECT_EQ(model().statusMessage(), c.text);
+    EXPECT_EQ(model().lastActionError(), c.text);
+    EXPECT_EQ(model().selectedHealth()->status, "earlier");
+    EXPECT_TRUE(model().runningActions().empty());
+  }
+
+  // Without a selected connector there is nothing to check.
+  model().connectors = {};
+  const size_t before = broker.requests().size();
+  announced.clear();
+  test::runTask(model().checkSelectedHealth("work"));
+  EXPECT_EQ(broker.requests().size(), before);
+  EXPECT_TRUE(announced.isEmpty());
+}
+
+TEST_F(ConnectionOperations, TwoAccountsOfOneConnectorAreRevokedSideBySide) {
+  model().operatorSessionID = "session-1";
+  broker.answer("POST /v1/connections/github/work/revoke", 200, "{}");
+  broker.answer("POST /v1/connections/github/home/revoke", 200, "{}");
+  scriptRun(serviceStatus("ready", "listening"));
+  scriptRun(serviceStatus("ready", "listening"));
+
+  QCoro::Task<void> revokeWork = model().revoke(connection("github", "work"));
+  QCoro::Task<void> revokeHome = model().revoke(connection("github", "home"));
+  EXPECT_EQ(model().runningActions(),
+            (std::set<std::string>{"revokeConnection:github/work", "revokeConnection:github/home"}));
+  EXPECT_EQ(model().statusMessage(), "Revoking github/home");
+  test::runTask(std::move(revokeWork));
+  test::runTask(std::move(revokeHome));
+
+  for (const char* route : {"POST /v1/connections/github/work/revoke", "POST /v1/connections/github/home/revoke"}) {
+    const auto request = onlyRequestTo(route);
+    EXPECT_EQ(request.body, "{}");
+    EXPECT_EQ(request.header("x-orv-operator-session"), "session-1");
+  }
+  EXPECT_GE(broker.count("GET /v1/connections"), 1u);
+  EXPECT_TRUE(model().runningActions().empty());
+}
+
+TEST_F(ConnectionOperations, AFailedRevocationShowsTheErrorsOwnTextWithoutRefresh) {
+  broker.answer("POST /v1/connections/github/work/revoke", 409, R"({"error":"already revoked"})");
+  test::runTask(model().revoke(connection("github", "work")));
+  EXPECT_EQ(model().statusMessage(), "Broker request failed with HTTP 409: already revoked");
+  EXPECT_EQ(model().lastActionError(), "Broker request failed with HTTP 409: already revoked");
+  EXPECT_TRUE(model().runningActions().empty());
+  EXPECT_EQ(targets(), std::vector<std::string>{"POST /v1/connections/github/work/revoke"});
+}
+
+TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAndTheRevocation) {
+  const std::string account = "a/b c%?#";
+  const std::string encoded = "a%2Fb%20c%25%3F%23";
+  // The double routes by the decoded path, so an answer there proves the id arrived as one segment.
+  broker.answer("GET /v1/connections/github/" + account + "/health", 200, healthAnswer(account, "healthy"));
+  broker.answer("POST /v1/connections/github/" + account + "/revoke", 200, "{}");
+  scriptRun(serviceStatus("ready", "listening"));
+
+  test::runTask(model().checkSelectedHealth(account));
+  EXPECT_EQ(model().statusMessage(), "Health: healthy");
+  test::runTask(model().revoke(connection("github", account)));
+  EXPECT_EQ(model().lastActionError(), std::nullopt);
+  EXPECT_EQ(broker.count("GET /v1/connections/github/" + encoded + "/health"), 1u);
+  EXPECT_EQ(broker.count("POST /v1/connections/github/" + encoded + "/revoke"), 1u);
+
+  ConnectorSummary spaced = github();
+  spaced.id = "my app";
+  model().connectors = {spaced};
+  model().selectedConnectorID = "my app";
+  acceptLink("my app", account);
+  EXPECT_TRUE(test::runTask(model().linkAPIKey(account, "Mine", "ghp_1", std::nullopt)));
+  EXPECT_EQ(broker.count("POST /v1/credentials/my%20app"), 1u);
+
+  // Ids made of path characters go as plain paths.
+  model().connectors = {github()};
+  model().selectedConnectorID = "github";
+  acceptLink("github", "default");
+  broker.answer("POST /v1/connections/github/default/revoke", 200, "{}");
+  scriptRun(serviceStatus("ready", "listening"));
+  EXPECT_TRUE(test::runTask(model().linkAPIKey("default", "Mine", "ghp_1", std::nullopt)));
+  test::runTask(model().revoke(connection("github", "default")));
+  EXPECT_EQ(broker.count("POST /v1/credentials/github"), 1u);
+  EXPECT_EQ(broker.count("GET /v1/connections/github/default/health"), 1u);
+  EXPECT_EQ(broker.count("POST /v1/connections/github/default/revoke"), 1u);
+}
+
+}  // namespace
+}  // namespace orv
