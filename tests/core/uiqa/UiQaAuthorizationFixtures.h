@@ -5,6 +5,7 @@
 // ("launch") of the case "testRelaunchRetainsOnlyIsolatedNonSecretFirstRunState", after the run permit
 // was consumed. Every instant is placed relative to `now`.
 
+#include "core/uiqa/contracts/MacUiQaApprovalPayloadContract.h"
 #include "core/uiqa/records/MacUiQaAuthenticatedPeer.h"
 #include "core/uiqa/records/MacUiQaPermitLedger.h"
 #include "core/uiqa/records/MacUiQaToolchainFacts.h"
@@ -202,8 +203,8 @@ inline MacUiQaAuthenticatedPeer sampleAuthenticatedPeer() {
   });
 }
 
-// A request that passes every check group: phase "ui-test-action", action "launch".
-inline MacUiQaAuthorizationInput validInput(Instant now) {
+// The request of `validInput` with the approval's recorded payload digest still the sample's.
+inline MacUiQaAuthorizationInput sampleInput(Instant now) {
   // The run records are placed around the reference instant; move them to `now`.
   const auto shift = now - referenceInstant();
   MacUiQaEnrollment enrollment = sampleEnrollment();
@@ -242,6 +243,19 @@ inline MacUiQaAuthorizationInput validInput(Instant now) {
           sampleApproval(now),
           sampleApprovalVerification(),
           sampleAuthenticatedPeer()};
+}
+
+// A request that passes every check group: phase "ui-test-action", action "launch". The approval's
+// computed payload digest stands wherever a record carries it.
+inline MacUiQaAuthorizationInput validInput(Instant now) {
+  MacUiQaAuthorizationInput input = sampleInput(now);
+  const std::string payloadDigest = MacUiQaApprovalPayloadContract::sha256(*input.approval);
+  for (std::string* recorded : {&input.approval->signedPayloadSha256, &input.approvalVerification->signedPayloadSha256,
+                                &input.candidate.approvalPayloadSha256, &input.lease->approvalPayloadSha256,
+                                &input.permit->approvalPayloadSha256}) {
+    *recorded = payloadDigest;
+  }
+  return input;
 }
 
 // The input with the one change `change` makes to it.
