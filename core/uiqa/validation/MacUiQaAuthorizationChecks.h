@@ -75,6 +75,87 @@ void appendApprovalReasons(const MacUiQaCandidateApproval& approval, const MacUi
 void appendLeaseReasons(const MacUiQaAuthorizationRequest& request, ReasonList& reasons);
 void appendObserverReasons(const MacUiQaAuthorizationRequest& request, ReasonList& reasons);
 void appendStopStateReasons(const MacUiQaAuthorizationRequest& request, ReasonList& reasons);
+
+// The host, build and toolchain fields by which a lease or a run permit binds a request, under the
+// binding comparison's names. Views into the record they were taken from.
+struct MacUiQaBindingFields {
+  std::string_view hostId;
+  std::string_view hardware;
+  std::string_view source;
+  std::string_view sourceTreeObject;
+  std::string_view candidateId;
+  std::string_view approvalId;
+  std::string_view approvalPayloadHash;
+  std::string_view bundlePath;
+  std::string_view bundleId;
+  std::string_view preparationReceiptHash;
+  std::string_view executableHash;
+  std::string_view infoPlistHash;
+  std::string_view harnessMode;
+  std::string_view launchGraphManifestPath;
+  std::string_view launchGraphManifestHash;
+  std::string_view xctestrunPath;
+  std::string_view xctestrunHash;
+  std::string_view xctestrunSemanticHash;
+  std::string_view appBundleTreeHash;
+  std::string_view testProductsPath;
+  std::string_view testProductsTreeHash;
+  std::string_view machOLaunchGraphHash;
+  std::string_view runnerBundleTreeHash;
+  std::string_view runnerExecutableHash;
+  std::string_view testBundleTreeHash;
+  std::string_view testExecutableHash;
+  std::string_view testExecutableCdHash;
+  std::string_view developerDirPath;
+  std::string_view xcodebuildPath;
+  std::string_view xcodebuildHash;
+  std::string_view toolchainTreeHash;
+  std::string_view executionProfileId;
+};
+
+// The binding fields of a lease or of a run permit; the two records name them alike.
+template <typename Record>
+MacUiQaBindingFields bindingFields(const Record& record) {
+  return {record.hostId,
+          record.hardwareIdentitySha256,
+          record.sourceSha,
+          record.sourceTreeObject,
+          record.candidateId,
+          record.approvalId,
+          record.approvalPayloadSha256,
+          record.bundlePath,
+          record.bundleIdentifier,
+          record.preparationReceiptSha256,
+          record.executableSha256,
+          record.infoPlistSha256,
+          record.harnessMode,
+          record.launchGraphManifestPath,
+          record.launchGraphManifestSha256,
+          record.xctestrunPath,
+          record.xctestrunSha256,
+          record.xctestrunSemanticSha256,
+          record.appBundleTreeSha256,
+          record.testProductsPath,
+          record.testProductsTreeSha256,
+          record.machOLaunchGraphSha256,
+          record.runnerBundleTreeSha256,
+          record.runnerExecutableSha256,
+          record.testBundleTreeSha256,
+          record.testExecutableSha256,
+          record.testExecutableCdHash,
+          record.developerDirPath,
+          record.xcodebuildPath,
+          record.xcodebuildSha256,
+          record.toolchainTreeSha256,
+          record.executionProfileId};
+}
+
+// The binding comparison of the lease (group 12, prefix "lease") and of the run permit (group 15, prefix
+// "permit"): "<prefix>_<rule>_mismatch" for each of its 28 rules the bound fields break against the
+// measured host, the candidate and the toolchain. It compares only; the form of a value is judged where
+// the value is measured.
+void appendBindingReasons(std::string_view prefix, const MacUiQaAuthorizationInput& input,
+                          const MacUiQaBindingFields& bound, ReasonList& reasons);
 // Groups 15 to 17: the run permit, the consumed-permit ledger and, in the UI-test phases, the
 // authenticated peer.
 void appendPermitReasons(const MacUiQaAuthorizationRequest& request, ReasonList& reasons);
