@@ -187,19 +187,17 @@ void NativeOperatorUnlockFallback::render() {
     passphraseRetryButton_->setVisible(state.showsRetryButton);
     plainRetryButton_->setVisible(state.showsRetryButton);
   }
-  if (changed(&State::busy) || changed(&State::passphraseForm)) {
-    // Each form follows its own busy state; the hidden one is set when it shows again.
-    if (state.passphraseForm) {
-      passphraseField_->setEnabled(!state.busy);
-      unlockButton_->setEnabled(!state.busy);
-      unlockButton_->setInFlight(state.busy);
-      passphraseRetryButton_->setEnabled(!state.busy);
-      resetLink_->setEnabled(!state.busy);
-    } else {
-      plainUnlockButton_->setEnabled(!state.busy);
-      plainUnlockButton_->setInFlight(state.busy);
-      plainRetryButton_->setEnabled(!state.busy);
-    }
+  if (changed(&State::passphraseBusy)) {
+    passphraseField_->setEnabled(!state.passphraseBusy);
+    unlockButton_->setEnabled(!state.passphraseBusy);
+    unlockButton_->setInFlight(state.passphraseBusy);
+    passphraseRetryButton_->setEnabled(!state.passphraseBusy);
+    resetLink_->setEnabled(!state.passphraseBusy);
+  }
+  if (changed(&State::plainBusy)) {
+    plainUnlockButton_->setEnabled(!state.plainBusy);
+    plainUnlockButton_->setInFlight(state.plainBusy);
+    plainRetryButton_->setEnabled(!state.plainBusy);
   }
   if (changed(&State::resetInFlight)) resetLink_->setInFlight(state.resetInFlight);
   rendered_ = std::move(state);

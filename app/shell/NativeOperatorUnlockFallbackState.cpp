@@ -39,22 +39,18 @@ std::optional<std::string> NativeOperatorUnlockFallbackState::statusDetailText(s
 NativeOperatorUnlockFallbackState NativeOperatorUnlockFallbackState::make(
     const NativeOperatorUnlockFallbackInputs& inputs) {
   const bool passphrase = inputs.operatorPassphraseRequired;
-  NativeOperatorUnlockFallbackState state{
+  return {
       .passphraseForm = passphrase,
       .subtitle = std::string(subtitleText(passphrase)),
       .hint = hintText(passphrase, inputs.unlockMethod, inputs.available),
       .showsRetryButton = inputs.showsRetryButton,
+      .passphraseBusy = inputs.isUnlockingWithPassphrase || inputs.isResettingLocalVault,
+      .resetInFlight = inputs.isResettingLocalVault,
+      .inlineError = inputs.inlineError,
+      .plainBusy = inputs.operatorUnlockInProgress,
+      .primaryHelp = std::string(primaryHelpText(inputs.unlockMethod, inputs.available)),
+      .statusDetail = statusDetailText(inputs.statusMessage),
   };
-  if (passphrase) {
-    state.busy = inputs.isUnlockingWithPassphrase || inputs.isResettingLocalVault;
-    state.resetInFlight = inputs.isResettingLocalVault;
-    state.inlineError = inputs.inlineError;
-  } else {
-    state.busy = inputs.operatorUnlockInProgress;
-    state.primaryHelp = std::string(primaryHelpText(inputs.unlockMethod, inputs.available));
-    state.statusDetail = statusDetailText(inputs.statusMessage);
-  }
-  return state;
 }
 
 }  // namespace orv

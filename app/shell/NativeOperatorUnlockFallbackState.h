@@ -41,14 +41,14 @@ inline constexpr std::string_view initialStatus = "Ready";
 // the screen's own flags and error text.
 struct NativeOperatorUnlockFallbackInputs {
   bool operatorPassphraseRequired = false;
-  std::string unlockMethod;
+  std::string unlockMethod{};
   VaultUnlockMethod available = VaultUnlockMethod::unavailable;
-  std::string statusMessage;
+  std::string statusMessage{};
   bool operatorUnlockInProgress = false;
   bool showsRetryButton = false;
   bool isUnlockingWithPassphrase = false;
   bool isResettingLocalVault = false;
-  std::string inlineError;
+  std::string inlineError{};
 };
 
 // What the operator unlock screen shows. The password form shows while the broker wants the vault
@@ -57,17 +57,17 @@ struct NativeOperatorUnlockFallbackState {
   bool passphraseForm = false;
   std::string subtitle;
   std::optional<std::string> hint;
-  // The form's busy state: the screen's own flags in the password form, the model's unlock in the plain
-  // one. The controls are disabled while busy; the Unlock button shows the spinner in place of its label,
-  // the link only while a reset runs, the plain button while the model unlocks.
-  bool busy = false;
-  bool resetInFlight = false;
-  // Empty: no error line (password form).
-  std::string inlineError;
-  // Plain form.
-  std::string primaryHelp;
-  std::optional<std::string> statusDetail;
   bool showsRetryButton = false;
+  // Password form. Busy while the screen's own unlock or reset runs: its controls are disabled, the
+  // Unlock button shows the spinner in place of its label, the link only while a reset runs.
+  bool passphraseBusy = false;
+  bool resetInFlight = false;
+  // Empty: no error line.
+  std::string inlineError{};
+  // Plain form. Busy while the model unlocks: the button is disabled and shows the spinner.
+  bool plainBusy = false;
+  std::string primaryHelp{};
+  std::optional<std::string> statusDetail{};
 
   friend bool operator==(const NativeOperatorUnlockFallbackState&, const NativeOperatorUnlockFallbackState&) = default;
 

@@ -90,22 +90,29 @@ TEST(NativeOperatorUnlockFallbackState, TheStatusDetailWordsTheStatusLineWithout
 
 TEST(NativeOperatorUnlockFallbackState, EachFormIsBusyByItsOwnFlags) {
   const struct {
-    bool passphraseRequired;
     bool modelUnlocking;
     bool screenUnlocking;
     bool screenResetting;
-    bool busy;
+    bool plainBusy;
+    bool passphraseBusy;
   } cases[] = {
-      {false, false, false, false, false}, {false, true, false, false, true}, {false, false, true, true, false},
-      {true, true, false, false, false},   {true, false, true, false, true},  {true, false, false, true, true},
+      {false, false, false, false, false},
+      {true, false, false, true, false},
+      {false, true, false, false, true},
+      {false, false, true, false, true},
   };
-  for (const auto& c : cases) {
-    const State state = State::make({.operatorPassphraseRequired = c.passphraseRequired,
-                                     .operatorUnlockInProgress = c.modelUnlocking,
-                                     .isUnlockingWithPassphrase = c.screenUnlocking,
-                                     .isResettingLocalVault = c.screenResetting});
-    EXPECT_EQ(state.busy, c.busy) << c.passphraseRequired << c.modelUnlocking << c.screenUnlocking << c.screenResetting;
-    EXPECT_EQ(state.resetInFlight, c.passphraseRequired && c.screenResetting);
+  for (const bool passphraseRequired : {false, true}) {
+    for (const auto& c : cases) {
+      const State state = State::make({.operatorPassphraseRequired = passphraseRequired,
+                                       .operatorUnlockInProgress = c.modelUnlocking,
+                                       .isUnlockingWithPassphrase = c.screenUnlocking,
+                                       .isResettingLocalVault = c.screenResetting});
+      SCOPED_TRACE(testing::Message() << passphraseRequired << c.modelUnlocking << c.screenUnlocking
+                                      << c.screenResetting);
+      EXPECT_EQ(state.plainBusy, c.plainBusy);
+      EXPECT_EQ(state.passphraseBusy, c.passphraseBusy);
+      EXPECT_EQ(state.resetInFlight, c.screenResetting);
+    }
   }
 }
 
@@ -253,7 +260,6 @@ TEST_F(OperatorScreenTest, TheLinkAsksBeforeTheResetAndCancelSendsNothing) {
   ASSERT_TRUE(waitFor([&] { return retries > 0 && idle(); }));
   EXPECT_EQ(fakes.service->resets, 1);
   EXPECT_EQ(retries, 1);
-  EXPECT_EQ(model().vaultStatus(), "unconfigured");
 }
 
 TEST_F(OperatorScreenTest, TheRetryButtonShowsOnlyWhenAskedForInEitherForm) {

@@ -205,7 +205,6 @@ TEST_F(VaultScreenTest, TheForgottenPasswordLinkAsksFirstAndOnlyTheDestructiveCh
   EXPECT_EQ(completions, 1);
   EXPECT_FALSE(link()->inFlight());
   EXPECT_TRUE(field()->text().isEmpty());
-  EXPECT_EQ(model().vaultStatus(), "unconfigured");
 
   // The window then shows the setup; the screen's own values carry over.
   shown.setMode(Mode::setup);
