@@ -86,8 +86,8 @@ TEST_F(VaultScreenTest, AFailedUnlockShowsTheBrokersRefusalUnderTheFieldAsPlainT
     const char* answer;
     std::string expected;
   } cases[] = {
-      {R"({"error":"Invalid LOCAL operator passphrase"})", std::string(ORVVaultPasswordCopy::Text::wrongPassword)},
       {R"({"error":"<b>x</b>"})", "<b>x</b>"},
+      {R"({"error":"Invalid LOCAL operator passphrase"})", std::string(ORVVaultPasswordCopy::Text::wrongPassword)},
   };
   NativeVaultSecurityFallback& shown = screen(Mode::unlock);
   for (const auto& c : cases) {
@@ -103,6 +103,7 @@ TEST_F(VaultScreenTest, AFailedUnlockShowsTheBrokersRefusalUnderTheFieldAsPlainT
   }
   EXPECT_EQ(completions, 0);
   EXPECT_EQ(broker.count("POST /v1/vault/unlock"), 0u);
+  // The last case, a wrong password, is the one shown.
   test::saveScreenshot(shown, u"vault-unlock-error"_s);
 }
 
