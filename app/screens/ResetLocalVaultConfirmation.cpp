@@ -1,7 +1,7 @@
-#include "app/shell/ResetLocalVaultConfirmation.h"
+#include "app/screens/ResetLocalVaultConfirmation.h"
 
+#include "app/screens/NativeVaultSecurityFallbackState.h"
 #include "app/shell/BrandPalette.h"
-#include "app/shell/NativeVaultSecurityFallbackState.h"
 #include "app/shell/ShellText.h"
 
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // The operator unlock screen: its texts from the model's values, and the drawn screen against a loopback
 // broker double.
+#include "app/screens/NativeOperatorUnlockFallback.h"
+#include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/shell/LabelButton.h"
-#include "app/shell/NativeOperatorUnlockFallback.h"
-#include "app/shell/ORVVaultPasswordCopy.h"
 #include "core/OperatorSessionRules.h"
-#include "tests/app/shell/UnlockScreenFixture.h"
+#include "tests/app/screens/UnlockScreenFixture.h"
 #include "tests/support/FakeUserPresence.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/shell/NativeVaultSecurityFallbackState.h"
+#include "app/screens/NativeVaultSecurityFallbackState.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // The vault password screen: its texts by mode, and the drawn screen against a loopback broker double.
+#include "app/screens/NativeVaultSecurityFallback.h"
+#include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/shell/LabelButton.h"
-#include "app/shell/NativeVaultSecurityFallback.h"
-#include "app/shell/ORVVaultPasswordCopy.h"
 #include "app/shell/SymbolImage.h"
-#include "tests/app/shell/UnlockScreenFixture.h"
+#include "tests/app/screens/UnlockScreenFixture.h"
 
 #include <gtest/gtest.h>
 

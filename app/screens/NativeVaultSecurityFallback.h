@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/NativeVaultSecurityFallbackState.h"
+#include "app/screens/NativeVaultSecurityFallbackState.h"
 #include "app/shell/ORVWindowBackground.h"
 
 #include <QCoro/QCoroTask>

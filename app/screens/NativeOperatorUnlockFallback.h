@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/NativeOperatorUnlockFallbackState.h"
+#include "app/screens/NativeOperatorUnlockFallbackState.h"
 #include "app/shell/ORVWindowBackground.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "app/shell/ORVVaultPasswordCopy.h"
+#include "app/screens/ORVVaultPasswordCopy.h"
 
 #include "app/broker/BrokerClientError.h"
 #include "support/JSON.h"

@@ -1,6 +1,6 @@
-#include "app/shell/NativeOperatorUnlockFallbackState.h"
+#include "app/screens/NativeOperatorUnlockFallbackState.h"
 
-#include "app/shell/ORVVaultPasswordCopy.h"
+#include "app/screens/ORVVaultPasswordCopy.h"
 #include "support/Text.h"
 
 namespace orv {

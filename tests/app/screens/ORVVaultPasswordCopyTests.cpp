@@ -1,6 +1,6 @@
 // The user texts of vault password failures, from a status and a message or from any error.
 #include "app/broker/BrokerClientError.h"
-#include "app/shell/ORVVaultPasswordCopy.h"
+#include "app/screens/ORVVaultPasswordCopy.h"
 
 #include <gtest/gtest.h>
 
