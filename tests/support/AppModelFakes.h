@@ -119,6 +119,8 @@ struct AppModelFakes {
   std::shared_ptr<FakeWindowActivator> windows = std::make_shared<FakeWindowActivator>();
   // The platform's own: it reports no hardware key, so nothing is ever sealed to it.
   const platform::KeyBackend* keyBackend = &platform::defaultKeyBackend();
+  // The platform's own: no owner authentication.
+  const platform::UserPresence* userPresence = &platform::defaultUserPresence();
   EnvironmentMap environment;
   PlistDictionary infoDictionary;
 
@@ -132,6 +134,7 @@ struct AppModelFakes {
         .peerVerifier = peers,
         .client = BrokerClient(6.0),
         .keyBackend = keyBackend,
+        .userPresence = userPresence,
         .preferences = preferences,
         .clipboard = clipboard,
         .windowActivator = windows,
