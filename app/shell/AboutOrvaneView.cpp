@@ -127,6 +127,7 @@ AboutOrvaneView::AboutOrvaneView(const AboutOrvaneContent& content, std::shared_
     : QWidget(parent) {
   setObjectName(QStringLiteral("orv-about-view"));
   setFixedWidth(620);
+  setMinimumHeight(450);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(22);

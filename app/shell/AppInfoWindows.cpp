@@ -27,7 +27,8 @@ void AppInfoWindows::showAbout() {
   window->setObjectName(QStringLiteral("orv.auxiliary.window"));
   window->setWindowTitle(content.windowTitle);
   window->setAttribute(Qt::WA_DeleteOnClose, false);
-  QPalette palette = window->palette();
+  // The brand's dark palette whatever the desktop's, so the bordered buttons read on the dark card.
+  QPalette palette = brandPalette();
   palette.setColor(QPalette::Window, BrandPalette::ink);
   window->setPalette(palette);
   window->setAutoFillBackground(true);

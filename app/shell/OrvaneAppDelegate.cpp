@@ -125,7 +125,8 @@ void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {
   window.setAccessibleName(appName);
   window.setObjectName(mainWindowIdentifier);
   window.setAttribute(Qt::WA_DeleteOnClose, false);
-  QPalette palette = window.palette();
+  // Ink behind everything, and the menu bar's texts in the brand's light colours on it.
+  QPalette palette = brandPalette();
   palette.setColor(QPalette::Window, BrandPalette::ink);
   window.setPalette(palette);
   window.setAutoFillBackground(true);

@@ -62,7 +62,8 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
       column->addWidget(forceDark_);
     }
     column->addStretch();
-    tabs_->addTab(pane, section.title);
+    // Tab titles read "&" as a mnemonic marker; the section titles mean the character.
+    tabs_->addTab(pane, QString(section.title).replace(QLatin1Char('&'), QLatin1String("&&")));
   }
   const QString requested = qEnvironmentVariable("ORV_SETTINGS_INITIAL_SECTION");
   tabs_->setCurrentIndex(initialSectionIndex(requested.isEmpty() ? std::nullopt : std::optional<QString>(requested)));

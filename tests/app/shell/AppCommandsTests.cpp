@@ -4,6 +4,7 @@
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,12 @@ TEST_F(Commands, RebuiltMainWindowGetsTheMenusToo) {
   app.delegate().startApplicationIfNeeded();
   ASSERT_NE(app.delegate().mainWindow(), first);
   EXPECT_NE(menu(QStringLiteral("Router")), nullptr);
+}
+
+TEST_F(Commands, MainWindowScreenshot) {
+  app.delegate().model().statusMessage = "Local service is running";
+  processEvents();
+  EXPECT_FALSE(test::saveScreenshot(*app.delegate().mainWindow(), QStringLiteral("shell-main-window")).isEmpty());
 }
 
 }  // namespace

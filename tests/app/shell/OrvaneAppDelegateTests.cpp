@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 
@@ -191,14 +192,6 @@ TEST_F(Delegate, BringForwardWithoutAMainWindowRaisesTheOtherWindowsButNotTheAbo
   advance(250ms);
   EXPECT_EQ(bringForwards(), 1u);
   EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
-}
-
-TEST_F(Delegate, MainWindowScreenshot) {
-  const auto delegate = makeDelegate();
-  delegate->model().statusMessage = "Local service is running";
-  delegate->startApplicationIfNeeded();
-  processEvents();
-  EXPECT_FALSE(test::saveScreenshot(*delegate->mainWindow(), QStringLiteral("shell-main-window")).isEmpty());
 }
 
 }  // namespace

@@ -16,8 +16,15 @@ using namespace std::chrono_literals;
 class Watchdog : public test::ShellFixture {
  protected:
   // The broker as a healthy, verified system broker leaves it.
+  static BrokerHealth health(bool ok, std::optional<std::string> service) {
+    BrokerHealth answer;
+    answer.ok = ok;
+    answer.service = std::move(service);
+    answer.vault = "unlocked";
+    return answer;
+  }
   static void makeReady(AppModel& model) {
-    model.health = BrokerHealth{.ok = true, .service = "tarnlink-broker", .error = {}, .vault = "unlocked"};
+    model.health = health(true, "tarnlink-broker");
     model.brokerIdentityVerified = true;
   }
 };
@@ -100,9 +107,9 @@ TEST_F(Watchdog, BrokerReadyTestNeedsEveryCondition) {
     std::function<void(AppModel&)> change;
   };
   const std::vector<Case> cases = {
-      {"another service", [](AppModel& m) { m.health = BrokerHealth{.ok = true, .service = "other-broker"}; }},
-      {"no service name", [](AppModel& m) { m.health = BrokerHealth{.ok = true}; }},
-      {"not ok", [](AppModel& m) { m.health = BrokerHealth{.ok = false, .service = "tarnlink-broker"}; }},
+      {"another service", [](AppModel& m) { m.health = health(true, "other-broker"); }},
+      {"no service name", [](AppModel& m) { m.health = health(true, std::nullopt); }},
+      {"not ok", [](AppModel& m) { m.health = health(false, "tarnlink-broker"); }},
       {"unverified", [](AppModel& m) { m.brokerIdentityVerified = false; }},
   };
   for (const Case& c : cases) {
