@@ -3,6 +3,8 @@
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
 
+#include <QDate>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -39,6 +41,13 @@ std::string characterPrefix(const std::string& text, int32_t count) {
   std::string result;
   unicode.tempSubString(0, end).toUTF8String(result);
   return result;
+}
+
+// A page below the web site base URL of the build.
+QUrl webPage(const char* path) {
+  QString base = QString::fromUtf8(ORV_WEBSITE_URL);
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  return QUrl(base + QString::fromUtf8(path), QUrl::StrictMode);
 }
 
 }  // namespace
@@ -97,6 +106,68 @@ std::string AppMetadata::sourceShaDisplay() const {
   const std::optional<std::string> sha = bundleString("ORVSourceSha");
   if (!sha || *sha == "unknown") return "unknown";
   return characterPrefix(*sha, 12);
+}
+
+std::string AppMetadata::copyrightDisplay() {
+  return "\u00A9 " + std::to_string(QDate::currentDate().year()) + " Orvane. All rights reserved.";
+}
+
+const QUrl& AppMetadata::websiteURL() {
+  static const QUrl url = webPage("");
+  return url;
+}
+
+const QUrl& AppMetadata::supportURL() {
+  static const QUrl url = webPage("/support");
+  return url;
+}
+
+const QUrl& AppMetadata::docsURL() {
+  static const QUrl url = webPage("/docs");
+  return url;
+}
+
+const QUrl& AppMetadata::changelogURL() {
+  static const QUrl url = webPage("/changelog");
+  return url;
+}
+
+const QUrl& AppMetadata::trustURL() {
+  static const QUrl url = webPage("/trust");
+  return url;
+}
+
+const QUrl& AppMetadata::privacyURL() {
+  static const QUrl url = webPage("/privacy");
+  return url;
+}
+
+const QUrl& AppMetadata::termsURL() {
+  static const QUrl url = webPage("/terms");
+  return url;
+}
+
+const QUrl& AppMetadata::onlineServiceURL() {
+  static const QUrl url(QString::fromUtf8(ORV_ONLINE_SERVICE_URL), QUrl::StrictMode);
+  return url;
+}
+
+std::string AppMetadata::supportEmailAddress() { return ORV_SUPPORT_EMAIL; }
+
+std::string AppMetadata::updateFrameworkModeValue() { return ORV_UPDATE_FRAMEWORK_MODE; }
+
+std::optional<QUrl> AppMetadata::supportEmailURL() {
+  QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("Orvane Support"));
+  if (subject.isEmpty()) subject = QByteArrayLiteral("Orvane%20Support");
+  const QUrl url(QStringLiteral("mailto:") + QString::fromStdString(supportEmailAddress()) +
+                     QStringLiteral("?subject=") + QString::fromLatin1(subject),
+                 QUrl::StrictMode);
+  if (!url.isValid() || url.path().isEmpty()) return std::nullopt;
+  return url;
+}
+
+void AppMetadata::openSupportEmail(URLOpener& opener) {
+  if (const std::optional<QUrl> url = supportEmailURL()) opener.open(*url);
 }
 
 }  // namespace orv

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/ORVRuntimeIdentity.h"
+#include "platform/URLOpener.h"
 #include "support/PropertyList.h"
+
+#include <QUrl>
 
 #include <optional>
 #include <string>
@@ -31,6 +34,29 @@ class AppMetadata {
   std::string buildId() const;
   // The first 12 characters of ORVSourceSha, or "unknown".
   std::string sourceShaDisplay() const;
+
+  // The About window's rights line, with the current year of the user's calendar (read at every call).
+  static std::string copyrightDisplay();
+
+  // The product's web pages, formed once from the web site base URL of the build.
+  static const QUrl& websiteURL();
+  static const QUrl& supportURL();
+  static const QUrl& docsURL();
+  static const QUrl& changelogURL();
+  static const QUrl& trustURL();
+  static const QUrl& privacyURL();
+  static const QUrl& termsURL();
+  // The online service's base URL (a build setting); crash-report summaries go below it.
+  static const QUrl& onlineServiceURL();
+  // The support e-mail address of the build.
+  static std::string supportEmailAddress();
+  // The ORVUpdateMode value that asks for the update framework (a build setting).
+  static std::string updateFrameworkModeValue();
+
+  // "mailto:<support address>?subject=Orvane%20Support"; nothing when the address does not form a URL.
+  static std::optional<QUrl> supportEmailURL();
+  // Opens a new message to support in the user's mail program; does nothing without a valid URL.
+  static void openSupportEmail(URLOpener& opener);
 
  private:
   std::string shortVersion() const;

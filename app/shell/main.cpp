@@ -1,20 +1,20 @@
-#include "core/ORVRuntimeIdentity.h"
-#include "platform/Bundle.h"
+#include "app/shell/ProductionCollaborators.h"
+#include "app/shell/ShellServices.h"
+#include "app/shell/TarnlinkMacApp.h"
 #include "platform/TpmKeyBackend.h"
-#include "platform/UserFolders.h"
 
-#include <cstdio>
+#include <QApplication>
 
-// Until the windowed shell arrives, the program reports the identity it resolved from its bundle.
-int main() {
+int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
-  const orv::platform::BundleDescription& bundle = orv::platform::mainBundle();
-  const orv::ORVRuntimeIdentity identity =
-      orv::ORVRuntimeIdentity::resolve(bundle.infoDictionary, orv::platform::homeDirectory(), std::nullopt);
-  std::printf("%s\n", identity.appName.c_str());
-  std::printf("lane: %s\n", std::string(identity.lane.rawValue()).c_str());
-  std::printf("broker URL: %s\n", identity.brokerURL.c_str());
-  std::printf("state folder: %s/\n", identity.stateDirectoryURL.c_str());
-  return 0;
+  // The dashboard's web view shares its GL context with the windows; this must be set before the
+  // application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QApplication application(argc, argv);
+  // The tray icon and the broker service outlive every window: only "Quit" ends the application.
+  QApplication::setQuitOnLastWindowClosed(false);
+  orv::TarnlinkMacApp app(orv::productionCollaborators());
+  app.launch();
+  return QApplication::exec();
 }

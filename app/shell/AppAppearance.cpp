@@ -1,0 +1,41 @@
+#include "app/shell/AppAppearance.h"
+
+#include "app/shell/BrandPalette.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <optional>
+
+namespace orv::AppAppearance {
+
+namespace {
+
+bool forcedDark = false;
+
+// The desktop's style as the application started with it.
+std::optional<QString>& systemStyleName() {
+  static std::optional<QString> name;
+  return name;
+}
+
+}  // namespace
+
+void apply(bool forceDark) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  if (!systemStyleName()) systemStyleName() = QApplication::style()->name();
+  if (forceDark == forcedDark) return;
+  forcedDark = forceDark;
+  if (forceDark) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(brandPalette());
+  } else {
+    QApplication::setStyle(QStyleFactory::create(*systemStyleName()));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
+}
+
+bool isForcedDark() { return forcedDark; }
+
+}  // namespace orv::AppAppearance

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/shell/AppUpdater.h"
+#include "platform/URLOpener.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+namespace orv {
+
+class AppInfoWindows;
+class OrvaneAppDelegate;
+
+// The application's commands, one shared action each with an application-wide shortcut (Ctrl where
+// the desktop of the model has Command). None is ever disabled. The main window's menu bar always
+// carries them; the tray's menu and panel carry them too when there is a tray.
+class AppCommands final : public QObject {
+  Q_OBJECT
+
+ public:
+  AppCommands(OrvaneAppDelegate& delegate, AppInfoWindows& infoWindows, AppUpdater updater,
+              std::shared_ptr<URLOpener> opener, QObject* parent = nullptr);
+
+  // The menus "<app name>", "Router" and "Help", in that order.
+  void installMenus(QMenuBar& menuBar) const;
+  // The same commands as one menu, for the tray icon.
+  QMenu* makeTrayMenu(QWidget* parent) const;
+  // The commands the tray panel offers.
+  QList<QAction*> panelActions() const;
+
+  // Application menu.
+  QAction* about;
+  QAction* checkForUpdates;
+  QAction* settings;
+  QAction* quit;
+  // "Router".
+  QAction* showMainWindow;
+  QAction* refreshBroker;
+  QAction* openLocalDashboard;
+  QAction* revokeAllAgentKeys;
+  // "Help".
+  QAction* openDocs;
+  QAction* contactSupport;
+  QAction* releaseNotes;
+  QAction* trust;
+  QAction* privacy;
+  QAction* terms;
+
+ private:
+  QAction* makeAction(const QString& title, const QKeySequence& shortcut = {});
+  void fillApplicationMenu(QMenu& menu) const;
+  void fillRouterMenu(QMenu& menu) const;
+  void fillHelpMenu(QMenu& menu) const;
+
+  OrvaneAppDelegate& delegate_;
+  AppUpdater updater_;
+  std::shared_ptr<URLOpener> opener_;
+};
+
+}  // namespace orv

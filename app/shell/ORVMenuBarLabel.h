@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+
+class QSystemTrayIcon;
+
+namespace orv {
+
+class AppModel;
+
+// The tray icon's face: the brand icon and a tool tip with the status line, redrawn when the model
+// changes. Reports its first appearance, one of the ways the application starts.
+class ORVMenuBarLabel final : public QObject {
+  Q_OBJECT
+
+ public:
+  ORVMenuBarLabel(AppModel& model, QSystemTrayIcon& icon, QObject* parent = nullptr);
+
+  // "<app name> — <status line>".
+  QString toolTip() const;
+  static QIcon icon();
+
+  // Shows the tray icon and reports the appearance.
+  void show();
+
+ signals:
+  void appeared();
+
+ private:
+  void render();
+
+  AppModel& model_;
+  QSystemTrayIcon& icon_;
+};
+
+}  // namespace orv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+
+namespace orv {
+
+class AppModel;
+
+// The tray icon's pop-up: the application's name, the status line and the shared commands. Each time
+// it is shown it refreshes the model.
+class ORVMenuBarPanel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  ORVMenuBarPanel(AppModel& model, const QList<QAction*>& actions, QWidget* parent = nullptr);
+
+  // Shows the panel with its top edge at `anchor` (kept on the screen), or hides it when it is shown.
+  void toggleAt(const QPoint& anchor);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+
+  AppModel& model_;
+  QLabel* status_;
+};
+
+}  // namespace orv

@@ -1,0 +1,289 @@
+#include "app/shell/OrvaneAppDelegate.h"
+
+#include "app/model/AppMetadata.h"
+#include "app/model/ORVFirstRunDiagnostics.h"
+#include "app/shell/AppAppearance.h"
+#include "app/shell/BrandPalette.h"
+#include "app/shell/ContentView.h"
+#include "app/shell/LoopSleep.h"
+#include "app/shell/ProductionCollaborators.h"
+#include "app/shell/SettingsWindowRoot.h"
+#include "app/shell/SingleInstance.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <utility>
+
+namespace orv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kMainWindowWatchdogPasses = 90;
+constexpr auto kMainWindowWatchdogPause = 1s;
+constexpr int kBrokerHandoffAttempts = 60;
+constexpr auto kBrokerHandoffPause = 2s;
+constexpr auto kBringForwardDelay = 250ms;
+
+void centreOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  QRect frame = window.frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window.move(frame.topLeft());
+}
+
+}  // namespace
+
+OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services, QObject* parent)
+    : QObject(parent),
+      clock_(collaborators.clock),
+      bundleIdentifier_(collaborators.appMetadata.bundleString("CFBundleIdentifier")),
+      services_(std::move(services)),
+      model_(std::make_unique<AppModel>(std::move(collaborators))) {}
+
+OrvaneAppDelegate::~OrvaneAppDelegate() {
+  lifetime_->cancel();
+  if (mainWindowWatchdogTask_) mainWindowWatchdogTask_->cancel();
+  if (brokerHandoffWatchdogTask_) brokerHandoffWatchdogTask_->cancel();
+}
+
+void OrvaneAppDelegate::applicationShouldTerminate() {
+  ORVFirstRunDiagnostics::breadcrumb("app-exit: applicationShouldTerminate (quit)");
+  model_->preferences().sync();
+  services_.exitProcess(0);
+}
+
+void OrvaneAppDelegate::startApplicationIfNeeded() {
+  if (!didStartApplication_) {
+    if (activateExistingInstanceAndExitIfNeeded()) return;
+    didStartApplication_ = true;
+    // The desktop never ends an idle application on its own, so there is no automatic termination
+    // to turn off here.
+    services_.startUpdater();
+    services_.scheduleCrashReportScan();
+  }
+  // Every window of an application shows in the task switcher here: no activation policy to set.
+  applyAppearanceFromPreferences();
+  presentMainWindow();
+  ensureMainWindowPresented();
+  startMainWindowWatchdog();
+  startBrokerHandoffWatchdog();
+}
+
+bool OrvaneAppDelegate::activateExistingInstanceAndExitIfNeeded() {
+  if (!bundleIdentifier_ || bundleIdentifier_->empty()) return false;
+  if (!singleInstance_) {
+    singleInstance_ =
+        std::make_unique<SingleInstance>(QString::fromStdString(*bundleIdentifier_), services_.runtimeFolder);
+    connect(singleInstance_.get(), &SingleInstance::activationRequested, this,
+            &OrvaneAppDelegate::applicationDidBecomeActive);
+  }
+  if (!singleInstance_->anotherInstanceIsRunning()) return false;
+  ORVFirstRunDiagnostics::breadcrumb("app-exit: single-instance-defer (another instance already running)");
+  model_->preferences().sync();
+  services_.exitProcess(0);
+  return true;
+}
+
+void OrvaneAppDelegate::applyAppearanceFromPreferences() {
+  AppAppearance::apply(model_->preferences().boolValue(AppAppearance::forceDarkKey));
+}
+
+void OrvaneAppDelegate::presentMainWindow() {
+  if (mainWindow_ && windowHasUsableBounds(mainWindow_.get())) {
+    configureMainWindow(*mainWindow_);
+    orderFront(*mainWindow_);
+    return;
+  }
+  auto window = std::make_unique<QMainWindow>();
+  const QPointer<OrvaneAppDelegate> self(this);
+  window->setCentralWidget(new ContentView(*model_, [self] {
+    if (self) self->runStartupTask();
+  }));
+  window->setMinimumSize(980, 680);
+  window->resize(1180, 760);
+  configureMainWindow(*window);
+  if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
+  mainWindow_ = std::move(window);
+  emit mainWindowBuilt(mainWindow_.get());
+  if (QLayout* layout = mainWindow_->layout()) layout->activate();
+  centreOnScreen(*mainWindow_);
+  orderFront(*mainWindow_);
+}
+
+void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {
+  const QString appName = QString::fromStdString(model_->runtimeIdentity().appName);
+  window.setWindowTitle(appName);
+  window.setAccessibleName(appName);
+  window.setObjectName(mainWindowIdentifier);
+  window.setAttribute(Qt::WA_DeleteOnClose, false);
+  // Ink behind everything, and the menu bar's texts in the brand's light colours on it.
+  QPalette palette = brandPalette();
+  palette.setColor(QPalette::Window, BrandPalette::ink);
+  window.setPalette(palette);
+  window.setAutoFillBackground(true);
+  mainWindowCloseGuard_.guard(window);
+}
+
+void OrvaneAppDelegate::orderFront(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+bool OrvaneAppDelegate::windowHasUsableBounds(const QWidget* window) {
+  if (!window) return false;
+  const QSize frame = window->frameGeometry().size();
+  const auto* main = qobject_cast<const QMainWindow*>(window);
+  const QWidget* content = main ? main->centralWidget() : window;
+  const QSize contentSize = content ? content->size() : QSize(0, 0);
+  return frame.width() >= 320 && frame.height() >= 240 && contentSize.width() >= 320 && contentSize.height() >= 200;
+}
+
+void OrvaneAppDelegate::runStartupTask() {
+  if (didStartInitialRefresh_) return;
+  didStartInitialRefresh_ = true;
+  // A command: it never throws and reports through the status line.
+  model_->refresh();
+}
+
+void OrvaneAppDelegate::ensureMainWindowPresented() {
+  recheckMainWindow(100ms, false);
+  recheckMainWindow(500ms, true);
+}
+
+QCoro::Task<void> OrvaneAppDelegate::recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible) {
+  const QPointer<OrvaneAppDelegate> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    co_await clock->sleep(delay, *lifetime);
+    if (lifetime->isCancelled() || !self) co_return;
+    const bool usable =
+        mainWindow_ && (!requireVisible || mainWindow_->isVisible()) && windowHasUsableBounds(mainWindow_.get());
+    if (!usable) presentMainWindow();
+    bringMainWindowForward();
+  } catch (...) {
+    // A delayed check is a convenience; the watchdog and the next activation check again.
+  }
+}
+
+void OrvaneAppDelegate::bringMainWindowForward() { bringForwardAfterDelay(); }
+
+QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay() {
+  const QPointer<OrvaneAppDelegate> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    co_await clock->sleep(kBringForwardDelay, *lifetime);
+    if (lifetime->isCancelled() || !self) co_return;
+    ORVFirstRunDiagnostics::breadcrumb("window-activate (app-delegate bringMainWindowForward)");
+    if (mainWindow_) {
+      configureMainWindow(*mainWindow_);
+      orderFront(*mainWindow_);
+    } else {
+      makeMainWindowActivator()->activateMainWindow();
+    }
+  } catch (...) {
+    // Nothing to report: the next activation brings the window forward again.
+  }
+}
+
+void OrvaneAppDelegate::showSettingsWindow() {
+  startApplicationIfNeeded();
+  applyAppearanceFromPreferences();
+  if (settingsWindow_) {
+    orderFront(*settingsWindow_);
+    return;
+  }
+  auto window = std::make_unique<QWidget>();
+  const QPointer<OrvaneAppDelegate> self(this);
+  settingsRoot_ = new SettingsWindowRoot(*model_, [self](bool forceDark) {
+    if (self) AppAppearance::apply(forceDark);
+  });
+  auto* layout = new QVBoxLayout(window.get());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(settingsRoot_);
+  window->setWindowTitle(QString::fromStdString(model_->runtimeIdentity().appName) + QStringLiteral(" Settings"));
+  window->setObjectName(settingsWindowIdentifier);
+  window->setMinimumSize(540, 480);
+  window->resize(680, 720);
+  settingsWindowCloseGuard_.guard(*window);
+  centreOnScreen(*window);
+  settingsWindow_ = std::move(window);
+  orderFront(*settingsWindow_);
+}
+
+void OrvaneAppDelegate::startMainWindowWatchdog() {
+  if (mainWindowWatchdogTask_) mainWindowWatchdogTask_->cancel();
+  const ModelLoop loop;
+  mainWindowWatchdogTask_ = loop.handle();
+  watchMainWindow(loop);
+}
+
+void OrvaneAppDelegate::startBrokerHandoffWatchdog() {
+  if (brokerHandoffWatchdogTask_) brokerHandoffWatchdogTask_->cancel();
+  const ModelLoop loop;
+  brokerHandoffWatchdogTask_ = loop.handle();
+  watchBrokerHandoff(loop);
+}
+
+QCoro::Task<void> OrvaneAppDelegate::watchMainWindow(ModelLoop loop) {
+  const QPointer<OrvaneAppDelegate> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    for (int pass = 1; pass <= kMainWindowWatchdogPasses; ++pass) {
+      if (loop.cancelled()) break;
+      // A stop cuts the pause short; this pass still makes its check.
+      co_await sleepUnlessStopped(clock, kMainWindowWatchdogPause, loop, lifetime);
+      if (lifetime->isCancelled() || !self) break;
+      if (!windowHasUsableBounds(mainWindow_.get())) {
+        presentMainWindow();
+        bringMainWindowForward();
+      }
+    }
+  } catch (...) {
+    // The watchdog is a safety net; the next start routine runs a new one.
+  }
+  loop.finish();
+}
+
+bool OrvaneAppDelegate::brokerReadyForHandoff() const {
+  const BrokerHealth health = model_->health();
+  return health.ok && health.service == std::string(kBrokerServiceName) && !model_->localServiceRepairRequired() &&
+         model_->brokerIdentityVerified();
+}
+
+QCoro::Task<void> OrvaneAppDelegate::watchBrokerHandoff(ModelLoop loop) {
+  const QPointer<OrvaneAppDelegate> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    for (int attempt = 1; attempt <= kBrokerHandoffAttempts; ++attempt) {
+      if (loop.cancelled() || lifetime->isCancelled() || !self) break;
+      if (brokerReadyForHandoff()) break;
+      // The model's command never throws and outlives nothing it needs.
+      co_await model_->attachToObservedBrokerForDashboardHandoff();
+      if (lifetime->isCancelled() || !self) break;
+      if (brokerReadyForHandoff()) {
+        bringMainWindowForward();
+        break;
+      }
+      co_await sleepUnlessStopped(clock, kBrokerHandoffPause, loop, lifetime);
+    }
+  } catch (...) {
+    // As above.
+  }
+  loop.finish();
+}
+
+}  // namespace orv

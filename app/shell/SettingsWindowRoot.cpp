@@ -1,0 +1,33 @@
+#include "app/shell/SettingsWindowRoot.h"
+
+#include "app/model/AppModel.h"
+#include "app/shell/AppAppearance.h"
+#include "app/shell/SettingsView.h"
+
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace orv {
+
+SettingsWindowRoot::SettingsWindowRoot(AppModel& model, std::function<void(bool)> applyAppearance, QWidget* parent)
+    : QWidget(parent), model_(model), applyAppearance_(std::move(applyAppearance)) {
+  setObjectName(QStringLiteral("orv-settings-root"));
+  setMinimumSize(540, 480);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new SettingsView(model_, this);
+  layout->addWidget(view_);
+  connect(view_, &SettingsView::forceDarkAppearanceChanged, this, [this](bool on) { applyAppearance_(on); });
+}
+
+bool SettingsWindowRoot::forceDarkAppearance() const {
+  return model_.preferences().boolValue(AppAppearance::forceDarkKey);
+}
+
+void SettingsWindowRoot::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  applyAppearance_(forceDarkAppearance());
+}
+
+}  // namespace orv

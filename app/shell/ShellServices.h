@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/shell/AppUpdater.h"
+#include "app/shell/CrashReporter.h"
+#include "platform/URLOpener.h"
+
+#include <QString>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace orv {
+
+// What the shell works with besides the model: the desktop's services and the process's exit, which
+// tests replace.
+struct ShellServices {
+  std::shared_ptr<URLOpener> urlOpener = makeDesktopURLOpener();
+  // Ends the process with a status at once; quitting and a second copy's exit go through it.
+  std::function<void(int)> exitProcess = [](int status) { std::exit(status); };
+  // The one-time steps of the first start.
+  std::function<void()> startUpdater = [] { AppUpdater::shared().start(); };
+  std::function<void()> scheduleCrashReportScan = [] { CrashReporter::scheduleLaunchScan(); };
+  // Where the single-instance lock and socket live; empty: the user's runtime folder.
+  QString runtimeFolder;
+};
+
+}  // namespace orv

@@ -1,0 +1,70 @@
+#include "app/shell/TarnlinkMacApp.h"
+
+#include "app/shell/AppCommands.h"
+#include "app/shell/AppInfoWindows.h"
+#include "app/shell/ORVMenuBarLabel.h"
+#include "app/shell/ORVMenuBarPanel.h"
+#include "app/shell/OrvaneAppDelegate.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+#include <utility>
+
+namespace orv {
+
+TarnlinkMacApp::TarnlinkMacApp(AppModelCollaborators collaborators, ShellServices services, QObject* parent)
+    : QObject(parent) {
+  const ORVRuntimeIdentity identity = collaborators.runtimeIdentity;
+  const AppMetadata metadata = collaborators.appMetadata;
+  const AppUpdater updater(identity.lane, metadata.bundleString("ORVUpdateMode"));
+  const std::shared_ptr<URLOpener> opener = services.urlOpener;
+  delegate_ = std::make_unique<OrvaneAppDelegate>(std::move(collaborators), std::move(services));
+  infoWindows_ = std::make_unique<AppInfoWindows>(
+      [identity, metadata, updater] { return AboutOrvaneContent::of(identity, metadata, updater); }, opener);
+  commands_ = std::make_unique<AppCommands>(*delegate_, *infoWindows_, updater, opener);
+  connect(delegate_.get(), &OrvaneAppDelegate::mainWindowBuilt, this,
+          [this](QMainWindow* window) { commands_->installMenus(*window->menuBar()); });
+}
+
+TarnlinkMacApp::~TarnlinkMacApp() {
+  // The tray's views observe the model, which goes with the delegate.
+  label_.reset();
+  tray_.reset();
+  trayMenu_.reset();
+  panel_.reset();
+}
+
+void TarnlinkMacApp::launch() {
+  if (QSystemTrayIcon::isSystemTrayAvailable()) installTray();
+  connect(qGuiApp, &QGuiApplication::applicationStateChanged, delegate_.get(), [this](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) delegate_->applicationDidBecomeActive();
+  });
+  delegate_->applicationDidFinishLaunching();
+  // The tray icon's first appearance is another way in; the start routine's second run only repeats
+  // what it does every time.
+  if (label_) label_->show();
+}
+
+void TarnlinkMacApp::installTray() {
+  AppModel& model = delegate_->model();
+  panel_ = std::make_unique<ORVMenuBarPanel>(model, commands_->panelActions());
+  trayMenu_.reset(commands_->makeTrayMenu(nullptr));
+  tray_ = std::make_unique<QSystemTrayIcon>();
+  tray_->setContextMenu(trayMenu_.get());
+  label_ = std::make_unique<ORVMenuBarLabel>(model, *tray_);
+  connect(label_.get(), &ORVMenuBarLabel::appeared, delegate_.get(), &OrvaneAppDelegate::startApplicationIfNeeded);
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Trigger) return;
+    // Some trays do not say where the icon is; the panel then opens at the pointer.
+    const QRect icon = tray_->geometry();
+    const QPoint anchor = icon.isValid() && !icon.isEmpty() ? QPoint(icon.center().x(), icon.bottom()) : QCursor::pos();
+    panel_->toggleAt(anchor);
+  });
+}
+
+}  // namespace orv
