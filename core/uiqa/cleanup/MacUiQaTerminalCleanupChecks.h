@@ -4,6 +4,7 @@
 // Not for callers of the contract.
 
 #include "core/uiqa/cleanup/MacUiQaTerminalCleanupLaunchTicket.h"
+#include "core/uiqa/cleanup/MacUiQaTerminalCleanupRecord.h"
 #include "core/uiqa/records/MacUiQaRunPermit.h"
 #include "core/uiqa/records/MacUiQaTerminalRuntimeIdentity.h"
 #include "core/uiqa/validation/MacUiQaCandidate.h"
@@ -33,5 +34,10 @@ ReasonList runtimeReasons(const MacUiQaTerminalRuntimeIdentity& identity, const 
 
 // The permit's candidate fields against the candidate's, one code per field. Its codes are distinct.
 ReasonList permitCandidateReasons(const MacUiQaRunPermit& permit, const MacUiQaCandidate& candidate);
+
+// A stored record's copies of the permit's and the candidate's fields, after the permit against the
+// candidate. Its codes are distinct.
+ReasonList recordBindingReasons(const MacUiQaTerminalCleanupRecord& record, const MacUiQaRunPermit& permit,
+                                const MacUiQaCandidate& candidate);
 
 }  // namespace orv::uiqa::MacUiQaTerminalCleanupContract

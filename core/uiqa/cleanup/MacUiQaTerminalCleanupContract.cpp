@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,17 @@ bool notRightAfter(int64_t previousAccountedLaunchOrdinal, int64_t launchOrdinal
 
 // Earlier than `from`, or at or after `until`.
 bool outside(Instant instant, Instant from, Instant until) { return instant < from || instant >= until; }
+
+// A record's window fails unless issuedAt <= createdAt < outerDeadlineAt <= expiresAt.
+bool recordWindowFails(Instant issuedAt, Instant expiresAt, Instant createdAt, Instant outerDeadlineAt) {
+  return outside(createdAt, issuedAt, expiresAt) || outerDeadlineAt <= createdAt || outerDeadlineAt > expiresAt;
+}
+
+// Same length, and texts equal pairwise in order.
+bool sameTexts(const TextList& a, const TextList& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const std::string& x, const std::string& y) { return equal(x, y); });
+}
 
 struct PreLaunch {
   int64_t launchOrdinal;
@@ -232,12 +244,164 @@ const std::array<Rule<RecordRequest>, 3> recordRequestRules{{
      [](const RecordRequest& in) { return !isLowercaseHex(in.authorizationBindingSha256, 64); }},
     {"terminal_cleanup_launch_ordinal_invalid",
      [](const RecordRequest& in) { return ordinalOutsideBudget(in.launchOrdinal, in.permit.actionBudget.launch); }},
-    // permit.issuedAt <= createdAt < outerDeadlineAt <= permit.expiresAt
     {"terminal_cleanup_time_window_invalid",
      [](const RecordRequest& in) {
-       return outside(in.createdAt, in.permit.issuedAt, in.permit.expiresAt) || in.outerDeadlineAt <= in.createdAt ||
-              in.outerDeadlineAt > in.permit.expiresAt;
+       return recordWindowFails(in.permit.issuedAt, in.permit.expiresAt, in.createdAt, in.outerDeadlineAt);
      }},
+}};
+
+struct BoundRecord {
+  const MacUiQaTerminalCleanupRecord& record;
+  const MacUiQaRunPermit& permit;
+  const MacUiQaCandidate& candidate;
+};
+
+// The stored record's copies: the run's from the permit, the build's from the candidate itself (the
+// permit's own candidate fields are compared with the candidate before these).
+const std::array<Rule<BoundRecord>, 14> recordBindingRules{{
+    {"terminal_cleanup_permit_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.permitId, in.permit.permitId); }},
+    {"terminal_cleanup_campaign_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.campaignId, in.permit.campaignId); }},
+    {"terminal_cleanup_case_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.testCase, in.permit.testCase); }},
+    {"terminal_cleanup_record_candidate_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.candidateId, in.candidate.candidateId); }},
+    {"terminal_cleanup_record_source_sha_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.sourceSha, in.candidate.sourceSha); }},
+    {"terminal_cleanup_record_source_tree_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.sourceTreeObject, in.candidate.sourceTreeObject); }},
+    {"terminal_cleanup_record_approval_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.approvalId, in.candidate.approvalId); }},
+    {"terminal_cleanup_record_approval_payload_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.approvalPayloadSha256, in.candidate.approvalPayloadSha256); }},
+    {"terminal_cleanup_record_bundle_path_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.bundlePath, in.candidate.bundlePath); }},
+    {"terminal_cleanup_record_bundle_id_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.bundleIdentifier, in.candidate.bundleIdentifier); }},
+    {"terminal_cleanup_record_executable_hash_mismatch",
+     [](const BoundRecord& in) { return !equal(in.record.executableSha256, in.candidate.executableSha256); }},
+    {"terminal_cleanup_run_binding_mismatch",
+     [](const BoundRecord& in) {
+       return !equal(in.record.runSessionId, in.permit.runSessionId) ||
+              in.record.runGeneration != in.permit.runGeneration;
+     }},
+    {"terminal_cleanup_capability_binding_mismatch",
+     [](const BoundRecord& in) {
+       return !equal(in.record.capabilityChannelBindingSha256, in.permit.capabilityChannelBindingSha256);
+     }},
+    {"terminal_cleanup_permit_window_mismatch",
+     [](const BoundRecord& in) {
+       return in.record.permitIssuedAt != in.permit.issuedAt || in.record.permitExpiresAt != in.permit.expiresAt;
+     }},
+}};
+
+struct StoredRecord {
+  const MacUiQaTerminalCleanupRecordFile& file;
+  const MacUiQaRunPermit& permit;
+  const MacUiQaCandidate& candidate;
+  // The ticket held for this launch, or the record's own copy in its place.
+  const MacUiQaTerminalCleanupLaunchTicket& ticket;
+  const MacUiQaTerminalCleanupRecord& record;
+};
+
+// One row of the stored-record checks: a rule with its code, or a whole check list whose codes it adds.
+struct StoredRecordRow {
+  const char* code;
+  bool (*fails)(const StoredRecord&);
+  ReasonList (*checks)(const StoredRecord&);
+};
+
+constexpr StoredRecordRow rule(const char* code, bool (*fails)(const StoredRecord&)) { return {code, fails, nullptr}; }
+constexpr StoredRecordRow checkList(ReasonList (*checks)(const StoredRecord&)) { return {nullptr, nullptr, checks}; }
+
+bool metadataUnsafe(const MacUiQaTerminalCleanupFileMetadata& m) {
+  return m.hasExtendedAcl || m.hasSpecialModeBits || m.hasMultipleHardLinks || m.hasExtendedAttributes ||
+         m.hasUnexpectedFileFlags || !m.ancestorsSafe;
+}
+
+const std::array<StoredRecordRow, 22> storedRecordRows{{
+    // The file: the fixed path (as written, never normalised), root's, 0600, a regular file, nothing unusual.
+    rule("terminal_cleanup_path_invalid",
+         [](const StoredRecord& in) { return !equal(in.file.path, MacUiQaFixedPaths::terminalCleanup); }),
+    rule("terminal_cleanup_not_root_owned", [](const StoredRecord& in) { return in.file.metadata.uid != 0; }),
+    rule("terminal_cleanup_mode_invalid", [](const StoredRecord& in) { return in.file.metadata.permissions != 0600; }),
+    rule("terminal_cleanup_file_type_invalid",
+         [](const StoredRecord& in) { return !in.file.metadata.isRegularFile || in.file.metadata.isSymbolicLink; }),
+    rule("terminal_cleanup_metadata_unsafe", [](const StoredRecord& in) { return metadataUnsafe(in.file.metadata); }),
+    // The record and the launch it arms.
+    rule("terminal_cleanup_schema_invalid",
+         [](const StoredRecord& in) { return !equal(in.record.schema, MacUiQaSchemas::terminalCleanup); }),
+    rule("terminal_cleanup_state_invalid", [](const StoredRecord& in) { return !equal(in.record.state, "armed"); }),
+    rule("terminal_cleanup_authorization_binding_invalid",
+         [](const StoredRecord& in) { return !isLowercaseHex(in.record.authorizationBindingSha256, 64); }),
+    // The held ticket, judged with the record's own ordinal and binding.
+    checkList([](const StoredRecord& in) {
+      return launchTicketReasons(in.ticket, in.permit, in.record.launchOrdinal, in.record.authorizationBindingSha256);
+    }),
+    rule("terminal_cleanup_record_id_mismatch",
+         [](const StoredRecord& in) {
+           return !equal(in.record.recordId, recordId(in.permit, in.record.launchOrdinal));
+         }),
+    checkList([](const StoredRecord& in) { return recordBindingReasons(in.record, in.permit, in.candidate); }),
+    rule("terminal_cleanup_launch_ordinal_invalid",
+         [](const StoredRecord& in) {
+           return ordinalOutsideBudget(in.record.launchOrdinal, in.permit.actionBudget.launch);
+         }),
+    // The record's own copies of the permit's window, which the binding rows tie to the permit.
+    rule("terminal_cleanup_time_window_invalid",
+         [](const StoredRecord& in) {
+           return recordWindowFails(in.record.permitIssuedAt, in.record.permitExpiresAt, in.record.createdAt,
+                                    in.record.outerDeadlineAt);
+         }),
+    // The process against the user and session of the ticket the record carries.
+    checkList([](const StoredRecord& in) {
+      return runtimeReasons(in.record.runtimeIdentity, in.candidate, in.record.launchTicket);
+    }),
+    rule("terminal_cleanup_launch_ticket_embedded_mismatch",
+         [](const StoredRecord& in) { return !(in.record.launchTicket == in.ticket); }),
+    rule("terminal_cleanup_launch_reservation_id_mismatch",
+         [](const StoredRecord& in) { return !equal(in.record.launchReservationId, in.ticket.launchReservationId); }),
+    rule("terminal_cleanup_launch_ticket_id_mismatch",
+         [](const StoredRecord& in) { return !equal(in.record.launchTicketId, in.ticket.launchTicketId); }),
+    // An identity edited after the record was made no longer matches the digest taken then.
+    rule("terminal_cleanup_runtime_identity_binding_mismatch",
+         [](const StoredRecord& in) {
+           return !equal(in.record.runtimeIdentityBindingSha256,
+                         runtimeIdentityBindingSha256(in.record.runtimeIdentity));
+         }),
+    // How the cleanup may go: exactly the fixed scope, lists (in order) and no authority.
+    rule("terminal_cleanup_signal_scope_invalid",
+         [](const StoredRecord& in) { return !equal(in.record.signalScope, "exact-runtime-only"); }),
+    rule("terminal_cleanup_signals_invalid",
+         [](const StoredRecord& in) { return !sameTexts(in.record.allowedSignals, allowedSignals()); }),
+    rule("terminal_cleanup_triggers_invalid",
+         [](const StoredRecord& in) { return !sameTexts(in.record.triggers, triggers()); }),
+    rule("terminal_cleanup_authority_widened", [](const StoredRecord& in) { return !in.record.noLaunchOrUiAuthority; }),
+}};
+
+using Trigger = MacUiQaTerminalCleanupTrigger;
+using Record = MacUiQaTerminalCleanupRecord;
+
+// A kind of trigger, and what must be observed for it to hold.
+struct TriggerKind {
+  const char* kind;
+  const char* notReached;
+  bool (*holds)(const Trigger&, const Record&);
+};
+
+// In the order of `triggers()`, which is made from this table. Each kind looks only at its own fact.
+const std::array<TriggerKind, 5> triggerKinds{{
+    {"permit-expired", "terminal_cleanup_trigger_not_reached",
+     [](const Trigger& g, const Record& d) { return g.observedAt >= d.permitExpiresAt; }},
+    {"peer-exit", "terminal_cleanup_peer_still_connected",
+     [](const Trigger& g, const Record&) { return !g.peerConnected; }},
+    {"stop-latched", "terminal_cleanup_stop_not_latched",
+     [](const Trigger& g, const Record&) { return g.stopLatched; }},
+    {"case-stop", "terminal_cleanup_case_stop_missing",
+     [](const Trigger& g, const Record&) { return g.caseStopRequested; }},
+    {"outer-deadline", "terminal_cleanup_trigger_not_reached",
+     [](const Trigger& g, const Record& d) { return g.observedAt >= d.outerDeadlineAt; }},
 }};
 
 }  // namespace
@@ -256,7 +420,11 @@ std::string recordId(const MacUiQaRunPermit& permit, int64_t launchOrdinal) {
 }
 
 const TextList& triggers() {
-  static const TextList kinds{"permit-expired", "peer-exit", "stop-latched", "case-stop", "outer-deadline"};
+  static const TextList kinds = [] {
+    TextList list;
+    for (const TriggerKind& known : triggerKinds) list.emplace_back(known.kind);
+    return list;
+  }();
   return kinds;
 }
 
@@ -390,6 +558,66 @@ std::string runtimeIdentityBindingSha256(const MacUiQaTerminalRuntimeIdentity& i
   // The identity holds no instant and no number that is not an integer, so the lenient writer has
   // nothing it could refuse.
   return sha256Hex(writeJSON(encodeRecord(identity), compactSortedLenientJSON));
+}
+
+ReasonList recordBindingReasons(const MacUiQaTerminalCleanupRecord& record, const MacUiQaRunPermit& permit,
+                                const MacUiQaCandidate& candidate) {
+  ReasonList reasons = permitCandidateReasons(permit, candidate);
+  appendFailures(recordBindingRules, BoundRecord{record, permit, candidate}, reasons);
+  return reasons;
+}
+
+ReasonList validationReasons(const MacUiQaTerminalCleanupRecordFile& file, const MacUiQaRunPermit& permit,
+                             const MacUiQaCandidate& candidate,
+                             const std::optional<MacUiQaTerminalCleanupLaunchTicket>& launchTicket) {
+  const MacUiQaTerminalCleanupRecord& record = file.document;
+  const StoredRecord stored{file, permit, candidate, launchTicket ? *launchTicket : record.launchTicket, record};
+  ReasonList reasons;
+  for (const StoredRecordRow& row : storedRecordRows) {
+    if (row.checks != nullptr) {
+      append(reasons, row.checks(stored));
+    } else if (row.fails(stored)) {
+      reasons.emplace_back(row.code);
+    }
+  }
+  return unique(reasons);
+}
+
+ReasonList triggerReasons(const MacUiQaTerminalCleanupTrigger& trigger, const MacUiQaTerminalCleanupRecord& record) {
+  for (const TriggerKind& known : triggerKinds) {
+    if (!equal(trigger.kind, known.kind)) continue;
+    if (known.holds(trigger, record)) return {};
+    return {known.notReached};
+  }
+  return {"terminal_cleanup_trigger_invalid"};
+}
+
+MacUiQaTerminalCleanupStep nextStep(const MacUiQaTerminalCleanupRecordFile& file, const MacUiQaRunPermit& permit,
+                                    const MacUiQaCandidate& candidate,
+                                    const std::optional<MacUiQaTerminalCleanupLaunchTicket>& launchTicket,
+                                    const std::optional<MacUiQaTerminalRuntimeIdentity>& observedRuntimeIdentity,
+                                    bool termSent, bool killSent) {
+  using Step = MacUiQaTerminalCleanupStep;
+  if (!validationReasons(file, permit, candidate, launchTicket).empty()) return Step::deny;
+  // KILL without TERM before it: the caller's account of the signals cannot be trusted.
+  if (killSent && !termSent) return Step::deny;
+  if (!observedRuntimeIdentity) return Step::complete;
+  if (*observedRuntimeIdentity == file.document.runtimeIdentity) {
+    if (killSent) return Step::deny;
+    return termSent ? Step::signalKill : Step::signalTerm;
+  }
+  // Another process holds the recorded id: the recorded one is gone, and the other is never signalled.
+  return Step::complete;
+}
+
+MacUiQaTerminalCleanupLaunchStep postRecordLaunchStep(const MacUiQaTerminalCleanupRecordFile& file,
+                                                      const MacUiQaRunPermit& permit, const MacUiQaCandidate& candidate,
+                                                      const MacUiQaTerminalCleanupLaunchTicket& launchTicket,
+                                                      bool authorizationCurrent, bool peerConnected) {
+  using Step = MacUiQaTerminalCleanupLaunchStep;
+  if (!authorizationCurrent || !peerConnected) return Step::discardSuspendedRuntime;
+  return validationReasons(file, permit, candidate, launchTicket).empty() ? Step::resumeExactRuntime
+                                                                          : Step::discardSuspendedRuntime;
 }
 
 }  // namespace orv::uiqa::MacUiQaTerminalCleanupContract

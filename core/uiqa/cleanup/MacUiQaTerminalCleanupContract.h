@@ -2,6 +2,9 @@
 
 #include "core/uiqa/cleanup/MacUiQaTerminalCleanupLaunchTicket.h"
 #include "core/uiqa/cleanup/MacUiQaTerminalCleanupRecord.h"
+#include "core/uiqa/cleanup/MacUiQaTerminalCleanupRecordFile.h"
+#include "core/uiqa/cleanup/MacUiQaTerminalCleanupStep.h"
+#include "core/uiqa/cleanup/MacUiQaTerminalCleanupTrigger.h"
 #include "core/uiqa/records/MacUiQaEnrollment.h"
 #include "core/uiqa/records/MacUiQaHostFacts.h"
 #include "core/uiqa/records/MacUiQaRecordForm.h"
@@ -11,6 +14,7 @@
 #include "core/uiqa/validation/MacUiQaValidationPrimitives.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,5 +60,37 @@ MacUiQaTerminalCleanupCreation makeRecord(const MacUiQaRunPermit& permit, const 
 // keys and "/" unescaped. Never throws: text that is not well-formed UTF-8 is written as its own bytes,
 // so identities that differ in any byte of any field never share a digest.
 std::string runtimeIdentityBindingSha256(const MacUiQaTerminalRuntimeIdentity& identity);
+
+// Whether the stored record file, with its record, is still safe and bound to this permit, this candidate
+// and this launch: a root-owned regular file of mode 0600 at the fixed path, an armed record whose ticket,
+// permit, candidate, process and time window check out, whose copy of the ticket is the one held, whose
+// identity digest is recomputed, and whose signal scope, signals, triggers and authority are exactly the
+// fixed ones. Without a held ticket the record's own copy stands in for it. Every check runs; the codes
+// come de-duplicated, and none means the record may be acted on.
+ReasonList validationReasons(const MacUiQaTerminalCleanupRecordFile& file, const MacUiQaRunPermit& permit,
+                             const MacUiQaCandidate& candidate,
+                             const std::optional<MacUiQaTerminalCleanupLaunchTicket>& launchTicket);
+
+// Whether an observed trigger holds against the record: its kind is one of `triggers()` (whatever list the
+// record carries), and the one fact or instant of that kind is reached. At most one code; the record
+// itself is not judged here.
+ReasonList triggerReasons(const MacUiQaTerminalCleanupTrigger& trigger, const MacUiQaTerminalCleanupRecord& record);
+
+// What the cleanup does now. `observedRuntimeIdentity` is the process that now holds the recorded process
+// id, absent when none does. A record that fails `validationReasons`, or a KILL reported without a TERM
+// before it, gives `deny`; no process, or another process in its place, gives `complete`; the recorded
+// process itself gets TERM, then KILL, then nothing more.
+MacUiQaTerminalCleanupStep nextStep(const MacUiQaTerminalCleanupRecordFile& file, const MacUiQaRunPermit& permit,
+                                    const MacUiQaCandidate& candidate,
+                                    const std::optional<MacUiQaTerminalCleanupLaunchTicket>& launchTicket,
+                                    const std::optional<MacUiQaTerminalRuntimeIdentity>& observedRuntimeIdentity,
+                                    bool termSent, bool killSent);
+
+// Right after the record is made: the suspended process may run only while the authorization is current,
+// the peer is connected and the record validates against the held ticket; otherwise it is discarded.
+MacUiQaTerminalCleanupLaunchStep postRecordLaunchStep(const MacUiQaTerminalCleanupRecordFile& file,
+                                                      const MacUiQaRunPermit& permit, const MacUiQaCandidate& candidate,
+                                                      const MacUiQaTerminalCleanupLaunchTicket& launchTicket,
+                                                      bool authorizationCurrent, bool peerConnected);
 
 }  // namespace orv::uiqa::MacUiQaTerminalCleanupContract
