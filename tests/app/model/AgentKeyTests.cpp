@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using orv::test::runTask;
 
 namespace orv {
 namespace {
@@ -288,6 +289,8 @@ TEST_P(AgentKeys, ACreatedKeyIsStoredUnderTheRecordedAgentsProfileAndForgottenOn
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());
   EXPECT_FALSE(model().isCreatingMasterKey());
   EXPECT_EQ(store().readOrvane("hermes-tolve-orv"), oneTimeKey);
+  // Sealed where the backend has a key, else the plain owner-only file.
+  EXPECT_TRUE(store().keyPath("hermes-tolve-orv").ends_with(GetParam() == Backend::software ? ".sealed" : ".key"));
   // The refresh that follows writes its own texts over the result.
   EXPECT_EQ(statusTexts,
             (std::vector<std::string>{"Creating master key", createdText, "Checking ORV", "Local service checked"}));
@@ -387,6 +390,19 @@ TEST_P(AgentKeys, SavingNeedsAKeyAndANameAndStoresUnderTheTrimmedName) {
   EXPECT_EQ(store().readOrvane("work-agent-tolve-orv"), oneTimeKey);
 }
 
+TEST_P(AgentKeys, ASaveForgetsOnlyTheKeyItStored) {
+  model().createdMasterKey = oneTimeKey;
+  model().createdMasterKeyProfile = "work-tolve-orv";
+  QCoro::Task<void> save = model().storeCreatedMasterKeyProfile();
+  ASSERT_TRUE(model().runningActions().contains("saveProfile"));
+  // A newer key arrives while the store works: it may be the only copy of that key.
+  model().createdMasterKey = "orv_mk_newer";
+  runTask(std::move(save));
+  EXPECT_EQ(model().statusMessage(), "Stored and verified profile work-tolve-orv in the local vault.");
+  EXPECT_EQ(model().createdMasterKey(), "orv_mk_newer");
+  EXPECT_EQ(store().readOrvane("work-tolve-orv"), oneTimeKey);
+}
+
 TEST_P(AgentKeys, AProfileTheStoreRefusesOnSaveFailsAndKeepsTheKey) {
   model().createdMasterKey = oneTimeKey;
   model().createdMasterKeyProfile = "rené-tolve-orv";
@@ -453,11 +469,10 @@ struct NotAStoreError {
 
 TEST_P(AgentKeys, TheStoreRunsOffTheMainThreadAndItsErrorComesBackUnchanged) {
   QThread* const main = QThread::currentThread();
-  QThread* ranOn = nullptr;
   const std::function<QThread*(const LocalAgentProfileStore&)> where = [](const LocalAgentProfileStore&) {
     return QThread::currentThread();
   };
-  ranOn = runTask(test::internals(model()).runAgentProfileStore<QThread*>(where));
+  QThread* const ranOn = runTask(test::internals(model()).runAgentProfileStore<QThread*>(where));
   EXPECT_NE(ranOn, main);
 
   const std::function<void(const LocalAgentProfileStore&)> refuse = [](const LocalAgentProfileStore& store) {
