@@ -11,8 +11,9 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
 
-  // Clears whatever the clipboard held and puts `text` on it as plain text.
-  virtual void replaceText(const QString& text) = 0;
+  // Clears whatever the clipboard held and puts `text` on it as plain text. `sensitive` text (a
+  // secret key) is marked so that clipboard managers keep it out of their history.
+  virtual void replaceText(const QString& text, bool sensitive = false) = 0;
 };
 
 // The desktop's clipboard. Without a graphical application object there is none, and the result

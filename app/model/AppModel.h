@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -253,6 +254,21 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   QCoro::Task<void> checkSelectedHealth(std::optional<std::string> accountId = std::nullopt);
   QCoro::Task<void> revoke(ConnectionSummary connection);
 
+  // Agent keys and their local setup profiles (AppModelAgentKeys.cpp). The one-time key
+  // (`createdMasterKey`) goes only to the profile store and, on request, the clipboard: never to a
+  // log or the status line.
+  // Creates an agent key from the form, stores it under the setup profile of the agent the broker
+  // recorded, checks the store holds it, then refreshes. A second call while one runs changes nothing.
+  QCoro::Task<void> createMasterKey();
+  // Saves the one-time key under the trimmed `createdMasterKeyProfile` and checks it.
+  QCoro::Task<void> storeCreatedMasterKeyProfile();
+  // Whether the store holds a key for the trimmed `createdMasterKeyProfile`; false on every failure.
+  QCoro::Task<bool> verifyCreatedMasterKeyProfile();
+  // Puts the one-time key on the clipboard, marked as a secret; does nothing without one.
+  void copyCreatedMasterKey();
+  // Forgets the one-time key; the stored profile, its name and the verified flag stay.
+  void clearCreatedMasterKey();
+
   // ===== Accessors for what screens read
 
   const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
@@ -272,6 +288,18 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   int64_t connectedAccountsCount() const;
   // The connector whose connect sheet is open, while it is in the catalogue.
   std::optional<ConnectorSummary> connectSheetConnector() const;
+
+  // The agent-key create form, computed afresh on every read.
+  // The typed connector ids: split at ",", trimmed, empty ones dropped; order and repeats kept.
+  std::vector<std::string> requestedMasterKeyConnectorIDs() const;
+  // The connected connector ids, each once, in code-point order, joined with ",".
+  std::string suggestedMasterKeyConnectorIDs() const;
+  // The requested ids that have no connected account, in requested order.
+  std::vector<std::string> unconnectedMasterKeyConnectorIDs() const;
+  // True exactly when `masterKeyCreateBlocker()` is empty.
+  bool canCreateMasterKey() const;
+  // Why a key may not be created now; empty when nothing blocks.
+  std::string masterKeyCreateBlocker() const;
 
   // Operator session.
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
@@ -417,6 +445,16 @@ class AppModel final : public QObject, private ChangeAnnouncer {
                               std::optional<std::string> token, std::optional<std::string> authModeId);
   QCoro::Task<void> checkHealthSteps(std::optional<std::string> accountId);
   QCoro::Task<void> revokeSteps(ConnectionSummary connection);
+
+  // --- Agent keys and setup profiles (AppModelAgentKeys.cpp).
+  QCoro::Task<void> createMasterKeySteps();
+  QCoro::Task<void> storeCreatedMasterKeyProfileSteps();
+  QCoro::Task<bool> verifyCreatedMasterKeyProfileSteps();
+  // Runs `operation` on a copy of `agentProfileStore` on a worker thread (the store's calls block)
+  // and resumes on the main thread with its result; its error is rethrown unchanged. No time-out,
+  // no cancellation. Defined in AgentProfileStoreRun.h.
+  template <typename Result>
+  QCoro::Task<Result> runAgentProfileStore(std::function<Result(const LocalAgentProfileStore&)> operation) const;
 
   // --- Dashboard handoff attach (AppModelAttach.cpp).
   // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,11 @@ struct AppModelTestAccess {
     model.handleBrokerListeningObservedForDashboardHandoff();
   }
   void bringMainWindowForwardForDashboardHandoff() const { model.bringMainWindowForwardForDashboardHandoff(); }
+  // Instantiated where app/model/AgentProfileStoreRun.h is included.
+  template <typename Result>
+  QCoro::Task<Result> runAgentProfileStore(std::function<Result(const LocalAgentProfileStore&)> operation) const {
+    return model.runAgentProfileStore<Result>(std::move(operation));
+  }
 };
 
 inline AppModelTestAccess internals(AppModel& model) { return AppModelTestAccess{model}; }

@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
@@ -150,10 +151,22 @@ TEST(ORVFirstRunDiagnostics, PhasesAreWrittenByTheirCaseNames) {
   EXPECT_EQ(ORVFirstRunDiagnostics::phaseName(LocalServiceStartPhase::failed("")), "failed(\"\")");
 }
 
-TEST(SystemClipboard, ReplacesTheTextOnTheDesktopClipboard) {
-  QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-  makeSystemClipboard()->replaceText(QStringLiteral("Orvane — service debug info"));
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Orvane — service debug info"));
+TEST(SystemClipboard, ReplacesTheTextOnTheDesktopClipboardAndMarksOnlySecrets) {
+  const QString hint = QStringLiteral("x-kde-passwordManagerHint");
+  const struct {
+    bool sensitive;
+    QByteArray mark;
+  } cases[] = {{false, {}}, {true, QByteArrayLiteral("secret")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sensitive);
+    QGuiApplication::clipboard()->setText(QStringLiteral("old"));
+    makeSystemClipboard()->replaceText(QStringLiteral("Orvane — service debug info"), c.sensitive);
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->text(), QStringLiteral("Orvane — service debug info"));
+    EXPECT_EQ(content->hasFormat(hint), c.sensitive);
+    EXPECT_EQ(content->data(hint), c.mark);
+  }
 }
 
 }  // namespace
