@@ -5,6 +5,7 @@
 #include "app/screens/NativeVaultSecurityFallbackState.h"
 #include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/screens/ResetLocalVaultConfirmation.h"
+#include "app/screens/VaultPasswordAttempt.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/CenteredCard.h"
 #include "app/shell/LabelButton.h"
@@ -252,27 +253,14 @@ void NativeOperatorUnlockFallback::finish(bool NativeOperatorUnlockFallback::*fl
 
 QCoro::Task<void> NativeOperatorUnlockFallback::awaitPassphraseUnlock(QPointer<NativeOperatorUnlockFallback> screen,
                                                                       AppModel& model, std::string passphrase) {
-  std::optional<std::string> failure;
-  try {
-    co_await model.unlockVaultPassphrase(std::move(passphrase));
-  } catch (const std::exception& error) {
-    failure = ORVVaultPasswordCopy::message(error);
-  } catch (...) {
-    failure = ORVVaultPasswordCopy::message(std::nullopt, {});
-  }
+  std::optional<std::string> failure =
+      co_await vaultPasswordFailure(model.unlockVaultPassphrase(std::move(passphrase)));
   if (screen) screen->finish(&NativeOperatorUnlockFallback::isUnlockingWithPassphrase_, std::move(failure));
 }
 
 QCoro::Task<void> NativeOperatorUnlockFallback::awaitReset(QPointer<NativeOperatorUnlockFallback> screen,
                                                            AppModel& model) {
-  std::optional<std::string> failure;
-  try {
-    co_await model.resetLocalVaultForForgottenPassword();
-  } catch (const std::exception& error) {
-    failure = ORVVaultPasswordCopy::message(error);
-  } catch (...) {
-    failure = ORVVaultPasswordCopy::message(std::nullopt, {});
-  }
+  std::optional<std::string> failure = co_await vaultPasswordFailure(model.resetLocalVaultForForgottenPassword());
   if (screen) screen->finish(&NativeOperatorUnlockFallback::isResettingLocalVault_, std::move(failure));
 }
 

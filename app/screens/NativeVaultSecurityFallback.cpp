@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/screens/ResetLocalVaultConfirmation.h"
+#include "app/screens/VaultPasswordAttempt.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/CenteredCard.h"
 #include "app/shell/LabelButton.h"
@@ -193,30 +194,17 @@ QCoro::Task<void> NativeVaultSecurityFallback::awaitSubmit(QPointer<NativeVaultS
                                                            AppModel& model, Mode mode, std::string passphrase,
                                                            std::string confirm) {
   std::optional<std::string> failure;
-  try {
-    if (mode == Mode::setup) {
-      co_await model.setupVaultPassphrase(std::move(passphrase), std::move(confirm));
-    } else {
-      co_await model.unlockVaultPassphrase(std::move(passphrase));
-    }
-  } catch (const std::exception& error) {
-    failure = ORVVaultPasswordCopy::message(error);
-  } catch (...) {
-    failure = ORVVaultPasswordCopy::message(std::nullopt, {});
+  if (mode == Mode::setup) {
+    failure = co_await vaultPasswordFailure(model.setupVaultPassphrase(std::move(passphrase), std::move(confirm)));
+  } else {
+    failure = co_await vaultPasswordFailure(model.unlockVaultPassphrase(std::move(passphrase)));
   }
   if (screen) screen->finish(&NativeVaultSecurityFallback::isWorking_, std::move(failure));
 }
 
 QCoro::Task<void> NativeVaultSecurityFallback::awaitReset(QPointer<NativeVaultSecurityFallback> screen,
                                                           AppModel& model) {
-  std::optional<std::string> failure;
-  try {
-    co_await model.resetLocalVaultForForgottenPassword();
-  } catch (const std::exception& error) {
-    failure = ORVVaultPasswordCopy::message(error);
-  } catch (...) {
-    failure = ORVVaultPasswordCopy::message(std::nullopt, {});
-  }
+  std::optional<std::string> failure = co_await vaultPasswordFailure(model.resetLocalVaultForForgottenPassword());
   if (screen) screen->finish(&NativeVaultSecurityFallback::isResettingLocalVault_, std::move(failure));
 }
 

@@ -22,6 +22,7 @@ using Input = MacUiQaAuthorizationInput;
 using std::chrono::microseconds;
 using std::chrono::seconds;
 using test::digest;
+using test::joined;
 using test::referenceInstant;
 using test::validInput;
 
@@ -89,12 +90,6 @@ ReasonList pairCodes() {
   ReasonList codes;
   for (const Pair& pair : pairs) codes.emplace_back(pair.code);
   return codes;
-}
-
-ReasonList joined(std::initializer_list<ReasonList> parts) {
-  ReasonList all;
-  for (const ReasonList& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 TEST(ApprovalChecks, GiveTheWholeListForEachCase) {

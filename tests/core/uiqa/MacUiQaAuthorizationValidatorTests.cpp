@@ -20,6 +20,7 @@ using Phase = MacUiQaAuthorizationPhase;
 using test::changed;
 using test::digest;
 using test::inPhase;
+using test::joined;
 using test::referenceInstant;
 using test::validInput;
 using test::withoutMember;
@@ -41,11 +42,6 @@ void expectResult(const MacUiQaAuthorizationResult& result, const ReasonList& re
 void expectThroughGroup5(const Input& input, ReasonList reasons) {
   reasons.push_back("root_authorizer_missing");
   expectResult(validator::validate(withoutMember(input, &Input::authorizer)), reasons, false);
-}
-
-ReasonList joined(ReasonList first, const ReasonList& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
 }
 
 TEST(AuthorizationValidator, AcceptsTheValidInputWithThePermitsBudget) {

@@ -27,15 +27,11 @@ using std::chrono::seconds;
 using test::changed;
 using test::digest;
 using test::inPhase;
+using test::joined;
 using test::referenceInstant;
 using test::withoutMember;
 
 Input valid() { return test::validInput(referenceInstant()); }
-
-ReasonList joined(ReasonList first, const ReasonList& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
 
 // The whole list of a validation stopped right after group 10, 12, 13 or 14.
 ReasonList throughEnrollment(const Input& input) {

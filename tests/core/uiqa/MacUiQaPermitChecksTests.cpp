@@ -28,6 +28,7 @@ using std::chrono::seconds;
 using test::changed;
 using test::digest;
 using test::inPhase;
+using test::joined;
 using test::referenceInstant;
 using test::withoutMember;
 
@@ -43,11 +44,6 @@ void expectWhole(const Input& input, const ReasonList& reasons) {
   } else {
     EXPECT_FALSE(result.actionBudget.has_value());
   }
-}
-
-ReasonList joined(ReasonList first, const ReasonList& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
 }
 
 // The valid request for `testCase`: every record names the case and the permit grants its budget.

@@ -11,44 +11,16 @@
 #include "core/uiqa/records/MacUiQaToolchainFacts.h"
 #include "core/uiqa/validation/MacUiQaAuthorizationInput.h"
 #include "core/uiqa/validation/MacUiQaAuthorizationPhase.h"
+#include "core/uiqa/validation/MacUiQaValidationPrimitives.h"
 #include "support/JSON.h"
 #include "tests/core/uiqa/UiQaRunRecordSamples.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace orv::uiqa::test {
-
-// The build the sample lease and permit are bound to.
-inline MacUiQaCandidate sampleCandidate() {
-  const MacUiQaLease lease = sampleLease();
-  return {lease.candidateId,
-          lease.sourceSha,
-          lease.bundlePath,
-          lease.bundleIdentifier,
-          lease.preparationReceiptSha256,
-          lease.executableSha256,
-          lease.infoPlistSha256,
-          lease.harnessMode,
-          lease.launchGraphManifestPath,
-          lease.launchGraphManifestSha256,
-          lease.xctestrunPath,
-          lease.xctestrunSha256,
-          lease.xctestrunSemanticSha256,
-          lease.appBundleTreeSha256,
-          lease.runnerBundleTreeSha256,
-          lease.runnerExecutableSha256,
-          lease.testBundleTreeSha256,
-          lease.testExecutableSha256,
-          lease.sourceTreeObject,
-          lease.approvalId,
-          lease.approvalPayloadSha256,
-          lease.testProductsPath,
-          lease.testProductsTreeSha256,
-          lease.machOLaunchGraphSha256,
-          lease.testExecutableCdHash};
-}
 
 // The sealed copy of `sampleCandidate()`: a safe, root-owned, read-only tree at the fixed paths.
 inline MacUiQaCandidateSeal sampleCandidateSeal() {
@@ -280,5 +252,13 @@ inline MacUiQaAuthorizationInput inPhase(MacUiQaAuthorizationInput input, std::s
   input.requestedAction = std::move(action);
   return input;
 }
+
+// Reason lists one after another, in order.
+inline ReasonList joined(std::initializer_list<ReasonList> parts) {
+  ReasonList all;
+  for (const ReasonList& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+inline ReasonList joined(ReasonList first, const ReasonList& second) { return joined({std::move(first), second}); }
 
 }  // namespace orv::uiqa::test

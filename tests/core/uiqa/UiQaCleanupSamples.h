@@ -25,36 +25,6 @@ inline const std::string sampleLaunchTicketId = "3f2b8c1e-7a4d-4e5f-9b6a-0c1d2e3
 inline const std::string sampleLaunchReservationId = "9e8d7c6b-5a49-4837-a261-504f3e2d1c0b";
 inline const std::string sampleAuthorizationBinding = digest('4');
 
-// The candidate the sample permit was issued for: the lease's candidate fields.
-inline MacUiQaCandidate sampleCandidate() {
-  const MacUiQaLease lease = sampleLease();
-  return {lease.candidateId,
-          lease.sourceSha,
-          lease.bundlePath,
-          lease.bundleIdentifier,
-          lease.preparationReceiptSha256,
-          lease.executableSha256,
-          lease.infoPlistSha256,
-          lease.harnessMode,
-          lease.launchGraphManifestPath,
-          lease.launchGraphManifestSha256,
-          lease.xctestrunPath,
-          lease.xctestrunSha256,
-          lease.xctestrunSemanticSha256,
-          lease.appBundleTreeSha256,
-          lease.runnerBundleTreeSha256,
-          lease.runnerExecutableSha256,
-          lease.testBundleTreeSha256,
-          lease.testExecutableSha256,
-          lease.sourceTreeObject,
-          lease.approvalId,
-          lease.approvalPayloadSha256,
-          lease.testProductsPath,
-          lease.testProductsTreeSha256,
-          lease.machOLaunchGraphSha256,
-          lease.testExecutableCdHash};
-}
-
 // The candidate's executable, running as the testing user in the host's graphical session.
 inline MacUiQaTerminalRuntimeIdentity sampleRuntimeIdentity() {
   const MacUiQaHostFacts host = sampleHostFacts();

@@ -14,6 +14,7 @@
 #include "core/uiqa/records/MacUiQaRunPermit.h"
 #include "core/uiqa/records/MacUiQaSchemas.h"
 #include "core/uiqa/records/MacUiQaStopState.h"
+#include "core/uiqa/validation/MacUiQaCandidate.h"
 #include "tests/core/uiqa/UiQaFixtures.h"
 
 #include <string>
@@ -200,6 +201,36 @@ inline MacUiQaRunPermit samplePermit() {
           lease.runSessionId,
           lease.runGeneration,
           digest('8')};
+}
+
+// The candidate the sample lease and permit are bound to: the lease's candidate fields.
+inline MacUiQaCandidate sampleCandidate() {
+  const MacUiQaLease lease = sampleLease();
+  return {lease.candidateId,
+          lease.sourceSha,
+          lease.bundlePath,
+          lease.bundleIdentifier,
+          lease.preparationReceiptSha256,
+          lease.executableSha256,
+          lease.infoPlistSha256,
+          lease.harnessMode,
+          lease.launchGraphManifestPath,
+          lease.launchGraphManifestSha256,
+          lease.xctestrunPath,
+          lease.xctestrunSha256,
+          lease.xctestrunSemanticSha256,
+          lease.appBundleTreeSha256,
+          lease.runnerBundleTreeSha256,
+          lease.runnerExecutableSha256,
+          lease.testBundleTreeSha256,
+          lease.testExecutableSha256,
+          lease.sourceTreeObject,
+          lease.approvalId,
+          lease.approvalPayloadSha256,
+          lease.testProductsPath,
+          lease.testProductsTreeSha256,
+          lease.machOLaunchGraphSha256,
+          lease.testExecutableCdHash};
 }
 
 }  // namespace orv::uiqa::test
