@@ -269,6 +269,31 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Forgets the one-time key; the stored profile, its name and the verified flag stay.
   void clearCreatedMasterKey();
 
+  // Agent key presets, the replacement template and revocation (AppModelAgentKeyList.cpp). The form
+  // operations change only the form, the setup profile name and the status line; nothing is sent.
+  // Fills the form for one agent and names its setup profile; the allowed apps and access stay.
+  void applyAgentPreset(const std::string& id, const std::string& name);
+  // Grants the key every connected app; "Connect an app first" when there is none.
+  void useSuggestedConnectorsForMasterKey();
+  // Loads an existing key into the form as the template of its replacement; revokes nothing.
+  void useAgentKeyAsReplacementTemplate(const MasterKeySummary& key);
+  // Revokes one agent key at the broker, then refreshes.
+  QCoro::Task<void> revoke(MasterKeySummary key);
+
+  // Approvals and the protected-write test (AppModelApprovals.cpp).
+  QCoro::Task<void> approve(ApprovalSummary approval);
+  QCoro::Task<void> deny(ApprovalSummary approval);
+  // Sends the sample agent's protected write for the selected connector, so that an approval appears.
+  // It stands for the agent, not the operator: no session header goes with it.
+  QCoro::Task<void> requestProtectedWrite();
+
+  // Kill switch and emergency revoke (AppModelKillSwitch.cpp). `killSwitchActive` follows only the
+  // last successful switch of these two; the broker's own state is not read back.
+  QCoro::Task<void> setKillSwitch(bool enabled);
+  // Engages the kill switch, then revokes every active agent key one at a time and refreshes. A
+  // refused kill switch revokes nothing.
+  QCoro::Task<void> emergencyRevokeAllAgentKeys();
+
   // ===== Accessors for what screens read
 
   const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
@@ -300,6 +325,10 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   bool canCreateMasterKey() const;
   // Why a key may not be created now; empty when nothing blocks.
   std::string masterKeyCreateBlocker() const;
+
+  // The agent keys whose status is exactly "active", in list order, computed afresh on every read.
+  std::vector<MasterKeySummary> activeMasterKeys() const;
+  int64_t activeMasterKeysCount() const;
 
   // Operator session.
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
@@ -455,6 +484,21 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // no cancellation. Defined in AgentProfileStoreRun.h.
   template <typename Result>
   QCoro::Task<Result> runAgentProfileStore(std::function<Result(const LocalAgentProfileStore&)> operation) const;
+
+  // --- Agent key list and revocation (AppModelAgentKeyList.cpp).
+  QCoro::Task<void> revokeMasterKeySteps(MasterKeySummary key);
+  // The one revocation request of a key, its id sent as one path segment, shared by the single and
+  // the emergency revocation so that both reach the same key.
+  QCoro::Task<QByteArray> sendMasterKeyRevocation(const std::string& keyID) const;
+
+  // --- Approvals (AppModelApprovals.cpp).
+  // `decision` is the path's last segment: "approve" or "deny".
+  QCoro::Task<void> decideApprovalSteps(ApprovalSummary approval, std::string decision);
+  QCoro::Task<void> requestProtectedWriteSteps();
+
+  // --- Kill switch (AppModelKillSwitch.cpp).
+  QCoro::Task<void> setKillSwitchSteps(bool enabled);
+  QCoro::Task<void> emergencyRevokeSteps();
 
   // --- Dashboard handoff attach (AppModelAttach.cpp).
   // Probes the broker port every half second until something accepts or `deadlineSeconds` pass,

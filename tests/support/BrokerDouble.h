@@ -85,6 +85,14 @@ class BrokerDouble {
 
   std::vector<LoopbackHttpServer::RecordedRequest> requests() const { return server_.requests(); }
 
+  // "METHOD target" of every request from the `from`-th on, in the order they came.
+  std::vector<std::string> routes(size_t from = 0) const {
+    std::vector<std::string> sent;
+    const auto recorded = requests();
+    for (size_t i = from; i < recorded.size(); ++i) sent.push_back(recorded[i].method + " " + recorded[i].target);
+    return sent;
+  }
+
   size_t count(const std::string& route) const {
     size_t found = 0;
     for (const auto& request : requests()) found += request.method + " " + request.target == route;

@@ -1,0 +1,115 @@
+#include "app/model/AgentProfileName.h"
+#include "app/model/AppModel.h"
+#include "app/model/Outcome.h"
+#include "support/JSON.h"
+#include "support/Text.h"
+
+#include <QScopeGuard>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace orv {
+
+namespace {
+
+constexpr std::string_view connectorScopePrefix = "connector:";
+const std::string revokeKeyActionPrefix = "revokeKey:";
+
+// A set of byte strings: UTF-8 byte order is code-point order.
+std::string joinedIDs(const std::set<std::string>& ids) {
+  std::string joined;
+  bool first = true;
+  for (const std::string& id : ids) {
+    if (!first) joined += ",";
+    joined += id;
+    first = false;
+  }
+  return joined;
+}
+
+}  // namespace
+
+// --- The list
+
+std::vector<MasterKeySummary> AppModel::activeMasterKeys() const {
+  std::vector<MasterKeySummary> active;
+  for (const MasterKeySummary& key : masterKeys()) {
+    // Exactly "active": the broker's own word, no case folding.
+    if (key.status == "active") active.push_back(key);
+  }
+  return active;
+}
+
+int64_t AppModel::activeMasterKeysCount() const { return static_cast<int64_t>(activeMasterKeys().size()); }
+
+// --- The create form
+
+void AppModel::applyAgentPreset(const std::string& id, const std::string& name) {
+  newMasterKeyAgentID = id;
+  newMasterKeyName = name;
+  createdMasterKeyProfile = AgentProfileName::forAgentID(id);
+  createdMasterKeyProfileVerified = false;
+  statusMessage = "Selected " + name;
+}
+
+void AppModel::useSuggestedConnectorsForMasterKey() {
+  newMasterKeyConnectorIDs = suggestedMasterKeyConnectorIDs();
+  statusMessage = newMasterKeyConnectorIDs().empty() ? "Connect an app first" : "Using connected apps";
+}
+
+void AppModel::useAgentKeyAsReplacementTemplate(const MasterKeySummary& key) {
+  newMasterKeyAgentID = key.agentId;
+  newMasterKeyName = key.name;
+  const std::set<std::string> connected = connectedConnectorIDs();
+  std::set<std::string> ids;
+  for (const std::string& scope : key.scopes) {
+    const std::string trimmedScope = trimmed(scope);
+    if (trimmedScope.starts_with(connectorScopePrefix)) {
+      // A granted app by name, connected or not; the form drops an empty one.
+      ids.insert(trimmedScope.substr(connectorScopePrefix.size()));
+    } else if (connected.contains(trimmedScope)) {
+      ids.insert(trimmedScope);
+    }
+  }
+  newMasterKeyConnectorIDs = joinedIDs(ids);
+  createdMasterKeyProfile = AgentProfileName::forAgentID(key.agentId);
+  createdMasterKeyProfileVerified = false;
+  statusMessage = "Loaded " + key.name +
+                  " as a replacement template. Make a new agent key, verify setup, then revoke the stale key.";
+}
+
+// --- Revocation
+
+QCoro::Task<QByteArray> AppModel::sendMasterKeyRevocation(const std::string& keyID) const {
+  const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("master-keys"),
+                                        QString::fromStdString(keyID), QStringLiteral("revoke")};
+  return client.postJSON(brokerURL(), path, JSONObject{}, operatorHeaders());
+}
+
+QCoro::Task<void> AppModel::revoke(MasterKeySummary key) { return asCommand(revokeMasterKeySteps(std::move(key))); }
+
+QCoro::Task<void> AppModel::revokeMasterKeySteps(MasterKeySummary key) {
+  const Alive alive(*this);
+  const std::string actionKey = revokeKeyActionPrefix + key.id;
+  insertRunningAction(actionKey);
+  // Removed after the refresh on success.
+  const auto endRevoke = qScopeGuard([this, alive, actionKey] {
+    if (alive) removeRunningAction(actionKey);
+  });
+  statusMessage = "Revoking " + key.id;
+
+  QCoro::Task<QByteArray> request = sendMasterKeyRevocation(key.id);
+  Outcome<QByteArray> sent = co_await outcomeOf(std::move(request));
+  if (!alive) co_return;
+  if (!sent) {
+    // The client's own text: a refusal names the broker's status and message.
+    fail(sent.failure());
+    co_return;
+  }
+  co_await refresh();
+}
+
+}  // namespace orv
