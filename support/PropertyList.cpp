@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -41,14 +42,20 @@ PlistValue fromNode(plist_t node, int depth) {
       plist_get_real_val(node, &value);
       return PlistValue(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // Not the library's copying reader: it aborts the process on a string that holds a NUL
+      // character, which a document can carry. Such a string is refused, and only its part up to the
+      // NUL is ever touched (the library may keep no more than that).
+      uint64_t length = 0;
+      const char* value = plist_get_string_ptr(node, &length);
+      if (!value) return PlistValue(std::string());
+      const size_t textLength = std::strlen(value);
+      if (textLength != length) throw RefusedDocument{};
+      return PlistValue(std::string(value, textLength));
+    }
     case PLIST_KEY: {
       char* value = nullptr;
-      if (plist_get_node_type(node) == PLIST_KEY) {
-        plist_get_key_val(node, &value);
-      } else {
-        plist_get_string_val(node, &value);
-      }
+      plist_get_key_val(node, &value);
       std::string text = value ? value : "";
       std::free(value);
       return PlistValue(std::move(text));
