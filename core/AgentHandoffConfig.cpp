@@ -83,7 +83,10 @@ std::optional<std::string> AgentHandoffConfig::sanitizeStateDirectory(
   if (characterCount(value) > maxStateDirectoryLength) return std::nullopt;
   if (containsNewlineOrNUL(value)) return std::nullopt;
   const std::string standardized = standardizedPath(value);
-  if (standardized == value || standardized + "/" == value) return standardized;
+  if (standardized == value) return standardized;
+  // Dropping the trailing slash must not bare white space that a second pass would trim: the value
+  // would then fail the check of the configuration it is written into.
+  if (standardized + "/" == value && trimmed(standardized) == standardized) return standardized;
   return std::nullopt;
 }
 

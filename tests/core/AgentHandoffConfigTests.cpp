@@ -150,6 +150,7 @@ TEST(AgentHandoffSanitizers, StateDirectory) {
       // 1024 characters even though the accents make it longer in bytes
       {"/" + std::string(1021, 'x') + "e\u0301e\u0301", "/" + std::string(1021, 'x') + "e\u0301e\u0301"},
       {"/Users/example//", std::nullopt},
+      {"/Users/example /", std::nullopt},
       {"/Users/./example", std::nullopt},
       {"/Users/example/..", std::nullopt},
       {"/Users//example", std::nullopt},
