@@ -38,6 +38,8 @@ bool containsNewlineOrNUL(std::string_view text) {
 // The path with "." and ".." components and repeated slashes resolved, without a trailing slash
 // except for the root.
 std::string standardizedPath(const std::string& path) {
+  // The library keeps a path of slashes alone as it is; it is the root.
+  if (!path.empty() && path.find_first_not_of('/') == std::string::npos) return "/";
   std::string standardized = std::filesystem::path(path).lexically_normal().string();
   if (standardized.size() > 1 && standardized.back() == '/') standardized.pop_back();
   return standardized;

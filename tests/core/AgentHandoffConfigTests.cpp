@@ -145,6 +145,8 @@ TEST(AgentHandoffSanitizers, StateDirectory) {
       {"/Users/example/.orvane/state", "/Users/example/.orvane/state"},
       {" /Users/example/.orvane/state/\n", "/Users/example/.orvane/state"},
       {"/", "/"},
+      {"//", "/"},
+      {"///", std::nullopt},
       {longest, longest},
       {longest + "x", std::nullopt},
       // 1024 characters even though the accents make it longer in bytes
