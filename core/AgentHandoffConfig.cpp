@@ -38,6 +38,8 @@ bool containsNewlineOrNUL(std::string_view text) {
 // The path with "." and ".." components and repeated slashes resolved, without a trailing slash
 // except for the root.
 std::string standardizedPath(const std::string& path) {
+  // The library keeps a path of slashes alone as it is; it is the root.
+  if (!path.empty() && path.find_first_not_of('/') == std::string::npos) return "/";
   std::string standardized = std::filesystem::path(path).lexically_normal().string();
   if (standardized.size() > 1 && standardized.back() == '/') standardized.pop_back();
   return standardized;
@@ -83,7 +85,10 @@ std::optional<std::string> AgentHandoffConfig::sanitizeStateDirectory(
   if (characterCount(value) > maxStateDirectoryLength) return std::nullopt;
   if (containsNewlineOrNUL(value)) return std::nullopt;
   const std::string standardized = standardizedPath(value);
-  if (standardized == value || standardized + "/" == value) return standardized;
+  if (standardized == value) return standardized;
+  // Dropping the trailing slash must not bare white space that a second pass would trim: the value
+  // would then fail the check of the configuration it is written into.
+  if (standardized + "/" == value && trimmed(standardized) == standardized) return standardized;
   return std::nullopt;
 }
 

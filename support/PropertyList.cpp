@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -41,14 +42,20 @@ PlistValue fromNode(plist_t node, int depth) {
       plist_get_real_val(node, &value);
       return PlistValue(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // Not the library's copying reader: it aborts the process on a string that holds a NUL
+      // character, which a document can carry. Such a string is refused, and only its part up to the
+      // NUL is ever touched (the library may keep no more than that).
+      uint64_t length = 0;
+      const char* value = plist_get_string_ptr(node, &length);
+      if (!value) return PlistValue(std::string());
+      const size_t textLength = std::strlen(value);
+      if (textLength != length) throw RefusedDocument{};
+      return PlistValue(std::string(value, textLength));
+    }
     case PLIST_KEY: {
       char* value = nullptr;
-      if (plist_get_node_type(node) == PLIST_KEY) {
-        plist_get_key_val(node, &value);
-      } else {
-        plist_get_string_val(node, &value);
-      }
+      plist_get_key_val(node, &value);
       std::string text = value ? value : "";
       std::free(value);
       return PlistValue(std::move(text));
@@ -144,8 +151,8 @@ uint64_t bigEndian(const unsigned char* bytes, size_t width) {
 // keep it busy for ever, and some thousands of levels overflow its stack. So before it sees binary
 // bytes, the object graph is walked here, each object once and without recursion, and the document is
 // refused when it would unfold to more values than it has bytes, nests containers deeper than the
-// conversion keeps, refers to itself, or has references that point nowhere. A document without
-// shared containers always fits: each value it unfolds to costs at least one byte of references.
+// conversion keeps, refers to itself, has references that point nowhere, or holds a string with a NUL. A document
+// without shared containers always fits: each value it unfolds to costs at least one byte of references.
 bool binaryGraphIsBounded(std::string_view bytes) {
   constexpr size_t headerSize = 8;
   constexpr size_t trailerSize = 32;
@@ -177,7 +184,8 @@ bool binaryGraphIsBounded(std::string_view bytes) {
     if (offset < headerSize || offset >= tableStart) return std::nullopt;
     const unsigned marker = data[offset];
     const unsigned kind = marker >> 4;
-    if (kind != 0xA && kind != 0xC && kind != 0xD) return References{};
+    const bool text = kind == 0x5 || kind == 0x6;
+    if (!text && kind != 0xA && kind != 0xC && kind != 0xD) return References{};
     uint64_t count = marker & 0xF;
     size_t position = offset + 1;
     if (count == 0xF) {
@@ -186,6 +194,17 @@ bool binaryGraphIsBounded(std::string_view bytes) {
       if (width > 8 || tableStart - position - 1 < width) return std::nullopt;
       count = bigEndian(data + position + 1, width);
       position += 1 + width;
+    }
+    if (text) {
+      // An ASCII or UTF-16 string; one with a NUL character (a dictionary key above all) makes
+      // libplist's reader abort the process.
+      const size_t unitSize = kind == 0x6 ? 2 : 1;
+      if ((tableStart - position) / unitSize < count) return std::nullopt;
+      for (uint64_t i = 0; i < count; ++i) {
+        const unsigned char* unit = data + position + i * unitSize;
+        if (std::all_of(unit, unit + unitSize, [](unsigned char byte) { return byte == 0; })) return std::nullopt;
+      }
+      return References{};
     }
     if (count > tableStart) return std::nullopt;
     if (kind == 0xD) count *= 2;

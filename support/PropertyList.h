@@ -77,8 +77,8 @@ class PropertyListReadError : public std::runtime_error {
 inline constexpr int maximumPropertyListNesting = 512;
 
 // Reads an XML or binary property list. Nothing when the bytes are not a property list, nest
-// containers deeper than `maximumPropertyListNesting`, or (binary) share objects so that the document
-// would unfold to more values than it has bytes.
+// containers deeper than `maximumPropertyListNesting`, hold a string with a NUL character, or (binary)
+// share objects so that the document would unfold to more values than it has bytes.
 std::optional<PlistValue> readPropertyList(std::string_view bytes);
 
 // Reads a property-list file whose top level is a dictionary; nothing when the file is missing,

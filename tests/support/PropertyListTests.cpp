@@ -40,6 +40,29 @@ TEST(PropertyList, RejectsWhatIsNotAPropertyList) {
   EXPECT_FALSE(readPropertyList("<?xml version=\"1.0\"?><plist><dict><key>a</key>").has_value());
 }
 
+// A NUL inside a string or a key once aborted the whole process in the library's reader.
+TEST(PropertyList, StringWithANulCharacterRefusesTheDocument) {
+  const std::string xml = std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>co") + '\0' +
+                          "mac</string></array></plist>";
+  EXPECT_FALSE(readPropertyList(xml).has_value());
+
+  // {"a?b": "x"} in binary, with the key's middle byte given.
+  const auto binaryWithKey = [](char middle) {
+    std::string bytes = "bplist00";
+    bytes += std::string("\xD1\x01\x02", 3);
+    bytes += std::string("\x53") + 'a' + middle + 'b';
+    bytes += "\x51x";
+    bytes += std::string("\x08\x0B\x0F", 3);
+    bytes += std::string(6, '\0') + "\x01\x01";
+    bytes += std::string(7, '\0') + "\x03" + std::string(8, '\0') + std::string(7, '\0') + "\x11";
+    return bytes;
+  };
+  const auto sound = readPropertyList(binaryWithKey('c'));
+  ASSERT_TRUE(sound.has_value() && sound->dictionary());
+  EXPECT_EQ(*sound->dictionary()->at("acb").string(), "x");
+  EXPECT_FALSE(readPropertyList(binaryWithKey('\0')).has_value());
+}
+
 TEST(PropertyList, DictionaryFileNeedsADictionaryAtTheTop) {
   test::TemporaryFolder folder;
   test::writeFile(folder / "dict.plist", writePropertyList(PlistValue(sampleDictionary()), PlistFormat::binary));
