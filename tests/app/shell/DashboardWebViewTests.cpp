@@ -775,16 +775,16 @@ TEST_F(DashboardWebViewTest, DialogsOfUntrustedFramesGetTheRefusalValue) {
     open();
     int alerts = 0;
     std::optional<bool> confirmed;
-    std::optional<std::optional<QString>> typed;
+    std::vector<std::optional<QString>> typed;
     coordinator->runJavaScriptAlertPanel(u"hi"_s, dialog.origin, dialog.mainFrame, [&] { ++alerts; });
     coordinator->runJavaScriptConfirmPanel(u"sure?"_s, dialog.origin, dialog.mainFrame,
                                            [&](bool answer) { confirmed = answer; });
     coordinator->runJavaScriptTextInputPanel(u"name?"_s, QStringLiteral("x"), dialog.origin, dialog.mainFrame,
-                                             [&](std::optional<QString> answer) { typed = answer; });
+                                             [&](std::optional<QString> answer) { typed.push_back(answer); });
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(confirmed, false);
-    ASSERT_TRUE(typed);
-    EXPECT_FALSE(*typed);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_FALSE(typed[0]);
     EXPECT_TRUE(presenter->requests.empty());
   }
 }
@@ -794,16 +794,16 @@ TEST_F(DashboardWebViewTest, TrustedDialogsAreShownAndAnsweredByTheirSecondButto
   const auto ask = [&](int button, const QString& field) {
     presenter->answer = {button, field};
     std::optional<bool> confirmed;
-    std::optional<std::optional<QString>> typed;
+    // Each answer the page got, in order: one confirm answer and one text answer.
+    std::vector<std::optional<QString>> typed;
     coordinator->runJavaScriptConfirmPanel(u"Delete?"_s, kBrokerOrigin, true, [&](bool answer) { confirmed = answer; });
     coordinator->runJavaScriptTextInputPanel(u"Name?"_s, std::nullopt, kBrokerOrigin, true,
-                                             [&](std::optional<QString> answer) { typed = answer; });
+                                             [&](std::optional<QString> answer) { typed.push_back(answer); });
     return std::make_pair(confirmed, typed);
   };
-  EXPECT_EQ(ask(1, u"typed"_s),
-            std::make_pair(std::optional<bool>(true), std::optional<std::optional<QString>>(QStringLiteral("typed"))));
-  EXPECT_EQ(ask(0, u"typed"_s), std::make_pair(std::optional<bool>(false),
-                                               std::optional<std::optional<QString>>(std::optional<QString>())));
+  using Typed = std::vector<std::optional<QString>>;
+  EXPECT_EQ(ask(1, u"typed"_s), std::make_pair(std::optional<bool>(true), Typed{QStringLiteral("typed")}));
+  EXPECT_EQ(ask(0, u"typed"_s), std::make_pair(std::optional<bool>(false), Typed{std::nullopt}));
 
   int alerts = 0;
   coordinator->runJavaScriptAlertPanel(u"Saved"_s, kBrokerOrigin, true, [&] { ++alerts; });
