@@ -260,6 +260,8 @@ class PlainUnlockTest : public VaultPasswordTest {
 
 TEST_F(PlainUnlockTest, ADownBrokerIsStartedAndNothingIsUnlocked) {
   model().health = test::healthRecord(false, std::nullopt, "down", std::nullopt);
+  // Nothing listens, as for a broker that is down: the start's listener watchdog then attaches to nothing.
+  fakes.ports->listening = false;
   scriptFailedRun(LocalServiceControlError::Kind::commandFailed);
   test::runTask(model().unlockOperatorSession());
   ASSERT_FALSE(fakes.service->runs.empty());

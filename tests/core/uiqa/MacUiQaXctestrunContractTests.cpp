@@ -143,7 +143,13 @@ std::string outcome(const std::string& bytes) {
 }
 
 // Runs `work` on a thread whose stack is 1 MB, the smallest a thread is commonly given, and rethrows
-// what it threw. A stack overflow ends the whole test program.
+// what it threw. A stack overflow ends the whole test program. AddressSanitizer pads every frame with
+// guard zones, several times its size, so a sanitized build gets a stack that many times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSmallStackBytes = 8 * 1024 * 1024;
+#else
+constexpr size_t kSmallStackBytes = 1024 * 1024;
+#endif
 void onSmallStack(const std::function<void()>& work) {
   struct Job {
     const std::function<void()>* work;
@@ -151,7 +157,7 @@ void onSmallStack(const std::function<void()>& work) {
   } job{&work, nullptr};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 1024 * 1024);
+  pthread_attr_setstacksize(&attributes, kSmallStackBytes);
   pthread_t thread;
   const int started = pthread_create(
       &thread, &attributes,
