@@ -412,23 +412,30 @@ void DashboardWebView::Coordinator::beginDashboardReadinessWatch(DashboardPage* 
   if (didReportDashboardOutcome) return;
   dashboardReadinessToken = QUuid::createUuid();
   didReceiveDashboardReady = false;
-  readinessWatchStep(toDelay(delaySeconds), page, dashboardReadinessToken, remainingDeferrals);
+  const QUuid token = dashboardReadinessToken;
+  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
+    if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
+    const QPointer<Coordinator> guardedSelf(&self);
+    const QPointer<DashboardPage> guardedPage(&woken);
+    woken.evaluate(QString::fromStdString(readinessProbeScript()),
+                   [guardedSelf, guardedPage, token, remainingDeferrals](const QVariant& result) {
+                     if (guardedSelf) guardedSelf->handleWatchProbe(guardedPage, token, remainingDeferrals, result);
+                   });
+  });
 }
 
-QCoro::Task<void> DashboardWebView::Coordinator::readinessWatchStep(std::chrono::milliseconds delay,
-                                                                    QPointer<DashboardPage> page, QUuid token,
-                                                                    int remainingDeferrals) {
+// Runs `then` after `delay` on the model's clock, unless the coordinator or the page is gone by then.
+// Nothing cancels these timers: each step checks, when it wakes, the state it depends on.
+QCoro::Task<void> DashboardWebView::Coordinator::afterDelay(std::chrono::milliseconds delay,
+                                                            QPointer<DashboardPage> page,
+                                                            std::function<void(Coordinator&, DashboardPage&)> then) {
   const QPointer<Coordinator> self(this);
   const std::shared_ptr<Clock> clock = clock_;
   const std::shared_ptr<const Cancellation> lifetime = lifetime_;
   try {
     co_await clock->sleep(delay, *lifetime);
-    if (lifetime->isCancelled() || !self || !page || self->dashboardReadinessToken != token || self->outcomeSet())
-      co_return;
-    page->evaluate(QString::fromStdString(readinessProbeScript()),
-                   [self, page, token, remainingDeferrals](const QVariant& result) {
-                     if (self) self->handleWatchProbe(page, token, remainingDeferrals, result);
-                   });
+    if (lifetime->isCancelled() || !self || !page) co_return;
+    then(*self, *page);
   } catch (...) {
     // A timer that cannot sleep leaves the decision to the occlusion check and the page's message.
   }
@@ -457,54 +464,31 @@ void DashboardWebView::Coordinator::handleWatchProbe(DashboardPage* page, const 
 
 void DashboardWebView::Coordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
                                                                    int remainingDeferrals) {
-  occlusionStep(toDelay(delaySeconds), page, dashboardReadinessToken, remainingDeferrals);
-}
-
-QCoro::Task<void> DashboardWebView::Coordinator::occlusionStep(std::chrono::milliseconds delay,
-                                                               QPointer<DashboardPage> page, QUuid token,
-                                                               int remainingDeferrals) {
-  const QPointer<Coordinator> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
-  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
-  try {
-    co_await clock->sleep(delay, *lifetime);
-    if (lifetime->isCancelled() || !self || !page || self->dashboardReadinessToken != token || self->outcomeSet())
-      co_return;
-    if (page->windowVisible()) co_return;
+  const QUuid token = dashboardReadinessToken;
+  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
+    if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
     if (remainingDeferrals >= 1) {
-      self->scheduleOcclusionFallbackCheck(page, 2, remainingDeferrals - 1);
+      self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
     } else {
-      self->reportLoadFailed("dashboard window stayed hidden");
+      self.reportLoadFailed("dashboard window stayed hidden");
     }
-  } catch (...) {
-    // See readinessWatchStep.
-  }
+  });
 }
 
 void DashboardWebView::Coordinator::scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt,
                                                                          int maxAttempts) {
-  confirmationStep(attempt == 0 ? 150ms : 450ms, page, attempt, maxAttempts);
-}
-
-QCoro::Task<void> DashboardWebView::Coordinator::confirmationStep(std::chrono::milliseconds delay,
-                                                                  QPointer<DashboardPage> page, int attempt,
-                                                                  int maxAttempts) {
-  const QPointer<Coordinator> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
-  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
-  try {
-    co_await clock->sleep(delay, *lifetime);
-    if (lifetime->isCancelled() || !self || !page) co_return;
-    self->confirmVisibleDashboard(page, attempt, maxAttempts);
-  } catch (...) {
-    // See readinessWatchStep.
-  }
+  afterDelay(attempt == 0 ? 150ms : 450ms, page, [attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
+    self.confirmVisibleDashboard(&woken, attempt, maxAttempts);
+  });
 }
 
 void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
   if (outcomeSet() || !page) return;
   const auto snapshotArrived = std::make_shared<bool>(false);
-  snapshotWatchdog(page, snapshotArrived, attempt, maxAttempts);
+  afterDelay(kSnapshotWatchdog, page, [snapshotArrived, attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
+    if (*snapshotArrived || self.outcomeSet()) return;
+    self.retryOrFailVisibleDashboard(&woken, attempt, maxAttempts);
+  });
   const QPointer<Coordinator> self(this);
   const QPointer<DashboardPage> guardedPage(page);
   page->snapshot([self, guardedPage, snapshotArrived, attempt, maxAttempts](const std::optional<QImage>& image) {
@@ -516,21 +500,6 @@ void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page,
       self->retryOrFailVisibleDashboard(guardedPage, attempt, maxAttempts);
     }
   });
-}
-
-QCoro::Task<void> DashboardWebView::Coordinator::snapshotWatchdog(QPointer<DashboardPage> page,
-                                                                  std::shared_ptr<bool> snapshotArrived, int attempt,
-                                                                  int maxAttempts) {
-  const QPointer<Coordinator> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
-  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
-  try {
-    co_await clock->sleep(kSnapshotWatchdog, *lifetime);
-    if (lifetime->isCancelled() || !self || !page || *snapshotArrived || self->outcomeSet()) co_return;
-    self->retryOrFailVisibleDashboard(page, attempt, maxAttempts);
-  } catch (...) {
-    // See readinessWatchStep.
-  }
 }
 
 void DashboardWebView::Coordinator::retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {

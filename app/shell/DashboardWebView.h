@@ -165,14 +165,8 @@ class DashboardWebView::Coordinator final : public QObject {
   void handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals, const QVariant& result);
   bool outcomeSet() const { return didReceiveDashboardReady || didReportDashboardOutcome; }
 
-  QCoro::Task<void> readinessWatchStep(std::chrono::milliseconds delay, QPointer<DashboardPage> page, QUuid token,
-                                       int remainingDeferrals);
-  QCoro::Task<void> occlusionStep(std::chrono::milliseconds delay, QPointer<DashboardPage> page, QUuid token,
-                                  int remainingDeferrals);
-  QCoro::Task<void> confirmationStep(std::chrono::milliseconds delay, QPointer<DashboardPage> page, int attempt,
-                                     int maxAttempts);
-  QCoro::Task<void> snapshotWatchdog(QPointer<DashboardPage> page, std::shared_ptr<bool> snapshotArrived, int attempt,
-                                     int maxAttempts);
+  QCoro::Task<void> afterDelay(std::chrono::milliseconds delay, QPointer<DashboardPage> page,
+                               std::function<void(Coordinator&, DashboardPage&)> then);
 
   ORVRuntimeIdentity identity_;
   std::shared_ptr<Clock> clock_;
