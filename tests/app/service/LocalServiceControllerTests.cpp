@@ -348,25 +348,31 @@ TEST_F(LocalServiceControllerTest, ResetStopsAtTheFirstRefusedRemoval) {
   EXPECT_EQ(preparation->prepared, std::vector<std::string>{"uninstall"});
 }
 
-QCoro::Task<std::vector<std::string>> runTogether(const LocalServiceController& controller) {
+// The status run answers at once; the install run only after `slowMs`. `quickAfterMs` is when the
+// status answer arrived, counted from the start of both runs.
+QCoro::Task<std::vector<std::string>> runTogether(const LocalServiceController& controller, qint64& quickAfterMs) {
+  QElapsedTimer clock;
+  clock.start();
   auto slow = controller.run(LocalServiceCommand::install);
   auto quick = controller.run(LocalServiceCommand::status);
   std::vector<std::string> order;
   order.push_back(*(co_await std::move(quick)).buildId);
+  quickAfterMs = clock.elapsed();
   order.push_back(*(co_await std::move(slow)).buildId);
   co_return order;
 }
 
 TEST_F(LocalServiceControllerTest, RunsInProgressAtOnceDoNotWaitForEachOther) {
+  constexpr qint64 slowMs = 4000;
   useScript(R"JS(
-    if (word === 'install') setTimeout(() => out(status({ buildId: 'slow' })), 1500);
+    if (word === 'install') setTimeout(() => out(status({ buildId: 'slow' })), 4000);
     else out(status({ buildId: 'quick' }));
   )JS");
   const LocalServiceController both = controller();
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_EQ(test::runTask(runTogether(both)), (std::vector<std::string>{"quick", "slow"}));
-  EXPECT_LT(clock.elapsed(), 1500 + 1500);
+  qint64 quickAfterMs = -1;
+  EXPECT_EQ(test::runTask(runTogether(both, quickAfterMs)), (std::vector<std::string>{"quick", "slow"}));
+  // Had the status run waited for the install run, its answer could not come before the install's.
+  EXPECT_LT(quickAfterMs, slowMs);
 }
 
 }  // namespace
