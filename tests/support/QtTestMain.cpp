@@ -28,5 +28,15 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // A network manager the application still owns goes while the event loop can still deliver the
+  // last messages of its worker thread; otherwise they are lost with the application and the
+  // sanitizer reports their contents as leaks.
+  const QObjectList owned = application.children();
+  for (QObject* child : owned) {
+    if (child->inherits("QNetworkAccessManager")) delete child;
+  }
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return result;
 }
