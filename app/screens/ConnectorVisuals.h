@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace orv {
+
+// The system symbol that stands for a connector when the application has no logo for it.
+namespace ConnectorVisuals {
+
+// Every id not in the table, the empty one included.
+inline constexpr std::string_view genericIcon = "app.connected.to.app.below.fill";
+
+// The table's symbol for `connectorId`, compared exactly (case included); else `genericIcon`.
+std::string_view fallbackIcon(std::string_view connectorId);
+
+}  // namespace ConnectorVisuals
+
+}  // namespace orv

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <string_view>
+
+namespace orv {
+
+namespace KeyValueMonoText {
+inline constexpr std::string_view copyAction = "Copy";
+}
+
+// A value on one line in the monospaced caption face: cut in the middle when it does not fit, yet
+// selected and copied whole (click it, then the copy shortcut or the context menu's Copy).
+class MiddleElidedText : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString text READ text CONSTANT)
+  Q_PROPERTY(QString displayedText READ displayedText)
+  Q_PROPERTY(bool selected READ selected)
+ public:
+  explicit MiddleElidedText(const QString& text, QWidget* parent = nullptr);
+
+  QString text() const { return text_; }
+  // What fits in the current width.
+  QString displayedText() const;
+  bool selected() const { return selected_; }
+  // Puts the whole value on the clipboard.
+  void copy() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void setSelected(bool selected);
+
+  QString text_;
+  bool selected_ = false;
+};
+
+// A fact of two lines: the label in bold small type over the value in monospaced type. Takes all the
+// width offered and keeps its content at the leading edge. Parts: "orv-key-value-label", "-value".
+class KeyValueMono : public QWidget {
+  Q_OBJECT
+ public:
+  KeyValueMono(const QString& label, const QString& value, QWidget* parent = nullptr);
+
+  MiddleElidedText* value() const { return value_; }
+
+ private:
+  MiddleElidedText* value_;
+};
+
+}  // namespace orv

@@ -1,0 +1,130 @@
+// The agent handoff flags the overview and the sidebar footer read: whether a handoff can be attempted,
+// and whether the last verification proves it for the active profile at the current broker URL.
+#include "app/model/AppModel.h"
+#include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
+#include "tests/support/BrokerDouble.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace orv {
+namespace {
+
+MasterKeySummary key(std::string agentId, std::string status = "active") {
+  MasterKeySummary record;
+  record.id = "k-" + agentId;
+  record.agentId = std::move(agentId);
+  record.status = std::move(status);
+  return record;
+}
+
+AgentHandoffVerificationStep step(AgentHandoffVerificationStep::Kind kind, bool ok) {
+  return {.kind = kind, .ok = ok, .title = "check", .detail = ok ? "passed" : "failed"};
+}
+
+class HandoffFlags : public testing::Test {
+ protected:
+  // Every test of the base flag holds.
+  void ready() {
+    model.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    model.brokerIdentityVerified = true;
+    model.operatorStatus = test::operatorStatusRecord(true, "local-file");
+    model.operatorSessionID = "session-1";
+    ConnectionSummary linked;
+    linked.connectorId = "github";
+    linked.accountId = "default";
+    linked.status = "connected";
+    model.connections = {linked};
+    model.masterKeys = {key("hermes")};
+  }
+
+  AgentHandoffVerificationReport passing(std::string profile) const {
+    AgentHandoffVerificationReport report;
+    report.profile = std::move(profile);
+    report.brokerURL = model.brokerURL().toString().toStdString();
+    report.steps = {step(AgentHandoffVerificationStep::Kind::profilePresent, true),
+                    step(AgentHandoffVerificationStep::Kind::brokerHealth, true)};
+    return report;
+  }
+
+  test::AppModelFakes fakes;
+  AppModel model{fakes.collaborators()};
+};
+
+TEST_F(HandoffFlags, BaseReadyNeedsEveryConditionInPlace) {
+  const struct {
+    const char* change;
+    std::function<void(AppModel&)> apply;
+    bool baseReady;
+  } cases[] = {
+      {"nothing", [](AppModel&) {}, true},
+      {"unhealthy", [](AppModel& m) { m.health = test::healthRecord(false, "tarnlink-broker", {}, "unlocked"); },
+       false},
+      {"unverified", [](AppModel& m) { m.brokerIdentityVerified = false; }, false},
+      {"timed out", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::timedOut); }, false},
+      {"failed", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::failed("x")); }, false},
+      {"needs approval", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::needsApproval); },
+       true},
+      {"no session", [](AppModel& m) { m.operatorSessionID = ""; }, false},
+      {"no session, no protection",
+       [](AppModel& m) {
+         m.operatorSessionID = "";
+         m.operatorStatus = test::operatorStatusRecord(false, "local-file");
+       },
+       true},
+      {"no connected account", [](AppModel& m) { m.connections = {}; }, false},
+      {"only a revoked key", [](AppModel& m) { m.masterKeys = {key("hermes", "revoked")}; }, false},
+  };
+  for (const auto& c : cases) {
+    ready();
+    test::internals(model).setStartPhase(LocalServiceStartPhase::idle);
+    c.apply(model);
+    EXPECT_EQ(model.agentHandoffBaseReady(), c.baseReady) << c.change;
+  }
+}
+
+TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentURL) {
+  ready();
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "hermes-tolve-orv");
+  EXPECT_FALSE(model.agentHandoffVerified());
+  model.lastAgentHandoffVerification = passing("hermes-tolve-orv");
+  EXPECT_TRUE(model.agentHandoffVerified());
+
+  AgentHandoffVerificationReport failing = passing("hermes-tolve-orv");
+  failing.steps.push_back(step(AgentHandoffVerificationStep::Kind::readOnlySmoke, false));
+  model.lastAgentHandoffVerification = failing;
+  EXPECT_FALSE(model.agentHandoffVerified());
+
+  // A report without steps passes.
+  AgentHandoffVerificationReport empty = passing("hermes-tolve-orv");
+  empty.steps.clear();
+  model.lastAgentHandoffVerification = empty;
+  EXPECT_TRUE(model.agentHandoffVerified());
+
+  // Another first key, or another broker URL, and the report no longer proves the handoff.
+  model.masterKeys = {key("codex"), key("hermes")};
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "codex-tolve-orv");
+  EXPECT_FALSE(model.agentHandoffVerified());
+  model.masterKeys = {key("hermes")};
+  EXPECT_TRUE(model.agentHandoffVerified());
+  model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1:1"));
+  EXPECT_FALSE(model.agentHandoffVerified());
+}
+
+TEST_F(HandoffFlags, TheActiveProfileFallsBackToTheCreatedKeysThenTheDefault) {
+  model.createdMasterKeyProfile = "";
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "agent-tolve-orv");
+  model.createdMasterKeyProfile = "writer-tolve-orv";
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "writer-tolve-orv");
+  // A key's profile that breaks the profile rule gives the default.
+  model.masterKeys = {key(std::string(70, 'a'))};
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "agent-tolve-orv");
+  model.masterKeys = {key("my agent")};
+  EXPECT_EQ(model.activeAgentHandoffProfile(), "my_agent-tolve-orv");
+}
+
+}  // namespace
+}  // namespace orv
