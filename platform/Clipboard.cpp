@@ -28,6 +28,13 @@ class SystemClipboard final : public Clipboard {
     // The clipboard takes ownership.
     clipboard->setMimeData(content, QClipboard::Clipboard);
   }
+
+  std::optional<QString> readText() const override {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+    const QMimeData* content = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    if (!content || !content->hasText()) return std::nullopt;
+    return content->text();
+  }
 };
 
 }  // namespace

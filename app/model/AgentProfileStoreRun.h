@@ -15,6 +15,11 @@
 
 namespace orv {
 
+// The store call that asks whether a key is stored under the profile.
+inline std::function<bool(const LocalAgentProfileStore&)> profileStoreHoldsKey(std::string profile) {
+  return [profile = std::move(profile)](const LocalAgentProfileStore& store) { return store.hasOrvane(profile); };
+}
+
 template <typename Result>
 QCoro::Task<Result> AppModel::runAgentProfileStore(
     std::function<Result(const LocalAgentProfileStore&)> operation) const {

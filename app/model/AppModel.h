@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/agents/AgentClientDescriptor.h"
+#include "app/agents/AgentClientSetupResult.h"
 #include "app/agents/AgentHandoffVerificationReport.h"
 #include "app/broker/AgentKeyRecords.h"
 #include "app/broker/ApprovalRecords.h"
@@ -19,6 +21,7 @@
 #include "app/service/LocalServiceStatus.h"
 #include "app/session/KeychainVault.h"
 #include "app/session/OperatorBootstrapReader.h"
+#include "core/AgentHandoffConfig.h"
 #include "support/SecretBytes.h"
 #include "vault/LocalAgentProfileStore.h"
 
@@ -280,6 +283,24 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Revokes one agent key at the broker, then refreshes.
   QCoro::Task<void> revoke(MasterKeySummary key);
 
+  // Agent handoff copy and verification, agent-client connection (AppModelAgentHandoff.cpp).
+  // The handoff configuration of a setup profile at the current broker URL, lane and state folder;
+  // the configuration's own rules replace a value that breaks them.
+  AgentHandoffConfig makeAgentHandoffConfig(const std::string& profile) const;
+  // Verifies the key's handoff, then copies its configuration to the clipboard and reads it back.
+  QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key);
+  // The same for the created key's setup profile, once the store is known to hold it.
+  QCoro::Task<void> copyCreatedAgentHandoffConfig();
+  // Runs the handoff checks for the profile (after the profile rule) and publishes the report as
+  // `lastAgentHandoffVerification`; with a config path the config-file check runs too.
+  QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(std::string profile,
+                                                                 std::optional<std::string> configPath = std::nullopt);
+  // Verifies the first active key's handoff; nothing without an active key.
+  QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff();
+  // Has the broker write the client's MCP entry, then verifies the handoff for the profile it bound
+  // and refreshes. A client set up by hand gets its fixed answer at once.
+  QCoro::Task<AgentClientSetupResult> connectAgentApp(AgentClientDescriptor agentClient);
+
   // Approvals and the protected-write test (AppModelApprovals.cpp).
   QCoro::Task<void> approve(ApprovalSummary approval);
   QCoro::Task<void> deny(ApprovalSummary approval);
@@ -329,6 +350,16 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // The agent keys whose status is exactly "active", in list order, computed afresh on every read.
   std::vector<MasterKeySummary> activeMasterKeys() const;
   int64_t activeMasterKeysCount() const;
+
+  // Agent handoff, computed afresh on every read.
+  // The setup profile the overview and the agent-client setup treat as the agent's.
+  std::string activeAgentHandoffProfile() const;
+  // Everything a handoff needs is in place.
+  bool agentHandoffBaseReady() const;
+  // The last verification passed for the active profile at the current broker URL.
+  bool agentHandoffVerified() const;
+  // The last report when it is for the profile (after the profile rule), passed or not.
+  std::optional<AgentHandoffVerificationReport> agentHandoffVerification(const std::string& profile) const;
 
   // Operator session.
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
@@ -499,6 +530,18 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // The one revocation request of a key, its id sent as one path segment, shared by the single and
   // the emergency revocation so that both reach the same key.
   QCoro::Task<QByteArray> sendMasterKeyRevocation(const std::string& keyID) const;
+
+  // --- Agent handoff (AppModelAgentHandoff.cpp).
+  // The launcher command handoff configurations use: the posture's, only from a broker that passed
+  // the peer check and only when the configuration would keep it unchanged; else the one found here.
+  std::string currentAgentHandoffWrapperCommand() const;
+  std::string resolvedAgentHandoffWrapperCommand() const;
+  // Writes the profile's configuration to the clipboard and reads it back; true when it came back.
+  bool copyAgentHandoffConfig(const std::string& profile);
+  // Verifies, then copies when the report passes.
+  QCoro::Task<bool> copyAgentHandoffConfigIfVerified(std::string profile);
+  QCoro::Task<void> copyAgentHandoffConfigSteps(MasterKeySummary key);
+  QCoro::Task<void> copyCreatedAgentHandoffConfigSteps();
 
   // --- Approvals (AppModelApprovals.cpp).
   // `decision` is the path's last segment: "approve" or "deny".

@@ -55,10 +55,6 @@ std::function<void(const LocalAgentProfileStore&)> storeKey(std::string key, std
   };
 }
 
-std::function<bool(const LocalAgentProfileStore&)> holdsKey(std::string profile) {
-  return [profile = std::move(profile)](const LocalAgentProfileStore& store) { return store.hasOrvane(profile); };
-}
-
 }  // namespace
 
 // --- The create form
@@ -164,7 +160,7 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
   try {
     QCoro::Task<void> store = runAgentProfileStore<void>(storeKey(key, profile));
     co_await std::move(store);
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(holdsKey(profile));
+    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
     held = co_await std::move(check);
   } catch (const std::exception& error) {
     if (alive) failure = friendlyErrorMessage(error);
@@ -213,7 +209,7 @@ QCoro::Task<void> AppModel::storeCreatedMasterKeyProfileSteps() {
   try {
     QCoro::Task<void> store = runAgentProfileStore<void>(storeKey(key, profile));
     co_await std::move(store);
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(holdsKey(profile));
+    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
     held = co_await std::move(check);
   } catch (const std::exception& error) {
     if (alive) failure = friendlyErrorMessage(error);
@@ -243,7 +239,7 @@ QCoro::Task<bool> AppModel::verifyCreatedMasterKeyProfileSteps() {
   std::optional<bool> held;
   std::optional<std::string> failure;
   try {
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(holdsKey(profile));
+    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
     held = co_await std::move(check);
   } catch (const std::exception& error) {
     if (alive) failure = friendlyErrorMessage(error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/agents/AgentHandoffVerifier.h"
 #include "app/broker/BrokerClient.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/Cancellation.h"
@@ -8,6 +9,7 @@
 #include "app/service/LocalServiceStatus.h"
 #include "core/BrokerPeerIdentity.h"
 #include "core/ORVRuntimeIdentity.h"
+#include "platform/Bundle.h"
 #include "platform/Clipboard.h"
 #include "platform/KeyBackend.h"
 #include "platform/Preferences.h"
@@ -86,8 +88,12 @@ struct AppModelCollaborators {
   std::shared_ptr<WindowActivator> windowActivator;
   // The application's environment, read afresh wherever a switch is consulted.
   std::function<EnvironmentMap()> environment = processEnvironment;
-  // The user's home folder, for display paths.
+  // The user's home folder, for display paths and the launcher's installed copies.
   std::filesystem::path homeDirectory;
+  // The application's own bundle, where the launcher script may be packaged; empty outside one.
+  platform::BundleDescription bundle;
+  // The limits of the handoff check's launcher run.
+  AgentHandoffVerifierSettings handoffVerifier;
 };
 
 std::shared_ptr<Clock> makeSystemClock();

@@ -4,18 +4,14 @@
 #include "app/service/LocalServiceEnvironment.h"
 #include "app/service/UnlockModePreferences.h"
 #include "core/QaHarnessServicePolicy.h"
+#include "platform/ChildProcess.h"
 #include "support/Text.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroProcess>
-#include <QCoro/QCoroTimer>
-#include <QProcess>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 #include <cmath>
-#include <csignal>
 #include <exception>
 #include <mutex>
 
@@ -37,85 +33,9 @@ namespace {
 using Context = LocalServiceController::Context;
 using std::chrono::milliseconds;
 
-struct ProcessRequest {
-  QString program;
-  QStringList arguments;
-  QString workingDirectory;
-  QProcessEnvironment environment;
-  milliseconds timeout;
-  milliseconds terminationGrace;
-};
-
-struct ProcessOutcome {
-  bool timedOut = false;
-  bool exitedCleanly = false;  // a normal exit with status 0
-  QByteArray standardOutput;
-};
-
 milliseconds fromSeconds(double seconds) {
   if (!(seconds > 0)) return milliseconds(0);
   return milliseconds(std::llround(std::min(seconds, 86400.0) * 1000));
-}
-
-QCoro::Task<void> sleepFor(milliseconds duration) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(duration);
-  co_await timer;
-}
-
-// Signals the child's whole process group, so whatever the script started goes with it; falls back
-// to the child alone should the group be gone.
-void signalGroup(QProcess& process, qint64 group, int signal) {
-  if (group > 0 && ::kill(static_cast<pid_t>(-group), signal) == 0) return;
-  if (process.state() == QProcess::NotRunning) return;
-  signal == SIGKILL ? process.kill() : process.terminate();
-}
-
-QCoro::Task<ProcessOutcome> runProcess(ProcessRequest request) {
-  QProcess process;
-  process.setProgram(request.program);
-  process.setArguments(request.arguments);
-  process.setWorkingDirectory(request.workingDirectory);
-  process.setProcessEnvironment(request.environment);
-  process.setInputChannelMode(QProcess::ForwardedInputChannel);
-  // The script leads a process group of its own: a time-out then stops everything it started.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
-  // Standard error is read as it arrives and dropped, so a chatty script never blocks on a full
-  // pipe; standard output is buffered by the process object in the same way.
-  QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                   [&process] { process.readAllStandardError(); });
-
-  process.start(QIODevice::ReadOnly);
-  // Whether the program could be executed is known moments after the fork; waiting for it here
-  // also catches a failure that is reported before any signal could be awaited.
-  if (!process.waitForStarted(5000)) {
-    const QString reason = process.errorString();
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(1000);
-    }
-    throw LocalServiceLaunchError(reason.toStdString());
-  }
-  const qint64 group = process.processId();
-
-  // When the child exits, the process object takes what is left in both pipes and closes them; it
-  // does not wait for end of file, so a background process that still holds the pipes cannot keep
-  // the run from ending.
-  if (process.state() != QProcess::NotRunning) co_await qCoro(process).waitForFinished(request.timeout);
-
-  ProcessOutcome outcome;
-  if (process.state() != QProcess::NotRunning) {
-    signalGroup(process, group, SIGTERM);
-    co_await sleepFor(request.terminationGrace);
-    signalGroup(process, group, SIGKILL);
-    if (process.state() != QProcess::NotRunning) co_await qCoro(process).waitForFinished(milliseconds(2000));
-    outcome.timedOut = true;
-    co_return outcome;
-  }
-  outcome.exitedCleanly = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-  outcome.standardOutput = process.readAllStandardOutput();
-  co_return outcome;
 }
 
 QStringList toStringList(const std::vector<std::string>& texts) {
@@ -174,7 +94,7 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
     environment.insert(QString::fromStdString(name), QString::fromStdString(value));
   }
 
-  ProcessRequest request;
+  ChildProcessRequest request;
   request.program = QString::fromStdString(node.executable.string());
   request.arguments = toStringList(node.argumentsPrefix);
   request.arguments << QString::fromStdString((serviceRoot / "scripts" / "local-service.mjs").string())
@@ -186,10 +106,15 @@ QCoro::Task<LocalServiceStatus> runCommand(std::shared_ptr<const Context> contex
               : context->settings.defaultTimeoutOverride.value_or(fromSeconds(timeoutSeconds(command, inherited)));
   request.terminationGrace = context->settings.terminationGrace;
 
-  const ProcessOutcome outcome = co_await runProcess(std::move(request));
-  if (outcome.timedOut) throw LocalServiceControlError(LocalServiceControlError::Kind::timedOut, word);
-  if (!outcome.exitedCleanly) throw LocalServiceControlError(LocalServiceControlError::Kind::commandFailed);
-  std::string output = outcome.standardOutput.toStdString();
+  std::optional<ChildProcessOutcome> outcome;
+  try {
+    outcome = co_await runChildProcess(std::move(request));
+  } catch (const ChildProcessLaunchError& error) {
+    throw LocalServiceLaunchError(error.what());
+  }
+  if (outcome->timedOut) throw LocalServiceControlError(LocalServiceControlError::Kind::timedOut, word);
+  if (!outcome->exitedCleanly) throw LocalServiceControlError(LocalServiceControlError::Kind::commandFailed);
+  std::string output = outcome->standardOutput.value_or(QByteArray()).toStdString();
   if (!isValidUTF8(output)) output.clear();
   if (auto status = decodeStatusOutput(output)) co_return std::move(*status);
   throw LocalServiceControlError(LocalServiceControlError::Kind::invalidStatus, std::move(output));

@@ -62,6 +62,8 @@ AppModelCollaborators productionCollaborators() {
       .windowActivator = makeMainWindowActivator(),
       .environment = processEnvironment,
       .homeDirectory = home,
+      .bundle = platform::mainBundle(),
+      .handoffVerifier = AgentHandoffVerifierSettings{},
   };
 }
 

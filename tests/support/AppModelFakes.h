@@ -123,6 +123,9 @@ struct AppModelFakes {
   const platform::UserPresence* userPresence = &platform::defaultUserPresence();
   EnvironmentMap environment;
   PlistDictionary infoDictionary;
+  // No bundle: the launcher is looked for only in the identity's and the home folder's places.
+  platform::BundleDescription bundle;
+  AgentHandoffVerifierSettings handoffVerifier;
 
   AppModelCollaborators collaborators() {
     return AppModelCollaborators{
@@ -140,6 +143,8 @@ struct AppModelFakes {
         .windowActivator = windows,
         .environment = [this] { return environment; },
         .homeDirectory = home,
+        .bundle = bundle,
+        .handoffVerifier = handoffVerifier,
     };
   }
 };

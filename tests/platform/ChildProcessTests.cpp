@@ -1,0 +1,67 @@
+#include "platform/ChildProcess.h"
+#include "tests/support/RunTask.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+
+ChildProcessOutcome runShell(const QString& script, std::chrono::milliseconds timeout = 5000ms) {
+  ChildProcessRequest request;
+  request.program = QStringLiteral("/bin/sh");
+  request.arguments = {QStringLiteral("-c"), script};
+  request.environment = QProcessEnvironment::systemEnvironment();
+  request.timeout = timeout;
+  request.terminationGrace = 300ms;
+  return test::runTask(runChildProcess(std::move(request)));
+}
+
+TEST(ChildProcess, KeepsEachStreamUpToTheLimit) {
+  const qsizetype limit = ChildProcessOutcome::outputLimit;
+  const struct {
+    const char* name;
+    QString script;
+    std::optional<qsizetype> out;
+    std::optional<qsizetype> err;
+  } cases[] = {
+      {"both streams at the limit", QStringLiteral("head -c %1 /dev/zero; head -c %1 /dev/zero >&2").arg(limit), limit,
+       limit},
+      {"standard output one byte over", QStringLiteral("head -c %1 /dev/zero; echo err >&2").arg(limit + 1),
+       std::nullopt, 4},
+      {"standard error far over", QStringLiteral("echo out; head -c %1 /dev/zero >&2").arg(3 * limit), 4, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildProcessOutcome outcome = runShell(c.script);
+    EXPECT_TRUE(outcome.exitedCleanly);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.standardOutput ? std::optional(outcome.standardOutput->size()) : std::nullopt, c.out);
+    EXPECT_EQ(outcome.standardError ? std::optional(outcome.standardError->size()) : std::nullopt, c.err);
+  }
+}
+
+TEST(ChildProcess, ATimedOutRunKeepsWhatWasPrinted) {
+  QElapsedTimer clock;
+  clock.start();
+  const ChildProcessOutcome outcome =
+      runShell(QStringLiteral("echo partial; echo note >&2; trap '' TERM; sleep 30"), 500ms);
+  EXPECT_TRUE(outcome.timedOut);
+  EXPECT_FALSE(outcome.exitedCleanly);
+  EXPECT_EQ(outcome.standardOutput, QByteArray("partial\n"));
+  EXPECT_EQ(outcome.standardError, QByteArray("note\n"));
+  EXPECT_LT(clock.elapsed(), 500 + 300 + 1500);
+}
+
+TEST(ChildProcess, AProgramThatCannotStartThrows) {
+  ChildProcessRequest request;
+  request.program = QStringLiteral("/no/such/program");
+  request.timeout = 1000ms;
+  EXPECT_THROW(test::runTask(runChildProcess(std::move(request))), ChildProcessLaunchError);
+}
+
+}  // namespace
+}  // namespace orv
