@@ -368,15 +368,6 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   bool operatorUnlocked() const;
   bool operatorLocked() const;
 
-  // Agent handoff flags, computed afresh on every read (AppModelHandoffFlags.cpp).
-  // The setup profile the overview and the agent-client setup treat as the agent's.
-  std::string activeAgentHandoffProfile() const;
-  // Everything a handoff needs is in place: a ready, verified service, operator access, a connected
-  // account and an active agent key.
-  bool agentHandoffBaseReady() const;
-  // The last verification passed for the active profile at the current broker URL.
-  bool agentHandoffVerified() const;
-
   // Service conditions, on the current state.
   bool brokerHealthReady() const;
   bool localServiceRepairRequired() const;
