@@ -167,8 +167,14 @@ FirstRunWelcomeView::FirstRunWelcomeView(AppModel& model, std::string primaryAct
 
   paragraph_ =
       centredLabel(QString(), textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-first-run-paragraph");
+  // As wide as the column allows up to 590, centred, so the text wraps at that width and grows downwards.
   paragraph_->setMaximumWidth(590);
-  actions->addWidget(paragraph_, 0, Qt::AlignHCenter);
+  paragraph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* paragraphRow = new QHBoxLayout;
+  paragraphRow->addStretch(0);
+  paragraphRow->addWidget(paragraph_, 1);
+  paragraphRow->addStretch(0);
+  actions->addLayout(paragraphRow);
   column->addLayout(actions);
   column->addSpacing(24);
   column->addStretch(1);

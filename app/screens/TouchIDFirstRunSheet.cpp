@@ -59,7 +59,6 @@ TouchIDFirstRunSheet::TouchIDFirstRunSheet(AppModel& model, QWidget* parent) : Q
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
   column->setSpacing(18);
-  column->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
   auto* header = new QHBoxLayout;
   header->setSpacing(14);

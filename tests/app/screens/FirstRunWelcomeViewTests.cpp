@@ -177,6 +177,17 @@ TEST_F(FirstRunWelcomeTest, TurningOnAsksFirstAndOnlyTheConfirmButtonStartsTheSe
   ASSERT_TRUE(waitFor([&] { return !model().localServiceActionInProgress(); }));
   EXPECT_EQ(runs(LocalServiceCommand::install), 1u);
   EXPECT_FALSE(overlayShown());
+
+  // A screen built again starts with the overlay closed, whatever the last one showed.
+  model().localServiceStatus = serviceStatus("not_checked", "", "unknown");
+  model().health = BrokerHealth{};
+  model().brokerIdentityVerified = false;
+  model().localServiceBrokerListeningObserved = false;
+  ASSERT_TRUE(waitFor([&] { return primary()->label()->text() == u"Turn on Orvane"_s; }));
+  primary()->click();
+  ASSERT_TRUE(overlayShown());
+  screen();
+  EXPECT_FALSE(overlayShown());
 }
 
 TEST_F(FirstRunWelcomeTest, APortConflictsCheckAgainOnlyRereadsTheStatus) {
