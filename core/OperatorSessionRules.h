@@ -42,6 +42,9 @@ inline constexpr std::string_view cannotPrompt =
     "macOS can't show an unlock prompt on this Mac right now (no Touch ID and no usable login password). Set a "
     "login password in System Settings > Users & Groups, then try again.";
 inline constexpr std::string_view promptReason = "Unlock Orvane to let your agents connect";
+// The prompt that proves a newly sealed copy opens before the plain file is given up.
+inline constexpr std::string_view verifyPromptReason =
+    "Confirm your identity so Orvane can verify the sealed unlock secret";
 inline constexpr std::string_view promptFallbackTitle = "Use Password\u2026";
 inline constexpr std::string_view sessionUnlocked = "Operator session unlocked";
 inline constexpr std::string_view sessionLocked = "Operator session locked";

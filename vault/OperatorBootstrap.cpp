@@ -40,6 +40,22 @@ SecretBytes readAll(int fd, const std::filesystem::path& path) {
   return SecretBytes(std::span<const uint8_t>(buffer.data(), used));
 }
 
+platform::OwnerAuthenticationPrompt prompt(std::string_view reason) {
+  return {std::string(reason), std::string(OperatorSessionText::promptFallbackTitle), biometricReuseDuration};
+}
+
+std::optional<SecretBytes> openWithContext(const std::filesystem::path& stateDirectory,
+                                           std::span<const uint8_t> envelope,
+                                           const platform::AuthenticationContext& context,
+                                           const platform::KeyBackend& backend) {
+  const SecretBytes plaintext =
+      SealedVault(stateDirectory, SealedVault::Configuration::operatorBootstrap(), backend).open(envelope, &context);
+  std::string decoded = utf8Repaired(plaintext.bytes());
+  std::optional<SecretBytes> secret = secretFromText(decoded);
+  OPENSSL_cleanse(decoded.data(), decoded.size());
+  return secret;
+}
+
 }  // namespace
 
 std::filesystem::path stateDirectory(std::string_view reportedStateDir, const std::filesystem::path& homeDirectory) {
@@ -87,15 +103,8 @@ std::optional<std::vector<uint8_t>> readSealedEnvelope(const std::filesystem::pa
 std::optional<SecretBytes> openSealedEnvelope(const std::filesystem::path& stateDirectory,
                                               std::span<const uint8_t> envelope, const platform::UserPresence& presence,
                                               const platform::KeyBackend& backend) {
-  const auto context =
-      presence.evaluateOwner({std::string(OperatorSessionText::promptReason),
-                              std::string(OperatorSessionText::promptFallbackTitle), biometricReuseDuration});
-  const SecretBytes plaintext = SealedVault(stateDirectory, SealedVault::Configuration::operatorBootstrap(), backend)
-                                    .open(envelope, context.get());
-  std::string decoded = utf8Repaired(plaintext.bytes());
-  std::optional<SecretBytes> secret = secretFromText(decoded);
-  OPENSSL_cleanse(decoded.data(), decoded.size());
-  return secret;
+  const auto context = presence.evaluateOwner(prompt(OperatorSessionText::promptReason));
+  return openWithContext(stateDirectory, envelope, *context, backend);
 }
 
 std::optional<SecretBytes> readSealed(const std::filesystem::path& stateDirectory,
@@ -103,6 +112,28 @@ std::optional<SecretBytes> readSealed(const std::filesystem::path& stateDirector
   const auto envelope = readSealedEnvelope(stateDirectory, presence);
   if (!envelope) return std::nullopt;
   return openSealedEnvelope(stateDirectory, *envelope, presence, backend);
+}
+
+void writeSealed(const std::filesystem::path& stateDirectory, const SecretBytes& secret,
+                 const platform::KeyBackend& backend) {
+  const std::vector<uint8_t> envelope =
+      SealedVault(stateDirectory, SealedVault::Configuration::operatorBootstrap(), backend).seal(secret.bytes());
+  files::writeOwnerOnlyAtomically(stateDirectory / sealedFileName, envelope);
+}
+
+std::optional<SecretBytes> openSealedForVerification(const std::filesystem::path& stateDirectory,
+                                                     const platform::UserPresence& presence,
+                                                     const platform::KeyBackend& backend) {
+  const auto context = presence.evaluateOwner(prompt(OperatorSessionText::verifyPromptReason));
+  const std::vector<uint8_t> envelope = files::readBytes(stateDirectory / sealedFileName);
+  return openWithContext(stateDirectory, envelope, *context, backend);
+}
+
+void removeLocal(const std::filesystem::path& stateDirectory) { files::remove(stateDirectory / localFileName); }
+
+void discardSealed(const std::filesystem::path& stateDirectory) noexcept {
+  // Nothing to report: the caller is already reporting the failure that led here.
+  if (::unlink((stateDirectory / sealedFileName).c_str()) != 0) return;
 }
 
 }  // namespace orv::OperatorBootstrap

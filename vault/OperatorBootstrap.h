@@ -58,4 +58,24 @@ std::optional<SecretBytes> openSealedEnvelope(const std::filesystem::path& state
 std::optional<SecretBytes> readSealed(const std::filesystem::path& stateDirectory,
                                       const platform::UserPresence& presence, const platform::KeyBackend& backend);
 
+// Turning hardware-sealed unlock on, step by step, so the caller can prove the sealed copy before it
+// gives up the plain one:
+//
+// Seals the secret with the operator configuration (creating its hardware key and handle on first use)
+// and writes the envelope to {stateDirectory}/operator-bootstrap.sealed in one step, owner-only (0600)
+// from the moment it exists. The vault's and the file system's errors pass through.
+void writeSealed(const std::filesystem::path& stateDirectory, const SecretBytes& secret,
+                 const platform::KeyBackend& backend);
+// Asks the owner to confirm that the sealed copy may be checked, then reads it back from disk and opens
+// it with the confirmed context, so the user is asked once. The plaintext is decoded as UTF-8 with
+// malformed sequences replaced and trimmed; none when nothing is left. A missing file, the prompt's
+// UserPresenceError and the vault's errors are thrown.
+std::optional<SecretBytes> openSealedForVerification(const std::filesystem::path& stateDirectory,
+                                                     const platform::UserPresence& presence,
+                                                     const platform::KeyBackend& backend);
+// Removes the plain file; a failure (a missing file included) is thrown.
+void removeLocal(const std::filesystem::path& stateDirectory);
+// Removes the sealed copy when there is one; a failure is ignored.
+void discardSealed(const std::filesystem::path& stateDirectory) noexcept;
+
 }  // namespace orv::OperatorBootstrap

@@ -223,6 +223,14 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Sends the JSON in `backupPayload` with `backupPassphrase` to the broker; nothing is sent when
   // the payload is not a JSON object or array. Neither field is changed.
   QCoro::Task<void> restoreBackup();
+  // Turns hardware-sealed unlock on: seals the plain unlock file, proves the sealed copy by opening it
+  // under a real prompt, and only then removes the plain file, records the choice and restarts the
+  // service so that it runs sealed. Reports through the three secureEnclaveUnlock properties and the
+  // status line; a failure leaves the plain file and the recorded choice as they were.
+  QCoro::Task<void> enableSecureEnclaveUnlock();
+  // The first-run offer's answer "Enable": records that the offer was answered and clears it before
+  // turning hardware-sealed unlock on, so a failure still counts as an answer.
+  QCoro::Task<void> enableTouchIDFromFirstRunPrompt();
 
   // ===== Operations whose failure the calling screen shows. They report progress on the status line
   // and throw the error unchanged: a BrokerClientError keeps its status and message, which the
@@ -456,6 +464,13 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // requires no sessions, else the unlock secret. The broker's identity is checked first in every
   // case: the setup call carries the new password.
   QCoro::Task<BrokerClient::Headers> firstRunVaultSetupHeaders(OperatorStatus status);
+
+  // --- Hardware-sealed unlock (AppModelSealedUnlock.cpp).
+  // Sets the feedback and its error flag, then reports the text on the status line: as a failure when
+  // it is one.
+  void setSecureEnclaveUnlockFeedback(const std::string& message, bool isError);
+  // The feature's name in the words of the presence check this computer offers now.
+  std::string secureEnclaveUnlockFeatureName() const;
 
   // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
   QCoro::Task<void> refreshLocalServiceStatusSteps();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace orv {
+
+// The small indeterminate progress indicator of the screens (a start under way, a working banner): the
+// in-flight spinner in pewter light, turning for as long as the widget exists, in a square of the small
+// control size.
+class ProgressSpinner : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ProgressSpinner(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
+};
+
+}  // namespace orv

@@ -1,0 +1,207 @@
+// Turning hardware-sealed unlock on, and the first-run offer that does it, against the software key
+// backend, a presence fake, a scripted service runner and a loopback broker double.
+#include "app/service/UnlockModePreferences.h"
+#include "tests/support/FakeUserPresence.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/SoftwareKeyBackend.h"
+#include "vault/OperatorBootstrap.h"
+#include "vault/SealedVault.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace UnlockModePreferences;
+
+constexpr const char* noSecret = "No local unlock secret to seal yet. Turn on the service first.";
+constexpr const char* cannotPrompt =
+    "macOS can't show an unlock prompt on this Mac right now (no Touch ID and no usable login password). Set a "
+    "login password in System Settings > Users & Groups, then try again.";
+constexpr const char* noSecureEnclave = "This Mac has no Secure Enclave, so keys can't be hardware-sealed.";
+
+class SealedUnlockTest : public test::ModelWithBroker {
+ protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    fakes.keyBackend = &backend;
+    fakes.userPresence = &presence;
+    fs::create_directories(stateDirectory());
+    for (int run = 0; run < 24; ++run) scriptRun(serviceStatus("ready", "listening"));
+  }
+
+  fs::path plainFile() const { return stateDirectory() / "operator-bootstrap.local"; }
+  fs::path sealedFile() const { return stateDirectory() / "operator-bootstrap.sealed"; }
+
+  size_t installs() const {
+    return static_cast<size_t>(
+        std::count_if(fakes.service->runs.begin(), fakes.service->runs.end(),
+                      [](const auto& run) { return run.command == LocalServiceCommand::install; }));
+  }
+  std::optional<bool> sealedEnabled() const {
+    if (!fakes.preferences->contains(operatorSealedEnabled)) return std::nullopt;
+    return fakes.preferences->boolValue(operatorSealedEnabled);
+  }
+  // What the sealed copy opens to, with a confirming prompt.
+  std::string sealedContent() const {
+    test::FakeUserPresence confirming;
+    const auto secret = OperatorBootstrap::readSealed(stateDirectory(), confirming, backend);
+    return secret ? std::string(OperatorBootstrap::text(*secret)) : std::string();
+  }
+
+  test::SoftwareKeyBackend backend;
+  test::FakeUserPresence presence;
+};
+
+TEST_F(SealedUnlockTest, ASuccessTradesThePlainFileForAnOwnerOnlySealedCopyAndRestartsTheServiceOnce) {
+  for (const bool biometrics : {true, false}) {
+    SCOPED_TRACE(biometrics);
+    presence.biometricsAvailable = biometrics;
+    fakes.service->runs.clear();
+    fakes.preferences->remove(operatorSealedEnabled);
+    test::writeFile(plainFile(), "  orv_boot_secret\n");
+    const int promptsBefore = presence.prompts;
+    test::runTask(model().enableSecureEnclaveUnlock());
+
+    EXPECT_FALSE(fs::exists(plainFile()));
+    struct stat info {};
+    ASSERT_EQ(::stat(sealedFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(sealedContent(), "orv_boot_secret");
+    EXPECT_EQ(sealedEnabled(), true);
+    EXPECT_EQ(installs(), 1u);
+    EXPECT_EQ(presence.prompts - promptsBefore, 1);
+    EXPECT_EQ(presence.lastPrompt().reason, "Confirm your identity so Orvane can verify the sealed unlock secret");
+    EXPECT_EQ(presence.lastPrompt().fallbackTitle, "Use Password\u2026");
+    EXPECT_EQ(model().secureEnclaveUnlockFeedback(),
+              std::string(biometrics ? "Touch ID unlock" : "Mac password unlock") +
+                  " enabled. Restarting the local service to apply\u2026");
+    EXPECT_FALSE(model().secureEnclaveUnlockFeedbackIsError());
+    EXPECT_FALSE(model().secureEnclaveUnlockInProgress());
+    fs::remove(sealedFile());
+  }
+}
+
+TEST_F(SealedUnlockTest, EveryFailureKeepsThePlainFileAndTheRecordedChoiceAndLeavesNoSealedCopy) {
+  const struct {
+    const char* name;
+    bool hardware;
+    bool owner;
+    const char* plain;  // nullptr: no plain file
+    std::optional<std::string> promptFailure;
+    bool swapSealedCopy;
+    std::string expected;
+  } cases[] = {
+      {"no hardware key store", false, true, "orv_boot", std::nullopt, false, noSecureEnclave},
+      {"no owner check", true, false, "orv_boot", std::nullopt, false, cannotPrompt},
+      {"no plain file", true, true, nullptr, std::nullopt, false, noSecret},
+      {"a blank plain file", true, true, " \n\t", std::nullopt, false, noSecret},
+      {"a cancelled prompt", true, true, "orv_boot", "Authentication canceled.", false, "Authentication canceled."},
+      {"a sealed copy that opens to another secret", true, true, "orv_boot", std::nullopt, true,
+       "macOS unlock failed: Sealed unlock verification did not match the original secret. The plaintext copy was "
+       "kept."},
+  };
+  struct NoHardware : test::SoftwareKeyBackend {
+    bool isAvailable() const override { return false; }
+  } noHardware;
+  for (const std::optional<bool> recorded : {std::optional<bool>(), std::optional<bool>(false)}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (recorded ? " (recorded false)" : ""));
+      test::AppModelFakes caseFakes = fakes;
+      caseFakes.keyBackend = c.hardware ? static_cast<const platform::KeyBackend*>(&backend) : &noHardware;
+      caseFakes.preferences = std::make_shared<test::InMemoryPreferences>();
+      if (recorded) caseFakes.preferences->setValue(operatorSealedEnabled, *recorded);
+      test::FakeUserPresence casePresence;
+      casePresence.ownerAvailable = c.owner;
+      casePresence.failure = c.promptFailure;
+      if (c.swapSealedCopy) {
+        // While the prompt shows, someone puts another sealed secret in the copy's place.
+        casePresence.whilePrompting = [this] {
+          OperatorBootstrap::writeSealed(
+              stateDirectory(), SecretBytes(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("other"), 5)),
+              backend);
+        };
+      }
+      caseFakes.userPresence = &casePresence;
+      fs::remove(plainFile());
+      if (c.plain) test::writeFile(plainFile(), c.plain);
+      const size_t runsBefore = caseFakes.service->runs.size();
+
+      AppModel model(caseFakes.collaborators());
+      test::runTask(model.enableSecureEnclaveUnlock());
+
+      EXPECT_EQ(model.secureEnclaveUnlockFeedback(), c.expected);
+      EXPECT_TRUE(model.secureEnclaveUnlockFeedbackIsError());
+      EXPECT_FALSE(model.secureEnclaveUnlockInProgress());
+      EXPECT_EQ(model.statusMessage(), c.expected);
+      EXPECT_EQ(model.lastActionError(), c.expected);
+      EXPECT_EQ(fs::exists(plainFile()), c.plain != nullptr);
+      if (c.plain) {
+        EXPECT_EQ(test::readFile(plainFile()), c.plain);
+      }
+      EXPECT_FALSE(fs::exists(sealedFile()));
+      EXPECT_EQ(caseFakes.preferences->contains(operatorSealedEnabled), recorded.has_value());
+      EXPECT_EQ(caseFakes.service->runs.size(), runsBefore);
+    }
+  }
+}
+
+TEST_F(SealedUnlockTest, TheFirstRunOfferIsAnsweredBeforeEnablingAndAFailureIsSaidOnlyWhenTheFeatureIsOff) {
+  const struct {
+    const char* name;
+    bool linuxDefaults;
+    std::optional<bool> sealedBefore;
+    bool plainFile;
+    std::string status;
+  } cases[] = {
+      {"this computer", true, std::nullopt, true,
+       "Couldn't enable Hardware-sealed unlock \u2014 you can try again in Settings \u2192 Security"},
+      {"no plain file", false, std::nullopt, false,
+       "Couldn't enable Mac password unlock \u2014 you can try again in Settings \u2192 Security"},
+      // Already on from before: the failed attempt leaves it on and says nothing more.
+      {"already on", false, true, false, noSecret},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::AppModelFakes caseFakes = fakes;
+    caseFakes.preferences = std::make_shared<test::InMemoryPreferences>();
+    if (c.linuxDefaults) {
+      caseFakes.keyBackend = &platform::defaultKeyBackend();
+      caseFakes.userPresence = &platform::defaultUserPresence();
+    }
+    if (c.sealedBefore) caseFakes.preferences->setValue(operatorSealedEnabled, *c.sealedBefore);
+    fs::remove(plainFile());
+    if (c.plainFile) test::writeFile(plainFile(), "orv_boot");
+    AppModel model(caseFakes.collaborators());
+    model.shouldOfferTouchIDSetup = true;
+
+    // Answered before anything else happens.
+    std::optional<bool> chosenWhenCleared;
+    QObject::connect(&model, &AppModel::objectWillChange, [&](const QString& property) {
+      if (property == QStringLiteral("shouldOfferTouchIDSetup") && !chosenWhenCleared) {
+        chosenWhenCleared = caseFakes.preferences->boolValue(operatorVaultModeChosen);
+      }
+    });
+    test::runTask(model.enableTouchIDFromFirstRunPrompt());
+
+    EXPECT_EQ(chosenWhenCleared, true);
+    EXPECT_FALSE(model.shouldOfferTouchIDSetup());
+    EXPECT_TRUE(caseFakes.preferences->boolValue(operatorVaultModeChosen));
+    EXPECT_EQ(model.statusMessage(), c.status);
+    EXPECT_EQ(caseFakes.preferences->contains(operatorSealedEnabled), c.sealedBefore.has_value());
+    if (c.plainFile) {
+      EXPECT_TRUE(fs::exists(plainFile()));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv
