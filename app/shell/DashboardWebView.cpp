@@ -1,5 +1,7 @@
 #include "app/shell/DashboardWebView.h"
 
+#include "app/shell/DashboardMessageBoxPresenter.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -254,6 +256,8 @@ DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget
 
   Engine& engine = *engine_;
   engine.values = values;
+  if (!engine.values.dialogPresenter)
+    engine.values.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
   // No storage name: nothing of the page outlives the view.
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);

@@ -55,7 +55,8 @@ class DashboardWebView final : public QWebEngineView {
  public:
   class Coordinator;
 
-  // Takes the callbacks for good: later values never replace them.
+  // Takes the callbacks for good: later values never replace them. Without a dialog presenter in
+  // `values`, the page's dialogs are message boxes on the view's window.
   explicit DashboardWebView(const DashboardWebViewValues& values, QWidget* parent = nullptr);
   ~DashboardWebView() override;
   DashboardWebView(const DashboardWebView&) = delete;

@@ -3,6 +3,7 @@
 #include "tests/app/shell/FakeDashboardPage.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/StandInService.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,7 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
   EXPECT_EQ(evaluate(u"window.__sameDocument === true"_s), QVariant(true));
   EXPECT_EQ(evaluate(u"sessionStorage.getItem('orvane.operator-session')"_s).toString(), u"orv-session-2"_s);
   EXPECT_EQ(evaluate(u"localStorage.getItem('orvane.first-run-complete')"_s).toString(), u"true"_s);
+  test::saveScreenshot(*view, u"dashboard-web-view"_s);
 
   // A confirm from the trusted page reaches the presenter, and the page waits for its answer.
   presenter->answer = {1, {}};
