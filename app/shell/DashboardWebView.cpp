@@ -261,7 +261,7 @@ DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget
   // No storage name: nothing of the page outlives the view.
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
-  engine.coordinator = values.makeCoordinator();
+  engine.coordinator = engine.values.makeCoordinator();
   engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
 
   QWebEngineScriptCollection& scripts = engine.page->scripts();

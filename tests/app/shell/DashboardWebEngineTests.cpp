@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -70,7 +73,7 @@ class DashboardEngineTest : public ::testing::Test {
     values.identity.brokerPort = brokerPort;
     values.clock = std::make_shared<ShortStepsClock>();
     values.urlOpener = std::make_shared<test::RecordingURLOpener>();
-    values.dialogPresenter = presenter;
+    if (usePresenter) values.dialogPresenter = presenter;
     view = std::make_unique<DashboardWebView>(values);
     view->resize(900, 640);
     view->show();
@@ -92,6 +95,8 @@ class DashboardEngineTest : public ::testing::Test {
   }
 
   std::shared_ptr<test::RecordingDialogPresenter> presenter = std::make_shared<test::RecordingDialogPresenter>();
+  // Without it, the view draws the page's dialogs itself.
+  bool usePresenter = true;
   std::vector<std::string> events;
   std::unique_ptr<DashboardWebView> view;
 };
@@ -206,6 +211,33 @@ TEST_F(DashboardEngineTest, AnErrorStatusIsAPageButAnUnreachableBrokerFailsOnce)
     EXPECT_EQ(count("failed"), load.failures);
     view.reset();
   }
+}
+
+TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView) {
+  test::LoopbackHttpServer broker([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+  });
+  usePresenter = false;
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(broker.port())), broker.port(), "");
+  bool finished = false;
+  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+
+  // The page's confirm holds it until the box on the view is answered with "Continue".
+  QString shownText;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = view->findChild<QMessageBox*>();
+    if (box == nullptr || !box->isVisible()) return;
+    answerer.stop();
+    shownText = box->informativeText();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == u"Continue"_s) button->click();
+    }
+  });
+  answerer.start(20);
+  EXPECT_EQ(evaluate(u"window.confirm('Sure?')"_s), QVariant(true));
+  EXPECT_EQ(shownText, u"Sure?"_s);
 }
 
 }  // namespace
