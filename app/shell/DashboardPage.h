@@ -26,9 +26,9 @@ class DashboardPage : public QObject {
   // Loads `url` in the main frame with a 60-second request time-out, ignoring locally cached data.
   virtual void load(const QUrl& url) = 0;
   virtual void reload() = 0;
-  // Replaces every user script by `script`, injected at document start into the main frame only.
+  // Replaces the seed script by `script`, injected at document start into the main frame only.
   virtual void replaceSeed(const QString& script) = 0;
-  // Removes every user script.
+  // Removes the seed script; the page's bridge to the application stays.
   virtual void removeSeed() = 0;
   // Runs `script` in the main frame without waiting for its result.
   virtual void evaluate(const QString& script) = 0;

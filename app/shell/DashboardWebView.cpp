@@ -1,16 +1,25 @@
 #include "app/shell/DashboardWebView.h"
 
-#include "app/model/AppMetadata.h"
-#include "app/model/ORVBrokerURLTrust.h"
-#include "support/JSONFwd.h"
-#include "support/Text.h"
+#include "app/shell/DashboardMessageBoxPresenter.h"
 
-#include <QMetaObject>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWindow>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <limits>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace orv {
 
@@ -18,560 +27,312 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kConfirmationAttempts = 5;
-constexpr auto kSnapshotWatchdog = 1200ms;
+// The engine gives up on nothing by itself: a load still running after this is stopped and failed.
+constexpr auto kLoadTimeout = 60s;
+// The engine's own codes: a load it dropped (stopped, or replaced by another) and a load that ran
+// out of time.
+constexpr int kAbortedLoadError = -3;
+constexpr int kTimedOutLoadError = -7;
 
-// The surfaces the page may report itself ready on.
-constexpr std::array<const char*, 8> kDashboardSurfaces = {"home",       "overview", "setup",     "keys",
-                                                           "connectors", "byok",     "first-run", "first-run-security"};
+const QString kSeedScriptName = QStringLiteral("orv-dashboard-seed");
 
-std::chrono::milliseconds toDelay(double seconds) {
-  return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
+// The page's side of the bridge, in the page's own world: `orvNative.postMessage(body)` posts the
+// body to the page's own window inside the envelope member, where the relay below picks it up.
+const QString kShimScript = QStringLiteral(R"JS((() => {
+  const handler = Object.freeze({
+    postMessage(body) {
+      window.postMessage({ __orvNativeEnvelope: body }, '*');
+    },
+  });
+  const webkit = window.webkit && typeof window.webkit === 'object' ? window.webkit : {};
+  const handlers = webkit.messageHandlers && typeof webkit.messageHandlers === 'object' ? webkit.messageHandlers : {};
+  Object.defineProperty(handlers, 'orvNative', { value: handler, enumerable: true });
+  if (!webkit.messageHandlers) Object.defineProperty(webkit, 'messageHandlers', { value: handlers, enumerable: true });
+  if (!window.webkit) Object.defineProperty(window, 'webkit', { value: webkit, enumerable: true });
+})();)JS");
+
+// The application's side, in a world the page cannot reach: only enveloped messages the window
+// posted to itself pass, as JSON with the origin they came from; those sent before the channel is
+// up wait for it. A sub-frame's window is another source, so nothing it posts gets through.
+const QString kRelayScript = QStringLiteral(R"JS((() => {
+  const waiting = [];
+  let endpoint = null;
+  window.addEventListener('message', (event) => {
+    if (event.source !== window) return;
+    const data = event.data;
+    if (data === null || typeof data !== 'object') return;
+    if (!Object.prototype.hasOwnProperty.call(data, '__orvNativeEnvelope')) return;
+    let json;
+    try {
+      json = JSON.stringify([data.__orvNativeEnvelope]);
+    } catch (_) {
+      return;
+    }
+    if (endpoint) endpoint.post(json, event.origin);
+    else waiting.push([json, event.origin]);
+  });
+  const connect = (attemptsLeft) => {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+      if (attemptsLeft > 0) setTimeout(() => connect(attemptsLeft - 1), 20);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, (channel) => {
+      endpoint = channel.objects.orvNative;
+      for (const [json, origin] of waiting.splice(0)) endpoint.post(json, origin);
+    });
+  };
+  connect(250);
+})();)JS");
+
+QWebEngineScript documentScript(const QString& name, const QString& source, QWebEngineScript::ScriptWorldId world) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(false);
+  return script;
 }
 
-std::optional<std::string> component(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  return text.toStdString();
+QString webChannelScript() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
 }
 
-std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
-  size_t position = 0;
-  while ((position = text.find(from, position)) != std::string::npos) {
-    text.replace(position, from.size(), to);
-    position += to.size();
+// Waits in a local event loop for a dialog's answer: the engine's dialog hooks must return it. An
+// answer that can no longer come (its completion dropped unanswered) ends the wait with `refusal`.
+template <typename Result>
+Result awaitDialog(const std::function<void(std::function<void(Result)>)>& ask, Result refusal) {
+  struct Wait {
+    std::optional<Result> answer;
+    QEventLoop* loop = nullptr;
+  };
+  auto wait = std::make_shared<Wait>();
+  {
+    const std::shared_ptr<void> dropped(nullptr, [wait](void*) {
+      if (wait->loop != nullptr) wait->loop->quit();
+    });
+    ask([wait, dropped](Result answer) {
+      if (wait->answer) return;
+      wait->answer = std::move(answer);
+      if (wait->loop != nullptr) wait->loop->quit();
+    });
   }
-  return text;
+  if (!wait->answer && wait.use_count() > 1) {
+    QEventLoop loop;
+    wait->loop = &loop;
+    loop.exec();
+    wait->loop = nullptr;
+  }
+  return wait->answer.value_or(std::move(refusal));
 }
 
-// The product web site's apex and www host names.
-std::vector<QString> websiteHosts() {
-  QString host = AppMetadata::websiteURL().host().toLower();
-  if (host.startsWith(QStringLiteral("www."))) host = host.mid(4);
-  if (host.isEmpty()) return {};
-  return {host, QStringLiteral("www.") + host};
-}
+// Receives the relay's messages.
+class BridgeEndpoint final : public QObject {
+  Q_OBJECT
 
-// Keeps a completion that several paths may reach, so it runs at most once.
-template <typename... Arguments>
-class JavaScriptDialogCompletion {
  public:
-  explicit JavaScriptDialogCompletion(std::function<void(Arguments...)> handler) : handler_(std::move(handler)) {}
+  explicit BridgeEndpoint(std::function<void(const QVariant&, const QUrl&)> receive) : receive_(std::move(receive)) {}
 
-  void complete(Arguments... arguments) {
-    auto handler = std::move(handler_);
-    handler_ = nullptr;
-    if (handler) handler(arguments...);
+  Q_INVOKABLE void post(const QString& json, const QString& origin) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isArray() || document.array().size() != 1) return;
+    receive_(document.array().first().toVariant(), QUrl(origin));
   }
 
  private:
-  std::function<void(Arguments...)> handler_;
+  std::function<void(const QVariant&, const QUrl&)> receive_;
+};
+
+// The engine's page: its navigations and dialogs go to the coordinator.
+class EnginePage final : public QWebEnginePage {
+ public:
+  EnginePage(QWebEngineProfile* profile, DashboardWebView::Coordinator& coordinator)
+      : QWebEnginePage(profile), coordinator_(&coordinator) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return coordinator_ && coordinator_->decidePolicyFor({url, isMainFrame}) == DashboardNavigationPolicy::allow;
+  }
+
+  // The engine names a dialog's origin but not its frame, so every dialog counts as the main
+  // frame's; the origin check still holds it to the broker's page.
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override {
+    awaitDialog<bool>(
+        [&](std::function<void(bool)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptAlertPanel(message, securityOrigin, true, [answer] { answer(true); });
+        },
+        true);
+  }
+
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override {
+    return awaitDialog<bool>(
+        [&](std::function<void(bool)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptConfirmPanel(message, securityOrigin, true, std::move(answer));
+        },
+        false);
+  }
+
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                        QString* result) override {
+    const std::optional<QString> text = awaitDialog<std::optional<QString>>(
+        [&](std::function<void(std::optional<QString>)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptTextInputPanel(message, defaultValue, securityOrigin, true, std::move(answer));
+        },
+        std::nullopt);
+    if (text && result != nullptr) *result = *text;
+    return text.has_value();
+  }
+
+ private:
+  QPointer<DashboardWebView::Coordinator> coordinator_;
+};
+
+// The page as the coordinator sees it.
+class EngineDashboardPage final : public DashboardPage {
+ public:
+  EngineDashboardPage(DashboardWebView& view, QWebEnginePage& page) : view_(view), page_(page) {}
+
+  void load(const QUrl& url) override { page_.load(url); }
+  void reload() override { page_.triggerAction(QWebEnginePage::ReloadAndBypassCache); }
+  void replaceSeed(const QString& script) override {
+    removeSeed();
+    page_.scripts().insert(documentScript(kSeedScriptName, script, QWebEngineScript::MainWorld));
+  }
+  void removeSeed() override {
+    for (const QWebEngineScript& script : page_.scripts().find(kSeedScriptName)) page_.scripts().remove(script);
+  }
+  void evaluate(const QString& script) override { page_.runJavaScript(script, QWebEngineScript::MainWorld); }
+  void evaluate(const QString& script, ScriptCompletion completion) override {
+    page_.runJavaScript(script, QWebEngineScript::MainWorld,
+                        [self = QPointer<EngineDashboardPage>(this), completion](const QVariant& result) {
+                          if (self) completion(result);
+                        });
+  }
+  void snapshot(SnapshotCompletion completion) override {
+    // Later, from the event loop, as a snapshot would arrive.
+    QMetaObject::invokeMethod(
+        this,
+        [this, completion] {
+          const QImage image = view_.grab().toImage();
+          completion(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+        },
+        Qt::QueuedConnection);
+  }
+  QUrl currentURL() const override { return page_.url(); }
+  bool windowVisible() const override {
+    const QWidget* window = view_.window();
+    const QWindow* handle = window->windowHandle();
+    return window->isVisible() && !window->isMinimized() && handle != nullptr && handle->isExposed();
+  }
+
+ private:
+  DashboardWebView& view_;
+  QWebEnginePage& page_;
 };
 
 }  // namespace
 
-// ---- the view's decisions ----
+// What the view runs on; the destructor takes it apart in a safe order.
+struct DashboardWebView::Engine {
+  DashboardWebViewValues values;
+  std::unique_ptr<QWebEngineProfile> profile;
+  std::unique_ptr<Coordinator> coordinator;
+  std::unique_ptr<BridgeEndpoint> endpoint;
+  std::unique_ptr<QWebChannel> channel;
+  std::unique_ptr<EnginePage> page;
+  std::unique_ptr<EngineDashboardPage> dashboardPage;
+  QTimer loadTimer;
+};
 
-std::optional<QUrl> DashboardWebView::trustedURL() const {
-  if (!brokerIdentityVerified || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, brokerURL)) return std::nullopt;
-  return brokerURL;
-}
+DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget* parent)
+    : QWebEngineView(parent), engine_(std::make_unique<Engine>()) {
+  setObjectName(QStringLiteral("orv-dashboard-webview"));
+  setAccessibleName(QStringLiteral("Orvane dashboard"));
 
-std::unique_ptr<DashboardWebView::Coordinator> DashboardWebView::makeCoordinator() const {
-  return std::make_unique<Coordinator>(*this);
-}
+  Engine& engine = *engine_;
+  engine.values = values;
+  if (!engine.values.dialogPresenter)
+    engine.values.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
+  // No storage name: nothing of the page outlives the view.
+  engine.profile = std::make_unique<QWebEngineProfile>();
+  engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  engine.coordinator = engine.values.makeCoordinator();
+  engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
 
-void DashboardWebView::makeNSView(DashboardPage& page, Coordinator& coordinator) const {
-  const std::optional<QUrl> trusted = trustedURL();
-  if (trusted) page.replaceSeed(QString::fromStdString(seedScript(sessionId, firstRunCompleted)));
-  coordinator.webView = &page;
-  coordinator.lastSessionId = sessionId;
-  coordinator.lastFirstRunCompleted = firstRunCompleted;
-  if (trusted) {
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
-  } else {
-    coordinator.rejectUntrustedDashboardURL();
-  }
-}
-
-void DashboardWebView::updateNSView(DashboardPage& page, Coordinator& coordinator) const {
-  const std::optional<QUrl> trusted = trustedURL();
-  if (!trusted) {
-    page.removeSeed();
-    coordinator.expectedBrokerURL.reset();
-    coordinator.rejectUntrustedDashboardURL();
-    return;
-  }
-  coordinator.expectedBrokerURL = trusted;
-  const QUrl current = page.currentURL();
-  if (current.isEmpty()) {
-    page.replaceSeed(QString::fromStdString(seedScript(sessionId, firstRunCompleted)));
-    coordinator.lastSessionId = sessionId;
-    coordinator.lastFirstRunCompleted = firstRunCompleted;
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
-    return;
-  }
-  if (!ORVBrokerURLTrust::isSameTrustedOrigin(identity, current, *trusted)) {
-    // The page left the broker's origin: back to the broker, watched like any load so that a page
-    // that never confirms itself still ends in an outcome.
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
-    return;
-  }
-  if (sessionId == coordinator.lastSessionId && firstRunCompleted == coordinator.lastFirstRunCompleted) return;
-  const std::string previousSessionId = coordinator.lastSessionId;
-  coordinator.lastSessionId = sessionId;
-  coordinator.lastFirstRunCompleted = firstRunCompleted;
-  page.replaceSeed(QString::fromStdString(seedScript(sessionId, firstRunCompleted)));
-  coordinator.beginLoadCycle(page, [&] {
-    // A first session needs the page to start again with it; later changes reach the open page.
-    if (previousSessionId.empty() && !sessionId.empty()) {
-      page.reload();
-    } else {
-      page.evaluate(QString::fromStdString(dashboardUpdateScript(sessionId, firstRunCompleted)));
-    }
-  });
-}
-
-std::string DashboardWebView::sessionSeedScript(const std::string& sessionId) {
-  if (sessionId.empty()) return "sessionStorage.removeItem('orvane.operator-session');";
-  const std::string escaped = replacedAll(replacedAll(sessionId, "\\", "\\\\"), "'", "\\'");
-  return "sessionStorage.setItem('orvane.operator-session','" + escaped + "');";
-}
-
-std::string DashboardWebView::firstRunCompletionSeedScript(bool completed) {
-  if (completed) {
-    return "try { sessionStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}\n"
-           "try { localStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}";
-  }
-  return "try { sessionStorage.removeItem('orvane.first-run-complete'); } catch (_) {}\n"
-         "try { localStorage.removeItem('orvane.first-run-complete'); } catch (_) {}";
-}
-
-std::string DashboardWebView::seedScript(const std::string& sessionId, bool firstRunCompleted) {
-  return sessionSeedScript(sessionId) + "\n" + firstRunCompletionSeedScript(firstRunCompleted);
-}
-
-std::string DashboardWebView::dashboardUpdateScript(const std::string& sessionId, bool firstRunCompleted) {
-  // Text that is not UTF-8 cannot become a JSON literal; the page then gets an empty string.
-  const std::string literal = isValidUTF8(sessionId) ? jsonQuoted(sessionId, true) : "''";
-  return seedScript(sessionId, firstRunCompleted) +
-         "\nwindow.dispatchEvent(new CustomEvent('orv-operator-session-updated', {\n  detail: { sessionId: " + literal +
-         " }\n}));\nwindow.dispatchEvent(new CustomEvent('orv-native-first-run-updated', {\n  detail: { completed: " +
-         (firstRunCompleted ? "true" : "false") + " }\n}));";
-}
-
-std::string DashboardWebView::readinessProbeScript() {
-  return "(() => {\n"
-         "  const textOf = (element) => (element && element.innerText ? element.innerText.trim().length : 0);\n"
-         "  const root = document.getElementById('root');\n"
-         "  return {\n"
-         "    ready: Boolean(window.__orvNativeDashboardReady),\n"
-         "    readyState: document.readyState,\n"
-         "    textLength: textOf(document.body),\n"
-         "    rootTextLength: textOf(root),\n"
-         "    hasRoot: Boolean(root)\n"
-         "  };\n"
-         "})()";
-}
-
-// ---- the coordinator ----
-
-DashboardWebView::Coordinator::Coordinator(const DashboardWebView& view)
-    : onLoadFailed(view.onLoadFailed),
-      onDashboardPending(view.onDashboardPending),
-      onDashboardReady(view.onDashboardReady),
-      onVaultSecurityUpdated(view.onVaultSecurityUpdated),
-      onOperatorUnlockRequested(view.onOperatorUnlockRequested),
-      onVaultResetRequested(view.onVaultResetRequested),
-      onWebFirstRunCompleted(view.onWebFirstRunCompleted),
-      onWebFirstRunReset(view.onWebFirstRunReset),
-      expectedBrokerURL(view.trustedURL()),
-      identity_(view.identity),
-      clock_(view.clock),
-      urlOpener_(view.urlOpener),
-      dialogPresenter_(view.dialogPresenter),
-      externalLinkHosts_(view.externalLinkHosts.empty() ? websiteHosts() : view.externalLinkHosts) {}
-
-DashboardWebView::Coordinator::~Coordinator() { lifetime_->cancel(); }
-
-void DashboardWebView::Coordinator::schedule(const std::function<void()>& callback) {
-  if (!callback) return;
-  QMetaObject::invokeMethod(this, callback, Qt::QueuedConnection);
-}
-
-DashboardNavigationPolicy DashboardWebView::Coordinator::decidePolicyFor(const DashboardNavigationAction& action) {
-  if (action.targetFrameIsMainFrame && !*action.targetFrameIsMainFrame) return DashboardNavigationPolicy::allow;
-  if (!action.url) {
-    reportLoadFailed("navigation without URL");
-    return DashboardNavigationPolicy::cancel;
-  }
-  if (!expectedBrokerURL) {
-    reportLoadFailed("no trusted dashboard URL");
-    return DashboardNavigationPolicy::cancel;
-  }
-  if (action.url->scheme().toLower() == QStringLiteral("about")) return DashboardNavigationPolicy::allow;
-  if (ORVBrokerURLTrust::isSameTrustedOrigin(identity_, *action.url, *expectedBrokerURL)) {
-    return DashboardNavigationPolicy::allow;
-  }
-  reportLoadFailed("navigation left the trusted origin");
-  return DashboardNavigationPolicy::cancel;
-}
-
-void DashboardWebView::Coordinator::didFailProvisionalNavigation(int errorCode) {
-  if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("provisional navigation failed");
-}
-
-void DashboardWebView::Coordinator::didFail(int errorCode) {
-  if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("navigation failed");
-}
-
-void DashboardWebView::Coordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
-
-void DashboardWebView::Coordinator::reportLoadFailed(const char* /*reason*/) {
-  if (didReportDashboardOutcome) return;
-  didReportDashboardOutcome = true;
-  schedule(onLoadFailed);
-}
-
-void DashboardWebView::Coordinator::reportDashboardReady() {
-  if (didReportDashboardOutcome) return;
-  didReceiveDashboardReady = true;
-  didReportDashboardOutcome = true;
-  schedule(onDashboardReady);
-}
-
-bool DashboardWebView::Coordinator::frameOriginIsTrusted(const ORVRuntimeIdentity& identity, const QUrl& frameOrigin,
-                                                         const std::optional<QUrl>& expectedURL) {
-  if (!expectedURL) return false;
-  const std::optional<std::string> scheme = component(frameOrigin.scheme());
-  const std::optional<std::string> host = component(frameOrigin.host());
-  const int64_t port = frameOrigin.port();
-  if (!ORVBrokerURLTrust::isTrustedLoopbackComponents(identity, scheme, host, port)) return false;
-  const auto schemeOf = [](const std::optional<std::string>& text) {
-    return text ? QString::fromStdString(*text).trimmed().toLower() : QString();
-  };
-  if (schemeOf(scheme) != schemeOf(component(expectedURL->scheme()))) return false;
-  if (ORVBrokerURLTrust::normalizedHost(host) != ORVBrokerURLTrust::normalizedHost(component(expectedURL->host()))) {
-    return false;
-  }
-  return expectedURL->port() >= 0 && expectedURL->port() == port;
-}
-
-int64_t DashboardWebView::Coordinator::intValue(const QVariant& value) {
-  switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort: return value.toLongLong();
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-      const qulonglong number = value.toULongLong();
-      return number > static_cast<qulonglong>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                                   : static_cast<int64_t>(number);
-    }
-    case QMetaType::Double:
-    case QMetaType::Float: {
-      const double number = std::trunc(value.toDouble());
-      if (std::isnan(number)) return 0;
-      // Out-of-range numbers keep their sign at the widest integer.
-      if (number >= 9.2e18) return std::numeric_limits<int64_t>::max();
-      if (number <= -9.2e18) return std::numeric_limits<int64_t>::min();
-      return static_cast<int64_t>(number);
-    }
-    default: return 0;
-  }
-}
-
-void DashboardWebView::Coordinator::didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin,
-                                                            bool isMainFrame) {
-  // Only the broker's own page, in the main frame, may speak to the application.
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL)) return;
-  if (body.typeId() != QMetaType::QVariantMap) return;
-  const QVariantMap members = body.toMap();
-  const QVariant typeValue = members.value(QStringLiteral("type"));
-  if (typeValue.typeId() != QMetaType::QString) return;
-  const QString type = typeValue.toString();
-  if (type == QStringLiteral("vault-security-updated")) {
-    schedule(onVaultSecurityUpdated);
-  } else if (type == QStringLiteral("request-operator-unlock")) {
-    schedule(onOperatorUnlockRequested);
-  } else if (type == QStringLiteral("request-vault-reset")) {
-    schedule(onVaultResetRequested);
-  } else if (type == QStringLiteral("first-run-completed")) {
-    schedule(onWebFirstRunCompleted);
-  } else if (type == QStringLiteral("first-run-reset")) {
-    schedule(onWebFirstRunReset);
-  } else if (type == QStringLiteral("open-external-url")) {
-    openAllowlistedExternalURL(members.value(QStringLiteral("url")));
-  } else if (type == QStringLiteral("dashboard-ready")) {
-    const QVariant surface = members.value(QStringLiteral("surface"));
-    if (intValue(members.value(QStringLiteral("textLength"))) < 1 || surface.typeId() != QMetaType::QString) return;
-    const std::string surfaceName = surface.toString().toStdString();
-    if (std::find(kDashboardSurfaces.begin(), kDashboardSurfaces.end(), surfaceName) == kDashboardSurfaces.end())
-      return;
-    if (webView) {
-      scheduleVisibleDashboardConfirmation(webView, 0, kConfirmationAttempts);
-    } else {
-      reportLoadFailed("dashboard ready without web view");
-    }
-  }
-}
-
-void DashboardWebView::Coordinator::openAllowlistedExternalURL(const QVariant& value) {
-  if (value.typeId() != QMetaType::QString) return;
-  const QString text = value.toString();
-  const QUrl url(text, QUrl::StrictMode);
-  if (text.isEmpty() || !url.isValid()) return;
-  if (url.scheme().toLower() != QStringLiteral("https")) return;
-  const QString host = url.host().toLower();
-  if (host.isEmpty() ||
-      std::find(externalLinkHosts_.begin(), externalLinkHosts_.end(), host) == externalLinkHosts_.end()) {
-    return;
-  }
-  if (urlOpener_) urlOpener_->open(url);
-}
-
-// ---- dialogs ----
-
-void DashboardWebView::Coordinator::runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin,
-                                                            bool isMainFrame, std::function<void()> completionHandler) {
-  auto completion = std::make_shared<JavaScriptDialogCompletion<>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
-    completion->complete();
-    return;
-  }
-  dialogPresenter_->present(
-      {DashboardDialogStyle::informational, QStringLiteral("Orvane"), message, {QStringLiteral("OK")}, std::nullopt},
-      [completion](const DashboardDialogAnswer&) { completion->complete(); });
-}
-
-void DashboardWebView::Coordinator::runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin,
-                                                              bool isMainFrame,
-                                                              std::function<void(bool)> completionHandler) {
-  auto completion = std::make_shared<JavaScriptDialogCompletion<bool>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
-    completion->complete(false);
-    return;
-  }
-  dialogPresenter_->present(
-      {DashboardDialogStyle::warning,
-       QStringLiteral("Confirm action"),
-       message,
-       {QStringLiteral("Cancel"), QStringLiteral("Continue")},
-       std::nullopt},
-      [completion](const DashboardDialogAnswer& answer) { completion->complete(answer.buttonIndex == 1); });
-}
-
-void DashboardWebView::Coordinator::runJavaScriptTextInputPanel(
-    const QString& prompt, const std::optional<QString>& defaultText, const QUrl& frameOrigin, bool isMainFrame,
-    std::function<void(std::optional<QString>)> completionHandler) {
-  auto completion = std::make_shared<JavaScriptDialogCompletion<std::optional<QString>>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
-    completion->complete(std::nullopt);
-    return;
-  }
-  dialogPresenter_->present(
-      {DashboardDialogStyle::informational,
-       QStringLiteral("Orvane"),
-       prompt,
-       {QStringLiteral("Cancel"), QStringLiteral("OK")},
-       defaultText.value_or(QString())},
-      [completion](const DashboardDialogAnswer& answer) {
-        completion->complete(answer.buttonIndex == 1 ? std::optional<QString>(answer.fieldText) : std::nullopt);
+  QWebEngineScriptCollection& scripts = engine.page->scripts();
+  scripts.insert(documentScript(QStringLiteral("orv-native-shim"), kShimScript, QWebEngineScript::MainWorld));
+  scripts.insert(
+      documentScript(QStringLiteral("orv-web-channel"), webChannelScript(), QWebEngineScript::ApplicationWorld));
+  scripts.insert(documentScript(QStringLiteral("orv-native-relay"), kRelayScript, QWebEngineScript::ApplicationWorld));
+  engine.endpoint = std::make_unique<BridgeEndpoint>(
+      [coordinator = QPointer<Coordinator>(engine.coordinator.get())](const QVariant& body, const QUrl& origin) {
+        // Sub-frames have neither the shim nor the relay: what arrives is the main frame's.
+        if (coordinator) coordinator->didReceiveScriptMessage(body, origin, true);
       });
-}
+  engine.channel = std::make_unique<QWebChannel>();
+  engine.channel->registerObject(QStringLiteral("orvNative"), engine.endpoint.get());
+  engine.page->setWebChannel(engine.channel.get(), QWebEngineScript::ApplicationWorld);
 
-// ---- readiness ----
-
-void DashboardWebView::Coordinator::markDashboardPending() {
-  didReceiveDashboardReady = false;
-  didReportDashboardOutcome = false;
-  dashboardReadinessToken = QUuid::createUuid();
-  schedule(onDashboardPending);
-}
-
-void DashboardWebView::Coordinator::beginLoadCycle(DashboardPage& page, const std::function<void()>& action) {
-  markDashboardPending();
-  if (action) action();
-  beginDashboardReadinessWatch(&page, 10, 3);
-  scheduleOcclusionFallbackCheck(&page, 3, 20);
-}
-
-void DashboardWebView::Coordinator::rewatch() {
-  if (!webView || !expectedBrokerURL) {
-    markDashboardPending();
-    rejectUntrustedDashboardURL();
-    return;
-  }
-  beginLoadCycle(*webView, nullptr);
-}
-
-void DashboardWebView::Coordinator::beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds,
-                                                                 int remainingDeferrals) {
-  if (didReportDashboardOutcome) return;
-  dashboardReadinessToken = QUuid::createUuid();
-  didReceiveDashboardReady = false;
-  const QUuid token = dashboardReadinessToken;
-  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
-    if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
-    const QPointer<Coordinator> guardedSelf(&self);
-    const QPointer<DashboardPage> guardedPage(&woken);
-    woken.evaluate(QString::fromStdString(readinessProbeScript()),
-                   [guardedSelf, guardedPage, token, remainingDeferrals](const QVariant& result) {
-                     if (guardedSelf) guardedSelf->handleWatchProbe(guardedPage, token, remainingDeferrals, result);
-                   });
+  engine.loadTimer.setSingleShot(true);
+  engine.loadTimer.setInterval(kLoadTimeout);
+  connect(&engine.loadTimer, &QTimer::timeout, this, [this] {
+    engine_->page->triggerAction(QWebEnginePage::Stop);
+    engine_->coordinator->didFail(kTimedOutLoadError);
   });
-}
-
-// Runs `then` after `delay` on the model's clock, unless the coordinator or the page is gone by then.
-// Nothing cancels these timers: each step checks, when it wakes, the state it depends on.
-QCoro::Task<void> DashboardWebView::Coordinator::afterDelay(std::chrono::milliseconds delay,
-                                                            QPointer<DashboardPage> page,
-                                                            std::function<void(Coordinator&, DashboardPage&)> then) {
-  const QPointer<Coordinator> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
-  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
-  try {
-    co_await clock->sleep(delay, *lifetime);
-    if (lifetime->isCancelled() || !self || !page) co_return;
-    then(*self, *page);
-  } catch (...) {
-    // A timer that cannot sleep leaves the decision to the occlusion check and the page's message.
-  }
-}
-
-void DashboardWebView::Coordinator::handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals,
-                                                     const QVariant& result) {
-  if (dashboardReadinessToken != token || outcomeSet() || !page) return;
-  if (result.typeId() == QMetaType::QVariantMap) {
-    switch (DashboardReadinessPolicy::decideOnProbe(readinessProbe(result.toMap()))) {
-      case DashboardRevealDecision::reveal: reportDashboardReady(); return;
-      case DashboardRevealDecision::confirmWithSnapshot:
-        scheduleVisibleDashboardConfirmation(page, 0, kConfirmationAttempts);
-        return;
-      case DashboardRevealDecision::notRendered: break;
+  connect(engine.page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+      case QWebEngineLoadingInfo::LoadStartedStatus: engine_->loadTimer.start(); return;
+      case QWebEngineLoadingInfo::LoadSucceededStatus:
+      // A stopped load is a cancellation, as is a load the engine dropped (below).
+      case QWebEngineLoadingInfo::LoadStoppedStatus: engine_->loadTimer.stop(); return;
+      case QWebEngineLoadingInfo::LoadFailedStatus: break;
     }
-  }
-  // A hidden window cannot show a page yet: wait for it rather than fail.
-  if (!page->windowVisible() && remainingDeferrals >= 1) {
-    beginDashboardReadinessWatch(page, 2, remainingDeferrals - 1);
-    scheduleOcclusionFallbackCheck(page, 2, remainingDeferrals - 1);
-    return;
-  }
-  reportLoadFailed("dashboard not rendered");
-}
-
-void DashboardWebView::Coordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
-                                                                   int remainingDeferrals) {
-  const QUuid token = dashboardReadinessToken;
-  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
-    if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
-    if (remainingDeferrals >= 1) {
-      self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
-    } else {
-      self.reportLoadFailed("dashboard window stayed hidden");
-    }
+    engine_->loadTimer.stop();
+    // An error status still brings the server's page: that is no failed navigation.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) return;
+    const bool aborted =
+        info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == kAbortedLoadError;
+    engine_->coordinator->didFail(aborted ? Coordinator::kCancelledLoadErrorCode : info.errorCode());
   });
-}
-
-void DashboardWebView::Coordinator::scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt,
-                                                                         int maxAttempts) {
-  afterDelay(attempt == 0 ? 150ms : 450ms, page, [attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
-    self.confirmVisibleDashboard(&woken, attempt, maxAttempts);
+  // A new window never opens; one for a page off the broker's origin fails the load.
+  connect(engine.page.get(), &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+    engine_->coordinator->decidePolicyFor({request.requestedUrl(), std::nullopt});
   });
+
+  setPage(engine.page.get());
+  engine.dashboardPage = std::make_unique<EngineDashboardPage>(*this, *engine.page);
+  engine.values.makeNSView(*engine.dashboardPage, *engine.coordinator);
 }
 
-void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
-  if (outcomeSet() || !page) return;
-  const auto snapshotArrived = std::make_shared<bool>(false);
-  afterDelay(kSnapshotWatchdog, page, [snapshotArrived, attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
-    if (*snapshotArrived || self.outcomeSet()) return;
-    self.retryOrFailVisibleDashboard(&woken, attempt, maxAttempts);
-  });
-  const QPointer<Coordinator> self(this);
-  const QPointer<DashboardPage> guardedPage(page);
-  page->snapshot([self, guardedPage, snapshotArrived, attempt, maxAttempts](const std::optional<QImage>& image) {
-    *snapshotArrived = true;
-    if (!self || !guardedPage || self->outcomeSet()) return;
-    if (image && snapshotLooksRendered(*image)) {
-      self->reportDashboardReady();
-    } else {
-      self->retryOrFailVisibleDashboard(guardedPage, attempt, maxAttempts);
-    }
-  });
+DashboardWebView::~DashboardWebView() {
+  engine_->loadTimer.stop();
+  // The coordinator first, so nothing the engine says while it closes is decided any more; the page
+  // goes before its profile.
+  engine_->dashboardPage.reset();
+  engine_->coordinator.reset();
+  engine_->page.reset();
+  engine_->channel.reset();
+  engine_->endpoint.reset();
+  engine_->profile.reset();
 }
 
-void DashboardWebView::Coordinator::retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
-  if (attempt < maxAttempts) {
-    scheduleVisibleDashboardConfirmation(page, attempt + 1, maxAttempts);
-    return;
-  }
-  if (outcomeSet() || !page) return;
-  const QPointer<Coordinator> self(this);
-  page->evaluate(QString::fromStdString(readinessProbeScript()), [self](const QVariant& result) {
-    if (self) self->revealIfDomRenderedElseFail(result, "dashboard not rendered after snapshots");
-  });
+void DashboardWebView::updateInputs(const QUrl& brokerURL, const std::string& sessionId, bool firstRunCompleted,
+                                    bool brokerIdentityVerified) {
+  DashboardWebViewValues& values = engine_->values;
+  values.brokerURL = brokerURL;
+  values.sessionId = sessionId;
+  values.firstRunCompleted = firstRunCompleted;
+  values.brokerIdentityVerified = brokerIdentityVerified;
+  values.updateNSView(*engine_->dashboardPage, *engine_->coordinator);
 }
 
-void DashboardWebView::Coordinator::revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason) {
-  if (outcomeSet()) return;
-  if (result.typeId() == QMetaType::QVariantMap && DashboardReadinessPolicy::decideOnSnapshotExhausted(readinessProbe(
-                                                       result.toMap())) == DashboardRevealDecision::reveal) {
-    reportDashboardReady();
-  } else {
-    reportLoadFailed(failureReason);
-  }
-}
-
-DashboardReadinessProbe DashboardWebView::Coordinator::readinessProbe(const QVariantMap& result) {
-  const auto boolean = [&](const char* key) {
-    const QVariant value = result.value(QString::fromLatin1(key));
-    return value.typeId() == QMetaType::Bool && value.toBool();
-  };
-  const QVariant readyState = result.value(QStringLiteral("readyState"));
-  return DashboardReadinessProbe{
-      .hasRoot = boolean("hasRoot"),
-      .rootTextLength = intValue(result.value(QStringLiteral("rootTextLength"))),
-      .bodyTextLength = intValue(result.value(QStringLiteral("textLength"))),
-      .readyState = readyState.typeId() == QMetaType::QString ? readyState.toString().toStdString() : std::string(),
-      .webReadyFlag = boolean("ready"),
-  };
-}
-
-bool DashboardWebView::Coordinator::snapshotLooksRendered(const RGBAPixels& pixels) {
-  const int width = std::max(1, pixels.width);
-  const int height = pixels.height;
-  const int columnStep = pixels.width >= 80 ? width / 40 : 1;
-  const int rowStep = height <= 1 ? 1 : std::max(1, height / 32);
-  int samples = 0;
-  int bright = 0;
-  int colourful = 0;
-  int y = 0;
-  do {
-    for (int x = 0; x < width; x += columnStep) {
-      // A pixel outside the bitmap cannot be read and is skipped.
-      if (x >= pixels.width || y >= pixels.height) continue;
-      const size_t offset = static_cast<size_t>(y) * pixels.bytesPerLine + static_cast<size_t>(x) * 4;
-      if (offset + 3 >= pixels.bytes.size()) continue;
-      const double red = pixels.bytes[offset];
-      const double green = pixels.bytes[offset + 1];
-      const double blue = pixels.bytes[offset + 2];
-      ++samples;
-      if (0.2126 * red + 0.7152 * green + 0.0722 * blue > 55) ++bright;
-      if (std::max({red, green, blue}) - std::min({red, green, blue}) > 10) ++colourful;
-    }
-    y += rowStep;
-  } while (y < height);
-  return samples > 0 && bright > 7 && colourful > 3;
-}
-
-bool DashboardWebView::Coordinator::snapshotLooksRendered(const QImage& image) {
-  if (image.isNull()) return false;
-  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-  return snapshotLooksRendered(
-      RGBAPixels{rgba.width(), rgba.height(), static_cast<size_t>(rgba.bytesPerLine()),
-                 std::span<const uint8_t>(rgba.constBits(), static_cast<size_t>(rgba.sizeInBytes()))});
-}
+void DashboardWebView::rewatch() { engine_->coordinator->rewatch(); }
 
 }  // namespace orv
+
+#include "DashboardWebView.moc"

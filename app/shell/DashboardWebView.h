@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QWebEngineView>
 
 #include <chrono>
 #include <cstddef>
@@ -44,11 +45,43 @@ struct DashboardNavigationAction {
 
 enum class DashboardNavigationPolicy { allow, cancel };
 
-// The embedded broker dashboard: the values the main window hands it and the decisions that create
-// and update its page. The page itself belongs to the web engine host.
-struct DashboardWebView {
+struct DashboardWebViewValues;
+
+// The embedded broker dashboard: a web engine view on its own off-the-record profile, showing the
+// local broker's page. The root view builds it with its values and callbacks, hands it later values
+// through `updateInputs` and asks for a new readiness cycle with `rewatch`. Every decision about the
+// page is the coordinator's; this widget only connects it to the engine.
+class DashboardWebView final : public QWebEngineView {
+ public:
   class Coordinator;
 
+  // Takes the callbacks for good: later values never replace them. Without a dialog presenter in
+  // `values`, the page's dialogs are message boxes on the view's window.
+  explicit DashboardWebView(const DashboardWebViewValues& values, QWidget* parent = nullptr);
+  ~DashboardWebView() override;
+  DashboardWebView(const DashboardWebView&) = delete;
+  DashboardWebView& operator=(const DashboardWebView&) = delete;
+
+  // The view's four inputs changed (or may have): reloads, reseeds or refuses as they require.
+  void updateInputs(const QUrl& brokerURL, const std::string& sessionId, bool firstRunCompleted,
+                    bool brokerIdentityVerified);
+  // Starts a new readiness cycle for the page as it stands.
+  void rewatch();
+
+  static std::string sessionSeedScript(const std::string& sessionId);
+  static std::string firstRunCompletionSeedScript(bool completed);
+  static std::string seedScript(const std::string& sessionId, bool firstRunCompleted);
+  static std::string dashboardUpdateScript(const std::string& sessionId, bool firstRunCompleted);
+  // Returns the page's readiness facts as one object.
+  static std::string readinessProbeScript();
+
+ private:
+  struct Engine;
+  std::unique_ptr<Engine> engine_;
+};
+
+// The values the root view gives the dashboard, and the decisions that create and update its page.
+struct DashboardWebViewValues {
   QUrl brokerURL;
   std::string sessionId;
   bool firstRunCompleted = false;
@@ -74,18 +107,11 @@ struct DashboardWebView {
   // The broker URL when the broker is verified and the URL is a trusted loopback address.
   std::optional<QUrl> trustedURL() const;
 
-  std::unique_ptr<Coordinator> makeCoordinator() const;
+  std::unique_ptr<DashboardWebView::Coordinator> makeCoordinator() const;
   // The page was just created: seeds it and starts its first load, or refuses an untrusted URL.
-  void makeNSView(DashboardPage& page, Coordinator& coordinator) const;
+  void makeNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const;
   // The view's values changed: reloads, reseeds or refuses as they require.
-  void updateNSView(DashboardPage& page, Coordinator& coordinator) const;
-
-  static std::string sessionSeedScript(const std::string& sessionId);
-  static std::string firstRunCompletionSeedScript(bool completed);
-  static std::string seedScript(const std::string& sessionId, bool firstRunCompleted);
-  static std::string dashboardUpdateScript(const std::string& sessionId, bool firstRunCompleted);
-  // Returns the page's readiness facts as one object.
-  static std::string readinessProbeScript();
+  void updateNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const;
 };
 
 // Decides for the dashboard page: which navigations it may make, which of its messages and dialogs
@@ -93,7 +119,7 @@ struct DashboardWebView {
 // always later on the main thread, never inside the call that caused the report.
 class DashboardWebView::Coordinator final : public QObject {
  public:
-  explicit Coordinator(const DashboardWebView& view);
+  explicit Coordinator(const DashboardWebViewValues& view);
   ~Coordinator() override;
 
   static constexpr int kCancelledLoadErrorCode = -999;

@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using test::FakeDashboardPage;
 using test::ManualClock;
+using test::RecordingDialogPresenter;
 using Coordinator = DashboardWebView::Coordinator;
 
 // Any port will do: the trust rule judges against the view's identity.
@@ -66,20 +67,10 @@ QImage filled(QColor colour) {
 const QImage kDrawnPage = filled(QColor(200, 100, 50));
 const QImage kDarkPage = filled(QColor(16, 18, 20));
 
-class RecordingDialogPresenter final : public DashboardDialogPresenter {
- public:
-  void present(const DashboardDialogRequest& request, std::function<void(DashboardDialogAnswer)> completion) override {
-    requests.push_back(request);
-    completion(answer);
-  }
-  std::vector<DashboardDialogRequest> requests;
-  DashboardDialogAnswer answer;
-};
-
 class DashboardWebViewTest : public ::testing::Test {
  protected:
-  DashboardWebView makeView() {
-    DashboardWebView made;
+  DashboardWebViewValues makeView() {
+    DashboardWebViewValues made;
     made.brokerURL = kBroker;
     made.brokerIdentityVerified = true;
     const auto record = [this](const char* name) { return [this, name] { events.emplace_back(name); }; };
@@ -122,7 +113,7 @@ class DashboardWebViewTest : public ::testing::Test {
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   std::shared_ptr<RecordingDialogPresenter> presenter = std::make_shared<RecordingDialogPresenter>();
   std::unique_ptr<FakeDashboardPage> page = std::make_unique<FakeDashboardPage>(*clock);
-  DashboardWebView view = makeView();
+  DashboardWebViewValues view = makeView();
   std::unique_ptr<Coordinator> coordinator;
   std::vector<std::string> events;
 };
@@ -255,11 +246,11 @@ TEST_F(DashboardWebViewTest, TrustedViewSeedsLoadsAndWatches) {
 }
 
 TEST_F(DashboardWebViewTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUpdated) {
-  const std::vector<std::pair<const char*, std::function<void(DashboardWebView&)>>> cases = {
-      {"unverified", [](DashboardWebView& made) { made.brokerIdentityVerified = false; }},
-      {"https", [](DashboardWebView& made) { made.brokerURL = QUrl(u"https://127.0.0.1:51234/"_s); }},
-      {"no port", [](DashboardWebView& made) { made.brokerURL = QUrl(u"http://127.0.0.1/"_s); }},
-      {"another host", [](DashboardWebView& made) { made.brokerURL = QUrl(u"http://0.0.0.0:51234/"_s); }},
+  const std::vector<std::pair<const char*, std::function<void(DashboardWebViewValues&)>>> cases = {
+      {"unverified", [](DashboardWebViewValues& made) { made.brokerIdentityVerified = false; }},
+      {"https", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"https://127.0.0.1:51234/"_s); }},
+      {"no port", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"http://127.0.0.1/"_s); }},
+      {"another host", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"http://0.0.0.0:51234/"_s); }},
   };
   for (const auto& [name, untrust] : cases) {
     SCOPED_TRACE(name);

@@ -3,7 +3,10 @@
 #include "app/shell/DashboardPage.h"
 #include "tests/support/ManualClock.h"
 
+#include <QTimer>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +71,23 @@ class FakeDashboardPage final : public DashboardPage {
  private:
   const ManualClock& clock_;
   QUrl url_;
+};
+
+// Shows no dialog: records each request and answers it with `answer`, at once or, as a person
+// would, later from the event loop.
+class RecordingDialogPresenter final : public DashboardDialogPresenter {
+ public:
+  void present(const DashboardDialogRequest& request, std::function<void(DashboardDialogAnswer)> completion) override {
+    requests.push_back(request);
+    if (answerLater) {
+      QTimer::singleShot(50, [completion = std::move(completion), given = answer] { completion(given); });
+    } else {
+      completion(answer);
+    }
+  }
+  std::vector<DashboardDialogRequest> requests;
+  DashboardDialogAnswer answer;
+  bool answerLater = false;
 };
 
 }  // namespace orv::test

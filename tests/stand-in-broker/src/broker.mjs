@@ -2,8 +2,9 @@
 // records it expects. It keeps its vault, connections, agent keys, approvals, proxies and audit
 // log in one owner-only state file, and no credential in the clear. Started by
 // scripts/local-service.mjs with the controller's environment; logs go to its standard output.
+import fs from 'node:fs';
 import http from 'node:http';
-import { ClientGone, HttpError, parseJSONObject, parseTarget, readBody, send } from './http.mjs';
+import { ClientGone, HtmlPage, HttpError, parseJSONObject, parseTarget, readBody, send, sendHtml } from './http.mjs';
 import { Reply, operatorRoutes } from './operator.mjs';
 import { randomId } from './secrets.mjs';
 import {
@@ -76,9 +77,13 @@ function operatorStatus() {
   };
 }
 
+// The dashboard the application shows: one self-contained page, read once.
+const dashboardPage = new HtmlPage(fs.readFileSync(new URL('./dashboard.html', import.meta.url), 'utf8'));
+
 // Routes by method and path; a ":name" segment takes any one segment as a parameter, and
 // `session` marks the routes that need an operator session.
 const routes = [
+  { method: 'GET', path: '/', answer: () => dashboardPage },
   { method: 'GET', path: '/health', answer: () => ({ ok: true, service: SERVICE_NAME, vault: store.vault }) },
   { method: 'GET', path: '/v1/local-posture', answer: posture },
   { method: 'GET', path: '/v1/operator/status', answer: operatorStatus },
@@ -127,7 +132,11 @@ async function handle(request) {
 // A refusal is one line in the log: the method, the status and the answer's text.
 const server = http.createServer((request, response) => {
   handle(request).then(
-    (answer) => (answer instanceof Reply ? send(response, answer.status, answer.record) : send(response, 200, answer)),
+    (answer) => {
+      if (answer instanceof HtmlPage) return sendHtml(response, answer);
+      if (answer instanceof Reply) return send(response, answer.status, answer.record);
+      return send(response, 200, answer);
+    },
     (error) => {
       if (error instanceof ClientGone) return response.destroy();
       if (error instanceof HttpError) {

@@ -109,6 +109,25 @@ export function send(response, status, record, { close = false } = {}) {
   response.end(body);
 }
 
+// A page for a browser rather than a record: answered as HTML.
+export class HtmlPage {
+  constructor(html) {
+    this.html = html;
+  }
+}
+
+export function sendHtml(response, page) {
+  response.writeHead(200, {
+    'content-type': 'text/html; charset=utf-8',
+    'content-length': Buffer.byteLength(page.html),
+    'cache-control': 'no-store',
+    'x-content-type-options': 'nosniff',
+    // Only the application shows the page; no other site may frame it.
+    'x-frame-options': 'DENY',
+  });
+  response.end(page.html);
+}
+
 // Field readers for request bodies: each answers the value or refuses the request with a 400
 // that names the field.
 export function requiredText(body, name) {

@@ -191,7 +191,8 @@ test('unknown routes, wrong methods and foreign host names are refused with an e
   const { service } = await startedBroker(t);
   const cases = [
     [{ path: '/v1/unknown' }, 404],
-    [{ path: '/' }, 404],
+    [{ path: '/dashboard' }, 404],
+    [{ method: 'POST', path: '/' }, 405],
     [{ method: 'DELETE', path: '/health' }, 405],
     [{ method: 'GET', path: '/v1/operator/session' }, 405],
     [{ path: '/health', headers: { host: `attacker.example:${service.port}` } }, 403],
@@ -204,4 +205,18 @@ test('unknown routes, wrong methods and foreign host names are refused with an e
   }
   const viaLocalhost = await request(service.port, { path: '/health', headers: { host: `localhost:${service.port}` } });
   assert.equal(viaLocalhost.status, 200);
+});
+
+test('the root serves the dashboard page without a session, only to the loopback host', async (t) => {
+  const { service } = await startedBroker(t);
+  const page = await request(service.port, { path: '/' });
+  assert.equal(page.status, 200);
+  assert.equal(typeof page.body, 'string');
+  for (const part of ['id="root"', '__orvNativeDashboardReady', "'dashboard-ready'", "surface: 'home'"]) {
+    assert.ok(page.body.includes(part), part);
+  }
+  // Self-contained: nothing is fetched from elsewhere.
+  assert.doesNotMatch(page.body, /<(script|link|img)[^>]+(src|href)=/);
+  const foreign = await request(service.port, { path: '/', headers: { host: `attacker.example:${service.port}` } });
+  assert.equal(foreign.status, 403);
 });
