@@ -61,15 +61,7 @@ class DashboardEngineTest : public ::testing::Test {
     values.brokerURL = brokerURL;
     values.sessionId = sessionId;
     values.brokerIdentityVerified = true;
-    const auto record = [this](const char* name) { return [this, name] { events.emplace_back(name); }; };
-    values.onLoadFailed = record("failed");
-    values.onDashboardPending = record("pending");
-    values.onDashboardReady = record("ready");
-    values.onVaultSecurityUpdated = record("vault-security-updated");
-    values.onOperatorUnlockRequested = record("operator-unlock");
-    values.onVaultResetRequested = record("vault-reset");
-    values.onWebFirstRunCompleted = record("first-run-completed");
-    values.onWebFirstRunReset = record("first-run-reset");
+    test::recordDashboardCallbacks(values, events);
     values.identity.brokerPort = brokerPort;
     values.clock = std::make_shared<ShortStepsClock>();
     values.urlOpener = std::make_shared<test::RecordingURLOpener>();

@@ -73,15 +73,7 @@ class DashboardWebViewTest : public ::testing::Test {
     DashboardWebViewValues made;
     made.brokerURL = kBroker;
     made.brokerIdentityVerified = true;
-    const auto record = [this](const char* name) { return [this, name] { events.emplace_back(name); }; };
-    made.onLoadFailed = record("failed");
-    made.onDashboardPending = record("pending");
-    made.onDashboardReady = record("ready");
-    made.onVaultSecurityUpdated = record("vault-security-updated");
-    made.onOperatorUnlockRequested = record("operator-unlock");
-    made.onVaultResetRequested = record("vault-reset");
-    made.onWebFirstRunCompleted = record("first-run-completed");
-    made.onWebFirstRunReset = record("first-run-reset");
+    test::recordDashboardCallbacks(made, events);
     made.identity.brokerPort = kPort;
     made.clock = clock;
     made.urlOpener = opener;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/DashboardPage.h"
+#include "app/shell/DashboardWebView.h"
 #include "tests/support/ManualClock.h"
 
 #include <QTimer>
@@ -8,9 +9,23 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orv::test {
+
+// Points the view's eight callbacks at `events`, each adding its own name when it fires.
+inline void recordDashboardCallbacks(DashboardWebViewValues& values, std::vector<std::string>& events) {
+  const auto record = [&events](const char* name) { return [&events, name] { events.emplace_back(name); }; };
+  values.onLoadFailed = record("failed");
+  values.onDashboardPending = record("pending");
+  values.onDashboardReady = record("ready");
+  values.onVaultSecurityUpdated = record("vault-security-updated");
+  values.onOperatorUnlockRequested = record("operator-unlock");
+  values.onVaultResetRequested = record("vault-reset");
+  values.onWebFirstRunCompleted = record("first-run-completed");
+  values.onWebFirstRunReset = record("first-run-reset");
+}
 
 // A dashboard page that records what the coordinator asks of it and answers probes and snapshots
 // from values the test sets.
