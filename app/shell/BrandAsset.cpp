@@ -27,32 +27,8 @@ bool isFolder(const std::filesystem::path& path) {
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
-// Names reach file paths (connector ids come from the broker's catalog), so a name that could step out
-// of its folder is a miss rather than a path.
-bool isPlainName(const QString& name) {
-  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-std::optional<QImage> load(const QString& path) {
-  if (!QFileInfo(path).isFile()) return std::nullopt;
-  QImage image = QImageReader(path).read();
-  if (image.isNull()) return std::nullopt;
-  return image;
-}
-
-std::optional<QImage> load(const std::filesystem::path& path) { return load(QString::fromStdString(path.string())); }
-
-// A vector image at the size its document declares.
-std::optional<QImage> loadSVG(const QString& path) {
-  if (!QFileInfo(path).isFile()) return std::nullopt;
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return std::nullopt;
-  QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  renderer.render(&painter);
-  return image;
+std::optional<QImage> load(const std::filesystem::path& path) {
+  return readImageFile(QString::fromStdString(path.string()));
 }
 
 // The folder a bundle keeps its resources in: Contents/Resources when it has one, else its own folder.
@@ -72,13 +48,36 @@ std::vector<std::filesystem::path> candidateBundles(const BrandAssetLocations& l
 
 }  // namespace
 
+bool isPlainName(const QString& name) {
+  return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+         !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+std::optional<QImage> readImageFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QImage image = QImageReader(path).read();
+  if (image.isNull()) return std::nullopt;
+  return image;
+}
+
+std::optional<QImage> readSVGFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) return std::nullopt;
+  QSvgRenderer renderer(path);
+  if (!renderer.isValid() || renderer.defaultSize().isEmpty()) return std::nullopt;
+  QImage image(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  renderer.render(&painter);
+  return image;
+}
+
 std::optional<QImage> image(const QString& name, const BrandAssetLocations& locations) {
   if (!isPlainName(name)) return std::nullopt;
   const std::string file = (name + QLatin1String(".png")).toStdString();
   if (!locations.namedImagesFolder.isEmpty()) {
     const QString base = locations.namedImagesFolder + QLatin1Char('/') + name;
-    if (auto found = load(base + QLatin1String(".png"))) return found;
-    if (auto found = loadSVG(base + QLatin1String(".svg"))) return found;
+    if (auto found = readImageFile(base + QLatin1String(".png"))) return found;
+    if (auto found = readSVGFile(base + QLatin1String(".svg"))) return found;
   }
   // The named-image lookup also finds the main bundle's own images, ahead of the resource bundles; a
   // later look at the same file could find nothing new, so there is none.

@@ -35,6 +35,15 @@ std::optional<QImage> image(const QString& name,
 std::optional<QImage> connectorLogo(const QString& connectorId,
                                     const BrandAssetLocations& locations = BrandAssetLocations::application());
 
+// The pieces the image lookups share.
+// Names reach file paths (connector ids come from the broker's catalog): true for a name that stays one
+// file name in its folder (not empty, ".", "..", and without "/" or NUL).
+bool isPlainName(const QString& name);
+// The image in the file at `path`, when it is a file that reads as one.
+std::optional<QImage> readImageFile(const QString& path);
+// A vector image at the size its document declares, when `path` is a file that renders.
+std::optional<QImage> readSVGFile(const QString& path);
+
 }  // namespace BrandAsset
 
 }  // namespace orv
