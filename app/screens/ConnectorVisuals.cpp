@@ -52,4 +52,8 @@ std::string_view fallbackIcon(std::string_view connectorId) {
   return found == std::end(kIcons) ? genericIcon : found->second;
 }
 
+bool isProofBacked(std::string_view connectorId) {
+  return std::ranges::find(proofBackedConnectorIDs, connectorId) != proofBackedConnectorIDs.end();
+}
+
 }  // namespace orv::ConnectorVisuals

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace orv {
@@ -12,6 +13,12 @@ inline constexpr std::string_view genericIcon = "app.connected.to.app.below.fill
 
 // The table's symbol for `connectorId`, compared exactly (case included); else `genericIcon`.
 std::string_view fallbackIcon(std::string_view connectorId);
+
+// The apps this version can connect and that count as proof-backed, in display order. Ids are
+// compared exactly, case included.
+inline constexpr std::array<std::string_view, 3> proofBackedConnectorIDs{"github", "telegram", "gmail"};
+
+bool isProofBacked(std::string_view connectorId);
 
 }  // namespace ConnectorVisuals
 

@@ -24,6 +24,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -52,6 +55,15 @@ TEST(ConnectorVisuals, GivesEachKnownIdItsSymbolAndEveryOtherIdTheGenericOne) {
       {"posthog", "chart.xyaxis.line"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConnectorVisuals::fallbackIcon(c.id), c.symbol) << c.id;
+
+  // Only the three proof-backed ids count, compared exactly.
+  for (const auto& [id, backed] : std::vector<std::pair<std::string_view, bool>>{{"github", true},
+                                                                                 {"telegram", true},
+                                                                                 {"gmail", true},
+                                                                                 {"GitHub", false},
+                                                                                 {"github-copilot", false},
+                                                                                 {"", false}})
+    EXPECT_EQ(ConnectorVisuals::isProofBacked(id), backed) << id;
 
   // Every symbol of the table is one the application draws, not the placeholder.
   const char* ids[] = {"github",
