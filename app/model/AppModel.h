@@ -16,6 +16,7 @@
 #include "app/model/Cancellation.h"
 #include "app/model/ModelLoop.h"
 #include "app/model/Observable.h"
+#include "app/model/SetupStepSummary.h"
 #include "app/model/StatusBanner.h"
 #include "app/service/LocalServiceStartPhase.h"
 #include "app/service/LocalServiceStatus.h"
@@ -396,6 +397,18 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   std::string localServiceStatusDetail() const;
   std::string serviceRootDisplay() const;
   std::string serviceBuildSummary() const;
+
+  // Overview guidance (AppModelSetupSteps.cpp): the five setup steps in their fixed order, the step to
+  // do next (the first next, else the first blocked, else the last), the app to suggest connecting
+  // and whether the first-run layout shows; all computed afresh on every read.
+  std::vector<SetupStepSummary> setupSteps() const;
+  std::optional<SetupStepSummary> nextSetupStep() const;
+  std::optional<ConnectorSummary> recommendedUnconnectedConnector() const;
+  bool shouldShowOverviewOnboarding() const;
+  // Legacy keychain trust of the approval card (AppModelKeychainTrust.cpp). The repair re-trusts the
+  // operator unlock item; outside legacy mode or without a ready service it only sets its message.
+  std::string keychainApprovalGuidance() const;
+  QCoro::Task<void> repairOperatorKeychainTrust();
 
  private:
   friend struct test::AppModelTestAccess;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/broker/AuditRecords.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <string>
+
+namespace orv {
+
+// What one audit row shows of its event.
+struct AuditRowContent {
+  // "#" and the plain decimal sequence, no digit grouping.
+  std::string sequence{};
+  std::string action{};
+  std::string decision{};
+  // The check for exactly "allow" in success green, else the warning triangle in amber.
+  std::string decisionSymbol{};
+  QColor decisionTint{};
+  // The hash's first 10 characters, or all of a shorter one.
+  std::string hashPrefix{};
+
+  friend bool operator==(const AuditRowContent&, const AuditRowContent&) = default;
+
+  static AuditRowContent of(const AuditEvent& event);
+};
+
+// One compact row of the audit chain: sequence, action, decision with its symbol and the start of the
+// event's hash, on a faint rounded background. Broker texts are shown as plain text. Parts:
+// "orv-audit-row-sequence", "orv-audit-row-action", "orv-audit-row-decision", "orv-audit-row-hash".
+class AuditRowView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AuditRowView(const AuditEvent& event, QWidget* parent = nullptr);
+
+  const AuditRowContent& content() const { return content_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AuditRowContent content_;
+};
+
+}  // namespace orv
