@@ -259,8 +259,7 @@ class AppChipButton : public QAbstractButton {
     // One line: a long name is cut at the chip's edge rather than widening the grid's columns.
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setMinimumWidth(0);
-    row->addWidget(name);
-    row->addStretch(1);
+    row->addWidget(name, 1);
     for (QWidget* child : {static_cast<QWidget*>(logo), static_cast<QWidget*>(name)}) {
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

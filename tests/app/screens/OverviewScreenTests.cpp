@@ -339,6 +339,9 @@ TEST_F(OverviewScreenTest, EverythingDoneListsLinkedAppsAndTheLastFiveEvents) {
   auto* unknown = find<QAbstractButton>(u"orv-overview-chip-my--cool-APP:me"_s);
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->accessibleName(), u"My Cool APP"_s);
+  auto* name = unknown->findChild<QLabel*>(u"orv-overview-chip-name"_s);
+  EXPECT_EQ(name->text(), u"My Cool APP"_s);
+  EXPECT_GT(name->width(), name->fontMetrics().horizontalAdvance(name->text()));
   unknown->click();
   EXPECT_EQ(selection.value(), SidebarItem::home());
   EXPECT_EQ(model().selectedConnectorID(), std::nullopt);
@@ -354,8 +357,7 @@ TEST_F(OverviewScreenTest, EverythingDoneListsLinkedAppsAndTheLastFiveEvents) {
   EXPECT_EQ(top(4), top(0));
   shown.resize(420, 1500);
   test::settleLayouts();
-  EXPECT_GT(top(4), top(0)) << grid->width() << " screen " << shown.width() << " col "
-                            << shown.findChild<QWidget*>(u"orv-screen-column"_s)->width();
+  EXPECT_GT(top(4), top(0));
 
   find<QAbstractButton>(u"orv-overview-chip-github:work"_s)->click();
   EXPECT_EQ(model().selectedConnectorID(), std::optional<std::string>("github"));
