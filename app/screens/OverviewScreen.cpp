@@ -125,19 +125,38 @@ LabelButton* button(std::string_view title, std::string_view systemImage, LabelB
   return made;
 }
 
-// The row of an amber card: the symbol, then the title over its explanation.
-QHBoxLayout* cardHeaderRow(std::string_view symbolName, QLabel* title, QLabel* detail) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(10);
+// An amber card of the Home screen: a row with the symbol and the title over its explanation, then a row
+// of buttons (filled by the caller, a stretch after them), then whatever the caller adds to `column`.
+struct AmberCard {
+  ORVCard* card;
+  QLabel* detail;
+  QHBoxLayout* buttons;
+  QVBoxLayout* column;
+};
+
+AmberCard amberCard(std::string_view symbolName, std::string_view title, const char* detailName, const char* cardName) {
+  QVBoxLayout* layout = nullptr;
+  QWidget* inner = column(12, nullptr, &layout);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(10);
   SymbolImage* mark = symbol(symbolName, TextStyle::title3, BrandPalette::amber);
   mark->setAccessibleName(QString());
-  row->addWidget(mark, 0, Qt::AlignTop);
+  header->addWidget(mark, 0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  texts->addWidget(title);
+  texts->addWidget(styledLabel(qtext(title), textFont(TextStyle::headline), BrandPalette::textPrimary));
+  QLabel* detail = wrapping(QString(), TextStyle::subheadline, BrandPalette::textSecondary, detailName);
   texts->addWidget(detail);
-  row->addLayout(texts, 1);
-  return row;
+  header->addLayout(texts, 1);
+  layout->addLayout(header);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+  auto* card = new ORVCard({.padding = 16, .tint = BrandPalette::amber}, inner);
+  card->setObjectName(QString::fromLatin1(cardName));
+  card->hide();
+  return {card, detail, buttons, layout};
 }
 
 // One marker of the setup strip: a 30-point circle with the state's symbol, the title and the detail.
@@ -522,26 +541,17 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
 
   // 3. The recovery card.
   {
-    QVBoxLayout* layout = nullptr;
-    QWidget* inner = column(12, nullptr, &layout);
-    QLabel* title = styledLabel(qtext(recoveryTitle), textFont(TextStyle::headline), BrandPalette::textPrimary);
-    recoveryDetail_ =
-        wrapping(QString(), TextStyle::subheadline, BrandPalette::textSecondary, "orv-overview-recovery-detail");
-    layout->addLayout(cardHeaderRow(recoverySymbol, title, recoveryDetail_));
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    const AmberCard recovery =
+        amberCard(recoverySymbol, recoveryTitle, "orv-overview-recovery-detail", "orv-overview-recovery");
+    recoveryCard_ = recovery.card;
+    recoveryDetail_ = recovery.detail;
     LabelButton* logs = button(openLogs, openLogsSymbol, {}, "orv-overview-open-logs");
     logs->setToolTip(qtext(openLogsHelp));
     LabelButton* debug = button(copyDebugInfo, copyDebugInfoSymbol, {}, "orv-overview-copy-debug");
     debug->setToolTip(qtext(copyDebugInfoHelp));
-    buttons->addWidget(logs);
-    buttons->addWidget(debug);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    layout->addWidget(wrapping(qtext(stillStuck), TextStyle::caption, BrandPalette::textTertiary));
-    recoveryCard_ = new ORVCard({.padding = 16, .tint = BrandPalette::amber}, inner);
-    recoveryCard_->setObjectName(QStringLiteral("orv-overview-recovery"));
-    recoveryCard_->hide();
+    recovery.buttons->insertWidget(0, logs);
+    recovery.buttons->insertWidget(1, debug);
+    recovery.column->addWidget(wrapping(qtext(stillStuck), TextStyle::caption, BrandPalette::textTertiary));
     content->addWidget(recoveryCard_);
     connect(logs, &QPushButton::clicked, this, [this] {
       // Whether the desktop could open it is not reported back.
@@ -552,31 +562,23 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
 
   // 4. The approval card.
   {
-    QVBoxLayout* layout = nullptr;
-    QWidget* inner = column(12, nullptr, &layout);
-    QLabel* title = styledLabel(qtext(approvalTitle), textFont(TextStyle::headline), BrandPalette::textPrimary);
-    approvalGuidance_ =
-        wrapping(QString(), TextStyle::subheadline, BrandPalette::textSecondary, "orv-overview-approval-guidance");
-    layout->addLayout(cardHeaderRow(approvalSymbol, title, approvalGuidance_));
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
+    const AmberCard approval =
+        amberCard(approvalSymbol, approvalTitle, "orv-overview-approval-guidance", "orv-overview-approval");
+    approvalCard_ = approval.card;
+    approvalGuidance_ = approval.detail;
     approvalUnlock_ = button(approvalUnlock, approvalUnlockSymbol,
                              {.style = LabelButtonStyle::borderedProminent, .tint = BrandPalette::accent},
                              "orv-overview-approval-unlock");
     approvalUnlock_->setToolTip(qtext(approvalUnlockHelp));
     approvalRepair_ = button(approvalRepair, approvalRepairSymbol, {}, "orv-overview-approval-repair");
     approvalRepair_->setToolTip(qtext(approvalRepairHelp));
-    buttons->addWidget(approvalUnlock_);
-    buttons->addWidget(approvalRepair_);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    approval.buttons->insertWidget(0, approvalUnlock_);
+    approval.buttons->insertWidget(1, approvalRepair_);
     approvalMessage_ =
         wrapping(QString(), TextStyle::caption, BrandPalette::textTertiary, "orv-overview-approval-message");
+    approvalMessage_->setMaximumHeight(approvalMessage_->fontMetrics().lineSpacing() * 2);
     approvalMessage_->hide();
-    layout->addWidget(approvalMessage_);
-    approvalCard_ = new ORVCard({.padding = 16, .tint = BrandPalette::amber}, inner);
-    approvalCard_->setObjectName(QStringLiteral("orv-overview-approval"));
-    approvalCard_->hide();
+    approval.column->addWidget(approvalMessage_);
     content->addWidget(approvalCard_);
     connect(approvalUnlock_, &QPushButton::clicked, this, [this] { model_.unlockOperatorSession(); });
     connect(approvalRepair_, &QPushButton::clicked, this, [this] { model_.repairOperatorKeychainTrust(); });

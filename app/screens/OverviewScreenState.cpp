@@ -5,8 +5,9 @@
 #include "app/screens/ConnectorVisuals.h"
 #include "app/shell/BrandPalette.h"
 
+#include <QString>
+
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 namespace orv {
@@ -337,10 +338,11 @@ std::string OverviewScreenState::connectorName(const std::vector<ConnectorSummar
   while (start <= connectorId.size()) {
     const size_t end = std::min(connectorId.find('-', start), connectorId.size());
     if (end > start) {
-      std::string piece = connectorId.substr(start, end - start);
-      piece[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece[0])));
+      // The first character upper-cased, whatever its script; the rest kept as it is.
+      const QString piece = QString::fromStdString(connectorId.substr(start, end - start));
+      const qsizetype first = piece.at(0).isHighSurrogate() && piece.size() > 1 ? 2 : 1;
       if (!name.empty()) name += ' ';
-      name += piece;
+      name += (piece.left(first).toUpper() + piece.mid(first)).toStdString();
     }
     start = end + 1;
   }

@@ -541,6 +541,7 @@ TEST(OverviewScreenState, ConnectedAppsShowLinkedAccountsUpToEight) {
 
   EXPECT_EQ(State::connectorName({}, "my--cool-APP"), "My Cool APP");
   EXPECT_EQ(State::connectorName({}, "-lead-"), "Lead");
+  EXPECT_EQ(State::connectorName({}, "élan-vital"), "Élan Vital");
   EXPECT_EQ(State::connectorName({}, ""), "");
   EXPECT_EQ(State::connectorName({app("x", "First"), app("x", "Second")}, "x"), "First");
 }
