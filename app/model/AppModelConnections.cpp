@@ -105,7 +105,8 @@ QCoro::Task<void> AppModel::linkSheetSteps() {
   QCoro::Task<bool> link = linkAPIKey(connectAccountID(), connectAlias(), connectSecret(), connectAuthModeID());
   const bool linked = co_await std::move(link);
   if (!alive) co_return;
-  if (linked) closeConnectSheet();
+  // The answer may come after the user opened another app's form: that form and its typed key stay.
+  if (linked && connectorConnectSheetID() == connector->id) closeConnectSheet();
   removeRunningAction(key);
 }
 
@@ -153,7 +154,8 @@ QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std:
   }
   if (!alive) co_return false;
   if (failure) {
-    connectError = *failure;
+    // Shown in the form only while the form is still this connector's; the status line always.
+    if (connectorConnectSheetID() == connector->id) connectError = *failure;
     fail(*failure);
     co_return false;
   }
@@ -161,7 +163,9 @@ QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std:
   apiKeyValue = "";
   co_await refresh();
   if (!alive) co_return false;
-  co_await checkSelectedHealth(account);
+  // The check acts on the selected connector: once another app is selected it would ask that app
+  // about this account, so the account's check is left out then.
+  if (selectedConnectorID() == connector->id) co_await checkSelectedHealth(account);
   co_return true;
 }
 

@@ -8,9 +8,11 @@
 #include "support/JSON.h"
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +23,10 @@ class BrokerDouble {
  public:
   BrokerDouble() {
     server_.setHandler([this](const httplib::Request& request, httplib::Response& response) {
-      const std::lock_guard lock(mutex_);
-      const auto answer = answers_.find(request.method + " " + request.path);
+      std::unique_lock lock(mutex_);
+      const std::string route = request.method + " " + request.path;
+      released_.wait(lock, [&] { return closing_ || !heldBack_.contains(route); });
+      const auto answer = answers_.find(route);
       if (answer == answers_.end()) {
         response.status = 404;
         return;
@@ -32,7 +36,32 @@ class BrokerDouble {
     });
   }
 
+  // Lets every request still held back go, so the server can stop.
+  ~BrokerDouble() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+    }
+    released_.notify_all();
+  }
+  BrokerDouble(const BrokerDouble&) = delete;
+  BrokerDouble& operator=(const BrokerDouble&) = delete;
+
   int port() const { return server_.port(); }
+
+  // Requests to `route` ("METHOD /path") are received and recorded but not answered until `release`.
+  void holdBack(const std::string& route) {
+    const std::lock_guard lock(mutex_);
+    heldBack_.insert(route);
+  }
+  // Answers the held requests to `route` with what `answer` set for it by then.
+  void release(const std::string& route) {
+    {
+      const std::lock_guard lock(mutex_);
+      heldBack_.erase(route);
+    }
+    released_.notify_all();
+  }
 
   // `route` is "GET /path" or "POST /path".
   void answer(const std::string& route, int status, std::string body) {
@@ -101,6 +130,9 @@ class BrokerDouble {
 
  private:
   mutable std::mutex mutex_;
+  std::condition_variable released_;
+  std::set<std::string> heldBack_;
+  bool closing_ = false;
   std::map<std::string, std::pair<int, std::string>> answers_;
   LoopbackHttpServer server_;
 };

@@ -5,6 +5,7 @@
 #include "tests/support/RunTask.h"
 
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,74 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
   EXPECT_EQ(broker.count("POST /v1/credentials/github"), 1u);
   EXPECT_EQ(broker.count("GET /v1/connections/github/default/health"), 1u);
   EXPECT_EQ(broker.count("POST /v1/connections/github/default/revoke"), 1u);
+}
+
+TEST_F(ConnectionOperations, ALateLinkAnswerLeavesAnotherAppsFormAloneAndChecksOnlyTheLinkedApp) {
+  ConnectorSummary telegram = test::connectorRecord("telegram");
+  telegram.displayName = "Telegram";
+  telegram.authType = "api_key";
+  model().connectors = {github(), telegram};
+  const std::string credentials = "POST /v1/credentials/github";
+  const std::string githubHealth = "GET /v1/connections/github/work/health";
+  enum class Meanwhile { openAnotherApp, cancelTheForm };
+  const struct {
+    const char* name;
+    Meanwhile meanwhile;
+    bool accepted;
+    size_t githubChecks;
+  } cases[] = {
+      {"another app opened, accepted", Meanwhile::openAnotherApp, true, 0},
+      {"another app opened, refused", Meanwhile::openAnotherApp, false, 0},
+      // The linked app stays selected, so its new account is still checked.
+      {"form cancelled, accepted", Meanwhile::cancelTheForm, true, 1},
+      {"form cancelled, refused", Meanwhile::cancelTheForm, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t sent = broker.requests().size();
+    const size_t checksBefore = broker.count(githubHealth);
+    const size_t postsBefore = broker.count(credentials);
+    const size_t refreshesBefore = broker.count("GET /health");
+    if (c.accepted) {
+      acceptLink("github", "work");
+    } else {
+      broker.answer(credentials, 400, R"({"error":"Credential validation failed"})");
+    }
+    model().beginConnect(github());
+    model().connectAccountID = "work";
+    model().connectSecret = "ghp_1";
+    broker.holdBack(credentials);
+    QCoro::Task<void> link = model().linkSheetAPIKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broker.count(credentials) == postsBefore + 1; }, 5000));
+
+    if (c.meanwhile == Meanwhile::openAnotherApp) {
+      model().beginConnect(telegram);
+      model().connectSecret = "tg_typed";
+    } else {
+      model().closeConnectSheet();
+    }
+    broker.release(credentials);
+    test::runTask(std::move(link));
+
+    EXPECT_EQ(broker.count(githubHealth) - checksBefore, c.githubChecks);
+    for (const std::string& route : broker.routes(sent)) EXPECT_EQ(route.find("telegram"), std::string::npos) << route;
+    if (c.meanwhile == Meanwhile::openAnotherApp) {
+      EXPECT_EQ(model().connectorConnectSheetID(), "telegram");
+      EXPECT_EQ(model().connectSecret(), "tg_typed");
+      EXPECT_EQ(model().selectedConnectorID(), "telegram");
+    } else {
+      EXPECT_FALSE(model().connectorConnectSheetID());
+    }
+    EXPECT_EQ(model().connectError(), "");
+    // An accepted link still refreshes the lists.
+    EXPECT_EQ(broker.count("GET /health") - refreshesBefore, c.accepted ? 1u : 0u);
+    if (!c.accepted) {
+      // The refusal still reaches the status line and the error banner.
+      EXPECT_EQ(model().statusMessage(), rejectedKeyText);
+      EXPECT_EQ(model().statusBanner()->kind, StatusBanner::Kind::error);
+    }
+    EXPECT_TRUE(model().runningActions().empty());
+  }
 }
 
 }  // namespace
