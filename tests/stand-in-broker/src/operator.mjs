@@ -185,6 +185,27 @@ export function operatorRoutes({ store, log }) {
     return key;
   }
 
+  // The agent launcher's read-only check of the key it holds, answered without a session: whether an
+  // active key has the presented key's digest. Every stored digest is compared in constant time and
+  // the search never stops early, so the answer's timing tells nothing about the stored keys; neither
+  // the key nor a digest is logged.
+  function checkKey(context) {
+    const match = /^Bearer (\S+)$/.exec(context.headers.authorization ?? '');
+    if (match === null) throw new HttpError(401, 'An agent key is required as a bearer token');
+    const presented = Buffer.from(sha256(match[1]), 'hex');
+    let found;
+    for (const entry of state.keys) {
+      const stored = Buffer.from(entry.keyDigest, 'hex');
+      if (stored.length === presented.length && crypto.timingSafeEqual(stored, presented) && found === undefined) {
+        found = entry;
+      }
+    }
+    const accepted = found?.status === 'active';
+    log(`agent key check ${accepted ? 'accepted' : 'refused'}`);
+    if (accepted) return { accepted: true, agentId: found.agentId };
+    return { accepted: false, reason: found === undefined ? 'Unknown agent key' : 'Agent key is not active' };
+  }
+
   // Reads run at once; any other tool is held for the operator's decision.
   function execute(context) {
     const { body } = context;
@@ -404,6 +425,7 @@ export function operatorRoutes({ store, log }) {
     read('/v1/master-keys', () => ({ keys: state.keys.map(withoutDigest) })),
     write('/v1/master-keys', createKey),
     write('/v1/master-keys/:id/revoke', revokeKey),
+    { method: 'POST', path: '/v1/master-keys/check', answer: checkKey },
     write('/v1/killswitch', setKillSwitch),
     { method: 'POST', path: '/v1/execute', answer: execute },
     read('/v1/approvals', (context) => ({ approvals: pendingApprovals(context) })),
