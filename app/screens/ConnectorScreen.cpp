@@ -180,7 +180,7 @@ void ConnectorScreen::render() {
 void ConnectorScreen::replaceHeader(const ConnectorHeaderState& header) {
   QWidget* card = headerCard(header);
   if (header_) {
-    scaffold_->contentLayout()->replaceWidget(header_, card);
+    delete scaffold_->contentLayout()->replaceWidget(header_, card);
     retire(header_);
   } else {
     scaffold_->contentLayout()->insertWidget(0, card);
