@@ -7,6 +7,7 @@
 #include "app/shell/LabelButton.h"
 #include "app/shell/ORVBadge.h"
 #include "support/Environment.h"
+#include "tests/app/screens/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-class AgentKeysEndToEnd : public ::testing::Test {
+class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving {
  protected:
   ~AgentKeysEndToEnd() override {
     // The screen first, then the model; the stand-in then stops its broker, whatever the test did.
@@ -72,18 +73,8 @@ class AgentKeysEndToEnd : public ::testing::Test {
     ASSERT_EQ(model->connectedAccountsCount(), 1);
   }
 
-  AgentKeysScreen& show() {
-    screen = std::make_unique<AgentKeysScreen>(*model);
-    screen->resize(960, 1200);
-    screen->show();
-    settle();
-    return *screen;
-  }
+  AgentKeysScreen& show() { return showScreen(*model, 1200); }
 
-  static void settle() {
-    for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
@@ -92,8 +83,6 @@ class AgentKeysEndToEnd : public ::testing::Test {
     return reached;
   }
 
-  LabelButton* button(const QString& name) const { return screen->findChild<LabelButton*>(name); }
-  QString title(const QString& name) const { return button(name) ? button(name)->label()->text() : QString(); }
   QString badge() const {
     const auto* found = screen->findChild<ORVBadge*>(u"orv-handoff-badge"_s);
     return found ? found->title() : QString();
@@ -108,7 +97,6 @@ class AgentKeysEndToEnd : public ::testing::Test {
   test::AppModelFakes fakes;
   std::optional<test::StandInService> standIn;
   std::unique_ptr<AppModel> model;
-  std::unique_ptr<AgentKeysScreen> screen;
 };
 
 TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
