@@ -51,7 +51,8 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
     fakes.bundle = standIn->bundle();
     if (const char* path = std::getenv("PATH")) fakes.environment["PATH"] = path;
     AppModelCollaborators collaborators = fakes.collaborators();
-    collaborators.clock = std::make_shared<test::FastClock>(10);
+    // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
+    collaborators.clock = std::make_shared<test::FastClock>(5);
     collaborators.localService = makeControllerServiceRunner(standIn->controller());
     collaborators.portProber = makeLoopbackPortProber();
     collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
@@ -150,8 +151,9 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   // "Copy agent setup" puts the MCP configuration on the clipboard, never the key.
   const int64_t copies = model->agentSetupCopySeq();
   button(u"orv-handoff-copy"_s)->click();
-  ASSERT_TRUE(waitFor([&] { return model->agentSetupCopySeq() == copies + 1 && !busy(); })) << model->statusMessage();
-  EXPECT_EQ(title(u"orv-handoff-copy"_s), u"Copied ✓"_s);
+  ASSERT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copied ✓"_s; })) << model->statusMessage();
+  EXPECT_EQ(model->agentSetupCopySeq(), copies + 1);
+  test::saveScreenshot(*screen, u"agent-keys-end-to-end-copied"_s);
   ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
   const QString copied = fakes.clipboard->texts.last();
   EXPECT_FALSE(fakes.clipboard->sensitiveFlags.last());
@@ -161,7 +163,8 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   const std::string key = store.readOrvane("hermes-tolve-orv");
   ASSERT_FALSE(key.empty());
   for (const QString& text : fakes.clipboard->texts) EXPECT_FALSE(text.contains(QString::fromStdString(key)));
-  test::saveScreenshot(*screen, u"agent-keys-end-to-end-copied"_s);
+  // The flash ends on its own.
+  EXPECT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copy agent setup"_s && !busy(); }));
 }
 
 }  // namespace
