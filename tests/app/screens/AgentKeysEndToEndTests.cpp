@@ -7,6 +7,7 @@
 #include "app/shell/LabelButton.h"
 #include "app/shell/ORVBadge.h"
 #include "support/Environment.h"
+#include "tests/app/screens/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-class AgentKeysEndToEnd : public ::testing::Test {
+class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving {
  protected:
   ~AgentKeysEndToEnd() override {
     // The screen first, then the model; the stand-in then stops its broker, whatever the test did.
@@ -50,7 +51,8 @@ class AgentKeysEndToEnd : public ::testing::Test {
     fakes.bundle = standIn->bundle();
     if (const char* path = std::getenv("PATH")) fakes.environment["PATH"] = path;
     AppModelCollaborators collaborators = fakes.collaborators();
-    collaborators.clock = std::make_shared<test::FastClock>(10);
+    // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
+    collaborators.clock = std::make_shared<test::FastClock>(5);
     collaborators.localService = makeControllerServiceRunner(standIn->controller());
     collaborators.portProber = makeLoopbackPortProber();
     collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
@@ -72,18 +74,8 @@ class AgentKeysEndToEnd : public ::testing::Test {
     ASSERT_EQ(model->connectedAccountsCount(), 1);
   }
 
-  AgentKeysScreen& show() {
-    screen = std::make_unique<AgentKeysScreen>(*model);
-    screen->resize(960, 1200);
-    screen->show();
-    settle();
-    return *screen;
-  }
+  AgentKeysScreen& show() { return showScreen(*model, 1200); }
 
-  static void settle() {
-    for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
@@ -92,8 +84,6 @@ class AgentKeysEndToEnd : public ::testing::Test {
     return reached;
   }
 
-  LabelButton* button(const QString& name) const { return screen->findChild<LabelButton*>(name); }
-  QString title(const QString& name) const { return button(name) ? button(name)->label()->text() : QString(); }
   QString badge() const {
     const auto* found = screen->findChild<ORVBadge*>(u"orv-handoff-badge"_s);
     return found ? found->title() : QString();
@@ -108,7 +98,6 @@ class AgentKeysEndToEnd : public ::testing::Test {
   test::AppModelFakes fakes;
   std::optional<test::StandInService> standIn;
   std::unique_ptr<AppModel> model;
-  std::unique_ptr<AgentKeysScreen> screen;
 };
 
 TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
@@ -162,8 +151,9 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   // "Copy agent setup" puts the MCP configuration on the clipboard, never the key.
   const int64_t copies = model->agentSetupCopySeq();
   button(u"orv-handoff-copy"_s)->click();
-  ASSERT_TRUE(waitFor([&] { return model->agentSetupCopySeq() == copies + 1 && !busy(); })) << model->statusMessage();
-  EXPECT_EQ(title(u"orv-handoff-copy"_s), u"Copied ✓"_s);
+  ASSERT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copied ✓"_s; })) << model->statusMessage();
+  EXPECT_EQ(model->agentSetupCopySeq(), copies + 1);
+  test::saveScreenshot(*screen, u"agent-keys-end-to-end-copied"_s);
   ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
   const QString copied = fakes.clipboard->texts.last();
   EXPECT_FALSE(fakes.clipboard->sensitiveFlags.last());
@@ -173,7 +163,8 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   const std::string key = store.readOrvane("hermes-tolve-orv");
   ASSERT_FALSE(key.empty());
   for (const QString& text : fakes.clipboard->texts) EXPECT_FALSE(text.contains(QString::fromStdString(key)));
-  test::saveScreenshot(*screen, u"agent-keys-end-to-end-copied"_s);
+  // The flash ends on its own.
+  EXPECT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copy agent setup"_s && !busy(); }));
 }
 
 }  // namespace

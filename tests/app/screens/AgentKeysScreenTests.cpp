@@ -15,6 +15,7 @@
 #include "app/shell/LabelButton.h"
 #include "app/shell/ORVBadge.h"
 #include "app/shell/SymbolImage.h"
+#include "tests/app/screens/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/ManualClock.h"
@@ -61,7 +62,7 @@ AgentHandoffVerificationStep step(AgentHandoffVerificationStep::Kind kind, bool 
   return {kind, ok, "Check", std::move(detail)};
 }
 
-class AgentKeysScreenTest : public ::testing::Test {
+class AgentKeysScreenTest : public ::testing::Test, protected test::AgentKeysScreenDriving {
  protected:
   AgentKeysScreenTest() {
     AppModelCollaborators collaborators = fakes.collaborators();
@@ -82,32 +83,7 @@ class AgentKeysScreenTest : public ::testing::Test {
     model->connections = std::vector<ConnectionSummary>{link("github")};
   }
 
-  AgentKeysScreen& show() {
-    screen = std::make_unique<AgentKeysScreen>(*model);
-    screen->resize(960, 1100);
-    screen->show();
-    settle();
-    return *screen;
-  }
-
-  static void settle() {
-    for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
-
-  template <typename T = QWidget>
-  T* control(const QString& name) const {
-    return screen->findChild<T*>(name);
-  }
-  bool shown(const QString& name) const {
-    const QWidget* widget = control(name);
-    return widget && widget->isVisibleTo(screen.get());
-  }
-  LabelButton* button(const QString& name) const { return control<LabelButton>(name); }
-  QString title(const QString& name) const {
-    const LabelButton* found = button(name);
-    return found ? found->label()->text() : QString();
-  }
+  AgentKeysScreen& show() { return showScreen(*model, 1100); }
   // The cards under the header, in their layout's order.
   std::vector<std::string> cards() const {
     std::vector<std::string> names;
@@ -136,7 +112,6 @@ class AgentKeysScreenTest : public ::testing::Test {
   std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
   test::AppModelFakes fakes;
   std::unique_ptr<AppModel> model;
-  std::unique_ptr<AgentKeysScreen> screen;
 };
 
 TEST_F(AgentKeysScreenTest, TheGatesChooseBetweenTheNoticeAndTheCards) {
