@@ -88,8 +88,9 @@ class AppModel final : public QObject, private ChangeAnnouncer {
  public:
   // ===== Observable state
 
-  Observable<QUrl> brokerURL{*this, "brokerURL",
-                             QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
+  // A new address drops the verified peer and the session (see brokerURLDidSet).
+  Observable<QUrl> brokerURL{*this, "brokerURL", QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL)),
+                             [this](const QUrl& previous) { brokerURLDidSet(previous); }};
   Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
   Observable<std::vector<ConnectorSummary>> connectors{*this, "connectors", {}};
   Observable<std::vector<ApprovalSummary>> approvals{*this, "approvals", {}};
@@ -416,6 +417,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
 
   // --- Status line (AppModel.cpp).
   void statusMessageDidSet(const std::string& previous);
+  void brokerURLDidSet(const QUrl& previous);
   void publishBanner(const std::string& message);
   // Reports a failure: the banner is of the error kind (none when the line already shows the text).
   void fail(const std::string& message);

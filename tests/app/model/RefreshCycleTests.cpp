@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <sys/stat.h>
 
 namespace orv {
@@ -46,6 +48,40 @@ class RefreshCycleTest : public test::ModelWithBroker {
     return ran;
   }
 };
+
+TEST_F(RefreshCycleTest, ANewBrokerAddressIsCheckedAgainBeforeItGetsASession) {
+  requireLocalFileSession();
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  ASSERT_TRUE(model().brokerIdentityVerified());
+  ASSERT_EQ(model().operatorSessionID(), "minted-session");
+  const size_t checks = fakes.peers->verifiedPorts.size();
+  const size_t runs = fakes.service->runs.size();
+
+  // The same address again changes nothing.
+  model().brokerURL = model().brokerURL();
+  EXPECT_FALSE(model().isRefreshing());
+  EXPECT_EQ(model().operatorSessionID(), "minted-session");
+
+  // Another address: the session and the verified peer go at once, and one refresh checks again.
+  scriptRun(serviceStatus("ready", "listening"));
+  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  EXPECT_TRUE(model().operatorSessionID().empty());
+  EXPECT_FALSE(model().brokerIdentityVerified());
+  EXPECT_TRUE(model().isRefreshing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 20000));
+  EXPECT_EQ(fakes.service->runs.size(), runs + 1);
+  if (model().brokerIdentityVerified() || !model().operatorSessionID().empty()) {
+    EXPECT_GT(fakes.peers->verifiedPorts.size(), checks) << "trusted again without a new peer check";
+  }
+}
+
+TEST_F(RefreshCycleTest, ANewBrokerAddressOnAnUncheckedModelStartsNothing) {
+  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  EXPECT_FALSE(model().isRefreshing());
+  EXPECT_TRUE(fakes.service->runs.empty());
+  EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
+}
 
 TEST_F(RefreshCycleTest, AHealthyBrokerFillsTheListsWithTheMintedSession) {
   requireLocalFileSession();
