@@ -58,9 +58,12 @@ void AppModel::migrateFirstRunVaultModeForExistingUsers() {
 // one (on loopback, possibly another user) is checked again before a session is minted for it.
 void AppModel::brokerURLDidSet(const QUrl& previous) {
   if (brokerURL() == previous) return;
+  ++brokerAddressGeneration;
   if (!brokerIdentityVerified() && operatorSessionID().empty()) return;
   brokerIdentityVerified = false;
   operatorSessionID = std::string();
+  // A refresh under way checked (or is checking) the old address: it runs again when it ends.
+  if (isRefreshing()) refreshAgainForNewBrokerAddress = true;
   refresh();
 }
 

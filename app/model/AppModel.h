@@ -582,6 +582,11 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // Re-entry guard of the dashboard-handoff attach.
   bool brokerAttachInProgress = false;
 
+  // A new broker address: counted, so that a peer check or a session mint under way when the address
+  // changes is not taken for the new one, and a refresh under way runs once more for it.
+  uint64_t brokerAddressGeneration = 0;
+  bool refreshAgainForNewBrokerAddress = false;
+
   const BrokerClient client{collaborators_.client};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
                             "root-key", "operator-bootstrap", collaborators_.secretStore};
