@@ -54,6 +54,19 @@ void AppModel::migrateFirstRunVaultModeForExistingUsers() {
 
 // --- Status line
 
+// The peer check and the session belong to the address they were made for: whoever listens at a new
+// one (on loopback, possibly another user) is checked again before a session is minted for it.
+void AppModel::brokerURLDidSet(const QUrl& previous) {
+  if (brokerURL() == previous) return;
+  ++brokerAddressGeneration;
+  if (!brokerIdentityVerified() && operatorSessionID().empty()) return;
+  brokerIdentityVerified = false;
+  operatorSessionID = std::string();
+  // A refresh under way checked (or is checking) the old address: it runs again when it ends.
+  if (isRefreshing()) refreshAgainForNewBrokerAddress = true;
+  refresh();
+}
+
 void AppModel::statusMessageDidSet(const std::string& previous) {
   if (statusMessage() == previous) return;
   publishBanner(statusMessage());

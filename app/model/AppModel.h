@@ -89,8 +89,9 @@ class AppModel final : public QObject, private ChangeAnnouncer {
  public:
   // ===== Observable state
 
-  Observable<QUrl> brokerURL{*this, "brokerURL",
-                             QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL))};
+  // A new address drops the verified peer and the session (see brokerURLDidSet).
+  Observable<QUrl> brokerURL{*this, "brokerURL", QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL)),
+                             [this](const QUrl& previous) { brokerURLDidSet(previous); }};
   Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
   Observable<std::vector<ConnectorSummary>> connectors{*this, "connectors", {}};
   Observable<std::vector<ApprovalSummary>> approvals{*this, "approvals", {}};
@@ -429,6 +430,7 @@ class AppModel final : public QObject, private ChangeAnnouncer {
 
   // --- Status line (AppModel.cpp).
   void statusMessageDidSet(const std::string& previous);
+  void brokerURLDidSet(const QUrl& previous);
   void publishBanner(const std::string& message);
   // Reports a failure: the banner is of the error kind (none when the line already shows the text).
   void fail(const std::string& message);
@@ -592,6 +594,11 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   std::optional<QFuture<void>> brokerListenerHandoffTask;
   // Re-entry guard of the dashboard-handoff attach.
   bool brokerAttachInProgress = false;
+
+  // A new broker address: counted, so that a peer check or a session mint under way when the address
+  // changes is not taken for the new one, and a refresh under way runs once more for it.
+  uint64_t brokerAddressGeneration = 0;
+  bool refreshAgainForNewBrokerAddress = false;
 
   const BrokerClient client{collaborators_.client};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,

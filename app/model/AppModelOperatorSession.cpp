@@ -10,7 +10,9 @@ namespace orv {
 QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
   if (!status.enabled) co_return;
   const Alive alive(*this);
-  // Before the session id or the unlock secret goes anywhere.
+  // Before the session id or the unlock secret goes anywhere; a session is minted only at the
+  // address that was checked, and kept only while the address stays.
+  const uint64_t generation = brokerAddressGeneration;
   const bool verified = co_await ensureBrokerIdentityVerified();
   if (!alive) co_return;
   if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
@@ -23,6 +25,9 @@ QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
   std::optional<SecretBytes> found = co_await operatorBootstrapSecret(status);
   if (!alive) co_return;
   SecretBytes secret = OperatorSessionCalls::requireOperatorSecret(std::move(found), status.unlockMethod);
+  if (generation != brokerAddressGeneration) {
+    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  }
   OperatorSessionResponse session;
   try {
     session = co_await OperatorSessionCalls::mintOperatorSession(client, brokerURL(), std::move(secret));
@@ -31,6 +36,9 @@ QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
     throw;
   }
   if (!alive) co_return;
+  if (generation != brokerAddressGeneration) {
+    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  }
   operatorSessionID = session.sessionId;
   operatorPassphraseRequired = false;
   statusMessage = std::string(OperatorSessionText::sessionUnlocked);

@@ -77,6 +77,10 @@ QCoro::Task<void> AppModel::refreshSteps() {
   isRefreshing = false;
   migrateFirstRunVaultModeForExistingUsers();
   if (shouldOfferTouchIDSetup()) shouldOfferTouchIDSetup = false;
+  if (refreshAgainForNewBrokerAddress) {
+    refreshAgainForNewBrokerAddress = false;
+    co_await refreshSteps();
+  }
 }
 
 QCoro::Task<void> AppModel::runRefreshSteps() {
@@ -137,8 +141,11 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
     co_return;
   }
 
+  const uint64_t generation = brokerAddressGeneration;
   const bool verified = co_await ensureBrokerIdentityVerified();
   if (!alive) co_return;
+  // The address changed under the check: the refresh that follows checks the new one.
+  if (!verified && generation != brokerAddressGeneration && refreshAgainForNewBrokerAddress) co_return;
   if (!verified) {
     operatorSessionID = "";
     localServiceStartPhase = LocalServiceStartPhase::failed(identityFailureText(brokerURL()));

@@ -109,9 +109,12 @@ QCoro::Task<bool> AppModel::ensureBrokerIdentityVerified() {
     co_return false;
   }
   const Alive alive(*this);
+  const uint64_t generation = brokerAddressGeneration;
   const std::shared_ptr<BrokerPeerVerifier> verifier = collaborators_.peerVerifier;
   const BrokerPeerVerification verification = co_await verifier->verifyBroker(url.port());
   if (!alive) co_return false;
+  // The address changed during the check: its answer is about the old one and counts for nothing.
+  if (generation != brokerAddressGeneration) co_return false;
   brokerIdentityVerified = verification.trust.isTrusted();
   co_return brokerIdentityVerified();
 }

@@ -160,6 +160,7 @@ QCoro::Task<void> AppModel::unlockVaultPassphrase(std::string passphrase) {
 QCoro::Task<OperatorSessionResponse> AppModel::mintOperatorSessionWithPassphrase(std::string passphrase,
                                                                                  std::string label) {
   const Alive alive(*this);
+  const uint64_t generation = brokerAddressGeneration;
   const bool verified = co_await ensureBrokerIdentityVerified();
   if (!alive) co_return OperatorSessionResponse{};
   if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
@@ -169,6 +170,10 @@ QCoro::Task<OperatorSessionResponse> AppModel::mintOperatorSessionWithPassphrase
       co_await client.postJSON(brokerURL(), QStringLiteral("/v1/operator/session"), std::move(body));
   OperatorSessionResponse session = decodeJSON<OperatorSessionResponse>(bytesOf(answer));
   if (!alive) co_return session;
+  // Minted at an address the window has since left: not kept for the new one.
+  if (generation != brokerAddressGeneration) {
+    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  }
   operatorSessionID = session.sessionId;
   operatorPassphraseRequired = false;
   co_return session;

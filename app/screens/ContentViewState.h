@@ -112,6 +112,8 @@ struct DashboardModelValues {
   bool operatorEnabled = false;
   std::string operatorUnlockMethod = "local-file";
 
+  friend bool operator==(const DashboardModelValues&, const DashboardModelValues&) = default;
+
   static DashboardModelValues read(const AppModel& model);
 };
 

@@ -9,7 +9,9 @@
 
 namespace orv {
 
-QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset) {
+using namespace Qt::StringLiterals;
+
+QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset, const QString& failure) {
   using namespace NativeVaultSecurityText;
   auto* box = new QMessageBox(parent);
   box->setObjectName(QStringLiteral("orv-reset-vault-confirmation"));
@@ -21,7 +23,7 @@ QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void
   // The title is the text too: a window-modal sheet shows no window title on every platform.
   box->setWindowTitle(qtext(resetTitle));
   box->setText(qtext(resetTitle));
-  box->setInformativeText(qtext(resetMessage));
+  box->setInformativeText(failure.isEmpty() ? qtext(resetMessage) : qtext(resetMessage) + u"\n\n"_s + failure);
   QPushButton* confirm = box->addButton(qtext(resetAction), QMessageBox::DestructiveRole);
   confirm->setObjectName(QStringLiteral("orv-reset-vault-confirm"));
   QPushButton* cancel = box->addButton(qtext(NativeVaultSecurityText::cancel), QMessageBox::RejectRole);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class QMessageBox;
@@ -11,6 +13,8 @@ namespace orv {
 // window, never blocking the event loop, and deleted once closed. Only the destructive button
 // ("orv-reset-vault-confirm") runs `reset`; "Cancel" ("orv-reset-vault-cancel", also the default and the
 // Escape key) or closing the dialog does nothing. The dialog is named "orv-reset-vault-confirmation".
-QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset);
+// A `failure` of an earlier reset shows verbatim under the message.
+QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset,
+                                             const QString& failure = QString());
 
 }  // namespace orv

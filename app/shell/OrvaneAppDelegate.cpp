@@ -4,8 +4,8 @@
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/shell/AppAppearance.h"
 #include "app/shell/BrandPalette.h"
-#include "app/shell/ContentView.h"
 #include "app/shell/LoopSleep.h"
+#include "app/shell/ORVWindowBackground.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/SettingsWindowRoot.h"
 #include "app/shell/SingleInstance.h"
@@ -39,6 +39,24 @@ void centreOnScreen(QWidget& window) {
   frame.moveCenter(screen->availableGeometry().center());
   window.move(frame.topLeft());
 }
+
+// The window's content when no screens are wired in: the background, running the start-up task each
+// time it appears.
+class StartupOnlyContent final : public ORVWindowBackground {
+ public:
+  explicit StartupOnlyContent(std::function<void()> startupTask) : startupTask_(std::move(startupTask)) {
+    setObjectName(QStringLiteral("orv-content-root"));
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    ORVWindowBackground::showEvent(event);
+    startupTask_();
+  }
+
+ private:
+  std::function<void()> startupTask_;
+};
 
 }  // namespace
 
@@ -105,9 +123,11 @@ void OrvaneAppDelegate::presentMainWindow() {
   }
   auto window = std::make_unique<QMainWindow>();
   const QPointer<OrvaneAppDelegate> self(this);
-  window->setCentralWidget(new ContentView(*model_, [self] {
+  std::function<void()> startupTask = [self] {
     if (self) self->runStartupTask();
-  }));
+  };
+  window->setCentralWidget(services_.mainWindowContent ? services_.mainWindowContent(*model_, std::move(startupTask))
+                                                       : new StartupOnlyContent(std::move(startupTask)));
   window->setMinimumSize(980, 680);
   window->resize(1180, 760);
   configureMainWindow(*window);

@@ -5,12 +5,15 @@
 #include "platform/URLOpener.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 namespace orv {
+
+class AppModel;
 
 // What the shell works with besides the model: the desktop's services and the process's exit, which
 // tests replace.
@@ -23,6 +26,9 @@ struct ShellServices {
   std::function<void()> scheduleCrashReportScan = [] { CrashReporter::scheduleLaunchScan(); };
   // Where the single-instance lock and socket live; empty: the user's runtime folder.
   QString runtimeFolder;
+  // Builds the main window's content, which runs `startupTask` each time it appears. Without it the
+  // window holds only the background (the shell without its screens, as its own tests run it).
+  std::function<QWidget*(AppModel& model, std::function<void()> startupTask)> mainWindowContent;
 };
 
 }  // namespace orv

@@ -1,9 +1,12 @@
+#include "app/screens/ContentView.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "platform/TpmKeyBackend.h"
 
 #include <QApplication>
+
+#include <utility>
 
 int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.
@@ -14,7 +17,10 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // The tray icon and the broker service outlive every window: only "Quit" ends the application.
   QApplication::setQuitOnLastWindowClosed(false);
-  orv::TarnlinkMacApp app(orv::productionCollaborators());
+  orv::AppModelCollaborators collaborators = orv::productionCollaborators();
+  orv::ShellServices services;
+  services.mainWindowContent = orv::ContentView::inApplication(collaborators.clock, services.urlOpener);
+  orv::TarnlinkMacApp app(std::move(collaborators), std::move(services));
   app.launch();
   return QApplication::exec();
 }

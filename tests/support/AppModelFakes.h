@@ -73,8 +73,12 @@ class FakePeerVerifier final : public BrokerPeerVerifier {
  public:
   QCoro::Task<BrokerPeerVerification> verifyBroker(int port) override {
     verifiedPorts.push_back(port);
+    // Runs while each check is under way.
+    if (duringCheck) duringCheck();
     co_return BrokerPeerVerification{trust, std::nullopt, std::nullopt, {}};
   }
+
+  std::function<void()> duringCheck;
 
   BrokerPeerTrust trust = BrokerPeerTrust::trusted();
   std::vector<int> verifiedPorts;

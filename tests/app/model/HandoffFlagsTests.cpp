@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <functional>
 #include <string>
 
@@ -111,6 +113,13 @@ TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentU
   model.masterKeys = {key("hermes")};
   EXPECT_TRUE(model.agentHandoffVerified());
   model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1:1"));
+  EXPECT_FALSE(model.agentHandoffVerified());
+  // The new address is checked again; even once the peer and the session are back, the report was made
+  // for the old address.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRefreshing(); }, 20000));
+  ready();
+  model.masterKeys = {key("hermes")};
+  model.lastAgentHandoffVerification = empty;
   EXPECT_FALSE(model.agentHandoffVerified());
 }
 

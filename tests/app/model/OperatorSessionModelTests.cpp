@@ -146,8 +146,8 @@ TEST_F(ServiceStatusCheckTest, TheIdentityCheckTrustsOnlyTheLoopbackURLAndAListe
   const QString port = QString::number(broker.port());
   for (const QString& url : {QStringLiteral("https://127.0.0.1:") + port, QStringLiteral("http://10.0.0.1:") + port,
                              QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1")}) {
-    model().brokerIdentityVerified = true;
     model().brokerURL = QUrl(url);
+    model().brokerIdentityVerified = true;
     EXPECT_FALSE(test::runTask(test::internals(model()).ensureBrokerIdentityVerified())) << url.toStdString();
     EXPECT_FALSE(model().brokerIdentityVerified());
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <sys/stat.h>
 
 namespace orv {
@@ -46,6 +48,73 @@ class RefreshCycleTest : public test::ModelWithBroker {
     return ran;
   }
 };
+
+TEST_F(RefreshCycleTest, ANewBrokerAddressIsCheckedAgainBeforeItGetsASession) {
+  requireLocalFileSession();
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  ASSERT_TRUE(model().brokerIdentityVerified());
+  ASSERT_EQ(model().operatorSessionID(), "minted-session");
+  const size_t checks = fakes.peers->verifiedPorts.size();
+  const size_t runs = fakes.service->runs.size();
+
+  // The same address again changes nothing.
+  model().brokerURL = model().brokerURL();
+  EXPECT_FALSE(model().isRefreshing());
+  EXPECT_EQ(model().operatorSessionID(), "minted-session");
+
+  // Another address: the session and the verified peer go at once, and one refresh checks again.
+  scriptRun(serviceStatus("ready", "listening"));
+  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  EXPECT_TRUE(model().operatorSessionID().empty());
+  EXPECT_FALSE(model().brokerIdentityVerified());
+  EXPECT_TRUE(model().isRefreshing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 20000));
+  EXPECT_EQ(fakes.service->runs.size(), runs + 1);
+  if (model().brokerIdentityVerified() || !model().operatorSessionID().empty()) {
+    EXPECT_GT(fakes.peers->verifiedPorts.size(), checks) << "trusted again without a new peer check";
+  }
+}
+
+TEST_F(RefreshCycleTest, AnAddressChangedDuringACheckGetsItsOwnCheckBeforeASession) {
+  requireLocalFileSession();
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  ASSERT_TRUE(model().brokerIdentityVerified());
+  // Locked: the next refresh checks the peer, then checks again and mints a session.
+  model().lockOperatorSession();
+  ASSERT_TRUE(model().operatorSessionID().empty());
+  const size_t runs = fakes.service->runs.size();
+
+  // The address moves while the session's own check is under way, after the refresh's check passed.
+  const QUrl next(QStringLiteral("http://localhost:%1").arg(broker.port()));
+  const size_t refreshCheck = fakes.peers->verifiedPorts.size() + 1;
+  fakes.peers->duringCheck = [&] {
+    if (fakes.peers->verifiedPorts.size() == refreshCheck + 1) model().brokerURL = next;
+  };
+  // The checks made before each session stored from then on.
+  std::vector<size_t> checksAtSession;
+  QObject::connect(&model(), &AppModel::objectWillChange, [&](const QString& property) {
+    if (property == QStringLiteral("operatorSessionID")) checksAtSession.push_back(fakes.peers->verifiedPorts.size());
+  });
+  scriptRun(serviceStatus("ready", "listening"));
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+
+  ASSERT_EQ(model().brokerURL(), next);
+  EXPECT_EQ(fakes.service->runs.size(), runs + 2) << "the refresh under way runs once more for the new address";
+  EXPECT_GT(fakes.peers->verifiedPorts.size(), refreshCheck + 1) << "the new address is checked on its own";
+  ASSERT_FALSE(model().operatorSessionID().empty()) << "the new address answers and gets its session";
+  ASSERT_FALSE(checksAtSession.empty());
+  EXPECT_GT(checksAtSession.back(), refreshCheck + 1) << "minted on the strength of the interrupted check";
+}
+
+TEST_F(RefreshCycleTest, ANewBrokerAddressOnAnUncheckedModelStartsNothing) {
+  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  EXPECT_FALSE(model().isRefreshing());
+  EXPECT_TRUE(fakes.service->runs.empty());
+  EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
+}
 
 TEST_F(RefreshCycleTest, AHealthyBrokerFillsTheListsWithTheMintedSession) {
   requireLocalFileSession();

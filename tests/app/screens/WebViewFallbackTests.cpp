@@ -162,6 +162,8 @@ TEST_F(WebViewFallbackTest, TheCardRetriesAndOpensTheAddressCurrentAtTheClick) {
   browser->click();
   model().brokerURL = QUrl(u"http://localhost:47382"_s);
   browser->click();
+  // The new address is checked again by a refresh of its own; let it end before the model does.
+  ASSERT_TRUE(waitFor([&] { return refreshDone(); }));
   ASSERT_EQ(opener.opened.size(), 2u);
   EXPECT_EQ(opener.opened[0], QUrl(QString::fromStdString(fakes.identity.brokerURL)));
   EXPECT_EQ(opener.opened[1], QUrl(u"http://localhost:47382"_s));

@@ -1,0 +1,73 @@
+#include "app/screens/DetailScreens.h"
+
+#include "app/model/AppModel.h"
+#include "app/screens/EmptyState.h"
+#include "app/screens/SidebarItem.h"
+#include "app/shell/BrandPalette.h"
+#include "app/shell/ScreenScaffold.h"
+#include "app/shell/ShellText.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+constexpr qreal kUnavailableMaxWidth = 880;
+
+// Stands in for a screen that is not built yet: its frame, named like the screen, with its title.
+QWidget* placeholderScreen(const char* objectName, const QString& title, QWidget* parent) {
+  auto* scaffold = new ScreenScaffold(kUnavailableMaxWidth, parent);
+  scaffold->setObjectName(QString::fromLatin1(objectName));
+  scaffold->contentLayout()->addWidget(
+      new EmptyState(title, QString(), QStringLiteral("hourglass"), BrandPalette::pewter, scaffold->column()));
+  return scaffold;
+}
+
+QWidget* OverviewScreen(AppModel&, SidebarSelection&, QWidget* parent) {
+  return placeholderScreen("orv-overview-screen", qtext(ContentViewText::overviewTitle), parent);
+}
+
+QWidget* AgentKeysScreen(AppModel&, QWidget* parent) {
+  return placeholderScreen("orv-agent-keys-screen", qtext(ContentViewText::agentKeysTitle), parent);
+}
+
+QWidget* ConnectorScreen(AppModel&, const ConnectorSummary& connector, QWidget* parent) {
+  return placeholderScreen("orv-connector-screen", QString::fromStdString(connector.displayName), parent);
+}
+
+QWidget* AdvancedScreen(AppModel&, const std::function<void()>&, QWidget* parent) {
+  return placeholderScreen("orv-advanced-screen", qtext(ContentViewText::advancedTitle), parent);
+}
+
+QWidget* unavailableConnectorScreen(QWidget* parent) {
+  auto* scaffold = new ScreenScaffold(kUnavailableMaxWidth, parent);
+  scaffold->setObjectName(QStringLiteral("orv-connector-unavailable"));
+  scaffold->contentLayout()->addWidget(new EmptyState(
+      qtext(ContentViewText::missingConnectorEmptyTitle), qtext(ContentViewText::missingConnectorEmptyMessage),
+      qtext(ContentViewText::missingConnectorSymbol), BrandPalette::pewter, scaffold->column()));
+  return scaffold;
+}
+
+}  // namespace
+
+QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& context, QWidget* parent) {
+  switch (route.screen) {
+    case DetailScreen::overview: return OverviewScreen(context.model, context.selection, parent);
+    case DetailScreen::agentKeys: return AgentKeysScreen(context.model, parent);
+    case DetailScreen::advanced: return AdvancedScreen(context.model, context.confirmKillSwitch, parent);
+    case DetailScreen::connector: {
+      const std::vector<ConnectorSummary>& connectors = context.model.connectors();
+      const auto found = std::find_if(connectors.begin(), connectors.end(),
+                                      [&](const ConnectorSummary& record) { return record.id == route.connectorID; });
+      if (found != connectors.end()) return ConnectorScreen(context.model, *found, parent);
+      return unavailableConnectorScreen(parent);
+    }
+    case DetailScreen::connectorUnavailable: return unavailableConnectorScreen(parent);
+  }
+  return unavailableConnectorScreen(parent);
+}
+
+}  // namespace orv

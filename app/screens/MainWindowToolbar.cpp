@@ -1,0 +1,95 @@
+#include "app/screens/MainWindowToolbar.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/ModelObserver.h"
+#include "app/shell/BrandPalette.h"
+#include "app/shell/BrowserHandoffQAReceipt.h"
+#include "app/shell/LabelButton.h"
+#include "app/shell/ShellText.h"
+#include "app/shell/SymbolRegistry.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+namespace orv {
+
+namespace {
+
+constexpr int kMenuIconSize = 16;
+
+QIcon symbolIcon(std::string_view symbol, const QColor& tint) {
+  QPixmap pixmap(kMenuIconSize * 2, kMenuIconSize * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  SymbolRegistry::draw(painter, QRectF(0, 0, kMenuIconSize, kMenuIconSize), qtext(symbol), kMenuIconSize, tint);
+  return QIcon(pixmap);
+}
+
+QAction* addEntry(QMenu& menu, const char* name, std::string_view title, std::string_view symbol, std::string_view help,
+                  const QColor& tint) {
+  QAction* action = menu.addAction(symbolIcon(symbol, tint), qtext(title));
+  action->setObjectName(QString::fromLatin1(name));
+  action->setToolTip(qtext(help));
+  action->setStatusTip(qtext(help));
+  return action;
+}
+
+}  // namespace
+
+MainWindowToolbar::MainWindowToolbar(AppModel& model, URLOpener& opener, std::function<void()> confirmKillSwitch,
+                                     QWidget* parent)
+    : QWidget(parent), model_(model), opener_(opener), confirmKillSwitch_(std::move(confirmKillSwitch)) {
+  using namespace MainWindowToolbarText;
+  setObjectName(QStringLiteral("orv-main-toolbar"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+
+  refresh_ =
+      new LabelButton(qtext(refreshTitle), {.systemImage = qtext(refreshSymbol), .size = ControlSize::small}, this);
+  refresh_->setObjectName(QStringLiteral("orv-toolbar-refresh"));
+  refresh_->setToolTip(qtext(refreshHelp));
+  connect(refresh_, &QPushButton::clicked, this, [this] { model_.refresh(); });
+  row->addWidget(refresh_);
+
+  more_ = new LabelButton(qtext(moreTitle), {.systemImage = qtext(moreSymbol), .size = ControlSize::small}, this);
+  more_->setObjectName(QStringLiteral("orv-toolbar-more"));
+  more_->setToolTip(qtext(moreHelp));
+  menu_ = new QMenu(more_);
+  menu_->setObjectName(QStringLiteral("orv-toolbar-more-menu"));
+  menu_->setToolTipsVisible(true);
+  menu_->setPalette(brandPalette());
+  QAction* open = addEntry(*menu_, "orv-toolbar-open-dashboard", openDashboardTitle, openDashboardSymbol,
+                           openDashboardHelp, BrandPalette::textPrimary);
+  connect(open, &QAction::triggered, this,
+          [this] { BrowserHandoffQAReceipt::openDashboard(model_.brokerURL(), opener_); });
+  lock_ = addEntry(*menu_, "orv-toolbar-lock", lockTitle, lockSymbol, lockHelp, BrandPalette::textPrimary);
+  connect(lock_, &QAction::triggered, this, [this] { model_.lockOperatorSession(); });
+  menu_->addSeparator();
+  QAction* revoke =
+      addEntry(*menu_, "orv-toolbar-revoke-all", revokeAllTitle, revokeAllSymbol, revokeAllHelp, BrandPalette::danger);
+  connect(revoke, &QAction::triggered, this, [this] {
+    if (confirmKillSwitch_) confirmKillSwitch_();
+  });
+  connect(more_, &QPushButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
+  row->addWidget(more_);
+
+  new ModelObserver(model_, this, [this] { render(); });
+  render();
+}
+
+void MainWindowToolbar::render() {
+  const MainWindowToolbarState state =
+      MainWindowToolbarState::make(model_.isRefreshing(), model_.operatorStatus().enabled, model_.operatorUnlocked());
+  if (rendered_ && *rendered_ == state) return;
+  refresh_->setEnabled(state.refreshEnabled);
+  refresh_->setInFlight(state.refreshSpinning);
+  lock_->setVisible(state.lockShown);
+  rendered_ = state;
+}
+
+}  // namespace orv

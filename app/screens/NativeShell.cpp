@@ -1,0 +1,185 @@
+#include "app/screens/NativeShell.h"
+
+#include "app/model/AppModel.h"
+#include "app/model/Cancellation.h"
+#include "app/model/ModelObserver.h"
+#include "app/screens/DetailScreens.h"
+#include "app/screens/MainWindowToolbar.h"
+#include "app/screens/ORVSidebar.h"
+#include "app/screens/SidebarItem.h"
+#include "app/screens/StatusBannerView.h"
+#include "app/shell/BrandPalette.h"
+#include "app/shell/ORVWindowBackground.h"
+#include "app/shell/StyledLabel.h"
+#include "app/shell/TextStyle.h"
+
+#include <QCoro/QCoroTask>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace orv {
+
+namespace {
+
+constexpr int kBannerSidePadding = 20;
+constexpr int kBannerTopPadding = 12;
+constexpr int kBannerAnimationMilliseconds = 180;
+constexpr int kHeaderHeight = 52;
+
+}  // namespace
+
+NativeShell::NativeShell(AppModel& model, SidebarSelection& selection, URLOpener& opener,
+                         std::function<void()> confirmKillSwitch, bool reduceMotion, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      selection_(selection),
+      opener_(opener),
+      confirmKillSwitch_(std::move(confirmKillSwitch)),
+      reduceMotion_(reduceMotion) {
+  setObjectName(QStringLiteral("orv-native-shell"));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("orv-native-shell-split"));
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setHandleWidth(1);
+  layout->addWidget(splitter_);
+
+  sidebar_ = new ORVSidebar(model_, selection_, BrandAssetLocations::application(), splitter_);
+  sidebar_->setReduceMotion(reduceMotion_);
+  sidebar_->setMinimumWidth(kSidebarMinimumWidth);
+  sidebar_->setMaximumWidth(kSidebarMaximumWidth);
+  splitter_->addWidget(sidebar_);
+
+  column_ = new ORVWindowBackground(splitter_);
+  column_->setObjectName(QStringLiteral("orv-detail-column"));
+  column_->installEventFilter(this);
+  auto* columnLayout = new QVBoxLayout(column_);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+  auto* header = new QWidget(column_);
+  header->setObjectName(QStringLiteral("orv-detail-header"));
+  header->setFixedHeight(kHeaderHeight);
+  auto* headerRow = new QHBoxLayout(header);
+  headerRow->setContentsMargins(20, 8, 16, 8);
+  title_ = styledLabel(QString(), textFont(TextStyle::headline), BrandPalette::textPrimary, header);
+  title_->setObjectName(QStringLiteral("orv-detail-title"));
+  headerRow->addWidget(title_);
+  headerRow->addStretch();
+  toolbar_ = new MainWindowToolbar(model_, opener_, confirmKillSwitch_, header);
+  headerRow->addWidget(toolbar_);
+  columnLayout->addWidget(header);
+  detailLayout_ = new QVBoxLayout();
+  detailLayout_->setContentsMargins(0, 0, 0, 0);
+  columnLayout->addLayout(detailLayout_, 1);
+  splitter_->addWidget(column_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kSidebarIdealWidth, 10000});
+
+  connect(&selection_, &SidebarSelection::changed, this, [this] { renderDetail(); });
+  new ModelObserver(model_, this, [this] { render(); });
+  render();
+}
+
+NativeShell::~NativeShell() {
+  // The removal timer goes with the shell: a banner still up waits for the shell's next appearance.
+  if (bannerTimer_) bannerTimer_->cancel();
+}
+
+void NativeShell::render() {
+  renderDetail();
+  renderBanner();
+}
+
+void NativeShell::renderDetail() {
+  DetailRoute route = DetailRoute::make(selection_.value(), model_.connectors());
+  const bool sameScreen =
+      route_ && route_->screen == route.screen && route_->connectorID == route.connectorID && detail_ != nullptr;
+  if (!route_ || route_->title != route.title) title_->setText(QString::fromStdString(route.title));
+  route_ = std::move(route);
+  if (sameScreen) return;
+  // Another screen, or another app's: each is built afresh, with nothing kept from the last one.
+  if (detail_) {
+    detailLayout_->removeWidget(detail_);
+    detail_->hide();
+    detail_->deleteLater();
+  }
+  detail_ = makeDetailScreen(*route_, {model_, selection_, confirmKillSwitch_}, column_);
+  detailLayout_->addWidget(detail_);
+  detail_->show();
+  if (banner_) banner_->raise();
+}
+
+void NativeShell::renderBanner() {
+  const std::optional<StatusBanner>& current = model_.statusBanner();
+  if (banner_ && current && banner_->banner() == *current) return;
+  removeBanner();
+  if (!current) return;
+  banner_ = new StatusBannerView(
+      *current, [this] { model_.statusBanner = std::nullopt; }, column_);
+  banner_->setObjectName(QStringLiteral("orv-status-banner"));
+  placeBanner();
+  banner_->show();
+  banner_->raise();
+  if (!reduceMotion_) {
+    auto* slide = new QPropertyAnimation(banner_, "pos", banner_);
+    slide->setDuration(kBannerAnimationMilliseconds);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    slide->setStartValue(QPoint(banner_->x(), -banner_->height()));
+    slide->setEndValue(banner_->pos());
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+  }
+  bannerTimer_ = std::make_shared<Cancellation>();
+  removeBannerLater(this, model_, *current, bannerTimer_);
+}
+
+void NativeShell::removeBanner() {
+  if (bannerTimer_) {
+    bannerTimer_->cancel();
+    bannerTimer_.reset();
+  }
+  if (!banner_) return;
+  banner_->hide();
+  banner_->deleteLater();
+  banner_ = nullptr;
+}
+
+QCoro::Task<void> NativeShell::removeBannerLater(QPointer<NativeShell> shell, AppModel& model, StatusBanner banner,
+                                                 std::shared_ptr<Cancellation> cancellation) {
+  try {
+    // A newer banner, the dismissal or the shell leaving the window cancels the wait; the wait ends
+    // then, and the banner it was started for is no longer this task's to remove.
+    co_await model.clock().sleep(statusBannerLifetime(banner.kind), *cancellation);
+    if (cancellation->isCancelled() || !shell) co_return;
+    if (statusBannerTimerMayRemove(model.statusBanner(), banner.seq)) model.statusBanner = std::nullopt;
+  } catch (const std::exception&) {
+    // A sleep that fails only leaves the banner up until it is dismissed or replaced.
+  }
+}
+
+void NativeShell::placeBanner() {
+  if (!banner_) return;
+  const int available = column_->width() - 2 * kBannerSidePadding;
+  const int width = std::max(0, std::min(kBannerMaximumWidth, available));
+  const int height = banner_->heightForWidth(width) > 0 ? banner_->heightForWidth(width) : banner_->sizeHint().height();
+  banner_->setGeometry((column_->width() - width) / 2, kHeaderHeight + kBannerTopPadding, width, height);
+}
+
+void NativeShell::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeBanner();
+}
+
+bool NativeShell::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == column_ && event->type() == QEvent::Resize) placeBanner();
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace orv

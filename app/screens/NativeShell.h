@@ -1,0 +1,86 @@
+#pragma once
+
+#include "app/screens/ContentViewState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QSplitter;
+class QVBoxLayout;
+
+namespace QCoro {
+template <typename T>
+class Task;
+}
+
+namespace orv {
+
+class AppModel;
+class Cancellation;
+class MainWindowToolbar;
+class ORVSidebar;
+class SidebarSelection;
+class StatusBannerView;
+class URLOpener;
+
+// The main window's own navigation surface: the sidebar beside the detail column, which holds the
+// title and the toolbar over the screen of the current selection, with the model's status banner laid
+// over its top. The selection belongs to the root view; the shell only reads it, and the screens and
+// the sidebar set it.
+//
+// A banner shows from the moment the model publishes it, or from the moment the shell comes on screen
+// when it was published before, and removes itself on the model's clock 4 seconds later (7 for an
+// error) unless a newer banner has replaced it; its dismiss button removes it at once.
+class NativeShell : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kSidebarMinimumWidth = 220;
+  static constexpr int kSidebarIdealWidth = 240;
+  static constexpr int kSidebarMaximumWidth = 300;
+  static constexpr int kBannerMaximumWidth = 580;
+
+  NativeShell(AppModel& model, SidebarSelection& selection, URLOpener& opener, std::function<void()> confirmKillSwitch,
+              bool reduceMotion, QWidget* parent = nullptr);
+  ~NativeShell() override;
+
+  const DetailRoute& route() const { return *route_; }
+  QWidget* detail() const { return detail_; }
+  StatusBannerView* banner() const { return banner_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void render();
+  void renderDetail();
+  void renderBanner();
+  void placeBanner();
+  void removeBanner();
+  static QCoro::Task<void> removeBannerLater(QPointer<NativeShell> shell, AppModel& model, StatusBanner banner,
+                                             std::shared_ptr<Cancellation> cancellation);
+
+  AppModel& model_;
+  SidebarSelection& selection_;
+  URLOpener& opener_;
+  std::function<void()> confirmKillSwitch_;
+  bool reduceMotion_;
+  std::optional<DetailRoute> route_;
+
+  QSplitter* splitter_;
+  ORVSidebar* sidebar_;
+  QWidget* column_;
+  QLabel* title_;
+  MainWindowToolbar* toolbar_;
+  QVBoxLayout* detailLayout_;
+  QWidget* detail_ = nullptr;
+  StatusBannerView* banner_ = nullptr;
+  std::shared_ptr<Cancellation> bannerTimer_;
+};
+
+}  // namespace orv
