@@ -1,7 +1,10 @@
 #include "app/screens/DetailScreens.h"
 
 #include "app/model/AppModel.h"
+#include "app/screens/AgentKeysScreen.h"
+#include "app/screens/ConnectorScreen.h"
 #include "app/screens/EmptyState.h"
+#include "app/screens/OverviewScreen.h"
 #include "app/screens/SidebarItem.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/ScreenScaffold.h"
@@ -26,18 +29,6 @@ QWidget* placeholderScreen(const char* objectName, const QString& title, QWidget
   return scaffold;
 }
 
-QWidget* OverviewScreen(AppModel&, SidebarSelection&, QWidget* parent) {
-  return placeholderScreen("orv-overview-screen", qtext(ContentViewText::overviewTitle), parent);
-}
-
-QWidget* AgentKeysScreen(AppModel&, QWidget* parent) {
-  return placeholderScreen("orv-agent-keys-screen", qtext(ContentViewText::agentKeysTitle), parent);
-}
-
-QWidget* ConnectorScreen(AppModel&, const ConnectorSummary& connector, QWidget* parent) {
-  return placeholderScreen("orv-connector-screen", QString::fromStdString(connector.displayName), parent);
-}
-
 QWidget* AdvancedScreen(AppModel&, const std::function<void()>&, QWidget* parent) {
   return placeholderScreen("orv-advanced-screen", qtext(ContentViewText::advancedTitle), parent);
 }
@@ -55,14 +46,14 @@ QWidget* unavailableConnectorScreen(QWidget* parent) {
 
 QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& context, QWidget* parent) {
   switch (route.screen) {
-    case DetailScreen::overview: return OverviewScreen(context.model, context.selection, parent);
-    case DetailScreen::agentKeys: return AgentKeysScreen(context.model, parent);
+    case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, parent);
+    case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, parent);
     case DetailScreen::advanced: return AdvancedScreen(context.model, context.confirmKillSwitch, parent);
     case DetailScreen::connector: {
       const std::vector<ConnectorSummary>& connectors = context.model.connectors();
       const auto found = std::find_if(connectors.begin(), connectors.end(),
                                       [&](const ConnectorSummary& record) { return record.id == route.connectorID; });
-      if (found != connectors.end()) return ConnectorScreen(context.model, *found, parent);
+      if (found != connectors.end()) return new ConnectorScreen(context.model, *found, parent);
       return unavailableConnectorScreen(parent);
     }
     case DetailScreen::connectorUnavailable: return unavailableConnectorScreen(parent);
