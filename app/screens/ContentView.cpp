@@ -23,7 +23,6 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -127,6 +126,8 @@ ContentView::ContentView(AppModel& model, ContentViewServices services, std::fun
       snapshot_(QUrl(QString::fromStdString(model.runtimeIdentity().brokerURL))),
       reduceMotion_(systemReducesMotion()) {
   setObjectName(QStringLiteral("orv-content-root"));
+  // The window's brand colours for every surface, whichever window holds the view.
+  setPalette(brandPalette());
   setMinimumSize(980, 680);
   layout_ = new QVBoxLayout(this);
   layout_->setContentsMargins(0, 0, 0, 0);
@@ -139,8 +140,14 @@ ContentView::ContentView(AppModel& model, ContentViewServices services, std::fun
 }
 
 ContentView::~ContentView() {
-  // Dialogs are children of the view and go with it; the page goes now rather than later.
+  // The surface uses the selection and the opener, which are members: it goes before they do.
   tearDownDashboard();
+  delete current_;
+}
+
+void ContentView::setReduceMotion(bool reduceMotion) {
+  reduceMotion_ = reduceMotion;
+  if (auto* shell = qobject_cast<NativeShell*>(current_)) shell->setReduceMotion(reduceMotion);
 }
 
 void ContentView::showEvent(QShowEvent* event) {
@@ -381,26 +388,15 @@ void ContentView::renderTouchIDOffer() {
 
 void ContentView::showKillSwitchConfirmation() {
   if (killSwitchDialog_) return;
-  auto* box = new QMessageBox(this);
-  box->setObjectName(QStringLiteral("orv-kill-switch-confirmation"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setPalette(brandPalette());
-  box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  box->setWindowTitle(qtext(ContentViewText::killSwitchTitle));
-  box->setText(qtext(ContentViewText::killSwitchTitle));
-  box->setInformativeText(qtext(ContentViewText::killSwitchMessage));
-  QPushButton* confirm = box->addButton(qtext(ContentViewText::killSwitchAction), QMessageBox::DestructiveRole);
-  confirm->setObjectName(QStringLiteral("orv-kill-switch-confirm"));
-  QPushButton* cancel = box->addButton(qtext(ContentViewText::cancel), QMessageBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("orv-kill-switch-cancel"));
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
   // The dialog closes at once; the revoke reports on the model's status line.
-  connect(confirm, &QPushButton::clicked, this, [this] { model_.emergencyRevokeAllAgentKeys(); });
-  killSwitchDialog_ = box;
-  box->open();
+  killSwitchDialog_ =
+      openDestructiveConfirmation(this,
+                                  {QStringLiteral("orv-kill-switch"), qtext(ContentViewText::killSwitchTitle),
+                                   qtext(ContentViewText::killSwitchMessage), qtext(ContentViewText::killSwitchAction),
+                                   qtext(ContentViewText::cancel)},
+                                  [view = QPointer(this)] {
+                                    if (view) view->model_.emergencyRevokeAllAgentKeys();
+                                  });
 }
 
 void ContentView::showVaultResetConfirmation() {

@@ -90,7 +90,7 @@ class ContentView final : public QWidget {
 
   // The desktop's reduced-motion setting unless set here; a shell built afterwards follows it.
   bool reduceMotion() const { return reduceMotion_; }
-  void setReduceMotion(bool reduceMotion) { reduceMotion_ = reduceMotion; }
+  void setReduceMotion(bool reduceMotion);
 
  protected:
   void showEvent(QShowEvent* event) override;

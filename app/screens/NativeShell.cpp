@@ -93,6 +93,11 @@ NativeShell::~NativeShell() {
   if (bannerTimer_) bannerTimer_->cancel();
 }
 
+void NativeShell::setReduceMotion(bool reduceMotion) {
+  reduceMotion_ = reduceMotion;
+  sidebar_->setReduceMotion(reduceMotion);
+}
+
 void NativeShell::render() {
   renderDetail();
   renderBanner();
@@ -121,7 +126,8 @@ void NativeShell::renderBanner() {
   const std::optional<StatusBanner>& current = model_.statusBanner();
   if (banner_ && current && banner_->banner() == *current) return;
   removeBanner();
-  if (!current) return;
+  // A banner comes on screen, and its time starts, only while the shell is on screen.
+  if (!current || !isVisible()) return;
   banner_ = new StatusBannerView(
       *current, [this] { model_.statusBanner = std::nullopt; }, column_);
   banner_->setObjectName(QStringLiteral("orv-status-banner"));
@@ -170,6 +176,17 @@ void NativeShell::placeBanner() {
   const int width = std::max(0, std::min(kBannerMaximumWidth, available));
   const int height = banner_->heightForWidth(width) > 0 ? banner_->heightForWidth(width) : banner_->sizeHint().height();
   banner_->setGeometry((column_->width() - width) / 2, kHeaderHeight + kBannerTopPadding, width, height);
+}
+
+void NativeShell::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  renderBanner();
+}
+
+void NativeShell::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Left on the model: the banner shows again, with a fresh delay, when the shell is back.
+  removeBanner();
 }
 
 void NativeShell::resizeEvent(QResizeEvent* event) {

@@ -51,9 +51,13 @@ class NativeShell : public QWidget {
   const DetailRoute& route() const { return *route_; }
   QWidget* detail() const { return detail_; }
   StatusBannerView* banner() const { return banner_; }
+  // With reduced motion, banners appear without moving and the sidebar's hover does not animate.
+  void setReduceMotion(bool reduceMotion);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

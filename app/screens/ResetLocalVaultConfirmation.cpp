@@ -11,29 +11,37 @@ namespace orv {
 
 using namespace Qt::StringLiterals;
 
-QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset, const QString& failure) {
-  using namespace NativeVaultSecurityText;
+QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfirmation& texts,
+                                         std::function<void()> confirm) {
   auto* box = new QMessageBox(parent);
-  box->setObjectName(QStringLiteral("orv-reset-vault-confirmation"));
+  box->setObjectName(texts.name + u"-confirmation"_s);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::WindowModal);
   box->setPalette(brandPalette());
   box->setIcon(QMessageBox::Warning);
   box->setTextFormat(Qt::PlainText);
   // The title is the text too: a window-modal sheet shows no window title on every platform.
-  box->setWindowTitle(qtext(resetTitle));
-  box->setText(qtext(resetTitle));
-  box->setInformativeText(failure.isEmpty() ? qtext(resetMessage) : qtext(resetMessage) + u"\n\n"_s + failure);
-  QPushButton* confirm = box->addButton(qtext(resetAction), QMessageBox::DestructiveRole);
-  confirm->setObjectName(QStringLiteral("orv-reset-vault-confirm"));
-  QPushButton* cancel = box->addButton(qtext(NativeVaultSecurityText::cancel), QMessageBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("orv-reset-vault-cancel"));
-  // A wipe that cannot be undone is never what Return or Escape chooses.
+  box->setWindowTitle(texts.title);
+  box->setText(texts.title);
+  box->setInformativeText(texts.message);
+  QPushButton* confirmButton = box->addButton(texts.action, QMessageBox::DestructiveRole);
+  confirmButton->setObjectName(texts.name + u"-confirm"_s);
+  QPushButton* cancel = box->addButton(texts.cancel, QMessageBox::RejectRole);
+  cancel->setObjectName(texts.name + u"-cancel"_s);
+  // What cannot be undone is never what Return or Escape chooses.
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
-  QObject::connect(confirm, &QPushButton::clicked, box, [reset = std::move(reset)] { reset(); });
+  QObject::connect(confirmButton, &QPushButton::clicked, box, [confirm = std::move(confirm)] { confirm(); });
   box->open();
   return box;
+}
+
+QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset, const QString& failure) {
+  using namespace NativeVaultSecurityText;
+  QString message = qtext(resetMessage);
+  if (!failure.isEmpty()) message += u"\n\n"_s + failure;
+  return openDestructiveConfirmation(
+      parent, {u"orv-reset-vault"_s, qtext(resetTitle), message, qtext(resetAction), qtext(cancel)}, std::move(reset));
 }
 
 }  // namespace orv

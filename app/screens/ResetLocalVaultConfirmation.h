@@ -9,11 +9,26 @@ class QWidget;
 
 namespace orv {
 
-// Asks before the forgotten-password reset wipes this computer's vault: window-modal over `parent`'s
-// window, never blocking the event loop, and deleted once closed. Only the destructive button
-// ("orv-reset-vault-confirm") runs `reset`; "Cancel" ("orv-reset-vault-cancel", also the default and the
-// Escape key) or closing the dialog does nothing. The dialog is named "orv-reset-vault-confirmation".
-// A `failure` of an earlier reset shows verbatim under the message.
+// The texts and names of a confirmation before an action that cannot be undone. The dialog is named
+// `name` followed by "-confirmation", its buttons `name` followed by "-confirm" and "-cancel".
+struct DestructiveConfirmation {
+  QString name;
+  QString title;
+  QString message;
+  QString action;
+  QString cancel;
+};
+
+// Asks before an action that cannot be undone: window-modal over `parent`'s window, never blocking the
+// event loop, and deleted once closed. Only the destructive button runs `confirm`; "Cancel" (also the
+// default and the Escape key) or closing the dialog does nothing.
+QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfirmation& texts,
+                                         std::function<void()> confirm);
+
+// Asks before the forgotten-password reset wipes this computer's vault. Only the destructive button
+// ("orv-reset-vault-confirm") runs `reset`; "Cancel" ("orv-reset-vault-cancel") does nothing. The dialog
+// is named "orv-reset-vault-confirmation". A `failure` of an earlier reset shows verbatim under the
+// message.
 QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset,
                                              const QString& failure = QString());
 

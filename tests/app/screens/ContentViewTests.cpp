@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 
@@ -300,6 +301,37 @@ TEST_F(ContentViewTest, ThePagesCallbacksMoveTheView) {
   EXPECT_FALSE(root.snapshot().webDashboardReady);
 }
 
+TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerKeyOnlyFromTheLocalFile) {
+  const struct {
+    const char* method;
+    int unlocks;
+  } cases[] = {{"local-file", 1}, {"keychain", 0}};
+  for (const auto& c : cases) {
+    model_.reset();
+    view_.reset();
+    dashboards = {};
+    // The broker asks for a session; this computer holds no unlock secret, so the unlock fails.
+    broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(true, c.method));
+    makeDashboardReady();
+    model().operatorStatus = test::operatorStatusRecord(true, c.method);
+    int unlocks = 0;
+    const QObject counting;
+    QObject::connect(&model(), &AppModel::objectWillChange, &counting, [&](const QString& property) {
+      if (property == u"operatorUnlockInProgress"_s && !model().operatorUnlockInProgress()) ++unlocks;
+    });
+    view();
+    ASSERT_EQ(dashboards.builds, 1) << c.method;
+    EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().operatorUnlockInProgress(); }, 10000));
+    // Other passes with the same key text start nothing more.
+    model().providerSearch = "git";
+    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    settle();
+    EXPECT_EQ(unlocks, c.unlocks) << c.method;
+    EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
+  }
+}
+
 TEST_F(ContentViewTest, TheRevokeAllRequestOpensTheDialogOnAnySurfaceAndOnlyConfirmRevokes) {
   makeDashboardReady();
   broker.answer("POST /v1/killswitch", 200, "{}");
@@ -520,6 +552,20 @@ TEST_F(ContentViewBannerTest, BannersLeaveOnTheirOwnTimerUnlessANewerOneReplaced
   find<StatusBannerView>("orv-status-banner")->findChild<QPushButton*>()->click();
   settle();
   EXPECT_FALSE(model().statusBanner());
+}
+
+TEST_F(ContentViewBannerTest, ReducedMotionShowsTheBannerInPlaceWithoutMoving) {
+  makeShell();
+  for (const bool reduce : {true, false}) {
+    view().setReduceMotion(reduce);
+    publish(reduce ? "Local service checked" : "Local service checked again");
+    auto* banner = find<StatusBannerView>("orv-status-banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->findChild<QPropertyAnimation*>() == nullptr, reduce) << reduce;
+    if (reduce) {
+      EXPECT_GT(banner->y(), 0);
+    }
+  }
 }
 
 TEST_F(ContentViewBannerTest, ABannerPublishedOverTheDashboardWaitsForTheShell) {
