@@ -8,6 +8,7 @@
 #include "app/shell/BrandMark.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/HoverHighlight.h"
+#include "app/shell/Painting.h"
 #include "app/shell/ShellText.h"
 #include "app/shell/StyledLabel.h"
 #include "app/shell/SymbolImage.h"
@@ -75,16 +76,6 @@ class SidebarBrandHeader : public QAbstractButton {
   HoverHighlight* hover_;
 };
 
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, BrandPalette::hairline);
-  line->setPalette(palette);
-  return line;
-}
-
 // A section: its title (upper-cased, small and faint), then its content, 6 points apart.
 QVBoxLayout* section(QVBoxLayout* parent, QLabel* title) {
   auto* column = new QVBoxLayout;
@@ -121,7 +112,7 @@ ORVSidebar::ORVSidebar(AppModel& model, SidebarSelection& selection, BrandAssetL
   auto* header = new SidebarBrandHeader(locations_, selection, this);
   headerHover_ = header->hover();
   stack->addWidget(header);
-  stack->addWidget(divider(this));
+  stack->addWidget(painting::hairlineDivider(this));
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("orv-sidebar-search"));
@@ -201,7 +192,7 @@ ORVSidebar::ORVSidebar(AppModel& model, SidebarSelection& selection, BrandAssetL
   scroll->viewport()->setAutoFillBackground(false);
   content->setAutoFillBackground(false);
   stack->addWidget(scroll, 1);
-  stack->addWidget(divider(this));
+  stack->addWidget(painting::hairlineDivider(this));
   footer_ = new SidebarStatusFooter(model_, this);
   stack->addWidget(footer_);
 

@@ -389,16 +389,6 @@ class NumeralBadge : public QWidget {
   QString number_;
 };
 
-QWidget* divider() {
-  auto* line = new QWidget;
-  line->setFixedHeight(1);
-  line->setAutoFillBackground(true);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::Window, BrandPalette::hairline);
-  line->setPalette(palette);
-  return line;
-}
-
 QWidget* howItWorksCard() {
   QVBoxLayout* layout = nullptr;
   QWidget* content = column(12, nullptr, &layout);
@@ -500,7 +490,7 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
     QVBoxLayout* phaseColumn = nullptr;
     phaseLine_ = column(14, nullptr, &phaseColumn);
     phaseLine_->setObjectName(QStringLiteral("orv-overview-phase-line"));
-    phaseColumn->addWidget(divider());
+    phaseColumn->addWidget(painting::hairlineDivider());
     auto* line = new QHBoxLayout;
     line->setSpacing(10);
     auto* iconHolder = new QWidget;
@@ -858,7 +848,7 @@ QWidget* OverviewScreen::makeStrip(const std::vector<SetupStripStep>& steps) {
       auto* joint = new QWidget;
       auto* jointLayout = new QVBoxLayout(joint);
       jointLayout->setContentsMargins(4, 0, 4, 18);
-      QWidget* line = divider();
+      QWidget* line = painting::hairlineDivider();
       QPalette palette = line->palette();
       palette.setColor(QPalette::Window, BrandPalette::hairlineStrong);
       line->setPalette(palette);

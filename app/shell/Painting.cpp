@@ -1,5 +1,8 @@
 #include "app/shell/Painting.h"
 
+#include "app/shell/BrandPalette.h"
+
+#include <QFrame>
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
@@ -29,6 +32,16 @@ void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture)
   painter.setWorldTransform(QTransform());
   painter.drawPixmap(offset, picture);
   painter.setWorldTransform(transform);
+}
+
+QFrame* hairlineDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  palette.setColor(QPalette::Window, BrandPalette::hairline);
+  line->setPalette(palette);
+  return line;
 }
 
 }  // namespace orv::painting

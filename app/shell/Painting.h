@@ -7,6 +7,9 @@
 #include <QPoint>
 #include <QRectF>
 
+class QFrame;
+class QWidget;
+
 class QPainter;
 
 // Drawing steps the design-system components share.
@@ -28,5 +31,8 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBr
 // aside, as Qt's own effects do. QGraphicsEffect::drawSource() misplaces a widget whose ancestor carries
 // an effect as well (a row or a button inside a card, whose shadow is an effect).
 void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture);
+
+// A one-point line in the palette's hairline colour, for separating rows and sections.
+QFrame* hairlineDivider(QWidget* parent = nullptr);
 
 }  // namespace orv::painting
