@@ -2,6 +2,7 @@
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
 #include "app/model/AppModel.h"
+#include "app/model/HandoffActionKeys.h"
 #include "support/JSON.h"
 #include "support/Text.h"
 
@@ -25,9 +26,6 @@ constexpr std::string_view manualSnippet = "This agent requires a manual setup s
 constexpr std::string_view connectedAndVerified = "Caller-bound profile created and verified";
 constexpr std::string_view connectedNeedsReview = "Caller-bound profile created; review verification";
 }  // namespace Text
-
-const std::string copyActionPrefix = "copyAgentSetup:";
-const std::string verifyActionPrefix = "verifyAgentHandoff:";
 
 // A report passes when every step passed; one without steps passes.
 bool passes(const AgentHandoffVerificationReport& report) {
@@ -100,7 +98,7 @@ QCoro::Task<AgentHandoffVerificationReport> AppModel::verifyAgentHandoff(std::st
                                                                          std::optional<std::string> configPath) {
   const Alive alive(*this);
   const std::string checked = AgentHandoffConfig::sanitizeProfile(profile);
-  const std::string actionKey = verifyActionPrefix + checked;
+  const std::string actionKey = HandoffActionKeys::verify(checked);
   insertRunningAction(actionKey);
   statusMessage = "Verifying agent handoff for " + checked;
 
@@ -203,7 +201,7 @@ QCoro::Task<void> AppModel::copyAgentHandoffConfig(MasterKeySummary key) {
 QCoro::Task<void> AppModel::copyAgentHandoffConfigSteps(MasterKeySummary key) {
   const Alive alive(*this);
   const std::string profile = AgentProfileName::forAgentID(key.agentId);
-  const std::string actionKey = copyActionPrefix + profile;
+  const std::string actionKey = HandoffActionKeys::copy(profile);
   insertRunningAction(actionKey);
   const auto endCopy = qScopeGuard([this, alive, actionKey] {
     if (alive) removeRunningAction(actionKey);
@@ -240,7 +238,7 @@ QCoro::Task<void> AppModel::copyCreatedAgentHandoffConfig() { return asCommand(c
 QCoro::Task<void> AppModel::copyCreatedAgentHandoffConfigSteps() {
   const Alive alive(*this);
   const std::string profile = createdMasterKeyProfile();
-  const std::string actionKey = copyActionPrefix + profile;
+  const std::string actionKey = HandoffActionKeys::copy(profile);
   insertRunningAction(actionKey);
   const auto endCopy = qScopeGuard([this, alive, actionKey] {
     if (alive) removeRunningAction(actionKey);

@@ -1,6 +1,7 @@
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
 #include "app/model/AppModel.h"
+#include "app/model/HandoffActionKeys.h"
 #include "support/JSON.h"
 #include "support/Text.h"
 
@@ -27,8 +28,6 @@ constexpr std::string_view storageDidNotVerify = "Profile storage did not verify
 constexpr std::string_view keyCopied = "Master Key copied";
 constexpr std::string_view keyCleared = "Master Key cleared from view";
 }  // namespace Text
-
-const std::string saveProfileActionKey = "saveProfile";
 
 // Connector ids as typed: split at ",", each trimmed, empty ones dropped.
 std::vector<std::string> connectorIDList(std::string_view text) {
@@ -192,9 +191,9 @@ QCoro::Task<void> AppModel::storeCreatedMasterKeyProfileSteps() {
     co_return;
   }
   const Alive alive(*this);
-  insertRunningAction(saveProfileActionKey);
+  insertRunningAction(std::string(HandoffActionKeys::saveProfile));
   const auto endSave = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(saveProfileActionKey);
+    if (alive) removeRunningAction(std::string(HandoffActionKeys::saveProfile));
   });
   // The field keeps what was typed; only the store sees the trimmed name.
   const std::string profile = trimmed(createdMasterKeyProfile());

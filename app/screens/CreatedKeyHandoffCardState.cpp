@@ -19,8 +19,8 @@ CreatedKeyHandoffCardState CreatedKeyHandoffCardState::make(const CreatedKeyHand
   state.profile = config.profile();
   const bool hasReport = inputs.report.has_value();
   state.passed = hasReport && passes(*inputs.report);
-  const bool verifying = inputs.runningActions.contains(std::string(HandoffActionKeys::verifyPrefix) + state.profile);
-  const bool copying = inputs.runningActions.contains(std::string(HandoffActionKeys::copyPrefix) + state.profile);
+  const bool verifying = inputs.runningActions.contains(HandoffActionKeys::verify(state.profile));
+  const bool copying = inputs.runningActions.contains(HandoffActionKeys::copy(state.profile));
   const bool saving = inputs.runningActions.contains(std::string(HandoffActionKeys::saveProfile));
 
   if (inputs.setupCopied) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/agents/AgentHandoffVerificationReport.h"
+#include "app/model/HandoffActionKeys.h"
 #include "core/AgentHandoffConfig.h"
 
 #include <QColor>
@@ -54,13 +55,6 @@ inline constexpr std::string_view copyKeySymbol = "doc.on.doc";
 inline constexpr std::string_view clearKey = "Clear key from view";
 inline constexpr std::string_view clearKeySymbol = "eye.slash";
 }  // namespace CreatedKeyHandoffText
-
-// The running-action keys of the handoff operations, followed by the profile.
-namespace HandoffActionKeys {
-inline constexpr std::string_view saveProfile = "saveProfile";
-inline constexpr std::string_view verifyPrefix = "verifyAgentHandoff:";
-inline constexpr std::string_view copyPrefix = "copyAgentSetup:";
-}  // namespace HandoffActionKeys
 
 // Where the handoff stands, as the card's phase table names it.
 enum class CreatedKeyHandoffPhase { unsaved, saved, verified, needsAttention, copied };

@@ -1,6 +1,7 @@
 #include "app/screens/OverviewScreenState.h"
 
 #include "app/model/AppModel.h"
+#include "app/model/HandoffActionKeys.h"
 #include "app/model/ServiceConditions.h"
 #include "app/screens/ConnectorVisuals.h"
 #include "app/shell/BrandPalette.h"
@@ -154,7 +155,7 @@ OverviewPrimaryAction OverviewScreenState::primaryAction(const OverviewInputs& i
 
 bool OverviewScreenState::isWorking(const OverviewInputs& in) {
   return in.serviceActionInProgress || in.reconcileInProgress || in.operatorUnlockInProgress || in.isRefreshing ||
-         in.runningActions.contains("verifyAgentHandoff:" + in.activeHandoffProfile);
+         in.runningActions.contains(HandoffActionKeys::verify(in.activeHandoffProfile));
 }
 
 std::string OverviewScreenState::primaryHint(const std::string& title, bool working) {
