@@ -111,9 +111,9 @@ QCoro::Task<double> sumOfStages(StandInBroker& stand) {
   const QString session = QString::fromStdString(stand.model->operatorSessionID());
   const BrokerClient::Headers headers = OperatorSessionCalls::operatorHeaders(session);
 
-  const double health = co_await timedGet<BrokerHealth>(client, url, "/health");
-  const double posture = co_await timedGet<LocalPosture>(client, url, "/v1/local-posture");
-  const double status = co_await timedGet<OperatorStatus>(client, url, "/v1/operator/status");
+  const double health = co_await timedGet<BrokerHealth>(client, url, QStringLiteral("/health"));
+  const double posture = co_await timedGet<LocalPosture>(client, url, QStringLiteral("/v1/local-posture"));
+  const double status = co_await timedGet<OperatorStatus>(client, url, QStringLiteral("/v1/operator/status"));
   const double firstRequests = std::max({health, posture, status});
 
   const double peerCheck = co_await timedPeerCheck(*stand.peers, url.port());
@@ -124,17 +124,17 @@ QCoro::Task<double> sumOfStages(StandInBroker& stand) {
   const double sessionCheck = secondsSince(sessionStart);
 
   const double lists[] = {
-      co_await timedGet<ConnectorsResponse>(client, url, "/v1/connectors", headers),
-      co_await timedGet<ApprovalsResponse>(client, url, "/v1/approvals", headers),
-      co_await timedGet<ConnectionsResponse>(client, url, "/v1/connections", headers),
-      co_await timedGet<MasterKeysResponse>(client, url, "/v1/master-keys", headers),
-      co_await timedGet<ProxyProfilesResponse>(client, url, "/v1/proxy/profiles", headers),
-      co_await timedGet<ProxyServicesResponse>(client, url, "/v1/proxy/services", headers),
-      co_await timedGet<AuditResponse>(client, url, "/v1/audit", headers),
+      co_await timedGet<ConnectorsResponse>(client, url, QStringLiteral("/v1/connectors"), headers),
+      co_await timedGet<ApprovalsResponse>(client, url, QStringLiteral("/v1/approvals"), headers),
+      co_await timedGet<ConnectionsResponse>(client, url, QStringLiteral("/v1/connections"), headers),
+      co_await timedGet<MasterKeysResponse>(client, url, QStringLiteral("/v1/master-keys"), headers),
+      co_await timedGet<ProxyProfilesResponse>(client, url, QStringLiteral("/v1/proxy/profiles"), headers),
+      co_await timedGet<ProxyServicesResponse>(client, url, QStringLiteral("/v1/proxy/services"), headers),
+      co_await timedGet<AuditResponse>(client, url, QStringLiteral("/v1/audit"), headers),
   };
   const double slowestList = *std::max_element(std::begin(lists), std::end(lists));
 
-  const double proof = co_await timedGet<LatestProofResponse>(client, url, "/v1/proof/latest", headers);
+  const double proof = co_await timedGet<LatestProofResponse>(client, url, QStringLiteral("/v1/proof/latest"), headers);
   co_return firstRequests + peerCheck + sessionCheck + slowestList + proof;
 }
 

@@ -3,7 +3,7 @@ function(orv_configure_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough
-    -Wmisleading-indentation -Wduplicated-cond -Wlogical-op -Wold-style-cast
+    -Wmisleading-indentation -Wduplicated-cond -Wlogical-op -Wold-style-cast -Wconversion -Wsign-conversion
     -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   if(ORV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
@@ -11,9 +11,11 @@ function(orv_configure_target target)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT ORV_SANITIZE)
     target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
   endif()
-  # Text from C strings must say its encoding, and URLs are built on purpose, never cast from text.
+  # Text from C strings and bytes must say its encoding, URLs are built on purpose, never cast from text,
+  # and nothing Qt 6.4 deprecates is used.
   target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS
-    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+    QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
