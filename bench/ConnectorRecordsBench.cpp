@@ -63,7 +63,7 @@ void decodeConnectorRecords(benchmark::State& state) {
     if (response.connectors.size() != 1000) state.SkipWithError("the list did not decode whole");
     benchmark::DoNotOptimize(response.connectors.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 void parseIntoDOM(benchmark::State& state) {
@@ -72,7 +72,7 @@ void parseIntoDOM(benchmark::State& state) {
     const nlohmann::json document = nlohmann::json::parse(bytes);
     benchmark::DoNotOptimize(&document);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace

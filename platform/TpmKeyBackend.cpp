@@ -106,7 +106,7 @@ bool isWrappedTpmKey(std::span<const uint8_t> der) {
   constexpr std::array<uint8_t, 8> loadableKeyType = {0x06, 0x06, 0x67, 0x81, 0x05, 0x0A, 0x01, 0x03};
   if (der.size() < 2 || der[0] != 0x30) return false;
   size_t header = 2;
-  if (der[1] & 0x80) header += der[1] & 0x7F;
+  if (der[1] & 0x80) header += static_cast<size_t>(der[1] & 0x7F);
   return der.size() >= header + loadableKeyType.size() &&
          std::equal(loadableKeyType.begin(), loadableKeyType.end(), der.begin() + static_cast<ptrdiff_t>(header));
 }

@@ -352,14 +352,14 @@ TEST_F(SealedVaultTest, ConcurrentFirstSealsAllUseOneKey) {
   std::vector<std::vector<uint8_t>> envelopes(sealers);
   std::latch start(sealers);
   std::vector<std::thread> threads;
-  for (int i = 0; i < sealers; ++i) {
+  for (size_t i = 0; i < sealers; ++i) {
     threads.emplace_back([&, i] {
       start.arrive_and_wait();
       envelopes[i] = vault().seal(bytes("key-" + std::to_string(i)));
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < sealers; ++i) EXPECT_EQ(copyOf(vault().open(envelopes[i])), bytes("key-" + std::to_string(i)));
+  for (size_t i = 0; i < sealers; ++i) EXPECT_EQ(copyOf(vault().open(envelopes[i])), bytes("key-" + std::to_string(i)));
   EXPECT_EQ(std::distance(fs::directory_iterator(sealFolder()), fs::directory_iterator()), 1);
 }
 

@@ -82,7 +82,7 @@ TEST_F(TpmSealedVaultTest, EightThreadsSealingAtOnceAllOpen) {
   std::vector<std::string> failures(threads);
   std::latch start(threads);
   std::vector<std::thread> workers;
-  for (int index = 0; index < threads; ++index) {
+  for (size_t index = 0; index < threads; ++index) {
     workers.emplace_back([&, index] {
       start.arrive_and_wait();
       try {
@@ -93,7 +93,7 @@ TEST_F(TpmSealedVaultTest, EightThreadsSealingAtOnceAllOpen) {
     });
   }
   for (std::thread& worker : workers) worker.join();
-  for (int index = 0; index < threads; ++index) {
+  for (size_t index = 0; index < threads; ++index) {
     EXPECT_EQ(failures[index], "");
     EXPECT_EQ(copyOf(vault().open(envelopes[index])), bytes("key-" + std::to_string(index)));
   }

@@ -430,7 +430,7 @@ std::string deepestBinary() {
   std::string trailer(32, '\0');
   trailer[6] = 2;
   trailer[7] = 2;
-  for (int i = 0; i < 8; ++i) {
+  for (size_t i = 0; i < 8; ++i) {
     trailer[8 + 7 - i] = static_cast<char>((levels >> (8 * i)) & 0xFF);
     trailer[24 + 7 - i] = static_cast<char>((table >> (8 * i)) & 0xFF);
   }
