@@ -304,7 +304,8 @@ TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
   // Qt 6.4 already bypasses process-wide proxies for loopback hosts; the client also pins "no
   // proxy" on its manager, so this holds whatever the environment or the process sets.
   QNetworkProxyFactory::setUseSystemConfiguration(true);
-  QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, static_cast<quint16>(deadPort)));
+  QNetworkProxy::setApplicationProxy(
+      QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, static_cast<quint16>(deadPort)));
   server.answer(200, healthy);
   EXPECT_TRUE(getHealth().ok);
   EXPECT_EQ(post({}), QByteArray(healthy));
