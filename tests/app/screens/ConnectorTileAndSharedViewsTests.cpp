@@ -105,7 +105,8 @@ TEST(ConnectorVisuals, GivesEachKnownIdItsSymbolAndEveryOtherIdTheGenericOne) {
   for (const char* id : ids) {
     const std::string_view symbol = ConnectorVisuals::fallbackIcon(id);
     EXPECT_NE(symbol, ConnectorVisuals::genericIcon) << id;
-    EXPECT_TRUE(SymbolRegistry::lookup(QString::fromLatin1(symbol.data(), symbol.size()))) << symbol;
+    EXPECT_TRUE(SymbolRegistry::lookup(QString::fromLatin1(symbol.data(), static_cast<qsizetype>(symbol.size()))))
+        << symbol;
   }
   EXPECT_TRUE(SymbolRegistry::lookup(u"app.connected.to.app.below.fill"_s));
 }
