@@ -602,8 +602,8 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
   scriptRun(serviceStatus("ready", "listening"));
   const auto givenNewAddress = [&] {
     size_t count = 0;
-    for (const auto& inputs : dashboards.built) count += inputs.brokerURL == newAddress ? 1 : 0;
-    for (const auto& inputs : dashboards.updates) count += inputs.brokerURL == newAddress ? 1 : 0;
+    for (const auto& inputs : dashboards.built) count += inputs.brokerURL == newAddress ? 1u : 0u;
+    for (const auto& inputs : dashboards.updates) count += inputs.brokerURL == newAddress ? 1u : 0u;
     return count;
   };
   model().brokerURL = newAddress;
