@@ -1,4 +1,5 @@
 #include "tests/support/RunTask.h"
+#include "tests/support/TestTime.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>
@@ -29,9 +30,12 @@ QCoro::Task<void> delayedFailure() {
 TEST(RunTask, ReturnsTheResultRethrowsAndTimesOut) {
   EXPECT_EQ(test::runTask(delayedValue(10ms, 42)), 42);
   EXPECT_THROW(test::runTask(delayedFailure()), std::logic_error);
-  EXPECT_THROW(test::runTask(delayedValue(200ms, 1), 50ms), test::TaskTimedOut);
+  // The time-out stretches with the test time scale, so the task outlasts it at any scale.
+  const auto timeout = 50ms;
+  const auto late = test::realWait(timeout) + 150ms;
+  EXPECT_THROW(test::runTask(delayedValue(late, 1), timeout), test::TaskTimedOut);
   // Let the abandoned coroutine finish, so nothing of it outlives the test.
-  QTest::qWait(400);
+  QTest::qWait(static_cast<int>((late + 200ms).count()));
 }
 
 }  // namespace

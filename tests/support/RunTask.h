@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TestTime.h"
+
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
@@ -48,7 +50,8 @@ QCoro::Task<void> awaitInto(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>>
 }  // namespace detail
 
 // Runs the event loop until `task` finishes and returns its result or rethrows its exception.
-// Throws TaskTimedOut when it takes longer than `timeout`.
+// Throws TaskTimedOut when it takes longer than `timeout`, stretched by the test time scale since
+// many tasks wait on real processes.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
   auto outcome = std::make_shared<detail::TaskOutcome<T>>();
@@ -59,7 +62,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeout);
+    timer.start(realWait(timeout));
     loop.exec();
   }
   outcome->loop = nullptr;

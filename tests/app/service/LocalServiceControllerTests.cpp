@@ -6,6 +6,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/RuntimeIdentities.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -93,11 +94,13 @@ bool processIsGone(pid_t pid) {
 }
 
 bool waitUntilGone(pid_t pid) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < test::realWait(std::chrono::seconds(2)).count()) {
     if (processIsGone(pid)) return true;
     QThread::msleep(20);
   }
-  return false;
+  return processIsGone(pid);
 }
 
 class LocalServiceControllerTest : public ::testing::Test {
@@ -201,14 +204,15 @@ TEST_F(LocalServiceControllerTest, TimeOutStopsTheScriptAndEverythingItStarted) 
   environment["HOLDER_PID"] = (folder / "holder.pid").string();
   environment["SCRIPT_PID"] = (folder / "script.pid").string();
 
+  // Long enough for node to start and write its pid on a busy machine.
+  const qint64 timeoutMs = test::realWait(std::chrono::seconds(4)).count();
   QElapsedTimer clock;
   clock.start();
-  // Long enough for node to start and write its pid on a busy machine.
-  EXPECT_EQ(runFailing(LocalServiceCommand::install, Kind::timedOut, 2.0), "install");
+  EXPECT_EQ(runFailing(LocalServiceCommand::install, Kind::timedOut, static_cast<double>(timeoutMs) / 1000), "install");
   const qint64 elapsed = clock.elapsed();
-  // Qt's coarse timers may fire up to 5% early.
-  EXPECT_GE(elapsed, 2000 * 95 / 100 + 500 - 50);
-  EXPECT_LT(elapsed, 2000 + 500 + 1500);
+  // The time-out, then half a second's grace before the kill; Qt's coarse timers may fire up to 5% early.
+  EXPECT_GE(elapsed, timeoutMs * 95 / 100 + 500 - 50);
+  EXPECT_LT(elapsed, timeoutMs + 500 + test::realWait(std::chrono::milliseconds(1500)).count());
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "script.pid"))));
   EXPECT_TRUE(waitUntilGone(std::stoi(test::readFile(folder / "holder.pid"))));
 }
@@ -223,7 +227,7 @@ TEST_F(LocalServiceControllerTest, ABackgroundChildHoldingThePipesDoesNotHoldThe
   QElapsedTimer clock;
   clock.start();
   const LocalServiceStatus status = run(LocalServiceCommand::status);
-  EXPECT_LT(clock.elapsed(), 3000);
+  EXPECT_LT(clock.elapsed(), test::realWait(std::chrono::seconds(3)).count());
   EXPECT_EQ(status.buildId, "done");
   // The script's child is left alone after a clean exit: the service may well have started it.
   const pid_t holder = std::stoi(test::readFile(folder / "holder.pid"));
@@ -324,7 +328,7 @@ TEST_F(LocalServiceControllerTest, ResetDeletesTheServiceFoldersAndInstallsEvenW
     }
     LocalServiceControllerSettings settings;
     // Short for the uninstall that never ends, long enough for the install on a busy machine.
-    settings.defaultTimeoutOverride = 2s;
+    settings.defaultTimeoutOverride = test::realWait(4s);
     const LocalServiceStatus status = test::runTask(controller(settings).resetLocalVaultState());
     EXPECT_EQ(status.buildId, "install");
     EXPECT_EQ(preparation->prepared, (std::vector<std::string>{"uninstall", "install"}));

@@ -12,6 +12,7 @@
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ class ShellFixture : public ::testing::Test {
   // Runs the event loop until `done` holds or `timeout` passes; answers `done`.
   template <typename Predicate>
   static bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+    const auto end = std::chrono::steady_clock::now() + test::realWait(timeout);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
