@@ -72,21 +72,27 @@ QUrl withEncodedPath(const QUrl& baseURL, const QByteArray& encodedPath) {
   return url;
 }
 
-// The message of a failed answer: the trimmed "error" member of a JSON object when it is text and
-// not blank, else the whole body trimmed, else a fixed text.
+// Text trimmed and cut to its first characters: a message reaches the status line, and no caller
+// matches anything near that long. Nothing when it is blank.
+std::optional<std::string> shownMessage(std::string_view text) {
+  const std::string_view message = trimmedView(text);
+  if (message.empty()) return std::nullopt;
+  return std::string(leadingCharacters(message, BrokerClient::maximumErrorMessageCharacters));
+}
+
+// The message of a failed answer: the "error" member of a JSON object when it is text and not
+// blank, else the whole body, else a fixed text.
 std::string brokerErrorMessage(std::string_view body) {
   static constexpr const char* fallback = "Broker request failed";
   try {
     if (const auto error = json::optionalString(parseJSON(body), "error")) {
-      std::string message = trimmed(*error);
-      if (!message.empty()) return message;
+      if (std::optional<std::string> message = shownMessage(*error)) return std::move(*message);
     }
   } catch (const JSONDecodingError&) {
     // Not an error payload; the body itself is the message.
   }
   if (!isValidUTF8(body)) return fallback;
-  std::string message = trimmed(body);
-  return message.empty() ? fallback : message;
+  return shownMessage(body).value_or(fallback);
 }
 
 // Errors of the connection itself (codes below 200: network and proxy layer), as opposed to an
@@ -95,10 +101,14 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
   return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stalled, const QString& text) {
+// The network layer's own errors (codes below 100), without the proxy layer's, which a broker's
+// status can also produce.
+bool isConnectionFailure(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+}
+
+BrokerTransportError transportError(QNetworkReply::NetworkError error, const QString& text) {
   using Kind = BrokerTransportError::Kind;
-  // Qt reports our own abort as "Operation canceled"; only the flag tells a time-out from a cancel.
-  if (stalled) return BrokerTransportError(Kind::timedOut);
   switch (error) {
     case QNetworkReply::ConnectionRefusedError: return BrokerTransportError(Kind::cannotConnectToHost);
     case QNetworkReply::TimeoutError: return BrokerTransportError(Kind::timedOut);
@@ -135,7 +145,7 @@ QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& header
   return request;
 }
 
-std::chrono::milliseconds BrokerClient::stallLimit() const {
+std::chrono::milliseconds BrokerClient::deadline() const {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(requestTimeout * 1000)));
 }
 
@@ -150,43 +160,68 @@ QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, PathSegments path, 
 
 QCoro::Task<QByteArray> BrokerClient::postAt(QUrl url, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
-  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), stallLimit());
+  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), deadline());
 }
 
 QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,
-                                           std::chrono::milliseconds stallLimit) {
+                                           std::chrono::milliseconds deadline) {
   QNetworkAccessManager& manager = sharedNetworkManager();
   QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
 
-  // Our own stall timer, restarted on every sign of progress. It lives on the reply, which outlives
-  // the abort that resumes this coroutine.
-  auto stalled = std::make_shared<bool>(false);
-  auto* stallTimer = new QTimer(reply);
-  stallTimer->setSingleShot(true);
-  stallTimer->setTimerType(Qt::PreciseTimer);
-  stallTimer->setInterval(stallLimit);
-  QObject::connect(stallTimer, &QTimer::timeout, reply, [reply, stalled] {
-    *stalled = true;
+  // What the exchange has gathered, shared with the handlers below, which live on the reply and so
+  // outlive the abort that resumes this coroutine.
+  struct Exchange {
+    QByteArray answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+  };
+  auto exchange = std::make_shared<Exchange>();
+
+  // One deadline for the whole exchange, never restarted: an answer that keeps dripping must not
+  // hold the caller longer than a silent one.
+  auto* deadlineTimer = new QTimer(reply);
+  deadlineTimer->setSingleShot(true);
+  deadlineTimer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(deadlineTimer, &QTimer::timeout, reply, [reply, exchange] {
+    exchange->timedOut = true;
     reply->abort();
   });
-  const auto progressed = [stallTimer] { stallTimer->start(); };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, stallTimer, progressed);
-  QObject::connect(reply, &QNetworkReply::readyRead, stallTimer, progressed);  // progress signals are throttled
-  QObject::connect(reply, &QNetworkReply::uploadProgress, stallTimer, progressed);
-  stallTimer->start();
+  deadlineTimer->start(deadline);
+
+  // The answer is taken as it arrives and never allowed past the cap, whatever length it claims.
+  const auto refuseTooLarge = [reply, exchange] {
+    exchange->tooLarge = true;
+    exchange->answer = QByteArray();
+    reply->abort();
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!exchange->tooLarge && length.isValid() && length.toLongLong() > maximumAnswerBytes) refuseTooLarge();
+  });
+  const auto takeArrived = [reply, exchange, refuseTooLarge] {
+    if (exchange->tooLarge) return;
+    exchange->answer += reply->read(maximumAnswerBytes + 1 - exchange->answer.size());
+    if (exchange->answer.size() > maximumAnswerBytes) refuseTooLarge();
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, takeArrived);
 
   const QPointer<QNetworkReply> alive(reply);
   co_await reply;
   // The manager deletes its replies when the application goes away.
   if (!alive) throw BrokerTransportError(BrokerTransportError::Kind::cancelled);
 
+  takeArrived();
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   reply->deleteLater();
-  if (*stalled || (error != QNetworkReply::NoError && !status.isValid())) {
-    throw transportError(error, *stalled, reply->errorString());
+  // Qt reports our own abort as "Operation canceled"; only the flags tell why it came.
+  if (exchange->tooLarge) throw BrokerTransportError(BrokerTransportError::Kind::answerTooLarge);
+  if (exchange->timedOut) throw BrokerTransportError(BrokerTransportError::Kind::timedOut);
+  // No status, or a connection that broke before the answer's end: no answer to judge.
+  if (error != QNetworkReply::NoError && (!status.isValid() || isConnectionFailure(error))) {
+    throw transportError(error, reply->errorString());
   }
-  const QByteArray answer = reply->readAll();
+  const QByteArray answer = std::move(exchange->answer);
   // Any status the broker answered with decides, even one the network layer files as its own error
   // (a 407 reads as "proxy requires authentication" although no proxy is ever used).
   if (status.isValid()) {
@@ -197,7 +232,7 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
     }
   }
   // A successful answer cut short is no answer.
-  if (isTransportFailure(error)) throw transportError(error, false, reply->errorString());
+  if (isTransportFailure(error)) throw transportError(error, reply->errorString());
   co_return answer;
 }
 
