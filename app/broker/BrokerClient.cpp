@@ -95,11 +95,7 @@ std::string brokerErrorMessage(std::string_view body) {
   return shownMessage(body).value_or(fallback);
 }
 
-// Errors of the connection itself (codes below 200: network and proxy layer), as opposed to an
-// HTTP answer with an error status.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-  return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-}
+constexpr qint64 readAhead = qint64{1} * 1024 * 1024;
 
 // The network layer's own errors (codes below 100), without the proxy layer's, which a broker's
 // status can also produce.
@@ -138,6 +134,9 @@ QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& header
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (jsonBody) request.setRawHeader("content-type", "application/json");
+  // The answer as it is sent, never decompressed: the size cap counts what arrives, and nothing
+  // small can unpack into something huge. Loopback traffic gains nothing from compression.
+  request.setRawHeader("accept-encoding", "identity");
   // Field names compare without regard to case, so a caller's header replaces ours of that name.
   for (auto header = headers.begin(); header != headers.end(); ++header) {
     request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
@@ -167,6 +166,9 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
                                            std::chrono::milliseconds deadline) {
   QNetworkAccessManager& manager = sharedNetworkManager();
   QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
+  // The network thread reads no further ahead than this, so a fast sender cannot fill memory
+  // faster than the answer is taken below.
+  reply->setReadBufferSize(readAhead);
 
   // What the exchange has gathered, shared with the handlers below, which live on the reply and so
   // outlive the abort that resumes this coroutine.
@@ -194,6 +196,9 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
     exchange->answer = QByteArray();
     reply->abort();
   };
+  // Qt 6.4 can start a POST on the network thread before the limit above reaches it; once the body
+  // is on its way, the thread is there to take it.
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [reply] { reply->setReadBufferSize(readAhead); });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (!exchange->tooLarge && length.isValid() && length.toLongLong() > maximumAnswerBytes) refuseTooLarge();
@@ -221,6 +226,12 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
   if (error != QNetworkReply::NoError && (!status.isValid() || isConnectionFailure(error))) {
     throw transportError(error, reply->errorString());
   }
+  // Qt keeps the status's own error when the connection breaks after it, so a body shorter than
+  // its declared length is what tells an error answer cut short. (An informational answer has no body.)
+  const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (status.toInt() >= 200 && declaredLength.isValid() && exchange->answer.size() < declaredLength.toLongLong()) {
+    throw BrokerTransportError(BrokerTransportError::Kind::networkConnectionLost);
+  }
   const QByteArray answer = std::move(exchange->answer);
   // Any status the broker answered with decides, even one the network layer files as its own error
   // (a 407 reads as "proxy requires authentication" although no proxy is ever used).
@@ -231,8 +242,8 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
           code, brokerErrorMessage(std::string_view(answer.constData(), static_cast<size_t>(answer.size()))));
     }
   }
-  // A successful answer cut short is no answer.
-  if (isTransportFailure(error)) throw transportError(error, reply->errorString());
+  // A successful answer cut short or spoiled on the way is no answer.
+  if (error != QNetworkReply::NoError) throw transportError(error, reply->errorString());
   co_return answer;
 }
 
