@@ -251,12 +251,21 @@ void LocalAgentProfileStore::storeOrvane(std::string_view agentKey, std::string_
   }
 }
 
+void LocalAgentProfileStore::refuseUnopenedKeyFolder(int error) const {
+  // The folder passes its checks now but could not be opened a moment ago: it was swapped or
+  // removed meanwhile, as a path that vanishes between checks.
+  if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+    throw LocalAgentProfileStoreError::unavailable(keyFolder().string());
+  }
+  files::throwErrno(error, "Could not open the folder", keyFolder());
+}
+
 LocalAgentProfileStore::KeyFolder LocalAgentProfileStore::openCheckedKeyFolder() const {
   std::optional<KeyFolder> folder = KeyFolder::open(keyFolder());
   if (!folder) {
     const int error = errno;
     checkFolder();  // what stands there now, when it is no longer the folder that passed
-    files::throwErrno(error, "Could not open the folder", keyFolder());
+    refuseUnopenedKeyFolder(error);
   }
   folder->check();
   return std::move(*folder);
@@ -345,7 +354,7 @@ std::optional<LocalAgentProfileStore::KeyFile> LocalAgentProfileStore::locateKey
       return std::nullopt;
     }
     checkFolder();
-    files::throwErrno(error, "Could not open the folder", keyFolder());
+    refuseUnopenedKeyFolder(error);
   }
   for (const std::string_view extension : {sealedExtension, plaintextExtension}) {
     std::string name = profile + std::string(extension);

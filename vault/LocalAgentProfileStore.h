@@ -69,6 +69,7 @@ class LocalAgentProfileStore {
   class KeyFolder;
   struct KeyFile;
   KeyFolder openCheckedKeyFolder() const;
+  [[noreturn]] void refuseUnopenedKeyFolder(int error) const;
   // {p}.sealed when it exists, else {p}.key, after the folder checks; nothing when neither exists.
   std::optional<KeyFile> locateKeyFile(const std::string& profile) const;
   // The file checks, then its text (a sealed file opened).
