@@ -5,6 +5,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -113,6 +114,33 @@ int64_t characterCount(std::string_view text) {
   int64_t count = 0;
   while (characters->next() != icu::BreakIterator::DONE) ++count;
   return count;
+}
+
+std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters) {
+  // Every character takes at least one byte.
+  if (text.size() <= maximumCharacters) return text;
+  // Over the UTF-8 bytes themselves, so a long text is never copied to find where to cut; the
+  // iterator's offsets are byte offsets.
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UText, decltype(&utext_close)> utf8(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+  const std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_SUCCESS(status)) characters->setText(utf8.get(), status);
+  int32_t end = 0;
+  if (U_FAILURE(status)) {
+    // Without the break rules, code points are the nearest whole characters.
+    for (size_t count = 0; count < maximumCharacters && end < static_cast<int32_t>(text.size()); ++count) {
+      codePointAt(text, end);
+    }
+    return text.substr(0, static_cast<size_t>(end));
+  }
+  for (size_t count = 0; count < maximumCharacters; ++count) {
+    const int32_t next = characters->next();
+    if (next == icu::BreakIterator::DONE) break;
+    end = next;
+  }
+  return text.substr(0, static_cast<size_t>(end));
 }
 
 bool isValidUTF8(std::string_view text) {

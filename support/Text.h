@@ -35,6 +35,10 @@ bool isTruthyFlag(std::string_view text);
 // string's characters.
 int64_t characterCount(std::string_view text);
 
+// The longest beginning of well-formed UTF-8 text that holds at most `maximumCharacters` characters
+// (extended grapheme clusters), so a cut never splits a character.
+std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters);
+
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include "vault/OwnerOnlyFiles.h"
 #include "vault/SealedVault.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,14 +64,6 @@ std::span<const uint8_t> bytesOf(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// Bytes read from a key file hold a secret: wiped before they are freed.
-struct WipedBytes {
-  std::vector<uint8_t> bytes;
-  ~WipedBytes() {
-    if (!bytes.empty()) OPENSSL_cleanse(bytes.data(), bytes.size());
-  }
-};
-
 }  // namespace
 
 LocalAgentProfileStore::LocalAgentProfileStore(std::optional<std::filesystem::path> stateDirectory,
@@ -103,35 +96,135 @@ void LocalAgentProfileStore::rejectSymlink(const std::filesystem::path& path) {
     throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " must not be a symlink");
 }
 
-void LocalAgentProfileStore::requireCurrentOwner(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw LocalAgentProfileStoreError::unavailable(path.string());
+namespace {
+
+void requireOwner(const struct stat& info, const std::filesystem::path& path) {
   if (info.st_uid != ::getuid()) {
     throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " is not owned by the current user");
   }
 }
 
-void LocalAgentProfileStore::requireOwnerOnlyMode(const std::filesystem::path& path, FileType expectedType) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw LocalAgentProfileStoreError::unavailable(path.string());
-  const bool typeMatches = expectedType == FileType::directory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
+void requireTypeAndMode(const struct stat& info, const std::filesystem::path& path, bool directory) {
+  const bool typeMatches = directory ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode);
   if (!typeMatches) throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " has the wrong file type");
   if ((info.st_mode & 0077) != 0) {
     throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " must be owner-only");
   }
 }
 
+}  // namespace
+
+void LocalAgentProfileStore::requireCurrentOwner(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw LocalAgentProfileStoreError::unavailable(path.string());
+  requireOwner(info, path);
+}
+
+void LocalAgentProfileStore::requireOwnerOnlyMode(const std::filesystem::path& path, FileType expectedType) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) throw LocalAgentProfileStoreError::unavailable(path.string());
+  requireTypeAndMode(info, path, expectedType == FileType::directory);
+}
+
+void LocalAgentProfileStore::requireTrusted(const struct stat& info, const std::filesystem::path& path,
+                                            FileType expectedType) {
+  if (S_ISLNK(info.st_mode))
+    throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " must not be a symlink");
+  requireOwner(info, path);
+  requireTypeAndMode(info, path, expectedType == FileType::directory);
+}
+
+// The key folder opened once, without following a link: every file is then looked up, checked and
+// read relative to it, so the folder that passed the checks is the folder that is read, whatever is
+// put at its path meanwhile. A file is opened without following a link and without blocking (a FIFO
+// put in its place cannot hang the reader), and the opened file itself is checked.
+class LocalAgentProfileStore::KeyFolder {
+ public:
+  // Nothing, with errno set, when no folder can be opened at `path` (missing, a link, a file).
+  static std::optional<KeyFolder> open(std::filesystem::path path) {
+    files::FileDescriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) return std::nullopt;
+    // A link opened as itself is no folder to look into.
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      errno = ENOTDIR;
+      return std::nullopt;
+    }
+    return KeyFolder(std::move(path), std::move(folder));
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // The file-exists test, following links: a dangling link does not exist.
+  bool contains(const std::string& name) const {
+    struct stat info {};
+    return ::fstatat(folder_.get(), name.c_str(), &info, 0) == 0;
+  }
+
+  // The folder checks on the folder that was opened.
+  void check() const {
+    struct stat info {};
+    if (::fstat(folder_.get(), &info) != 0) files::throwErrno(errno, "Could not read", path_);
+    requireTrusted(info, path_, FileType::directory);
+  }
+
+  // The file checks, opening nothing.
+  void checkFile(const std::string& name) const {
+    const std::filesystem::path path = path_ / name;
+    struct stat info {};
+    if (::fstatat(folder_.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      throw LocalAgentProfileStoreError::unavailable(path.string());
+    }
+    requireTrusted(info, path, FileType::regularFile);
+  }
+
+  // The file opened and then checked. When it cannot be opened, the verdict is the file checks'
+  // on what stands at the name, else the open's own failure.
+  files::FileDescriptor openCheckedFile(const std::string& name) const {
+    const std::filesystem::path path = path_ / name;
+    files::FileDescriptor file = files::openForReading(folder_.get(), name);
+    if (!file.isOpen()) {
+      const int error = errno;
+      checkFile(name);
+      files::throwErrno(error, "Could not read", path);
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) files::throwErrno(errno, "Could not read", path);
+    requireTrusted(info, path, FileType::regularFile);
+    return file;
+  }
+
+  // An opened key file's bytes; one larger than any key file is refused.
+  static SecretBytes read(const files::FileDescriptor& file, const std::filesystem::path& path) {
+    try {
+      return files::readAtMost(file.get(), maximumKeyFileBytes, path);
+    } catch (const files::FileTooLargeError&) {
+      throw LocalAgentProfileStoreError::rejectedStorage(path.string() + " is too large");
+    }
+  }
+
+  SecretBytes readCheckedFile(const std::string& name) const { return read(openCheckedFile(name), path_ / name); }
+
+ private:
+  KeyFolder(std::filesystem::path path, files::FileDescriptor folder)
+      : path_(std::move(path)), folder_(std::move(folder)) {}
+
+  std::filesystem::path path_;
+  files::FileDescriptor folder_;
+};
+
+// The profile's key file in its opened key folder.
+struct LocalAgentProfileStore::KeyFile {
+  KeyFolder folder;
+  std::string name;
+  bool sealed;
+};
+
 void LocalAgentProfileStore::checkFolder() const {
   const std::filesystem::path folder = keyFolder();
   rejectSymlink(folder);
   requireCurrentOwner(folder);
   requireOwnerOnlyMode(folder, FileType::directory);
-}
-
-void LocalAgentProfileStore::checkFile(const std::filesystem::path& path) const {
-  rejectSymlink(path);
-  requireCurrentOwner(path);
-  requireOwnerOnlyMode(path, FileType::regularFile);
 }
 
 void LocalAgentProfileStore::ensureOwnerOnlyDirectory(const std::filesystem::path& folder) const {
@@ -150,27 +243,50 @@ void LocalAgentProfileStore::storeOrvane(std::string_view agentKey, std::string_
   const std::string identifier = validateProfile(profile);
   const std::string key = validatedKeyMaterial(agentKey);
   ensureOwnerOnlyDirectory(keyFolder());
+  const KeyFolder folder = openCheckedKeyFolder();
   if (SealedVault::isSupported(*backend_)) {
-    storeSealed(key, identifier);
+    storeSealed(key, identifier, folder);
   } else {
-    storeLegacyPlaintext(key, identifier);
+    storeLegacyPlaintext(key, identifier, folder);
   }
 }
 
-void LocalAgentProfileStore::storeSealed(const std::string& key, const std::string& profile) const {
-  const SealedVault vault(stateDirectory_, SealedVault::Configuration::agentKeys(), *backend_);
-  const std::filesystem::path sealedPath = profileFile(profile, sealedExtension);
+void LocalAgentProfileStore::refuseUnopenedKeyFolder(int error) const {
+  // The folder passes its checks now but could not be opened a moment ago: it was swapped or
+  // removed meanwhile, as a path that vanishes between checks.
+  if (error == ENOENT || error == ENOTDIR || error == ELOOP) {
+    throw LocalAgentProfileStoreError::unavailable(keyFolder().string());
+  }
+  files::throwErrno(error, "Could not open the folder", keyFolder());
+}
 
-  if (files::exists(sealedPath)) {
-    checkFile(sealedPath);
+LocalAgentProfileStore::KeyFolder LocalAgentProfileStore::openCheckedKeyFolder() const {
+  std::optional<KeyFolder> folder = KeyFolder::open(keyFolder());
+  if (!folder) {
+    const int error = errno;
+    checkFolder();  // what stands there now, when it is no longer the folder that passed
+    refuseUnopenedKeyFolder(error);
+  }
+  folder->check();
+  return std::move(*folder);
+}
+
+void LocalAgentProfileStore::storeSealed(const std::string& key, const std::string& profile,
+                                         const KeyFolder& folder) const {
+  const SealedVault vault(stateDirectory_, SealedVault::Configuration::agentKeys(), *backend_);
+  const std::string sealedName = profile + std::string(sealedExtension);
+  const std::filesystem::path sealedPath = folder.path() / sealedName;
+
+  if (folder.contains(sealedName)) {
+    const files::FileDescriptor existing = folder.openCheckedFile(sealedName);
     try {
-      const SecretBytes plaintext = vault.open(files::readBytes(sealedPath));
+      const SecretBytes plaintext = vault.open(KeyFolder::read(existing, sealedPath).bytes());
       if (utf8Repaired(plaintext.bytes()) == key) {
         removeLegacyPlaintextIfPresent(profile);
         return;
       }
     } catch (const std::exception&) {
-      // An envelope that no longer opens is simply replaced below.
+      // An envelope that cannot be read or no longer opens is simply replaced below.
     }
   }
 
@@ -179,8 +295,7 @@ void LocalAgentProfileStore::storeSealed(const std::string& key, const std::stri
   // costs the profile the key it already had.
   const std::filesystem::path temporary = files::writeTemporarySibling(sealedPath, envelope);
   try {
-    checkFile(temporary);
-    const SecretBytes plaintext = vault.open(files::readBytes(temporary));
+    const SecretBytes plaintext = vault.open(folder.readCheckedFile(temporary.filename().string()).bytes());
     if (utf8Repaired(plaintext.bytes()) != key) {
       throw LocalAgentProfileStoreError::rejectedStorage(std::string(roundTripFailure));
     }
@@ -193,17 +308,19 @@ void LocalAgentProfileStore::storeSealed(const std::string& key, const std::stri
   removeLegacyPlaintextIfPresent(profile);
 }
 
-void LocalAgentProfileStore::storeLegacyPlaintext(const std::string& key, const std::string& profile) const {
-  const std::filesystem::path keyPath = profileFile(profile, plaintextExtension);
+void LocalAgentProfileStore::storeLegacyPlaintext(const std::string& key, const std::string& profile,
+                                                  const KeyFolder& folder) const {
+  const std::string keyName = profile + std::string(plaintextExtension);
+  const std::filesystem::path keyPath = folder.path() / keyName;
   bool alreadyHeld = false;
-  if (files::exists(keyPath)) {
-    checkFile(keyPath);
+  if (folder.contains(keyName)) {
+    const files::FileDescriptor existing = folder.openCheckedFile(keyName);
     try {
-      WipedBytes stored{files::readBytes(keyPath)};
-      const std::string_view text(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
-      alreadyHeld = isValidUTF8(text) && trimmed(text) == key;
-    } catch (const std::system_error&) {
-      // Unreadable: written anew below.
+      const SecretBytes stored = KeyFolder::read(existing, keyPath);
+      const std::string_view text(reinterpret_cast<const char*>(stored.data()), stored.size());
+      alreadyHeld = isValidUTF8(text) && trimmedView(text) == key;
+    } catch (const std::exception&) {
+      // Unreadable, or too large to be a key: written anew below.
     }
   }
   if (!alreadyHeld) {
@@ -226,29 +343,46 @@ void LocalAgentProfileStore::removeLegacyPlaintextIfPresent(const std::string& p
   removeIfPresent(profileFile(profile, resealPendingExtension));
 }
 
+std::optional<LocalAgentProfileStore::KeyFile> LocalAgentProfileStore::locateKeyFile(const std::string& profile) const {
+  std::optional<KeyFolder> folder = KeyFolder::open(keyFolder());
+  if (!folder) {
+    const int error = errno;
+    // Nothing to open as the key folder: the checks by path decide, and they read nothing. Either
+    // no key file shows through that path, or what stands there is refused.
+    if (!files::exists(profileFile(profile, sealedExtension)) &&
+        !files::exists(profileFile(profile, plaintextExtension))) {
+      return std::nullopt;
+    }
+    checkFolder();
+    refuseUnopenedKeyFolder(error);
+  }
+  for (const std::string_view extension : {sealedExtension, plaintextExtension}) {
+    std::string name = profile + std::string(extension);
+    if (!folder->contains(name)) continue;
+    folder->check();
+    return KeyFile{std::move(*folder), std::move(name), extension == sealedExtension};
+  }
+  return std::nullopt;
+}
+
+std::string LocalAgentProfileStore::readKeyFile(const KeyFile& file) const {
+  if (beforeKeyFileOpen_) beforeKeyFileOpen_();
+  const SecretBytes stored = file.folder.readCheckedFile(file.name);
+  if (file.sealed) {
+    const SealedVault vault(stateDirectory_, SealedVault::Configuration::agentKeys(), *backend_);
+    return utf8Repaired(vault.open(stored.bytes()).bytes());
+  }
+  const std::string_view text(reinterpret_cast<const char*>(stored.data()), stored.size());
+  if (!isValidUTF8(text))
+    files::throwErrno(EILSEQ, "The stored key is not UTF-8 text:", file.folder.path() / file.name);
+  return std::string(text);
+}
+
 std::string LocalAgentProfileStore::readOrvane(std::string_view profile) const {
   const std::string identifier = validateProfile(profile);
-  const std::filesystem::path sealedPath = profileFile(identifier, sealedExtension);
-  const std::filesystem::path keyPath = profileFile(identifier, plaintextExtension);
-  std::string text;
-  if (files::exists(sealedPath)) {
-    checkFolder();
-    checkFile(sealedPath);
-    const SealedVault vault(stateDirectory_, SealedVault::Configuration::agentKeys(), *backend_);
-    const SecretBytes plaintext = vault.open(files::readBytes(sealedPath));
-    text = utf8Repaired(plaintext.bytes());
-  } else if (files::exists(keyPath)) {
-    checkFolder();
-    checkFile(keyPath);
-    WipedBytes stored{files::readBytes(keyPath)};
-    text.assign(reinterpret_cast<const char*>(stored.bytes.data()), stored.bytes.size());
-    if (!isValidUTF8(text)) {
-      OPENSSL_cleanse(text.data(), text.size());
-      files::throwErrno(EILSEQ, "The stored key is not UTF-8 text:", keyPath);
-    }
-  } else {
-    throw LocalAgentProfileStoreError::unavailable(keyPath.string());
-  }
+  const std::optional<KeyFile> file = locateKeyFile(identifier);
+  if (!file) throw LocalAgentProfileStoreError::unavailable(profileFile(identifier, plaintextExtension).string());
+  std::string text = readKeyFile(*file);
   std::string key;
   try {
     key = validatedKeyMaterial(text);
@@ -262,13 +396,9 @@ std::string LocalAgentProfileStore::readOrvane(std::string_view profile) const {
 
 bool LocalAgentProfileStore::hasOrvane(std::string_view profile) const {
   const std::string identifier = validateProfile(profile);
-  std::filesystem::path candidate = profileFile(identifier, sealedExtension);
-  if (!files::exists(candidate)) {
-    candidate = profileFile(identifier, plaintextExtension);
-    if (!files::exists(candidate)) return false;
-  }
-  checkFolder();
-  checkFile(candidate);
+  const std::optional<KeyFile> file = locateKeyFile(identifier);
+  if (!file) return false;
+  file->folder.checkFile(file->name);
   return true;
 }
 

@@ -2,7 +2,10 @@
 
 #include "platform/KeyBackend.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,11 +45,18 @@ class LocalAgentProfileStore {
 
   const std::filesystem::path& stateDirectory() const { return stateDirectory_; }
 
+  // Key files are far smaller; a larger one is refused as rejectedStorage without being read whole.
+  static constexpr size_t maximumKeyFileBytes = 64 * 1024;
+
   void storeOrvane(std::string_view agentKey, std::string_view profile) const;
   std::string readOrvane(std::string_view profile) const;
   bool hasOrvane(std::string_view profile) const;
   std::string keyPath(std::string_view profile) const;
   void deleteOrvane(std::string_view profile) const;
+
+  // Tests only: runs when a read has checked the key folder and chosen the key file, just before
+  // the file is opened, so a test can swap the folder or the file in that window.
+  void setBeforeKeyFileOpenForTesting(std::function<void()> hook) { beforeKeyFileOpen_ = std::move(hook); }
 
  private:
   enum class FileType { directory, regularFile };
@@ -55,20 +65,33 @@ class LocalAgentProfileStore {
   std::filesystem::path keyFolder() const;
   std::filesystem::path profileFile(const std::string& profile, std::string_view extension) const;
 
+  // The key folder opened once, and a key file in it: what is checked is what is read.
+  class KeyFolder;
+  struct KeyFile;
+  KeyFolder openCheckedKeyFolder() const;
+  [[noreturn]] void refuseUnopenedKeyFolder(int error) const;
+  // {p}.sealed when it exists, else {p}.key, after the folder checks; nothing when neither exists.
+  std::optional<KeyFile> locateKeyFile(const std::string& profile) const;
+  // The file checks, then its text (a sealed file opened).
+  std::string readKeyFile(const KeyFile& file) const;
+
   void ensureOwnerOnlyDirectory(const std::filesystem::path& folder) const;
-  void storeSealed(const std::string& key, const std::string& profile) const;
-  void storeLegacyPlaintext(const std::string& key, const std::string& profile) const;
+
+  void storeSealed(const std::string& key, const std::string& profile, const KeyFolder& folder) const;
+  void storeLegacyPlaintext(const std::string& key, const std::string& profile, const KeyFolder& folder) const;
   void removeIfPresent(const std::filesystem::path& path) const;
   void removeLegacyPlaintextIfPresent(const std::string& profile) const;
   void checkFolder() const;
-  void checkFile(const std::filesystem::path& path) const;
 
   static void rejectSymlink(const std::filesystem::path& path);
   static void requireCurrentOwner(const std::filesystem::path& path);
   static void requireOwnerOnlyMode(const std::filesystem::path& path, FileType expectedType);
+  // All three checks on what a status taken without following a link describes.
+  static void requireTrusted(const struct stat& info, const std::filesystem::path& path, FileType expectedType);
 
   std::filesystem::path stateDirectory_;
   const platform::KeyBackend* backend_;
+  std::function<void()> beforeKeyFileOpen_;
 };
 
 }  // namespace orv

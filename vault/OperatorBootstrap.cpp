@@ -21,24 +21,8 @@ namespace orv::OperatorBootstrap {
 
 namespace {
 
-// Reads to the end into wiped buffers: a grown buffer is copied and the old one wiped.
-SecretBytes readAll(int fd, const std::filesystem::path& path) {
-  SecretBytes buffer(256);
-  size_t used = 0;
-  for (;;) {
-    if (used == buffer.size()) {
-      SecretBytes larger(buffer.size() * 2);
-      std::copy(buffer.data(), buffer.data() + used, larger.data());
-      buffer = std::move(larger);
-    }
-    const ssize_t count = ::read(fd, buffer.data() + used, buffer.size() - used);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) files::throwErrno(errno, "Could not read", path);
-    if (count == 0) break;
-    used += static_cast<size_t>(count);
-  }
-  return SecretBytes(std::span<const uint8_t>(buffer.data(), used));
-}
+// Far above any unlock secret or its sealed envelope; a larger file is refused, never read whole.
+constexpr size_t maximumFileBytes = 64 * 1024;
 
 platform::OwnerAuthenticationPrompt prompt(std::string_view reason) {
   return {std::string(reason), std::string(OperatorSessionText::promptFallbackTitle), biometricReuseDuration};
@@ -82,7 +66,7 @@ std::optional<SecretBytes> readLocal(const std::filesystem::path& stateDirectory
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return std::nullopt;
 
-  const SecretBytes content = readAll(file.get(), path);
+  const SecretBytes content = files::readAtMost(file.get(), maximumFileBytes, path);
   if (!isValidUTF8(text(content))) {
     throw std::system_error(std::make_error_code(std::errc::illegal_byte_sequence),
                             "Could not read " + path.string() + " as UTF-8 text");
@@ -97,7 +81,7 @@ std::optional<std::vector<uint8_t>> readSealedEnvelope(const std::filesystem::pa
   if (!VaultUnlockAuth::availableMethod(presence).canAuthenticate()) {
     throw SealedVaultError::userAuthenticationFailed(std::string(OperatorSessionText::cannotPrompt));
   }
-  return files::readBytes(path);
+  return files::readBytes(path, maximumFileBytes);
 }
 
 std::optional<SecretBytes> openSealedEnvelope(const std::filesystem::path& stateDirectory,
@@ -125,7 +109,7 @@ std::optional<SecretBytes> openSealedForVerification(const std::filesystem::path
                                                      const platform::UserPresence& presence,
                                                      const platform::KeyBackend& backend) {
   const auto context = presence.evaluateOwner(prompt(OperatorSessionText::verifyPromptReason));
-  const std::vector<uint8_t> envelope = files::readBytes(stateDirectory / sealedFileName);
+  const std::vector<uint8_t> envelope = files::readBytes(stateDirectory / sealedFileName, maximumFileBytes);
   return openWithContext(stateDirectory, envelope, *context, backend);
 }
 

@@ -36,14 +36,15 @@ std::optional<SecretBytes> secretFromText(std::string_view text);
 // The plain file {stateDirectory}/operator-bootstrap.local. It is a secret of this user: it is read
 // only when it is a regular file owned by the current user, opened without following a link; a
 // missing file, one this process cannot open, a link or any other file gives none. A read failure,
-// or content that is not UTF-8, throws std::system_error.
+// a file over 64 KiB, or content that is not UTF-8, throws std::system_error.
 std::optional<SecretBytes> readLocal(const std::filesystem::path& stateDirectory);
 
 // The sealed copy, in two steps so that a caller can share one prompt among concurrent readers:
 //
 // 1. The envelope bytes of {stateDirectory}/operator-bootstrap.sealed, or none when no file exists
 //    there (no prompt, no error). Throws SealedVaultError::userAuthenticationFailed when the owner
-//    cannot be confirmed on this computer at all, and std::system_error when the file cannot be read.
+//    cannot be confirmed on this computer at all, and std::system_error when the file cannot be read
+//    (or is no regular file, or is over 64 KiB).
 std::optional<std::vector<uint8_t>> readSealedEnvelope(const std::filesystem::path& stateDirectory,
                                                        const platform::UserPresence& presence);
 // 2. Asks the owner (Touch ID or the account password, with the 10-second biometric reuse), then

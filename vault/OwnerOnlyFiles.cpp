@@ -94,19 +94,36 @@ void writeOwnerOnlyAtomically(const std::filesystem::path& target, std::span<con
   setMode(target, 0600);
 }
 
-std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (file.get() < 0) throwErrno(errno, "Could not read", path);
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+FileTooLargeError::FileTooLargeError(const std::filesystem::path& path)
+    : std::system_error(std::make_error_code(std::errc::file_too_large), "Could not read " + path.string()) {}
+
+FileDescriptor openForReading(int folder, const std::string& name) {
+  return FileDescriptor(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+SecretBytes readAtMost(int descriptor, size_t limit, const std::filesystem::path& path) {
+  // One byte past the limit tells a file that is too large; nothing after it is read.
+  SecretBytes buffer(limit + 1);
+  size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t count = ::read(descriptor, buffer.data() + filled, buffer.size() - filled);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throwErrno(errno, "Could not read", path);
     if (count == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + count);
+    filled += static_cast<size_t>(count);
   }
-  return bytes;
+  if (filled > limit) throw FileTooLargeError(path);
+  return SecretBytes(std::span<const uint8_t>(buffer.data(), filled));
+}
+
+std::vector<uint8_t> readBytes(const std::filesystem::path& path, size_t limit) {
+  FileDescriptor file(openForReading(AT_FDCWD, path.string()));
+  if (file.get() < 0) throwErrno(errno, "Could not read", path);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throwErrno(errno, "Could not read", path);
+  if (!S_ISREG(status.st_mode)) throwErrno(EINVAL, "Not a regular file:", path);
+  const SecretBytes bytes = readAtMost(file.get(), limit, path);
+  return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
 }
 
 void remove(const std::filesystem::path& path) {
@@ -195,8 +212,7 @@ std::optional<TrustedFolder> TrustedFolder::open(fs::path path, bool create) {
 
 std::optional<SecretBytes> TrustedFolder::readFile(const std::string& name) const {
   const fs::path filePath = path_ / name;
-  // Non-blocking, so a FIFO planted at the name cannot hang the open.
-  FileDescriptor file(::openat(descriptor_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileDescriptor file = openForReading(descriptor_.get(), name);
   if (!file.isOpen()) {
     if (errno == ENOENT) return std::nullopt;
     if (errno == ELOOP) throw UntrustedStorageError(filePath.string() + " must not be a symlink");
@@ -205,17 +221,11 @@ std::optional<SecretBytes> TrustedFolder::readFile(const std::string& name) cons
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throwFileError("Could not read", filePath, errno);
   requireTrusted(status, filePath, S_IFREG);
-
-  SecretBytes bytes(static_cast<size_t>(status.st_size));
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throwFileError("Could not read", filePath, errno);
-    if (count == 0) throwFileError("Could not read", filePath, EIO);
-    filled += static_cast<size_t>(count);
+  try {
+    return readAtMost(file.get(), maximumFileBytes, filePath);
+  } catch (const FileTooLargeError&) {
+    throw UntrustedStorageError(filePath.string() + " is too large");
   }
-  return bytes;
 }
 
 bool TrustedFolder::publishNew(const std::string& name, std::span<const uint8_t> bytes) const {

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -53,8 +54,21 @@ void replace(const std::filesystem::path& temporary, const std::filesystem::path
 // A temporary sibling, written and moved into place, then set to 0600.
 void writeOwnerOnlyAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
-// Reads a whole file without following a link at its last component.
-std::vector<uint8_t> readBytes(const std::filesystem::path& path);
+// A file larger than its kind can be: not read past its limit. The description names the path.
+class FileTooLargeError : public std::system_error {
+ public:
+  explicit FileTooLargeError(const std::filesystem::path& path);
+};
+
+// Opens `name` in the folder `folder` (a descriptor) for reading, never following a link and
+// never blocking on a FIFO or a device. The descriptor is invalid, with errno set, when it fails.
+FileDescriptor openForReading(int folder, const std::string& name);
+// Reads an open file to its end; FileTooLargeError once it holds more than `limit` bytes.
+SecretBytes readAtMost(int descriptor, size_t limit, const std::filesystem::path& path);
+
+// Reads a whole regular file of at most `limit` bytes, without following a link at its last
+// component and without blocking on a FIFO put in its place.
+std::vector<uint8_t> readBytes(const std::filesystem::path& path, size_t limit);
 void remove(const std::filesystem::path& path);
 
 [[noreturn]] void throwErrno(int error, const std::string& what, const std::filesystem::path& path);
@@ -80,8 +94,11 @@ class TrustedFolder {
 
   const std::filesystem::path& path() const { return path_; }
 
-  // The whole file; nothing when no file of that name exists. A FIFO in its place is refused
-  // without blocking.
+  // No key handle comes near this size.
+  static constexpr size_t maximumFileBytes = 64 * 1024;
+
+  // The whole file; nothing when no file of that name exists. A FIFO in its place, or a file
+  // larger than `maximumFileBytes`, is refused without blocking or reading it whole.
   std::optional<SecretBytes> readFile(const std::string& name) const;
 
   // Publishes a complete owner-only (0600) file under `name` without ever replacing one: the bytes

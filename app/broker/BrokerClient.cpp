@@ -72,33 +72,39 @@ QUrl withEncodedPath(const QUrl& baseURL, const QByteArray& encodedPath) {
   return url;
 }
 
-// The message of a failed answer: the trimmed "error" member of a JSON object when it is text and
-// not blank, else the whole body trimmed, else a fixed text.
+// Text trimmed and cut to its first characters: a message reaches the status line, and no caller
+// matches anything near that long. Nothing when it is blank.
+std::optional<std::string> shownMessage(std::string_view text) {
+  const std::string_view message = trimmedView(text);
+  if (message.empty()) return std::nullopt;
+  return std::string(leadingCharacters(message, BrokerClient::maximumErrorMessageCharacters));
+}
+
+// The message of a failed answer: the "error" member of a JSON object when it is text and not
+// blank, else the whole body, else a fixed text.
 std::string brokerErrorMessage(std::string_view body) {
   static constexpr const char* fallback = "Broker request failed";
   try {
     if (const auto error = json::optionalString(parseJSON(body), "error")) {
-      std::string message = trimmed(*error);
-      if (!message.empty()) return message;
+      if (std::optional<std::string> message = shownMessage(*error)) return std::move(*message);
     }
   } catch (const JSONDecodingError&) {
     // Not an error payload; the body itself is the message.
   }
   if (!isValidUTF8(body)) return fallback;
-  std::string message = trimmed(body);
-  return message.empty() ? fallback : message;
+  return shownMessage(body).value_or(fallback);
 }
 
-// Errors of the connection itself (codes below 200: network and proxy layer), as opposed to an
-// HTTP answer with an error status.
-bool isTransportFailure(QNetworkReply::NetworkError error) {
-  return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+constexpr qint64 readAhead = qint64{1} * 1024 * 1024;
+
+// The network layer's own errors (codes below 100), without the proxy layer's, which a broker's
+// status can also produce.
+bool isConnectionFailure(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
 }
 
-BrokerTransportError transportError(QNetworkReply::NetworkError error, bool stalled, const QString& text) {
+BrokerTransportError transportError(QNetworkReply::NetworkError error, const QString& text) {
   using Kind = BrokerTransportError::Kind;
-  // Qt reports our own abort as "Operation canceled"; only the flag tells a time-out from a cancel.
-  if (stalled) return BrokerTransportError(Kind::timedOut);
   switch (error) {
     case QNetworkReply::ConnectionRefusedError: return BrokerTransportError(Kind::cannotConnectToHost);
     case QNetworkReply::TimeoutError: return BrokerTransportError(Kind::timedOut);
@@ -128,6 +134,9 @@ QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& header
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   if (jsonBody) request.setRawHeader("content-type", "application/json");
+  // The answer as it is sent, never decompressed: the size cap counts what arrives, and nothing
+  // small can unpack into something huge. Loopback traffic gains nothing from compression.
+  request.setRawHeader("accept-encoding", "identity");
   // Field names compare without regard to case, so a caller's header replaces ours of that name.
   for (auto header = headers.begin(); header != headers.end(); ++header) {
     request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
@@ -135,7 +144,7 @@ QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& header
   return request;
 }
 
-std::chrono::milliseconds BrokerClient::stallLimit() const {
+std::chrono::milliseconds BrokerClient::deadline() const {
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(requestTimeout * 1000)));
 }
 
@@ -150,43 +159,80 @@ QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, PathSegments path, 
 
 QCoro::Task<QByteArray> BrokerClient::postAt(QUrl url, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
-  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), stallLimit());
+  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), deadline());
 }
 
 QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,
-                                           std::chrono::milliseconds stallLimit) {
+                                           std::chrono::milliseconds deadline) {
   QNetworkAccessManager& manager = sharedNetworkManager();
   QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
+  // The network thread reads no further ahead than this, so a fast sender cannot fill memory
+  // faster than the answer is taken below.
+  reply->setReadBufferSize(readAhead);
 
-  // Our own stall timer, restarted on every sign of progress. It lives on the reply, which outlives
-  // the abort that resumes this coroutine.
-  auto stalled = std::make_shared<bool>(false);
-  auto* stallTimer = new QTimer(reply);
-  stallTimer->setSingleShot(true);
-  stallTimer->setTimerType(Qt::PreciseTimer);
-  stallTimer->setInterval(stallLimit);
-  QObject::connect(stallTimer, &QTimer::timeout, reply, [reply, stalled] {
-    *stalled = true;
+  // What the exchange has gathered, shared with the handlers below, which live on the reply and so
+  // outlive the abort that resumes this coroutine.
+  struct Exchange {
+    QByteArray answer;
+    bool timedOut = false;
+    bool tooLarge = false;
+  };
+  auto exchange = std::make_shared<Exchange>();
+
+  // One deadline for the whole exchange, never restarted: an answer that keeps dripping must not
+  // hold the caller longer than a silent one.
+  auto* deadlineTimer = new QTimer(reply);
+  deadlineTimer->setSingleShot(true);
+  deadlineTimer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(deadlineTimer, &QTimer::timeout, reply, [reply, exchange] {
+    exchange->timedOut = true;
     reply->abort();
   });
-  const auto progressed = [stallTimer] { stallTimer->start(); };
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, stallTimer, progressed);
-  QObject::connect(reply, &QNetworkReply::readyRead, stallTimer, progressed);  // progress signals are throttled
-  QObject::connect(reply, &QNetworkReply::uploadProgress, stallTimer, progressed);
-  stallTimer->start();
+  deadlineTimer->start(deadline);
+
+  // The answer is taken as it arrives and never allowed past the cap, whatever length it claims.
+  const auto refuseTooLarge = [reply, exchange] {
+    exchange->tooLarge = true;
+    exchange->answer = QByteArray();
+    reply->abort();
+  };
+  // Qt 6.4 can start a POST on the network thread before the limit above reaches it; once the body
+  // is on its way, the thread is there to take it.
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [reply] { reply->setReadBufferSize(readAhead); });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge] {
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (!exchange->tooLarge && length.isValid() && length.toLongLong() > maximumAnswerBytes) refuseTooLarge();
+  });
+  const auto takeArrived = [reply, exchange, refuseTooLarge] {
+    if (exchange->tooLarge) return;
+    exchange->answer += reply->read(maximumAnswerBytes + 1 - exchange->answer.size());
+    if (exchange->answer.size() > maximumAnswerBytes) refuseTooLarge();
+  };
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, takeArrived);
 
   const QPointer<QNetworkReply> alive(reply);
   co_await reply;
   // The manager deletes its replies when the application goes away.
   if (!alive) throw BrokerTransportError(BrokerTransportError::Kind::cancelled);
 
+  takeArrived();
   const QNetworkReply::NetworkError error = reply->error();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   reply->deleteLater();
-  if (*stalled || (error != QNetworkReply::NoError && !status.isValid())) {
-    throw transportError(error, *stalled, reply->errorString());
+  // Qt reports our own abort as "Operation canceled"; only the flags tell why it came.
+  if (exchange->tooLarge) throw BrokerTransportError(BrokerTransportError::Kind::answerTooLarge);
+  if (exchange->timedOut) throw BrokerTransportError(BrokerTransportError::Kind::timedOut);
+  // No status, or a connection that broke before the answer's end: no answer to judge.
+  if (error != QNetworkReply::NoError && (!status.isValid() || isConnectionFailure(error))) {
+    throw transportError(error, reply->errorString());
   }
-  const QByteArray answer = reply->readAll();
+  // Qt keeps the status's own error when the connection breaks after it, so a body shorter than
+  // its declared length is what tells an error answer cut short. (An informational answer has no body.)
+  const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (status.toInt() >= 200 && declaredLength.isValid() && exchange->answer.size() < declaredLength.toLongLong()) {
+    throw BrokerTransportError(BrokerTransportError::Kind::networkConnectionLost);
+  }
+  const QByteArray answer = std::move(exchange->answer);
   // Any status the broker answered with decides, even one the network layer files as its own error
   // (a 407 reads as "proxy requires authentication" although no proxy is ever used).
   if (status.isValid()) {
@@ -196,8 +242,8 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
           code, brokerErrorMessage(std::string_view(answer.constData(), static_cast<size_t>(answer.size()))));
     }
   }
-  // A successful answer cut short is no answer.
-  if (isTransportFailure(error)) throw transportError(error, false, reply->errorString());
+  // A successful answer cut short or spoiled on the way is no answer.
+  if (error != QNetworkReply::NoError) throw transportError(error, reply->errorString());
   co_return answer;
 }
 

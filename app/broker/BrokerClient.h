@@ -24,15 +24,22 @@ namespace orv {
 //
 // Failures: BrokerClientError for an HTTP status outside 200 through 299 (redirects are never
 // followed, so a 3xx fails too and a secret header never reaches another address),
-// BrokerTransportError when no answer arrives, JSONDecodingError when a GET answer does not decode.
+// BrokerTransportError when no whole answer arrives in time or the answer is too large,
+// JSONDecodingError when a GET answer does not decode.
 struct BrokerClient {
   using Headers = QMap<QString, QString>;
 
   // There is no default time-out: every place that builds a client chooses one.
   explicit BrokerClient(double timeout) : requestTimeout(timeout) {}
 
-  // Seconds a request may wait without progress, while connecting or while waiting for data.
+  // Seconds the whole exchange may take, from sending the request to the answer's last byte.
   double requestTimeout;
+
+  // No broker answer comes near this; an answer past it is refused as a whole, GET or POST.
+  static constexpr qint64 maximumAnswerBytes = qint64{32} * 1024 * 1024;
+  // A failed answer's message is cut to this many characters, far more than any message callers
+  // match or the status line shows.
+  static constexpr size_t maximumErrorMessageCharacters = 1000;
 
   // A path given as its raw segments, for every path that carries an id: each segment is
   // percent-encoded on its own, "/" and "%" included, so an id stays one segment whatever it holds
@@ -64,16 +71,16 @@ struct BrokerClient {
  private:
   template <typename T>
   QCoro::Task<T> getAt(QUrl url, Headers headers) const {
-    const QByteArray body = co_await send(makeRequest(url, headers, false), std::nullopt, stallLimit());
+    const QByteArray body = co_await send(makeRequest(url, headers, false), std::nullopt, deadline());
     co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
   }
   QCoro::Task<QByteArray> postAt(QUrl url, JSONObject body, Headers headers) const;
 
   static QNetworkRequest makeRequest(const QUrl& url, const Headers& headers, bool jsonBody);
-  std::chrono::milliseconds stallLimit() const;
+  std::chrono::milliseconds deadline() const;
   // GET without a body, POST with one.
   static QCoro::Task<QByteArray> send(QNetworkRequest request, std::optional<QByteArray> body,
-                                      std::chrono::milliseconds stallLimit);
+                                      std::chrono::milliseconds deadline);
 };
 
 }  // namespace orv

@@ -20,6 +20,7 @@ std::string transportDescription(BrokerTransportError::Kind kind, const std::str
   switch (kind) {
     case Kind::cannotConnectToHost: return "Could not connect to the server.";
     case Kind::timedOut: return "The request timed out.";
+    case Kind::answerTooLarge: return "The broker's answer is too large.";
     case Kind::networkConnectionLost: return "The network connection was lost.";
     case Kind::cannotFindHost: return "A server with the specified hostname could not be found.";
     case Kind::cancelled: return "cancelled";

@@ -28,7 +28,8 @@ class BrokerTransportError : public std::runtime_error {
  public:
   enum class Kind {
     cannotConnectToHost,    // nothing listens on the port
-    timedOut,               // no progress within the client's time-out
+    timedOut,               // no whole answer within the client's time-out
+    answerTooLarge,         // the answer is larger than any the broker sends
     networkConnectionLost,  // the peer closed or reset the connection
     cannotFindHost,
     cancelled,

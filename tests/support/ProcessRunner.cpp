@@ -1,6 +1,7 @@
 #include "tests/support/ProcessRunner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,13 +13,22 @@
 namespace orv::test {
 
 ProgramResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::optional<std::string>>& environment) {
+                         const std::map<std::string, std::optional<std::string>>& environment,
+                         const std::optional<std::filesystem::path>& standardInput, std::optional<unsigned> userId) {
   int out[2];
   int err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
+    if (standardInput) {
+      const int input = ::open(standardInput->c_str(), O_RDONLY | O_CLOEXEC);
+      if (input < 0 || ::dup2(input, STDIN_FILENO) < 0) ::_exit(127);
+    }
+    if (userId && (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*userId)) != 0 ||
+                   ::setuid(static_cast<uid_t>(*userId)) != 0)) {
+      ::_exit(126);
+    }
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     for (const auto& [name, value] : environment) {

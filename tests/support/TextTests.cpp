@@ -99,6 +99,22 @@ TEST(CharacterCount, CountsGraphemeClusters) {
   EXPECT_EQ(characterCount("\U0001F1E9\U0001F1EA!"), 2);  // a flag and "!"
 }
 
+TEST(LeadingCharacters, CutsOnlyBetweenWholeCharacters) {
+  const struct {
+    const char* text;
+    size_t maximum;
+    const char* expected;
+  } cases[] = {
+      {"abc", 5, "abc"},
+      {"abc", 2, "ab"},
+      {"abc", 0, ""},
+      {"ae\u0301b", 2, "ae\u0301"},                                             // the accent stays with its letter
+      {"a\r\nb", 2, "a\r\n"},                                                   // CR LF is one character
+      {"\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 1, "\U0001F1E9\U0001F1EA"},  // a flag is not split
+  };
+  for (const auto& c : cases) EXPECT_EQ(leadingCharacters(c.text, c.maximum), c.expected) << c.text;
+}
+
 TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
   const Regex anchored("^[a-z]+$");
   EXPECT_TRUE(anchored.isFoundIn("abc"));

@@ -204,6 +204,115 @@ TEST_F(ProfileStoreTest, StorageChecks) {
   EXPECT_EQ(store.keyPath("agent"), (keyFolder() / "agent.key").string());
 }
 
+// Between the checks that choose the key file and its opening, another process may swap the folder
+// or the file: what is read is always what was checked.
+TEST(ProfileStoreRace, WhatIsSwappedInAfterTheChecksIsNeverRead) {
+  using Swap = std::function<void(const fs::path& keys)>;
+  const auto plant = [](const fs::path& path, const std::string& content, mode_t mode) {
+    test::writeFile(path, content);
+    ::chmod(path.c_str(), mode);
+  };
+  const auto plantedFolder = [plant](const fs::path& keys) {
+    const fs::path planted = keys.parent_path() / "planted";
+    fs::create_directory(planted);
+    ::chmod(planted.c_str(), 0700);
+    plant(planted / "agent.key", "planted-key", 0600);
+    plant(planted / "agent.sealed", "planted-envelope", 0600);
+    fs::rename(keys, keys.parent_path() / "checked");
+    return planted;
+  };
+  const struct {
+    const char* name;
+    Swap swap;
+    std::string keyOrReason;  // the key read, or the rejection's reason after the file's path
+    bool refused;
+  } cases[] = {
+      {"folder swapped for another", [&](const fs::path& keys) { fs::rename(plantedFolder(keys), keys); },
+       "checked-key", false},
+      {"folder swapped for a link",
+       [&](const fs::path& keys) { fs::create_directory_symlink(plantedFolder(keys), keys); }, "checked-key", false},
+      {"file swapped for a FIFO",
+       [](const fs::path& keys) {
+         fs::remove(keys / "agent.key");
+         ::mkfifo((keys / "agent.key").c_str(), 0600);
+       },
+       " has the wrong file type", true},
+      {"file swapped for a link",
+       [plant](const fs::path& keys) {
+         plant(keys.parent_path() / "elsewhere", "planted-key", 0600);
+         fs::remove(keys / "agent.key");
+         fs::create_symlink(keys.parent_path() / "elsewhere", keys / "agent.key");
+       },
+       " must not be a symlink", true},
+      {"file swapped for one open to others",
+       [plant](const fs::path& keys) { plant(keys / "agent.key", "planted-key", 0644); }, " must be owner-only", true},
+      {"file swapped for a large one",
+       [plant](const fs::path& keys) {
+         plant(keys / "agent.key", std::string(LocalAgentProfileStore::maximumKeyFileBytes + 1, 'k'), 0600);
+       },
+       " is too large", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TemporaryFolder folder;
+    const fs::path keys = folder / "agent-keys";
+    LocalAgentProfileStore store(folder.path());
+    store.storeOrvane("checked-key", "agent");
+    int swaps = 0;
+    store.setBeforeKeyFileOpenForTesting([&] {
+      ++swaps;
+      c.swap(keys);
+    });
+    if (c.refused) {
+      const LocalAgentProfileStoreError error = storeError([&] { store.readOrvane("agent"); });
+      EXPECT_EQ(error.kind(), Kind::rejectedStorage);
+      EXPECT_EQ(error.what(), "Local setup profile rejected: " + (keys / "agent.key").string() + c.keyOrReason);
+    } else {
+      EXPECT_EQ(store.readOrvane("agent"), c.keyOrReason);
+    }
+    EXPECT_EQ(swaps, 1);
+  }
+
+  // A file removed in the window is a profile that vanished.
+  test::TemporaryFolder folder;
+  LocalAgentProfileStore store(folder.path());
+  store.storeOrvane("checked-key", "agent");
+  store.setBeforeKeyFileOpenForTesting([&] { fs::remove(folder / "agent-keys" / "agent.key"); });
+  EXPECT_STREQ(storeError([&] { store.readOrvane("agent"); }).what(),
+               ("Local setup profile unavailable at " + (folder / "agent-keys" / "agent.key").string()).c_str());
+
+  // A sealed key is read the same way.
+  test::SoftwareKeyBackend backend;
+  LocalAgentProfileStore sealed(folder.path() / "sealed", backend);
+  sealed.storeOrvane("checked-key", "agent");
+  sealed.setBeforeKeyFileOpenForTesting(
+      [&] { fs::rename(plantedFolder(folder / "sealed" / "agent-keys"), folder / "sealed" / "agent-keys"); });
+  EXPECT_EQ(sealed.readOrvane("agent"), "checked-key");
+}
+
+TEST_F(ProfileStoreTest, KeyFilesLargerThanAnyKeyAreRefusedButStoringReplacesThem) {
+  const std::string big(LocalAgentProfileStore::maximumKeyFileBytes + 1, 'k');
+  for (const bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed);
+    const LocalAgentProfileStore store = sealed ? sealedStore() : plaintextStore();
+    const std::string profile = sealed ? "sealed" : "plain";
+    const fs::path file = keyFolder() / (profile + (sealed ? ".sealed" : ".key"));
+    store.storeOrvane("first", profile);
+    test::writeFile(file, big);
+    const LocalAgentProfileStoreError error = storeError([&] { store.readOrvane(profile); });
+    EXPECT_EQ(error.kind(), Kind::rejectedStorage);
+    EXPECT_EQ(error.what(), "Local setup profile rejected: " + file.string() + " is too large");
+    EXPECT_TRUE(store.hasOrvane(profile)) << "has opens nothing";
+
+    store.storeOrvane("second", profile);
+    EXPECT_EQ(store.readOrvane(profile), "second");
+  }
+  // A key right at the limit is read.
+  const std::string longest(LocalAgentProfileStore::maximumKeyFileBytes, 'k');
+  plaintextStore().storeOrvane(longest, "longest");
+  EXPECT_EQ(plaintextStore().readOrvane("longest"), longest);
+}
+
 TEST_F(ProfileStoreTest, AKeyFolderThatIsALinkIsRefused) {
   fs::create_directories(folder / "private");
   ::chmod((folder / "private").c_str(), 0700);

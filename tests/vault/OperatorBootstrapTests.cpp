@@ -70,9 +70,14 @@ TEST_F(LocalOperatorBootstrapTest, ReadsTheTrimmedSecretAndTreatsBlankOrMissingA
   }
 }
 
-TEST_F(LocalOperatorBootstrapTest, ContentThatIsNotUTF8FailsTheRead) {
+TEST_F(LocalOperatorBootstrapTest, ContentThatIsNotUTF8OrTooLargeFailsTheRead) {
   test::writeFile(localFile(), "orv\xff\xfe");
   EXPECT_THROW(OperatorBootstrap::readLocal(state()), std::system_error);
+  // Far larger than any secret: refused without being read whole.
+  test::writeFile(localFile(), std::string(64 * 1024 + 1, 'k'));
+  EXPECT_THROW(OperatorBootstrap::readLocal(state()), std::system_error);
+  test::writeFile(localFile(), std::string(64 * 1024, 'k'));
+  EXPECT_EQ(asText(OperatorBootstrap::readLocal(state())), std::string(64 * 1024, 'k'));
 }
 
 // The file is a secret of this user: anything but our own regular file could have been planted to
@@ -134,6 +139,16 @@ TEST_F(SealedOperatorBootstrapTest, BlankPlaintextIsNoneAndMalformedUTF8IsReplac
   EXPECT_EQ(read(), std::nullopt);
   sealCopy("orv\xff");
   EXPECT_EQ(read(), "orv\uFFFD");
+}
+
+TEST_F(SealedOperatorBootstrapTest, ASealedCopyThatIsNoSmallRegularFileFailsWithoutBlocking) {
+  const fs::path sealed = folder / "operator-bootstrap.sealed";
+  ASSERT_EQ(::mkfifo(sealed.c_str(), 0600), 0);
+  EXPECT_THROW(read(), std::system_error) << "fifo";
+  fs::remove(sealed);
+  test::writeFile(sealed, std::string(64 * 1024 + 1, 'e'));
+  EXPECT_THROW(read(), std::system_error) << "too large";
+  EXPECT_EQ(backend.keyAgreements, 0);
 }
 
 TEST_F(SealedOperatorBootstrapTest, WithoutASealedCopyNothingIsAsked) {

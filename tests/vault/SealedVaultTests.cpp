@@ -3,6 +3,7 @@
 #include "tests/support/SoftwareKeyBackend.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vault/Crypto.h"
+#include "vault/OwnerOnlyFiles.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -280,6 +281,11 @@ TEST_F(SealedVaultTest, UntrustworthyKeyStorageIsRefused) {
       {"handle is writable by the group",
        [](const fs::path&, const fs::path& handle) { fs::permissions(handle, fs::perms(0620)); },
        " must not be writable by group or others", true},
+      {"handle is larger than any handle",
+       [](const fs::path&, const fs::path& handle) {
+         test::writeFile(handle, std::string(files::TrustedFolder::maximumFileBytes + 1, 'h'));
+       },
+       " is too large", true},
       {"handle is a folder",
        [](const fs::path&, const fs::path& handle) {
          fs::remove(handle);

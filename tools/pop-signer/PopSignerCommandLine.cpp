@@ -3,9 +3,9 @@
 #include "support/Base64.h"
 #include "tools/pop-signer/PopSignerKeyStore.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <istream>
-#include <iterator>
 #include <ostream>
 
 namespace orv {
@@ -24,12 +24,26 @@ void emitError(std::ostream& error, const std::string& message) {
   error.flush();
 }
 
-// A failure of the standard streams themselves; reported like any failure without a message of its own.
+// A failure of the standard streams themselves, or a message past the limit; reported like any
+// failure without a message of its own.
 struct StreamFailure {};
 
-std::vector<uint8_t> readAll(std::istream& input) {
+// Far above any challenge the broker asks to sign; an endless input stops here.
+constexpr size_t maximumMessageBytes = 1024 * 1024;
+
+// Standard input to its end, or a StreamFailure as soon as it holds more than the limit.
+std::vector<uint8_t> readMessage(std::istream& input) {
   std::vector<uint8_t> bytes;
-  for (std::istreambuf_iterator<char> it(input), end; it != end; ++it) bytes.push_back(static_cast<uint8_t>(*it));
+  char buffer[64 * 1024];
+  while (input) {
+    // One byte past the limit is enough to know the message is too long.
+    const size_t wanted = std::min(sizeof buffer, maximumMessageBytes + 1 - bytes.size());
+    input.read(buffer, static_cast<std::streamsize>(wanted));
+    const auto count = static_cast<size_t>(input.gcount());
+    const auto* arrived = reinterpret_cast<const uint8_t*>(buffer);
+    bytes.insert(bytes.end(), arrived, arrived + count);
+    if (bytes.size() > maximumMessageBytes) throw StreamFailure{};
+  }
   if (input.bad()) throw StreamFailure{};
   return bytes;
 }
@@ -85,7 +99,7 @@ int runPopSigner(const std::vector<std::string>& arguments, std::istream& input,
     if (describe) {
       writeResult(output, store.descriptor(*profile).json());
     } else {
-      const std::vector<uint8_t> message = readAll(input);
+      const std::vector<uint8_t> message = readMessage(input);
       if (message.empty()) throw PopSignerError(PopSignerError::Kind::emptyMessage);
       writeResult(output, base64Encoded(store.sign(message, *profile), base64URLUnpadded));
     }

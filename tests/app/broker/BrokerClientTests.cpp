@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -143,21 +144,6 @@ TEST_F(BrokerClientTest, SuccessfulAnswersThatDoNotDecodeFailWithTheDecoderError
   EXPECT_EQ(post({}), QByteArray());  // a POST hands back whatever came, even nothing
 }
 
-TEST_F(BrokerClientTest, ASuccessfulAnswerCutShortIsATransportFailure) {
-  // The status line promises 64 bytes; the broker closes the connection after one.
-  server.setHandler([](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(64, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
-      if (offset > 0) return false;
-      sink.write("{", 1);
-      return true;
-    });
-  });
-  for (const bool viaPost : {false, true}) {
-    SCOPED_TRACE(viaPost);
-    EXPECT_THROW(viaPost ? (void)post({}) : (void)getHealth(), BrokerTransportError);
-  }
-}
-
 TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
   server.answer(200, R"({"ok":true,"sessionId":"s","expiresAt":"later"})");
   const JSON::object_t body{{"label", "mac-app"}, {"count", 2}, {"nested", {{"list", {true, nullptr, 0.5}}}}};
@@ -175,6 +161,8 @@ TEST_F(BrokerClientTest, PostSendsCompactJSONAndCallerHeadersReplaceDefaults) {
   EXPECT_EQ(requests[0].body.find_first_of(" \n"), std::string::npos);
   EXPECT_EQ(requests[0].header("content-type"), "application/json");
   EXPECT_EQ(requests[0].header("x-orv-operator-bootstrap"), "secret");
+  // Answers come as sent, so the size cap counts what arrives and nothing unpacks into more.
+  EXPECT_EQ(requests[0].header("accept-encoding"), "identity");
 
   EXPECT_EQ(requests[1].body, "{}");
   EXPECT_EQ(requests[1].headers.count("content-type"), 1u);
@@ -352,25 +340,149 @@ TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
   QTest::qWait(100);
 }
 
-TEST_F(BrokerClientTest, TheTimeOutCountsOnlyTimeWithoutProgress) {
-  // Eight pieces 60 ms apart: the whole answer takes longer than the time-out, no gap does.
-  server.setHandler([](const httplib::Request&, httplib::Response& response) {
-    auto next = std::make_shared<size_t>(0);
-    response.set_chunked_content_provider("application/json", [next](size_t, httplib::DataSink& sink) {
-      static const std::string pieces[] = {"{", "\"ok\"", ":", "true", ",", "\"vault\"", ":", "\"locked\"}"};
-      if (*next == std::size(pieces)) {
-        sink.done();
-        return true;
-      }
-      std::this_thread::sleep_for(60ms);
-      sink.write(pieces[*next].data(), pieces[*next].size());
-      ++*next;
-      return true;
+// Runs `call` for a GET and a POST and returns the transport error each failed with.
+template <typename Call>
+std::vector<BrokerTransportError> transportFailures(Call call) {
+  std::vector<BrokerTransportError> failures;
+  for (const bool viaPost : {false, true}) {
+    SCOPED_TRACE(viaPost ? "POST" : "GET");
+    try {
+      call(viaPost);
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerTransportError& error) {
+      failures.push_back(error);
+    }
+  }
+  return failures;
+}
+
+// Serves the answer through `provider`, with a declared length or chunked.
+void serveThrough(httplib::Response& response, bool declaresLength, size_t length,
+                  const httplib::ContentProviderWithoutLength& provider) {
+  if (declaresLength) {
+    response.set_content_provider(
+        length, "application/json",
+        [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
+  } else {
+    response.set_chunked_content_provider("application/json", provider);
+  }
+}
+
+TEST_F(BrokerClientTest, TheTimeOutBoundsTheWholeExchangeEvenWhileTheAnswerDrips) {
+  // A byte every 20 ms, for ever: every gap is far shorter than the time-out.
+  for (const int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    server.setHandler([status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      response.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(20ms);
+        return sink.write(" ", 1);
+      });
     });
-  });
-  client.requestTimeout = 0.25;
-  // Uncompressed, so that each piece reaches the client as the server writes it.
-  EXPECT_EQ(getHealth(u"/health"_s, {{u"Accept-Encoding"_s, u"identity"_s}}).vault, "locked");
+    client.requestTimeout = 0.4;
+    const auto failures = transportFailures([&](bool viaPost) {
+      QElapsedTimer elapsed;
+      elapsed.start();
+      viaPost ? (void)post({}) : (void)getHealth();
+      EXPECT_GE(elapsed.elapsed(), 390);
+      EXPECT_LT(elapsed.elapsed(), 5000);
+    });
+    for (const auto& failure : failures) {
+      EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::timedOut);
+      EXPECT_STREQ(failure.what(), "The request timed out.");
+    }
+  }
+}
+
+TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
+  constexpr size_t piece = 1024 * 1024;
+  // Time enough to move the cap's worth on a busy machine: the cap, not the clock, ends each call.
+  client.requestTimeout = 15;
+  const struct {
+    const char* name;
+    int status;
+    bool declaresLength;
+  } cases[] = {
+      {"endless, chunked", 200, false},
+      {"endless error, chunked", 500, false},
+      {"declares 512 MiB", 200, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sent = std::make_shared<std::atomic<size_t>>(0);
+    server.setHandler([c, sent](const httplib::Request&, httplib::Response& response) {
+      response.status = c.status;
+      serveThrough(response, c.declaresLength, 512 * piece, [sent](size_t, httplib::DataSink& sink) {
+        static const std::string megabyte(piece, ' ');
+        if (!sink.write(megabyte.data(), megabyte.size())) return false;
+        *sent += piece;
+        return true;
+      });
+    });
+    for (const auto& failure : transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); })) {
+      EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
+      EXPECT_STREQ(failure.what(), "The broker's answer is too large.");
+    }
+    // Each call stopped reading soon after the cap (what socket buffers hold aside), and a claimed
+    // length is refused before the body.
+    const size_t read = (c.declaresLength ? 0 : static_cast<size_t>(BrokerClient::maximumAnswerBytes)) + 32 * piece;
+    EXPECT_LT(sent->load(), 2 * read);
+  }
+
+  // Right at the cap an answer is whole; one byte more is too much.
+  const auto cap = static_cast<size_t>(BrokerClient::maximumAnswerBytes);
+  server.answer(200, std::string(cap, ' '));
+  EXPECT_EQ(static_cast<size_t>(post({}).size()), cap);
+  server.answer(200, std::string(cap + 1, ' '));
+  EXPECT_THROW(post({}), BrokerTransportError);
+}
+
+TEST_F(BrokerClientTest, AnAnswerCutShortIsATransportFailureWhateverItsStatus) {
+  // The answer promises 64 bytes; the broker sends the start and closes the connection. (Qt does
+  // not always tell a chunked answer closed before its last chunk from a whole one, so the length
+  // is declared.)
+  for (const int status : {200, 500}) {
+    SCOPED_TRACE(status);
+    server.setHandler([status](const httplib::Request&, httplib::Response& response) {
+      response.status = status;
+      serveThrough(response, true, 64, [](size_t offset, httplib::DataSink& sink) {
+        return offset == 0 && sink.write("{\"error\":\"cut", 12);
+      });
+    });
+    for (const auto& failure : transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); })) {
+      EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::networkConnectionLost);
+    }
+  }
+}
+
+TEST_F(BrokerClientTest, ALongMessageIsCutAtACharacterBoundary) {
+  const size_t limit = BrokerClient::maximumErrorMessageCharacters;
+  // "e" with a combining accent is one character of three bytes, so the cut falls after it.
+  const std::string accented = "e\u0301";
+  const std::string page = "<html>" + std::string(200'000, 'x') + "</html>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {"a 200 KB page", "\n " + page, page.substr(0, limit)},
+      {"an error member", "{\"error\":\" " + std::string(limit - 1, 'a') + "e\\u0301" + std::string(5000, 'b') + "\"}",
+       std::string(limit - 1, 'a') + accented},
+      {"a character straddling the limit", std::string(limit - 1, 'a') + accented + std::string(10, 'c'),
+       std::string(limit - 1, 'a') + accented},
+      {"exactly the limit", std::string(limit, 'd'), std::string(limit, 'd')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer(500, c.body);
+    try {
+      getHealth();
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerClientError& error) {
+      EXPECT_EQ(error.message(), c.message);
+      EXPECT_EQ(std::string(error.what()), "Broker request failed with HTTP 500: " + c.message);
+    }
+  }
 }
 
 }  // namespace

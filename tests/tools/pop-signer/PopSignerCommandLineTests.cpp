@@ -223,6 +223,23 @@ TEST_F(PopSignerCommandLine, FailuresPrintOneLineAndNothingOnStandardOutput) {
   EXPECT_EQ(result.standardOutput, "");
 }
 
+TEST_F(PopSignerCommandLine, StandardInputIsReadOnlyUpToItsLimit) {
+  constexpr size_t limit = 1024 * 1024;
+  // At the limit the message is signed.
+  SignerRun result = run({"--profile", "agent-1"}, std::string(limit, 'm'));
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+
+  // One byte more fails at once, without reading on or touching a key.
+  const int usesBefore = keyUses();
+  result = run({"--profile", "agent-1"}, std::string(2 * limit, 'm'));
+  EXPECT_EQ(result.exitStatus, 74);
+  EXPECT_EQ(result.standardError, "orv-pop-signer: operation failed\n");
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.unread.size(), limit - 1);
+  EXPECT_EQ(keyUses(), usesBefore);
+}
+
 TEST_F(PopSignerCommandLine, AnUnwritableStandardOutputIsAFailure) {
   PopSignerContext context;
   context.keyBackend = &backend;
@@ -270,6 +287,24 @@ TEST(PopSignerProgram, UsageAndTheMissingKeyStoreAsABlackBox) {
     EXPECT_EQ(result.standardOutput, "");
   }
   EXPECT_TRUE(fs::is_empty(home.path()));
+
+  // Signing reads standard input first: an endless input ends at the limit, an empty one is refused.
+  const struct {
+    const char* input;
+    int exitStatus;
+    std::string standardError;
+  } inputs[] = {
+      {"/dev/zero", 74, "orv-pop-signer: operation failed\n"},
+      {"/dev/null", 64, "orv-pop-signer: empty PoP message\n"},
+  };
+  for (const auto& c : inputs) {
+    SCOPED_TRACE(c.input);
+    const test::ProgramResult result =
+        test::runProgram(ORV_POP_SIGNER_PATH, {"--profile", "agent-1"}, environment, fs::path(c.input));
+    EXPECT_EQ(result.exitStatus, c.exitStatus);
+    EXPECT_EQ(result.standardError, c.standardError);
+    EXPECT_EQ(result.standardOutput, "");
+  }
   EXPECT_EQ(fs::path(ORV_POP_SIGNER_PATH).parent_path(),
             fs::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "Resources" / "bin");
 }
