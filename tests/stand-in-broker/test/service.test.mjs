@@ -105,7 +105,7 @@ test('two installs at once leave one broker, and both report it', async (t) => {
   const minted = await request(service.port, {
     method: 'POST',
     path: '/v1/operator/session',
-    headers: { 'x-orv-operator-bootstrap': secret.trim() },
+    headers: { 'content-type': 'application/json', 'x-orv-operator-bootstrap': secret.trim() },
   });
   assert.equal(minted.status, 200);
 });
@@ -203,7 +203,7 @@ test('an unlock file others could read is replaced and the broker restarted with
   const minted = await request(service.port, {
     method: 'POST',
     path: '/v1/operator/session',
-    headers: { 'x-orv-operator-bootstrap': newSecret },
+    headers: { 'content-type': 'application/json', 'x-orv-operator-bootstrap': newSecret },
   });
   assert.equal(minted.status, 200);
 });
