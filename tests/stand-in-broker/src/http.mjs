@@ -139,11 +139,11 @@ export function sendHtml(response, page) {
 // Field readers for request bodies: each answers the value or refuses the request with a 400
 // that names the field. Texts and lists are bounded, so that no request can make the state file,
 // which is written whole after every change, grow by much.
-export const MAX_TEXT_CHARACTERS = 1024;
+const MAX_TEXT_CHARACTERS = 1024;
 const MAX_LIST_ENTRIES = 64;
 
 function boundedText(value, name, maxCharacters) {
-  // Counted in code points only when the UTF-16 length could be over the limit.
+  // Counted in code points; a text within the limit in UTF-16 units is within it in code points.
   if (value.length > maxCharacters && [...value].length > maxCharacters) {
     throw new HttpError(400, `${name} must be at most ${maxCharacters} characters`);
   }

@@ -225,3 +225,19 @@ test('a command that cannot run says why on standard error and exits non-zero', 
   }
   assert.ok(await portIsFree(service.port));
 });
+
+test('a broker that does not stop on SIGTERM is killed once its grace has passed', async (t) => {
+  // A stopped broker does not answer either: its probe gives up soon.
+  const service = await makeService(t, {
+    env: { ORV_STAND_IN_STOP_GRACE_MS: '300', ORV_STAND_IN_PROBE_TIMEOUT_MS: '300' },
+  });
+  await service.run('install');
+  const { pid } = readRunLock(service);
+  // A stopped process takes no signal but SIGKILL.
+  process.kill(pid, 'SIGSTOP');
+  const stopped = await service.run('stop');
+  assert.equal(stopped.status.status, 'installed');
+  assert.match(stopped.stderr, /broker ignored SIGTERM; killing it/);
+  assert.ok(!isRunning(pid));
+  assert.ok(await portIsFree(service.port));
+});

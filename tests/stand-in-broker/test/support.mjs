@@ -139,9 +139,17 @@ export function readRunLock(service) {
 
 let leftoversEnded = false;
 
-// What every test broker runs with unless a test says otherwise: wrong passwords slow the next try
-// only a little, so that tests which try one stay fast.
-const TEST_SETTINGS = { ORV_STAND_IN_GUESS_DELAY_MS: '10' };
+// What every test service runs with unless a test says otherwise: short polls, limits on waits for
+// the broker stretched with the time scale, and wrong passwords that slow the next try only a
+// little, so that tests which try one stay fast.
+const TEST_SETTINGS = {
+  ORV_STAND_IN_POLL_MS: '20',
+  ORV_STAND_IN_PROBE_TIMEOUT_MS: String(scaled(5000)),
+  ORV_STAND_IN_START_WAIT_MS: String(scaled(15000)),
+  ORV_STAND_IN_STOP_GRACE_MS: String(scaled(5000)),
+  ORV_STAND_IN_HEADER_TIMEOUT_MS: String(scaled(5000)),
+  ORV_STAND_IN_GUESS_DELAY_MS: '10',
+};
 
 // A service in a new temporary home. `env` adds settings to the lane's environment, and `limits`
 // are prlimit options (such as "--nofile=128:128") that every run of the script, and so the broker
