@@ -172,7 +172,9 @@ export function requiredTextList(body, name) {
   ) {
     throw new HttpError(400, `${name} must be a non-empty array of non-empty strings`);
   }
-  if (value.length > MAX_LIST_ENTRIES) throw new HttpError(400, `${name} must hold at most ${MAX_LIST_ENTRIES} entries`);
+  if (value.length > MAX_LIST_ENTRIES) {
+    throw new HttpError(400, `${name} must hold at most ${MAX_LIST_ENTRIES} entries`);
+  }
   for (const entry of value) boundedText(entry, `each of ${name}`, MAX_TEXT_CHARACTERS);
   return value;
 }

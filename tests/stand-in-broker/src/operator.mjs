@@ -311,11 +311,8 @@ export function operatorRoutes({ store, log }) {
       }
       const decision = verdict === 'approve' ? 'approved' : 'denied';
       const details = { connectorId: approval.connectorId, approvalId: approval.id, toolId: approval.toolId };
-      store.commit(
-        context,
-        [...lapsed.map(expiry), operator(`approval.${verdict}`, decision, reason === null ? details : { ...details, reason })],
-        () => dropApprovals([...lapsed, approval]),
-      );
+      const event = operator(`approval.${verdict}`, decision, reason === null ? details : { ...details, reason });
+      store.commit(context, [...lapsed.map(expiry), event], () => dropApprovals([...lapsed, approval]));
       log(`approval ${approval.id} ${decision}`);
       return { ok: true, id: approval.id, status: decision };
     };

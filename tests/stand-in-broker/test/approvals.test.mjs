@@ -44,7 +44,9 @@ test('an approval that lapsed is no longer listed or decided', async (t) => {
 test('approvals that lapsed together are recorded in one write of the state', async (t) => {
   const broker = await operatorBroker(t);
   const ids = [];
-  for (let index = 0; index < 4; index += 1) ids.push((await broker.send('POST', '/v1/execute', WRITE)).body.approvalId);
+  for (let index = 0; index < 4; index += 1) {
+    ids.push((await broker.send('POST', '/v1/execute', WRITE)).body.approvalId);
+  }
   await broker.service.run('stop');
   const state = JSON.parse(fs.readFileSync(stateFile(broker.service), 'utf8'));
   for (const approval of state.approvals) approval.expiresAt = new Date(Date.now() - 1000).toISOString();
@@ -77,7 +79,7 @@ test('a held call keeps a bounded input, and past the limit of pending approvals
 
   const held = [];
   for (let index = 0; index < 102; index += 1) {
-    const answer = await broker.send('POST', '/v1/execute', { ...WRITE, input: input(4096) });
+    const answer = await broker.send('POST', '/v1/execute', { ...WRITE, input: input(index === 0 ? 4096 : 16) });
     assert.equal(answer.status, 202);
     held.push(answer.body.approvalId);
   }

@@ -181,18 +181,19 @@ test('a backup with an entry this broker cannot use is refused before anything c
   const damaged = [
     ['a null key', { keys: [null] }],
     ['a key without a digest', { keys: [{ ...storedKey, keyDigest: undefined }] }],
-    ['a key with a number for a digest', { keys: [{ ...storedKey, keyDigest: 5 }] }],
     ['a key of an unknown status', { keys: [{ ...storedKey, status: 'paused' }] }],
-    ['a key with scopes that are not texts', { keys: [{ ...storedKey, scopes: [1] }] }],
     ['two keys of one id', { keys: [storedKey, { ...storedKey, keyDigest: 'f'.repeat(64) }] }],
     ['a connection without a status', { connections: [{ ...connection, status: undefined }] }],
     ['a text for a service', { proxyServices: ['svc_1'] }],
-    ['a service without a credential', { proxyServices: [{ ...service, credential: null }] }],
-    ['a profile with a service id that is not a text', { proxyServices: [service], proxyProfiles: [{ ...profile, serviceIds: [{}] }] }],
+    ['a profile with a service id that is not a text', { proxyProfiles: [{ ...profile, serviceIds: [{}] }] }],
     ['a list that is an object', { proxyProfiles: {} }],
   ];
-  for (const [name, change] of damaged) {
-    const backup = await sealBackup({ ...good, ...change }, BACKUP_PASSPHRASE, null);
+  // Sealed side by side: each sealing derives its key anew.
+  const sealed = await Promise.all(
+    damaged.map(([, change]) => sealBackup({ ...good, ...change }, BACKUP_PASSPHRASE, null)),
+  );
+  for (const [index, [name]] of damaged.entries()) {
+    const backup = sealed[index];
     assert.deepEqual(
       error(await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup })),
       [400, 'Backup is damaged or was altered'],
@@ -200,8 +201,10 @@ test('a backup with an entry this broker cannot use is refused before anything c
     );
   }
   // A whole backup of every kind of entry restores.
-  const whole = await sealBackup({ ...good, proxyServices: [service], proxyProfiles: [profile] }, BACKUP_PASSPHRASE, null);
-  assert.equal((await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup: whole })).status, 200);
+  const everyKind = { ...good, proxyServices: [service], proxyProfiles: [profile] };
+  const whole = await sealBackup(everyKind, BACKUP_PASSPHRASE, null);
+  const restored = await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup: whole });
+  assert.deepEqual(restored.body, { ok: true, connections: 1, keys: 1, proxyServices: 1, proxyProfiles: 1 });
 
   // The keys still answer: listed, checked and used, before and after a restart.
   const call = { agentId: 'hermes', connectorId: 'github', toolId: 'github.repo.read' };

@@ -32,7 +32,10 @@ test('a connection that sends no request, stops halfway or idles after an answer
   const cases = [
     ['silent', ''],
     ['half a request', `GET /health HTTP/1.1\r\n${host}`],
-    ['a body that never comes', `POST /v1/execute HTTP/1.1\r\n${host}content-type: application/json\r\ncontent-length: 10\r\n\r\n{`],
+    [
+      'a body that never comes',
+      `POST /v1/execute HTTP/1.1\r\n${host}content-type: application/json\r\ncontent-length: 10\r\n\r\n{`,
+    ],
     ['idle after an answer', `GET /health HTTP/1.1\r\n${host}\r\n`],
   ];
   await Promise.all(

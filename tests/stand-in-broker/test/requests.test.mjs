@@ -115,7 +115,8 @@ test('a POST is read only as JSON: another content type is refused before anythi
   const broker = await operatorBroker(t);
   // The console's test call, as a page of another site could send it without asking first.
   const call = JSON.stringify({ agentId: 'codex', connectorId: 'github', toolId: 'github.issue.create', input: {} });
-  const post = (urlPath, headers, body = call) => request(broker.port, { method: 'POST', path: urlPath, headers, body });
+  const post = (urlPath, headers, body = call) =>
+    request(broker.port, { method: 'POST', path: urlPath, headers, body });
   const refused = [
     {},
     { 'content-type': 'text/plain' },
