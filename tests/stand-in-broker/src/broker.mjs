@@ -172,7 +172,7 @@ const server = http.createServer(
   {
     headersTimeout: HEADER_TIMEOUT_MS,
     requestTimeout: 2 * HEADER_TIMEOUT_MS,
-    connectionsCheckingInterval: Math.min(1000, HEADER_TIMEOUT_MS / 2),
+    connectionsCheckingInterval: Math.min(1000, Math.floor(HEADER_TIMEOUT_MS / 2)),
   },
   (request, response) => {
     handle(request).then(
