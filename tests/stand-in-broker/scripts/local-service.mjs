@@ -14,6 +14,7 @@ import {
   ensurePrivateFolder,
   forgetBrokerState,
   isRegistered,
+  millisecondsSetting,
   readRunLock,
   readServiceConfig,
   register,
@@ -23,12 +24,14 @@ import {
 
 const USAGE = 'usage: local-service.mjs install|start|stop|status|open|uninstall';
 // Generous: a busy machine can keep a healthy broker from answering for a while, and a probe that
-// gives up too early would report it as another program.
-const PROBE_TIMEOUT_MS = 5000;
-const START_WAIT_MS = 15000;
-const STOP_GRACE_MS = 5000;
-const STOP_WAIT_MS = 10000;
-const POLL_MS = 100;
+// gives up too early would report it as another program. Tests set their own through the
+// environment: shorter polls, and limits stretched on slow machines.
+const PROBE_TIMEOUT_MS = millisecondsSetting('ORV_STAND_IN_PROBE_TIMEOUT_MS', 5000);
+const START_WAIT_MS = millisecondsSetting('ORV_STAND_IN_START_WAIT_MS', 15000);
+// How long a broker has to stop after SIGTERM before it is killed, and as long again to be gone.
+const STOP_GRACE_MS = millisecondsSetting('ORV_STAND_IN_STOP_GRACE_MS', 5000);
+const STOP_WAIT_MS = 2 * STOP_GRACE_MS;
+const POLL_MS = Math.max(1, millisecondsSetting('ORV_STAND_IN_POLL_MS', 100));
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

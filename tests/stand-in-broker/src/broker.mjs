@@ -4,7 +4,18 @@
 // scripts/local-service.mjs with the controller's environment; logs go to its standard output.
 import fs from 'node:fs';
 import http from 'node:http';
-import { ClientGone, HtmlPage, HttpError, parseJSONObject, parseTarget, readBody, send, sendHtml } from './http.mjs';
+import { ConnectionLimit, descriptorLimit } from './connections.mjs';
+import {
+  ClientGone,
+  HtmlPage,
+  HttpError,
+  isJSONRequest,
+  parseJSONObject,
+  parseTarget,
+  readBody,
+  send,
+  sendHtml,
+} from './http.mjs';
 import { Reply, operatorRoutes } from './operator.mjs';
 import { randomId } from './secrets.mjs';
 import {
@@ -12,19 +23,34 @@ import {
   brokerEntrypoint,
   brokerStateFile,
   displayPath,
+  millisecondsSetting,
   readBootstrapSecret,
   readServiceConfig,
   removeRunLock,
   writeRunLock,
 } from './service.mjs';
 import { BrokerStore, loadState } from './store.mjs';
-import { INVALID_SESSION, OperatorSessions, SESSION_TTL_SECONDS, vaultRoutes } from './vault.mjs';
+import { GUESS_DELAY_MS, INVALID_SESSION, OperatorSessions, SESSION_TTL_SECONDS, vaultRoutes } from './vault.mjs';
 
 // Large enough for a restored backup, small enough that no request can fill the memory.
 const MAX_BODY_BYTES = 256 * 1024;
+// Descriptors kept free of connections, for the state file, the log and node itself.
+const RESERVED_DESCRIPTORS = 64;
+// More than the console and its dashboard ever open at once.
+const MAX_CONNECTIONS = 1000;
 
+// How long a connection may take to send its request's head, and may stay idle between requests;
+// its body gets twice as long.
+const HEADER_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_HEADER_TIMEOUT_MS', 5000));
+
+// Written at once to the log file; a line that cannot be written (a full disk) is dropped rather
+// than stopping the broker.
 function log(message) {
-  process.stdout.write(`${new Date().toISOString()} ${message}\n`);
+  try {
+    fs.writeSync(process.stdout.fd, `${new Date().toISOString()} ${message}\n`);
+  } catch {
+    // Dropped.
+  }
 }
 
 const config = readServiceConfig();
@@ -87,7 +113,13 @@ const routes = [
   { method: 'GET', path: '/health', answer: () => ({ ok: true, service: SERVICE_NAME, vault: store.vault }) },
   { method: 'GET', path: '/v1/local-posture', answer: posture },
   { method: 'GET', path: '/v1/operator/status', answer: operatorStatus },
-  ...vaultRoutes({ store, sessions, unlockSecret, log }),
+  ...vaultRoutes({
+    store,
+    sessions,
+    unlockSecret,
+    log,
+    guessDelayMs: millisecondsSetting('ORV_STAND_IN_GUESS_DELAY_MS', GUESS_DELAY_MS),
+  }),
   ...operatorRoutes({ store, log }),
 ].map((route) => ({ ...route, segments: route.path.slice(1).split('/') }));
 
@@ -120,8 +152,11 @@ async function handle(request) {
     throw new HttpError(403, 'Requests must be addressed to the loopback broker');
   }
   const segments = parseTarget(request.url, acceptedHosts);
-  const bytes = await readBody(request, MAX_BODY_BYTES);
   const { route, params } = findRoute(request.method, segments);
+  if (request.method === 'POST' && !isJSONRequest(request.headers)) {
+    throw new HttpError(415, 'Request body must be sent as application/json');
+  }
+  const bytes = await readBody(request, MAX_BODY_BYTES);
   if (route.session && !sessions.accepts(request.headers['x-orv-operator-session'])) {
     throw new HttpError(401, INVALID_SESSION);
   }
@@ -129,30 +164,51 @@ async function handle(request) {
   return route.answer({ headers: request.headers, params, body, correlationId: randomId('cor_', 6) });
 }
 
-// A refusal is one line in the log: the method, the status and the answer's text.
-const server = http.createServer((request, response) => {
-  handle(request).then(
-    (answer) => {
-      if (answer instanceof HtmlPage) return sendHtml(response, answer);
-      if (answer instanceof Reply) return send(response, answer.status, answer.record);
-      return send(response, 200, answer);
-    },
-    (error) => {
-      if (error instanceof ClientGone) return response.destroy();
-      if (error instanceof HttpError) {
-        log(`refused ${request.method}: ${error.status} ${JSON.stringify(error.message)}`);
-        // A refused body is not read to its end: the connection closes instead.
-        return send(response, error.status, { error: error.message }, { close: error.status === 413 });
-      }
-      log(`request failed: ${error.stack ?? error}`);
-      return send(response, 500, { error: 'Internal broker error' });
-    },
-  );
-});
+// Refusals that leave the request's body unread.
+const UNREAD_BODY = new Set([413, 415]);
 
-// Requests the HTTP parser cannot read never reach the handler; they get a 400 and one line.
+// A refusal is one line in the log: the method, the status and the answer's text.
+const server = http.createServer(
+  {
+    headersTimeout: HEADER_TIMEOUT_MS,
+    requestTimeout: 2 * HEADER_TIMEOUT_MS,
+    connectionsCheckingInterval: Math.min(1000, Math.floor(HEADER_TIMEOUT_MS / 2)),
+  },
+  (request, response) => {
+    handle(request).then(
+      (answer) => {
+        if (answer instanceof HtmlPage) return sendHtml(response, answer);
+        if (answer instanceof Reply) return send(response, answer.status, answer.record);
+        return send(response, 200, answer);
+      },
+      (error) => {
+        if (error instanceof ClientGone) return response.destroy();
+        if (error instanceof HttpError) {
+          log(`refused ${request.method}: ${error.status} ${JSON.stringify(error.message)}`);
+          // A refused body is not read to its end: the connection closes instead.
+          return send(response, error.status, { error: error.message }, { close: UNREAD_BODY.has(error.status) });
+        }
+        log(`request failed: ${error.stack ?? error}`);
+        return send(response, 500, { error: 'Internal broker error' });
+      },
+    );
+  },
+);
+server.keepAliveTimeout = HEADER_TIMEOUT_MS;
+
+// Idle connections cannot take every descriptor: past the limit the oldest idle one makes room.
+new ConnectionLimit({
+  limit: Math.max(8, Math.min(MAX_CONNECTIONS, descriptorLimit() - RESERVED_DESCRIPTORS)),
+  idleMs: HEADER_TIMEOUT_MS,
+}).watch(server);
+
+// Requests the HTTP parser cannot read never reach the handler; they get a 400 and one line. A
+// connection that did not send its request in time is closed without a word: a flood of them
+// would fill the log.
 server.on('clientError', (error, socket) => {
-  if (error.code === 'ECONNRESET' || !socket.writable) return socket.destroy();
+  if (error.code === 'ECONNRESET' || error.code === 'ERR_HTTP_REQUEST_TIMEOUT' || !socket.writable) {
+    return socket.destroy();
+  }
   log(`refused a request that does not parse (${error.code ?? 'unknown'})`);
   const status = error.code === 'HPE_HEADER_OVERFLOW' ? '431 Request Header Fields Too Large' : '400 Bad Request';
   const body = JSON.stringify({ error: 'Bad request' });

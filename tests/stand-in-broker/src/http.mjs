@@ -81,6 +81,14 @@ export function readBody(request, limit) {
   });
 }
 
+// Whether the request says its body is JSON. A page of another site can send a text/plain,
+// form or multipart body without asking; to send this one a browser must ask first with a
+// preflight, which the broker refuses.
+export function isJSONRequest(headers) {
+  const type = (headers['content-type'] ?? '').split(';')[0].trim().toLowerCase();
+  return type === 'application/json';
+}
+
 // A JSON object body; an empty body counts as an empty object.
 export function parseJSONObject(bytes) {
   const text = bytes.toString('utf8');
@@ -129,18 +137,30 @@ export function sendHtml(response, page) {
 }
 
 // Field readers for request bodies: each answers the value or refuses the request with a 400
-// that names the field.
-export function requiredText(body, name) {
+// that names the field. Texts and lists are bounded, so that no request can make the state file,
+// which is written whole after every change, grow by much.
+const MAX_TEXT_CHARACTERS = 1024;
+const MAX_LIST_ENTRIES = 64;
+
+function boundedText(value, name, maxCharacters) {
+  // Counted in code points; a text within the limit in UTF-16 units is within it in code points.
+  if (value.length > maxCharacters && [...value].length > maxCharacters) {
+    throw new HttpError(400, `${name} must be at most ${maxCharacters} characters`);
+  }
+  return value;
+}
+
+export function requiredText(body, name, { maxCharacters = MAX_TEXT_CHARACTERS } = {}) {
   const value = body[name];
   if (typeof value !== 'string' || value.trim() === '') throw new HttpError(400, `${name} must be a non-empty string`);
-  return value;
+  return boundedText(value, name, maxCharacters);
 }
 
 export function optionalText(body, name, fallback = null) {
   const value = body[name];
   if (value === undefined || value === null) return fallback;
   if (typeof value !== 'string') throw new HttpError(400, `${name} must be a string`);
-  return value;
+  return boundedText(value, name, MAX_TEXT_CHARACTERS);
 }
 
 export function requiredTextList(body, name) {
@@ -152,5 +172,9 @@ export function requiredTextList(body, name) {
   ) {
     throw new HttpError(400, `${name} must be a non-empty array of non-empty strings`);
   }
+  if (value.length > MAX_LIST_ENTRIES) {
+    throw new HttpError(400, `${name} must hold at most ${MAX_LIST_ENTRIES} entries`);
+  }
+  for (const entry of value) boundedText(entry, `each of ${name}`, MAX_TEXT_CHARACTERS);
   return value;
 }

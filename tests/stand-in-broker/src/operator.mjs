@@ -6,10 +6,14 @@ import { canonicalJSON, verifyChain } from './audit.mjs';
 import { connectorList, findConnector, findTool } from './catalogue.mjs';
 import { HttpError, optionalText, requiredText, requiredTextList } from './http.mjs';
 import { BackupError, openBackup, randomId, sealBackup, sha256 } from './secrets.mjs';
-import { BACKED_UP, isBackedUpState } from './store.mjs';
+import { BACKED_UP, RISKS, isBackedUpState } from './store.mjs';
 
 const APPROVAL_TTL_MS = 15 * 60 * 1000;
-const RISKS = ['low', 'medium', 'high'];
+// Held calls come without a session, so they are bounded: each input, and how many wait at once.
+const MAX_INPUT_BYTES = 4096;
+const MAX_PENDING_APPROVALS = 100;
+// Tokens are checked and dropped, never kept, so they may be longer than kept texts.
+const MAX_TOKEN_CHARACTERS = 16384;
 const MIN_BACKUP_PASSPHRASE_CHARACTERS = 8;
 const ORIGIN_PATTERN = /^https:\/\/[A-Za-z0-9.-]+(?::[0-9]{1,5})?$/;
 const METHOD_PATTERN = /^[A-Z]+$/;
@@ -57,7 +61,7 @@ export function operatorRoutes({ store, log }) {
   function linkCredential(context) {
     const connector = knownConnector(context.params.connector);
     const { body } = context;
-    const token = requiredText(body, 'token');
+    const token = requiredText(body, 'token', { maxCharacters: MAX_TOKEN_CHARACTERS });
     store.requireOpenVault();
     const accountId = optionalText(body, 'accountId', '') || 'default';
     const alias = optionalText(body, 'alias');
@@ -82,12 +86,13 @@ export function operatorRoutes({ store, log }) {
       updatedAt: stamp,
     };
     // Linking an account again replaces its connection, as a key rotation does.
-    const index = state.connections.findIndex(
-      (entry) => entry.connectorId === connector.id && entry.accountId === accountId,
-    );
-    if (index === -1) state.connections.push(connection);
-    else state.connections[index] = connection;
-    store.record(context, operator('credential.link', 'allowed', event));
+    store.commit(context, operator('credential.link', 'allowed', event), () => {
+      const index = state.connections.findIndex(
+        (entry) => entry.connectorId === connector.id && entry.accountId === accountId,
+      );
+      if (index === -1) state.connections.push(connection);
+      else state.connections[index] = connection;
+    });
     log(`credential linked for ${quote(connector.id)} account ${quote(accountId)}`);
     return { ok: true, connection };
   }
@@ -115,17 +120,13 @@ export function operatorRoutes({ store, log }) {
 
   function revokeConnection(context) {
     const connection = knownConnection(context.params);
-    if (connection.status !== 'revoked') {
-      connection.status = 'revoked';
-      connection.revokedAt = connection.updatedAt = now();
-    }
-    store.record(
-      context,
-      operator('connection.revoke', 'allowed', {
-        connectorId: connection.connectorId,
-        accountId: connection.accountId,
-      }),
-    );
+    const event = { connectorId: connection.connectorId, accountId: connection.accountId };
+    store.commit(context, operator('connection.revoke', 'allowed', event), () => {
+      if (connection.status !== 'revoked') {
+        connection.status = 'revoked';
+        connection.revokedAt = connection.updatedAt = now();
+      }
+    });
     log(`connection ${quote(connection.connectorId)} account ${quote(connection.accountId)} revoked`);
     return { ok: true, connection };
   }
@@ -146,8 +147,9 @@ export function operatorRoutes({ store, log }) {
       scopes: connectorIds.map((id) => `connector:${id}`),
       createdAt: now(),
     };
-    state.keys.push({ ...record, status: 'active', maxRisk, keyDigest: sha256(key) });
-    store.record(context, operator('agent_key.create', 'allowed', { keyId: record.id, agentId }));
+    store.commit(context, operator('agent_key.create', 'allowed', { keyId: record.id, agentId }), () =>
+      state.keys.push({ ...record, status: 'active', maxRisk, keyDigest: sha256(key) }),
+    );
     log(`agent key ${record.id} created for ${quote(agentId)}`);
     return { key, record };
   }
@@ -155,11 +157,12 @@ export function operatorRoutes({ store, log }) {
   function revokeKey(context) {
     const key = state.keys.find((entry) => entry.id === context.params.id);
     if (key === undefined) throw new HttpError(404, `No agent key ${context.params.id}`);
-    if (key.status !== 'revoked') {
-      key.status = 'revoked';
-      key.revokedAt = now();
-    }
-    store.record(context, operator('agent_key.revoke', 'allowed', { keyId: key.id }));
+    store.commit(context, operator('agent_key.revoke', 'allowed', { keyId: key.id }), () => {
+      if (key.status !== 'revoked') {
+        key.status = 'revoked';
+        key.revokedAt = now();
+      }
+    });
     log(`agent key ${key.id} revoked`);
     return { ok: true, id: key.id, status: key.status };
   }
@@ -168,8 +171,9 @@ export function operatorRoutes({ store, log }) {
   function setKillSwitch(context) {
     const { enabled } = context.body;
     if (typeof enabled !== 'boolean') throw new HttpError(400, 'enabled must be true or false');
-    state.killSwitch = enabled;
-    store.record(context, operator(enabled ? 'killswitch.enable' : 'killswitch.disable', 'allowed'));
+    store.commit(context, operator(enabled ? 'killswitch.enable' : 'killswitch.disable', 'allowed'), () => {
+      state.killSwitch = enabled;
+    });
     log(`kill switch ${enabled ? 'engaged' : 'released'}`);
     return { enabled };
   }
@@ -213,6 +217,9 @@ export function operatorRoutes({ store, log }) {
     const toolId = requiredText(body, 'toolId');
     const input = body.input ?? {};
     if (typeof input !== 'object' || Array.isArray(input)) throw new HttpError(400, 'input must be a JSON object');
+    if (Buffer.byteLength(JSON.stringify(input)) > MAX_INPUT_BYTES) {
+      throw new HttpError(400, `input must be at most ${MAX_INPUT_BYTES} bytes of JSON`);
+    }
     const key = presentedKey(context.headers);
     const agentId = key?.agentId ?? requiredText(body, 'agentId');
     const call = (decision, details = {}) => ({
@@ -239,10 +246,12 @@ export function operatorRoutes({ store, log }) {
         store.record(context, call('denied', { keyId: key.id }));
         throw new HttpError(403, refusal);
       }
-      key.lastUsedAt = now();
     }
+    const markUsed = () => {
+      if (key !== null) key.lastUsedAt = now();
+    };
     if (tool.mode === 'read') {
-      store.record(context, call('allowed'));
+      store.commit(context, call('allowed'), markUsed);
       return { status: 'completed', toolId, result: null };
     }
     const approval = {
@@ -255,40 +264,55 @@ export function operatorRoutes({ store, log }) {
       displayInput: input,
       requestDigest: sha256(canonicalJSON({ agentId, connectorId, toolId, input })),
     };
-    state.approvals.push(approval);
-    store.record(context, call('pending', { approvalId: approval.id }));
+    // The oldest approvals lapse to make room for this one.
+    const lapsed = lapsedApprovals(MAX_PENDING_APPROVALS - 1);
+    store.commit(context, [...lapsed.map(expiry), call('pending', { approvalId: approval.id })], () => {
+      dropApprovals(lapsed);
+      markUsed();
+      state.approvals.push(approval);
+    });
     log(`call of ${quote(toolId)} held for approval ${approval.id}`);
     return new Reply(202, { status: 'pending_approval', approvalId: approval.id, expiresAt: approval.expiresAt });
   }
 
-  function pendingApprovals(context) {
+  // The approvals that lapse now: those past their time, and the oldest beyond `room`.
+  function lapsedApprovals(room = MAX_PENDING_APPROVALS) {
     const cutoff = now();
-    const expired = state.approvals.filter((entry) => entry.expiresAt <= cutoff);
-    for (const approval of expired) {
-      state.approvals.splice(state.approvals.indexOf(approval), 1);
-      store.record(context, {
-        actor: 'broker',
-        action: 'approval.expire',
-        connectorId: approval.connectorId,
-        decision: 'expired',
-        approvalId: approval.id,
-      });
-    }
+    const kept = state.approvals.filter((entry) => entry.expiresAt > cutoff);
+    const overflow = new Set(kept.slice(0, Math.max(0, kept.length - room)));
+    return state.approvals.filter((entry) => entry.expiresAt <= cutoff || overflow.has(entry));
+  }
+  const expiry = (approval) => ({
+    actor: 'broker',
+    action: 'approval.expire',
+    connectorId: approval.connectorId,
+    decision: 'expired',
+    approvalId: approval.id,
+  });
+  const dropApprovals = (dropped) => {
+    state.approvals = state.approvals.filter((entry) => !dropped.includes(entry));
+  };
+
+  // The pending approvals, after those that lapsed are dropped and recorded, in one write.
+  function pendingApprovals(context) {
+    const lapsed = lapsedApprovals();
+    if (lapsed.length > 0) store.commit(context, lapsed.map(expiry), () => dropApprovals(lapsed));
     return state.approvals;
   }
 
   function decide(verdict) {
     return (context) => {
-      const approval = pendingApprovals(context).find((entry) => entry.id === context.params.id);
-      if (approval === undefined) throw new HttpError(404, `No pending approval ${context.params.id}`);
       const reason = optionalText(context.body, 'reason');
-      state.approvals.splice(state.approvals.indexOf(approval), 1);
+      const lapsed = lapsedApprovals();
+      const approval = state.approvals.find((entry) => entry.id === context.params.id && !lapsed.includes(entry));
+      if (approval === undefined) {
+        pendingApprovals(context);
+        throw new HttpError(404, `No pending approval ${context.params.id}`);
+      }
       const decision = verdict === 'approve' ? 'approved' : 'denied';
       const details = { connectorId: approval.connectorId, approvalId: approval.id, toolId: approval.toolId };
-      store.record(
-        context,
-        operator(`approval.${verdict}`, decision, reason === null ? details : { ...details, reason }),
-      );
+      const event = operator(`approval.${verdict}`, decision, reason === null ? details : { ...details, reason });
+      store.commit(context, [...lapsed.map(expiry), event], () => dropApprovals([...lapsed, approval]));
       log(`approval ${approval.id} ${decision}`);
       return { ok: true, id: approval.id, status: decision };
     };
@@ -323,10 +347,10 @@ export function operatorRoutes({ store, log }) {
     if (findConnection(service.connectorId, service.accountId)?.status !== 'connected') {
       throw new HttpError(409, `Connect ${service.connectorId}/${service.accountId} before creating a proxy service`);
     }
-    state.proxyServices.push(service);
-    store.record(
+    store.commit(
       context,
       operator('proxy_service.create', 'allowed', { connectorId: service.connectorId, serviceId: service.id }),
+      () => state.proxyServices.push(service),
     );
     log(`proxy service ${quote(service.id)} created`);
     return { ok: true, service };
@@ -350,8 +374,9 @@ export function operatorRoutes({ store, log }) {
     if (key.agentId !== profile.agentId) throw new HttpError(400, 'agentId does not match the agent key');
     const unknown = profile.serviceIds.find((id) => !state.proxyServices.some((entry) => entry.id === id));
     if (unknown !== undefined) throw new HttpError(400, `No proxy service ${unknown}`);
-    state.proxyProfiles.push(profile);
-    store.record(context, operator('proxy_profile.create', 'allowed', { profileId: profile.id, keyId: key.id }));
+    store.commit(context, operator('proxy_profile.create', 'allowed', { profileId: profile.id, keyId: key.id }), () =>
+      state.proxyProfiles.push(profile),
+    );
     log(`proxy profile ${quote(profile.id)} created`);
     return { ok: true, profile };
   }
@@ -360,8 +385,9 @@ export function operatorRoutes({ store, log }) {
   function revokeProxyProfile(context) {
     const profile = state.proxyProfiles.find((entry) => entry.id === context.params.id);
     if (profile === undefined) throw new HttpError(404, `No proxy profile ${context.params.id}`);
-    profile.revokedAt ??= now();
-    store.record(context, operator('proxy_profile.revoke', 'allowed', { profileId: profile.id }));
+    store.commit(context, operator('proxy_profile.revoke', 'allowed', { profileId: profile.id }), () => {
+      profile.revokedAt ??= now();
+    });
     log(`proxy profile ${quote(profile.id)} revoked`);
     return { ok: true, profile };
   }
@@ -397,8 +423,9 @@ export function operatorRoutes({ store, log }) {
       store.record(context, operator('backup.restore', 'denied'));
       throw new HttpError(400, error.message);
     }
-    for (const name of BACKED_UP) state[name] = restored[name];
-    store.record(context, operator('backup.restore', 'allowed'));
+    store.commit(context, operator('backup.restore', 'allowed'), () => {
+      for (const name of BACKED_UP) state[name] = restored[name];
+    });
     log('encrypted backup restored');
     return { ok: true, ...Object.fromEntries(BACKED_UP.map((name) => [name, state[name].length])) };
   }

@@ -70,6 +70,12 @@ export function readServiceConfig(env = process.env) {
   };
 }
 
+// A whole number of milliseconds from the environment, else `fallback`: the waits tests shorten.
+export function millisecondsSetting(name, fallback, env = process.env) {
+  const text = env[name] ?? '';
+  return /^[0-9]{1,7}$/.test(text) ? Number(text) : fallback;
+}
+
 export function displayPath(file) {
   const home = os.homedir();
   return file === home || file.startsWith(`${home}/`) ? `~${file.slice(home.length)}` : file;
@@ -86,17 +92,18 @@ export function ensurePrivateFolder(folder) {
 
 // Written beside the target, flushed to disk and then moved into place, so readers never see half
 // a file, a crash never leaves one, and a link planted at the target is replaced rather than
-// followed. Without `replace` an existing file wins and false is answered.
+// followed. Without `replace` an existing file wins and false is answered. The temporary file is
+// gone afterwards whatever failed, a full disk included.
 export function writePrivateFile(file, text, { replace = true } = {}) {
   const temporary = `${file}.${process.pid}.${crypto.randomBytes(6).toString('hex')}.tmp`;
   const descriptor = fs.openSync(temporary, 'wx', 0o600);
   try {
-    fs.writeFileSync(descriptor, text);
-    fs.fsyncSync(descriptor);
-  } finally {
-    fs.closeSync(descriptor);
-  }
-  try {
+    try {
+      fs.writeFileSync(descriptor, text);
+      fs.fsyncSync(descriptor);
+    } finally {
+      fs.closeSync(descriptor);
+    }
     if (replace) fs.renameSync(temporary, file);
     else fs.linkSync(temporary, file);
     syncFolder(path.dirname(file));

@@ -7,11 +7,101 @@ import { writePrivateFile } from './service.mjs';
 
 const VERSION = 1;
 const LISTS = ['connections', 'keys', 'approvals', 'proxyServices', 'proxyProfiles', 'audit'];
+export const RISKS = ['low', 'medium', 'high'];
 
 export function freshState() {
   return { version: VERSION, vault: null, killSwitch: false, ...Object.fromEntries(LISTS.map((name) => [name, []])) };
 }
 
+// The shape of every entry the broker reads back, member by member; members not named are kept as
+// they are. An entry of another shape would fail the routes that read it.
+const text = (value) => typeof value === 'string';
+const optional = (check) => (value) => value === undefined || check(value);
+const oneOf = (words) => (value) => words.includes(value);
+const texts = (value) => Array.isArray(value) && value.every(text);
+const members = (shape) => (value) =>
+  value !== null &&
+  typeof value === 'object' &&
+  !Array.isArray(value) &&
+  Object.entries(shape).every(([name, check]) => check(value[name]));
+
+const ENTRY_SHAPES = {
+  connections: members({
+    connectorId: text,
+    accountId: text,
+    alias: optional(text),
+    authType: text,
+    authModeId: text,
+    source: text,
+    status: oneOf(['connected', 'revoked']),
+    linkedAt: text,
+    updatedAt: text,
+    revokedAt: optional(text),
+  }),
+  keys: members({
+    id: text,
+    name: text,
+    agentId: text,
+    scopes: texts,
+    createdAt: text,
+    status: oneOf(['active', 'revoked']),
+    maxRisk: oneOf(RISKS),
+    keyDigest: (value) => text(value) && /^[0-9a-f]{64}$/.test(value),
+    lastUsedAt: optional(text),
+    revokedAt: optional(text),
+  }),
+  approvals: members({
+    id: text,
+    agentId: text,
+    connectorId: text,
+    toolId: text,
+    risk: text,
+    expiresAt: text,
+    displayInput: members({}),
+    requestDigest: text,
+  }),
+  proxyServices: members({
+    id: text,
+    displayName: text,
+    connectorId: text,
+    accountId: text,
+    allowedOrigins: texts,
+    allowedMethods: texts,
+    allowedPathPrefixes: texts,
+    risk: oneOf(RISKS),
+    credential: members({
+      placement: text,
+      headerName: optional(text),
+      queryParam: optional(text),
+      valuePrefix: optional(text),
+    }),
+    createdAt: text,
+  }),
+  proxyProfiles: members({
+    id: text,
+    name: text,
+    agentId: text,
+    masterKeyId: text,
+    serviceIds: texts,
+    createdAt: text,
+    revokedAt: optional(text),
+  }),
+};
+// What names an entry: no two entries of a list may share it.
+const ENTRY_NAMES = {
+  connections: (entry) => `${entry.connectorId}/${entry.accountId}`,
+  keys: (entry) => entry.id,
+  approvals: (entry) => entry.id,
+  proxyServices: (entry) => entry.id,
+  proxyProfiles: (entry) => entry.id,
+};
+
+function isEntryList(name, value) {
+  if (!Array.isArray(value) || !value.every(ENTRY_SHAPES[name])) return false;
+  return new Set(value.map(ENTRY_NAMES[name])).size === value.length;
+}
+
+// The audit log is taken as it is: its chain check reports an event that does not hold.
 function isState(value) {
   return (
     value !== null &&
@@ -19,15 +109,17 @@ function isState(value) {
     value.version === VERSION &&
     (value.vault === null || (typeof value.vault?.salt === 'string' && typeof value.vault?.hash === 'string')) &&
     typeof value.killSwitch === 'boolean' &&
-    LISTS.every((name) => Array.isArray(value[name]))
+    Array.isArray(value.audit) &&
+    Object.keys(ENTRY_SHAPES).every((name) => isEntryList(name, value[name]))
   );
 }
 
 // The lists a backup carries and a restore replaces.
 export const BACKED_UP = ['connections', 'keys', 'proxyServices', 'proxyProfiles'];
 
+// Every entry of every list is checked, so a restore either takes all of a backup or nothing.
 export function isBackedUpState(value) {
-  return value !== null && typeof value === 'object' && BACKED_UP.every((name) => Array.isArray(value[name]));
+  return value !== null && typeof value === 'object' && BACKED_UP.every((name) => isEntryList(name, value[name]));
 }
 
 // The state in `file`; a fresh one when there is none. A file that cannot be used is moved aside,
@@ -62,17 +154,19 @@ function setAside(file) {
   return { state: freshState(), setAside: aside };
 }
 
-export function saveState(file, state) {
-  writePrivateFile(file, `${JSON.stringify(state, null, 2)}\n`);
-}
+const serialized = (state) => `${JSON.stringify(state, null, 2)}\n`;
 
-// The state in memory with its file: every change is recorded as an audit event and written out
-// at once. The vault's lock lives only in memory, so a configured vault is locked after a restart.
+// The state in memory with its file. Memory holds what the file holds: a change is kept only once
+// the file that records it is on disk, and undone when writing it fails. The vault's lock lives
+// only in memory, so a configured vault is locked after a restart.
 export class BrokerStore {
+  #saved;
+
   constructor(file, state) {
     this.file = file;
     this.state = state;
     this.vaultUnlocked = false;
+    this.#saved = serialized(state);
   }
 
   get vault() {
@@ -86,9 +180,29 @@ export class BrokerStore {
     if (!this.vaultUnlocked) throw new HttpError(423, 'Vault is locked');
   }
 
-  // Appends the event of one action (its correlation id from `context`) and saves the state.
+  // Applies `change` to the state, appends the events of the action (one or a list, each with the
+  // correlation id from `context`) and writes the state out; answers what `change` answered. When
+  // anything fails the state is the one last written, in place, so the routes' view of it stays.
+  commit(context, events, change = () => undefined) {
+    try {
+      const result = change(this.state);
+      for (const event of [events].flat()) {
+        this.state.audit.push(chainedEvent(this.state.audit, { correlationId: context.correlationId, ...event }));
+      }
+      const text = serialized(this.state);
+      writePrivateFile(this.file, text);
+      this.#saved = text;
+      return result;
+    } catch (error) {
+      const saved = JSON.parse(this.#saved);
+      for (const name of Object.keys(this.state)) if (!Object.hasOwn(saved, name)) delete this.state[name];
+      Object.assign(this.state, saved);
+      throw error;
+    }
+  }
+
+  // Records an action that changes nothing but the audit log.
   record(context, event) {
-    this.state.audit.push(chainedEvent(this.state.audit, { correlationId: context.correlationId, ...event }));
-    saveState(this.file, this.state);
+    this.commit(context, event);
   }
 }

@@ -10,6 +10,43 @@ const WRONG_PASSPHRASE = 'Invalid local operator passphrase';
 const PASSPHRASE_REQUIRED = 'Operator passphrase is required';
 const WRONG_UNLOCK_SECRET = 'Invalid operator unlock secret';
 const MIN_PASSPHRASE_CHARACTERS = 8;
+// After the first wrong password in a row the next try waits this long, twice as long after each
+// further one, up to MAX_GUESS_DELAY_STEPS doublings: well inside the console's 6-second time-out.
+export const GUESS_DELAY_MS = 250;
+const MAX_GUESS_DELAY_STEPS = 3;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Password tries, one at a time: a wrong one is answered only after its delay, and the next try
+// starts only then, so sending many at once gains nothing. A right password resets the count.
+class GuessPacer {
+  #baseMs;
+  #wrongInARow = 0;
+  #turn = Promise.resolve();
+
+  constructor(baseMs) {
+    this.#baseMs = baseMs;
+  }
+
+  // Runs `attempt` (which answers whether the password was right) in its turn.
+  try(attempt) {
+    const outcome = this.#turn.then(async () => {
+      const right = await attempt();
+      if (right) {
+        this.#wrongInARow = 0;
+      } else {
+        this.#wrongInARow += 1;
+        await sleep(this.#baseMs * 2 ** Math.min(this.#wrongInARow - 1, MAX_GUESS_DELAY_STEPS));
+      }
+      return right;
+    });
+    this.#turn = outcome.then(
+      () => undefined,
+      () => undefined,
+    );
+    return outcome;
+  }
+}
 
 // Sessions live in memory only, kept by the digest of their id with their expiry in milliseconds.
 export class OperatorSessions {
@@ -47,7 +84,9 @@ function vaultPassphrase(body) {
   return passphrase;
 }
 
-export function vaultRoutes({ store, sessions, unlockSecret, log }) {
+// `guessDelayMs` is the wait after the first wrong password in a row.
+export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs = GUESS_DELAY_MS }) {
+  const guessPacer = new GuessPacer(guessDelayMs);
   const { state } = store;
   const operator = (action, decision, details = {}) => ({ actor: 'operator', action, decision, ...details });
   const presentsUnlockSecret = (headers) => {
@@ -60,7 +99,8 @@ export function vaultRoutes({ store, sessions, unlockSecret, log }) {
 
   async function checkPassphrase(context, passphrase, action) {
     if (state.vault === null) throw new HttpError(409, 'Vault is not set up');
-    if (await passphraseMatches(passphrase, state.vault)) return;
+    const right = await guessPacer.try(() => passphraseMatches(passphrase, state.vault));
+    if (right) return;
     store.record(context, operator(action, 'denied'));
     throw new HttpError(401, WRONG_PASSPHRASE);
   }
@@ -76,13 +116,12 @@ export function vaultRoutes({ store, sessions, unlockSecret, log }) {
       if (!presentsUnlockSecret(context.headers)) throw new HttpError(401, WRONG_UNLOCK_SECRET);
       if (store.vault === 'locked') throw new HttpError(401, PASSPHRASE_REQUIRED);
     }
-    const minted = sessions.mint();
     store.record(
       context,
       operator('operator.session.mint', 'allowed', { method: withPassphrase ? 'passphrase' : 'unlock-secret', label }),
     );
     log('operator session minted');
-    return minted;
+    return sessions.mint();
   }
 
   // First run: an operator session or the unlock secret sets the password of a new vault.
@@ -95,17 +134,18 @@ export function vaultRoutes({ store, sessions, unlockSecret, log }) {
     const stored = await hashPassphrase(passphrase);
     // Another setup may have finished while this one hashed; the first one counts.
     if (state.vault !== null) throw new HttpError(409, 'Vault is already set up');
-    state.vault = stored;
+    store.commit(context, operator('vault.setup', 'allowed'), () => {
+      state.vault = stored;
+    });
     store.vaultUnlocked = true;
-    store.record(context, operator('vault.setup', 'allowed'));
     log('vault set up');
     return { ok: true, vault: store.vault };
   }
 
   async function unlockVault(context) {
     await checkPassphrase(context, requiredText(context.body, 'passphrase'), 'vault.unlock');
-    store.vaultUnlocked = true;
     store.record(context, operator('vault.unlock', 'allowed'));
+    store.vaultUnlocked = true;
     log('vault unlocked');
     return { ok: true, vault: store.vault };
   }

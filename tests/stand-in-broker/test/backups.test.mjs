@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { openBackup, sealBackup } from '../src/secrets.mjs';
 import { PASSPHRASE, operatorBroker } from './support.mjs';
 
 const BACKUP_PASSPHRASE = 'backup passphrase 1';
@@ -139,4 +140,81 @@ test('backups need an open vault', async (t) => {
     423,
     'Vault is locked',
   ]);
+});
+
+test('a backup with an entry this broker cannot use is refused before anything changes', async (t) => {
+  const broker = await operatorBroker(t);
+  await broker.call('POST', '/v1/credentials/github', { token: 'ghp_example' });
+  const { key, record } = (
+    await broker.call('POST', '/v1/master-keys', {
+      agentId: 'hermes',
+      name: 'Hermes',
+      connectorIds: ['github'],
+      maxRisk: 'medium',
+    })
+  ).body;
+  const exported = (await broker.call('POST', '/v1/backups/export', { passphrase: BACKUP_PASSPHRASE, note: null }))
+    .body;
+  const good = await openBackup(exported, BACKUP_PASSPHRASE);
+  const [storedKey] = good.keys;
+  const [connection] = good.connections;
+  const service = {
+    id: 'svc_1',
+    displayName: 'Proxy',
+    connectorId: 'github',
+    accountId: 'default',
+    allowedOrigins: ['https://api.github.com'],
+    allowedMethods: ['GET'],
+    allowedPathPrefixes: ['/user'],
+    risk: 'low',
+    credential: { placement: 'authorization_bearer' },
+    createdAt: storedKey.createdAt,
+  };
+  const profile = {
+    id: 'pp_1',
+    name: 'Proxy',
+    agentId: 'hermes',
+    masterKeyId: storedKey.id,
+    serviceIds: ['svc_1'],
+    createdAt: storedKey.createdAt,
+  };
+  const damaged = [
+    ['a null key', { keys: [null] }],
+    ['a key without a digest', { keys: [{ ...storedKey, keyDigest: undefined }] }],
+    ['a key of an unknown status', { keys: [{ ...storedKey, status: 'paused' }] }],
+    ['two keys of one id', { keys: [storedKey, { ...storedKey, keyDigest: 'f'.repeat(64) }] }],
+    ['a connection without a status', { connections: [{ ...connection, status: undefined }] }],
+    ['a text for a service', { proxyServices: ['svc_1'] }],
+    ['a profile with a service id that is not a text', { proxyProfiles: [{ ...profile, serviceIds: [{}] }] }],
+    ['a list that is an object', { proxyProfiles: {} }],
+  ];
+  // Sealed side by side: each sealing derives its key anew.
+  const sealed = await Promise.all(
+    damaged.map(([, change]) => sealBackup({ ...good, ...change }, BACKUP_PASSPHRASE, null)),
+  );
+  for (const [index, [name]] of damaged.entries()) {
+    const backup = sealed[index];
+    assert.deepEqual(
+      error(await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup })),
+      [400, 'Backup is damaged or was altered'],
+      name,
+    );
+  }
+  // A whole backup of every kind of entry restores.
+  const everyKind = { ...good, proxyServices: [service], proxyProfiles: [profile] };
+  const whole = await sealBackup(everyKind, BACKUP_PASSPHRASE, null);
+  const restored = await broker.call('POST', '/v1/backups/restore', { passphrase: BACKUP_PASSPHRASE, backup: whole });
+  assert.deepEqual(restored.body, { ok: true, connections: 1, keys: 1, proxyServices: 1, proxyProfiles: 1 });
+
+  // The keys still answer: listed, checked and used, before and after a restart.
+  const call = { agentId: 'hermes', connectorId: 'github', toolId: 'github.repo.read' };
+  for (const round of ['before', 'after']) {
+    if (round === 'after') await broker.restart({ unlock: true });
+    const listed = await broker.call('GET', '/v1/master-keys');
+    assert.deepEqual([listed.status, listed.body.keys.map((entry) => entry.id)], [200, [record.id]], round);
+    const bearer = { authorization: `Bearer ${key}` };
+    const checked = await broker.send('POST', '/v1/master-keys/check', {}, bearer);
+    assert.deepEqual([checked.status, checked.body.accepted], [200, true], round);
+    assert.equal((await broker.send('POST', '/v1/execute', call, bearer)).status, 200, round);
+  }
 });

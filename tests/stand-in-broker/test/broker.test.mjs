@@ -46,7 +46,12 @@ async function startedBroker(t) {
   assert.equal(installed.status?.status, 'ready', installed.stderr);
   const secret = fs.readFileSync(path.join(service.env.TARNLINK_STATE_DIR, 'operator-bootstrap.local'), 'utf8').trim();
   const mint = (headers, body = '{"label":"mac-app"}') =>
-    request(service.port, { method: 'POST', path: '/v1/operator/session', headers, body });
+    request(service.port, {
+      method: 'POST',
+      path: '/v1/operator/session',
+      headers: { 'content-type': 'application/json', ...headers },
+      body,
+    });
   return { service, status: installed.status, secret, mint };
 }
 
@@ -135,7 +140,7 @@ test('the operator routes need a session, and a new broker holds the catalogue a
       const refused = await request(service.port, {
         method,
         path: route,
-        headers,
+        headers: { 'content-type': 'application/json', ...headers },
         body: method === 'POST' ? '{}' : undefined,
       });
       assert.deepEqual(

@@ -4,14 +4,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { sha256 } from '../src/secrets.mjs';
-import { brokerLog, operatorBroker, serviceRoot } from './support.mjs';
+import { brokerLog, operatorBroker, scaled, serviceRoot } from './support.mjs';
 
 const launcher = path.join(serviceRoot, 'script', 'orv-mcp-launch.sh');
 
 // Runs the launcher's check as the application does and answers its exit code, output and parsed JSON.
 function runCheck(env, args) {
   return new Promise((resolve) => {
-    execFile(launcher, args, { env, timeout: 20000 }, (error, stdout, stderr) => {
+    execFile(launcher, args, { env, timeout: scaled(20000) }, (error, stdout, stderr) => {
       let json = null;
       try {
         json = JSON.parse(stdout);

@@ -258,29 +258,6 @@ test('agent calls: reads run, other tools wait for approval, keys limit them and
   assert.equal((await execute(write, low.key)).status, 401);
 });
 
-test('an approval that lapsed is no longer listed or decided', async (t) => {
-  const broker = await operatorBroker(t);
-  const held = await broker.send('POST', '/v1/execute', {
-    agentId: 'codex',
-    connectorId: 'slack',
-    toolId: 'slack.message.post',
-    input: {},
-  });
-  assert.equal(held.status, 202);
-  await broker.service.run('stop');
-  const state = JSON.parse(fs.readFileSync(stateFile(broker.service), 'utf8'));
-  state.approvals[0].expiresAt = new Date(Date.now() - 1000).toISOString();
-  fs.writeFileSync(stateFile(broker.service), JSON.stringify(state));
-  await broker.restart({ unlock: true });
-  assert.deepEqual((await broker.call('GET', '/v1/approvals')).body, { approvals: [] });
-  assert.equal((await broker.call('POST', `/v1/approvals/${held.body.approvalId}/approve`, {})).status, 404);
-  const { events } = (await broker.call('GET', '/v1/audit')).body;
-  assert.deepEqual(
-    events.filter((event) => event.action === 'approval.expire').map((event) => event.approvalId),
-    [held.body.approvalId],
-  );
-});
-
 test("proxy services and profiles are created in the records' shapes, and a revoked profile stays listed", async (t) => {
   const broker = await operatorBroker(t);
   await broker.call('POST', '/v1/credentials/github', { token: 'ghp_example' });

@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { test } from 'node:test';
-import { brokerLog, operatorBroker, request } from './support.mjs';
+import { brokerLog, operatorBroker, request, scaled } from './support.mjs';
 
 // Sends `text` as it stands and answers { status, body } once the broker has answered and closed
 // the connection, or once `waitMs` has passed. With `keepOpen` the request is never finished.
-function rawRequest(port, text, { keepOpen = false, waitMs = 5000 } = {}) {
+function rawRequest(port, text, { keepOpen = false, waitMs = scaled(5000) } = {}) {
   return new Promise((resolve, reject) => {
     const socket = net.connect(port, '127.0.0.1');
     const chunks = [];
@@ -56,7 +56,11 @@ test('bad requests get a 4xx with an error member and one log line, and the brok
     // What the HTTP parser itself refuses.
     [get('/health', `Host: ${host}\r\nno colon here\r\n`), 400],
     // A declared length over the limit is refused before the body is read.
-    [`POST /v1/operator/session HTTP/1.1\r\nHost: ${host}\r\nContent-Length: 10485760\r\n\r\n`, 413],
+    [
+      `POST /v1/operator/session HTTP/1.1\r\nHost: ${host}\r\nContent-Type: application/json\r\n` +
+        'Content-Length: 10485760\r\n\r\n',
+      413,
+    ],
   ];
   for (const [text, status] of cases) {
     const before = lineCount(service);
@@ -76,7 +80,9 @@ test('bad requests get a 4xx with an error member and one log line, and the brok
 test('a body over the limit is refused at the limit, without waiting for its end', async (t) => {
   const { port } = await operatorBroker(t, { vault: false });
   const chunk = 'x'.repeat(300 * 1024);
-  const head = `POST /v1/operator/session HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nTransfer-Encoding: chunked\r\n\r\n`;
+  const head =
+    `POST /v1/operator/session HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n` +
+    'Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n';
   // The body is never finished: the answer can only come from the limit.
   const answer = await rawRequest(port, `${head}${chunk.length.toString(16)}\r\n${chunk}\r\n`, { keepOpen: true });
   assert.deepEqual(answer, { status: 413, body: { error: 'Request body too large' } });
@@ -84,7 +90,8 @@ test('a body over the limit is refused at the limit, without waiting for its end
   const large = await request(port, {
     method: 'POST',
     path: '/v1/operator/session',
-    body: JSON.stringify({ label: 'y'.repeat(200 * 1024) }),
+    headers: { 'content-type': 'application/json' },
+    body: JSON.stringify({ padding: 'y'.repeat(200 * 1024) }),
   });
   assert.equal(large.status, 401);
 });
@@ -102,4 +109,53 @@ test('ids are decoded per path segment, so an escaped slash stays inside the id'
   // Other escapes decode too, and an id that names nothing is answered with its own text.
   const missing = await broker.call('POST', '/v1/master-keys/mk%20%25x/revoke', {});
   assert.deepEqual([missing.status, missing.body], [404, { error: 'No agent key mk %x' }]);
+});
+
+test('a POST is read only as JSON: another content type is refused before anything is kept', async (t) => {
+  const broker = await operatorBroker(t);
+  // The console's test call, as a page of another site could send it without asking first.
+  const call = JSON.stringify({ agentId: 'codex', connectorId: 'github', toolId: 'github.issue.create', input: {} });
+  const post = (urlPath, headers, body = call) =>
+    request(broker.port, { method: 'POST', path: urlPath, headers, body });
+  const refused = [
+    {},
+    { 'content-type': 'text/plain' },
+    { 'content-type': 'text/plain; charset=utf-8' },
+    { 'content-type': 'application/x-www-form-urlencoded' },
+    { 'content-type': 'multipart/form-data; boundary=x' },
+    { 'content-type': 'application/jsonp' },
+    { 'content-type': 'text/json' },
+  ];
+  for (const headers of refused) {
+    for (const urlPath of ['/v1/execute', '/v1/operator/session', '/v1/killswitch']) {
+      const answer = await post(urlPath, { ...headers, 'x-orv-operator-session': broker.sessionId });
+      assert.deepEqual(
+        [answer.status, answer.body],
+        [415, { error: 'Request body must be sent as application/json' }],
+        `${urlPath} ${JSON.stringify(headers)}`,
+      );
+    }
+  }
+  assert.deepEqual((await broker.call('GET', '/v1/approvals')).body.approvals, []);
+  const actions = (await broker.call('GET', '/v1/audit')).body.events.map((event) => event.action);
+  assert.deepEqual(actions, ['operator.session.mint', 'vault.setup']);
+
+  // The preflight a browser would send first is refused, and no answer allows another origin.
+  const preflight = await request(broker.port, {
+    method: 'OPTIONS',
+    path: '/v1/execute',
+    headers: { origin: 'https://attacker.example', 'access-control-request-method': 'POST' },
+  });
+  assert.equal(preflight.status, 405);
+  for (const contentType of ['application/json', 'Application/JSON; charset=UTF-8']) {
+    const answer = await post('/v1/execute', { 'content-type': contentType, origin: 'https://attacker.example' });
+    assert.equal(answer.status, 202, contentType);
+    for (const reply of [preflight, answer]) {
+      assert.deepEqual(
+        Object.keys(reply.headers).filter((name) => name.startsWith('access-control-')),
+        [],
+        contentType,
+      );
+    }
+  }
 });

@@ -105,7 +105,7 @@ test('two installs at once leave one broker, and both report it', async (t) => {
   const minted = await request(service.port, {
     method: 'POST',
     path: '/v1/operator/session',
-    headers: { 'x-orv-operator-bootstrap': secret.trim() },
+    headers: { 'content-type': 'application/json', 'x-orv-operator-bootstrap': secret.trim() },
   });
   assert.equal(minted.status, 200);
 });
@@ -203,7 +203,7 @@ test('an unlock file others could read is replaced and the broker restarted with
   const minted = await request(service.port, {
     method: 'POST',
     path: '/v1/operator/session',
-    headers: { 'x-orv-operator-bootstrap': newSecret },
+    headers: { 'content-type': 'application/json', 'x-orv-operator-bootstrap': newSecret },
   });
   assert.equal(minted.status, 200);
 });
@@ -223,5 +223,21 @@ test('a command that cannot run says why on standard error and exits non-zero', 
     assert.match(result.stderr, message);
     assert.equal(result.stdout, '');
   }
+  assert.ok(await portIsFree(service.port));
+});
+
+test('a broker that does not stop on SIGTERM is killed once its grace has passed', async (t) => {
+  // A stopped broker does not answer either: its probe gives up soon.
+  const service = await makeService(t, {
+    env: { ORV_STAND_IN_STOP_GRACE_MS: '300', ORV_STAND_IN_PROBE_TIMEOUT_MS: '300' },
+  });
+  await service.run('install');
+  const { pid } = readRunLock(service);
+  // A stopped process takes no signal but SIGKILL.
+  process.kill(pid, 'SIGSTOP');
+  const stopped = await service.run('stop');
+  assert.equal(stopped.status.status, 'installed');
+  assert.match(stopped.stderr, /broker ignored SIGTERM; killing it/);
+  assert.ok(!isRunning(pid));
   assert.ok(await portIsFree(service.port));
 });

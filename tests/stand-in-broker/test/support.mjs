@@ -1,7 +1,7 @@
 // Runs the service script as the application's controller does: node, the script, one word, the
 // service root as working folder and the lane's environment, here in a temporary home on a free
 // port. ORV_STAND_IN_SERVICE_ROOT points the tests at a packaged copy.
-import { execFile } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
@@ -11,6 +11,15 @@ import { fileURLToPath } from 'node:url';
 
 export const serviceRoot =
   process.env.ORV_STAND_IN_SERVICE_ROOT ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+
+// Every wait on a child process (the service script, the broker, the launcher) is stretched by
+// ORV_TEST_TIME_SCALE, which CI raises on small machines; anything else counts as 1.
+const timeScale = (() => {
+  const value = Number(process.env.ORV_TEST_TIME_SCALE);
+  return Number.isFinite(value) && value > 1 ? value : 1;
+})();
+export const scaled = (ms) => Math.round(ms * timeScale);
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A free port below the kernel's ephemeral range (32768 and up), so no outgoing connection of a
 // test running beside this one can take it before the broker binds it; spread by process id so
@@ -115,7 +124,7 @@ export function endLeftoverBrokers() {
     fs.rmSync(home, { recursive: true, force: true });
   }
   // A killed process lingers for a moment; wait until its port is free again.
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + scaled(5000);
   while (ended.some(isRunning) && Date.now() < deadline)
     Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 20);
 }
@@ -130,7 +139,22 @@ export function readRunLock(service) {
 
 let leftoversEnded = false;
 
-export async function makeService(t) {
+// What every test service runs with unless a test says otherwise: short polls, limits on waits for
+// the broker stretched with the time scale, and wrong passwords that slow the next try only a
+// little, so that tests which try one stay fast.
+const TEST_SETTINGS = {
+  ORV_STAND_IN_POLL_MS: '20',
+  ORV_STAND_IN_PROBE_TIMEOUT_MS: String(scaled(5000)),
+  ORV_STAND_IN_START_WAIT_MS: String(scaled(15000)),
+  ORV_STAND_IN_STOP_GRACE_MS: String(scaled(5000)),
+  ORV_STAND_IN_HEADER_TIMEOUT_MS: String(scaled(5000)),
+  ORV_STAND_IN_GUESS_DELAY_MS: '10',
+};
+
+// A service in a new temporary home. `env` adds settings to the lane's environment, and `limits`
+// are prlimit options (such as "--nofile=128:128") that every run of the script, and so the broker
+// it starts, runs under.
+export async function makeService(t, { env: settings = {}, limits = [] } = {}) {
   if (!leftoversEnded) {
     endLeftoverBrokers();
     leftoversEnded = true;
@@ -159,14 +183,18 @@ export async function makeService(t) {
     TARNLINK_KEYCHAIN_MODE: 'file',
     TARNLINK_OPERATOR_BOOTSTRAP_MODE: 'file',
     TARNLINK_TRUSTED_APP_PATHS: '',
+    ...TEST_SETTINGS,
+    ...settings,
   });
   const service = { home, port, env, pids: new Set() };
 
   service.run = (word, overrides = {}) =>
     new Promise((resolve) => {
       const script = path.join(serviceRoot, 'scripts', 'local-service.mjs');
-      const options = { cwd: serviceRoot, env: { ...env, ...overrides }, timeout: 30000 };
-      execFile(process.execPath, [script, word], options, (error, stdout, stderr) => {
+      const options = { cwd: serviceRoot, env: { ...env, ...overrides }, timeout: scaled(30000) };
+      const command = [process.execPath, script, word];
+      if (limits.length > 0) command.unshift('prlimit', ...limits, '--');
+      execFile(command[0], command.slice(1), options, (error, stdout, stderr) => {
         const lines = stdout.trim().split('\n');
         let status = null;
         try {
@@ -190,7 +218,15 @@ export async function makeService(t) {
   return service;
 }
 
-// One request to the broker, as raw as the tests need: { status, body } with body parsed as JSON.
+// Sets the largest file the process `pid` may write (no limit when null), as a full disk would:
+// a write past it fails with EFBIG.
+export function limitFileSize(pid, bytes) {
+  // The soft limit only: the hard one could not be raised again.
+  execFileSync('prlimit', ['--pid', String(pid), `--fsize=${bytes ?? 'unlimited'}:`]);
+}
+
+// One request to the broker, as raw as the tests need: { status, headers, body } with body parsed
+// as JSON.
 export function request(port, { method = 'GET', path: urlPath, headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
     const outgoing = http.request(
@@ -206,7 +242,7 @@ export function request(port, { method = 'GET', path: urlPath, headers = {}, bod
           } catch {
             // Left as text for the test to see.
           }
-          resolve({ status: response.statusCode, body });
+          resolve({ status: response.statusCode, headers: response.headers, body });
         });
       },
     );
@@ -235,8 +271,8 @@ export const unlockSecret = (service) =>
 
 // An installed broker and an operator session minted with the unlock secret; with `vault` true the
 // vault is set up with PASSPHRASE as well. `call` sends JSON with the session, `mint` mints anew.
-export async function operatorBroker(t, { vault = true } = {}) {
-  const service = await makeService(t);
+export async function operatorBroker(t, { vault = true, ...options } = {}) {
+  const service = await makeService(t, options);
   const installed = await service.run('install');
   if (installed.status?.status !== 'ready') throw new Error(`install failed: ${installed.stderr}`);
   const broker = { service, port: service.port };

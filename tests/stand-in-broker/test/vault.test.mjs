@@ -134,3 +134,43 @@ test('a state file that cannot be read is set aside, and the broker starts with 
   assert.equal(aside.length, 1);
   assert.equal(fs.readFileSync(path.join(path.dirname(file), aside[0]), 'utf8'), '{"version": 1, "vault": ');
 });
+
+test('each wrong password in a row slows the next try, and the right one resets the pace', async (t) => {
+  // Waits of 200, 400, 800 and then 1600 ms after the first, second, third and later wrong tries.
+  const broker = await operatorBroker(t, { env: { ORV_STAND_IN_GUESS_DELAY_MS: '200' } });
+  await broker.restart();
+  const guesses = (count, passphrase = 'not the password') =>
+    Promise.all(
+      Array.from({ length: count }, () => broker.mint({ label: 'mac-app-vault-unlock', passphrase }, {})),
+    );
+  const timed = async (action) => {
+    const started = Date.now();
+    const answers = await action();
+    return { answers, took: Date.now() - started };
+  };
+
+  // Tries sent at once are taken one after the other, so each waits for those before it.
+  const first = await timed(() => guesses(4));
+  assert.deepEqual(
+    first.answers.map((answer) => answer.status),
+    [401, 401, 401, 401],
+  );
+  assert.ok(first.took >= 200 + 400 + 800 + 1600, `four wrong tries took ${first.took} ms`);
+  // The right password waits its turn too, and is answered at once.
+  const right = await timed(() => guesses(1, PASSPHRASE));
+  assert.equal(right.answers[0].status, 200);
+  assert.ok(right.took < 1600, `the right password took ${right.took} ms`);
+  // After it the count starts again, on both routes that take the password.
+  const again = await timed(() =>
+    Promise.all([
+      broker.mint({ label: 'mac-app-vault-unlock', passphrase: 'still wrong' }, {}),
+      broker.call('POST', '/v1/vault/unlock', { passphrase: 'still wrong' }),
+    ]),
+  );
+  assert.deepEqual(
+    again.answers.map((answer) => answer.status),
+    [401, 401],
+  );
+  assert.ok(again.took >= 200 + 400, `two wrong tries took ${again.took} ms`);
+  assert.ok(again.took < 1600 + 1600, `two wrong tries after a right one took ${again.took} ms`);
+});
