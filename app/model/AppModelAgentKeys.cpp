@@ -143,6 +143,7 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
                   {"maxRisk", newMasterKeyMaxRisk()}};
   // The progress text is up already; the refresh comes once the key is stored.
   Request<CreatedMasterKeyResponse> creation{
+      .progress = {},
       .send =
           [this, body] {
             return decodedCreation(
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<AppModel::CreatedKeyStorage>> AppModel::storeAndVerify
   if (!alive) co_return std::nullopt;
   recordCreatedKeyStorage(key, held, whenNoKeyHeld);
   if (!held) co_return CreatedKeyStorage{.failure = std::move(failure)};
-  co_return CreatedKeyStorage{.held = *held};
+  co_return CreatedKeyStorage{.failure = std::nullopt, .held = *held};
 }
 
 void AppModel::recordCreatedKeyStorage(const std::shared_ptr<const SecretBytes>& key, std::optional<bool> held,

@@ -161,6 +161,7 @@ QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std:
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("credentials"), segment(connector->id)};
   // The progress text is already up, before the form's error was cleared.
   Request<QByteArray> link{
+      .progress = {},
       .send = [this, path, body] { return client.postJSON(brokerURL(), path, body, operatorHeaders()); },
       .wording = FailureWording::friendly,
       .onSuccess = [this](QByteArray&) { apiKeyValue = ""; },
@@ -202,9 +203,9 @@ QCoro::Task<void> AppModel::checkHealthSteps(std::optional<std::string> accountI
       .send = [this, path] { return client.get<ConnectionHealth>(brokerURL(), path, operatorHeaders()); },
       .wording = FailureWording::brokerWords,
       .onSuccess =
-          [this](ConnectionHealth& health) {
-            selectedHealth = health;
-            statusMessage = "Health: " + health.status;
+          [this](ConnectionHealth& answer) {
+            selectedHealth = answer;
+            statusMessage = "Health: " + answer.status;
           },
       .refreshAfter = false};
   QCoro::Task<std::optional<ConnectionHealth>> answer = runRequest(std::move(check));
