@@ -2,6 +2,12 @@
 
 #include "support/JSON.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
 namespace orv {
 
 MasterKeySummary MasterKeySummary::decode(const JSON& value) {
@@ -28,10 +34,13 @@ CreatedMasterKeyResponse::Record CreatedMasterKeyResponse::Record::decode(const 
 }
 
 CreatedMasterKeyResponse CreatedMasterKeyResponse::decode(const JSON& value) {
-  return CreatedMasterKeyResponse{
-      .key = json::requireString(value, "key"),
-      .record = json::requireRecord<Record>(value, "record"),
-  };
+  Record record = json::requireRecord<Record>(value, "record");
+  std::string text = json::requireString(value, "key");
+  SecretBytes key(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  // The one plain copy made here goes no further: overwritten through volatile, so the stores stay.
+  volatile char* plain = text.data();
+  for (size_t index = 0; index < text.size(); ++index) plain[index] = '\0';
+  return CreatedMasterKeyResponse{.key = std::move(key), .record = std::move(record)};
 }
 
 BrokerAgentConnectResponse BrokerAgentConnectResponse::decode(const JSON& value) {

@@ -2,6 +2,7 @@
 
 #include "app/broker/RecordFields.h"
 #include "support/JSONFwd.h"
+#include "support/SecretBytes.h"
 
 #include <optional>
 #include <string>
@@ -39,8 +40,8 @@ struct CreatedMasterKeyResponse {
     static Record decode(const JSON& value);
   };
 
-  // The new agent key in plain text.
-  std::string key{};
+  // The new agent key in plain text, held where it is wiped when it goes.
+  SecretBytes key{};
   Record record{};
 
   static CreatedMasterKeyResponse decode(const JSON& value);

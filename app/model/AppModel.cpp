@@ -13,7 +13,11 @@ namespace orv {
 using namespace ServiceConditions;
 
 AppModel::AppModel(AppModelCollaborators collaborators, QObject* parent)
-    : QObject(parent), collaborators_(std::move(collaborators)) {}
+    : QObject(parent),
+      ServiceFace(collaborators.runtimeIdentity),
+      SettingsFace(QUrl(QString::fromStdString(collaborators.runtimeIdentity.brokerURL)),
+                   collaborators.preferences->boolValue(webFirstRunCompletedKey)),
+      collaborators_(std::move(collaborators)) {}
 
 AppModel::~AppModel() {
   // The loops' own switches, then the model's, which ends every coroutine's guard before it wakes
@@ -52,6 +56,8 @@ void AppModel::migrateFirstRunVaultModeForExistingUsers() {
   }
 }
 
+void AppModel::setBrokerURL(QUrl url) { brokerURL = std::move(url); }
+
 // --- Status line
 
 // The peer check and the session belong to the address they were made for: whoever listens at a new
@@ -83,6 +89,13 @@ void AppModel::publishBanner(const std::string& message) {
   }
   statusBanner = StatusBanner{message, kind, statusSeq};
 }
+
+void AppModel::dismissBanner(int64_t seq) {
+  // A newer banner is not the one the caller saw.
+  if (statusBanner() && statusBanner()->seq == seq) statusBanner = std::nullopt;
+}
+
+void AppModel::showStatusMessage(std::string message) { statusMessage = std::move(message); }
 
 void AppModel::fail(const std::string& message) {
   lastActionError = message;
@@ -128,7 +141,20 @@ std::optional<uint16_t> AppModel::brokerPort() const {
   return static_cast<uint16_t>(port);
 }
 
-// --- Running actions
+// --- Running actions and the operation primitive
+
+AppModel::RunningAction::RunningAction(AppModel& model, std::string key)
+    : model_(model), alive_(model), key_(std::move(key)) {
+  model_.insertRunningAction(key_);
+}
+
+AppModel::RunningAction::~RunningAction() {
+  if (alive_) model_.removeRunningAction(key_);
+}
+
+std::string AppModel::describeFailure(const std::exception& error, FailureWording wording) const {
+  return wording == FailureWording::friendly ? friendlyErrorMessage(error) : std::string(error.what());
+}
 
 void AppModel::insertRunningAction(const std::string& key) {
   std::set<std::string> keys = runningActions();

@@ -12,12 +12,19 @@
 #include "app/broker/ProofRecords.h"
 #include "app/broker/ProxyRecords.h"
 #include "app/broker/ServiceRecords.h"
+#include "app/model/AgentKeysFace.h"
 #include "app/model/AppModelCollaborators.h"
+#include "app/model/ApprovalsFace.h"
 #include "app/model/Cancellation.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelLoop.h"
-#include "app/model/Observable.h"
+#include "app/model/ProxiesFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
 #include "app/model/SetupStepSummary.h"
 #include "app/model/StatusBanner.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/service/LocalServiceStartPhase.h"
 #include "app/service/LocalServiceStatus.h"
 #include "app/session/KeychainVault.h"
@@ -48,18 +55,20 @@ struct AppModelTestAccess;
 // The application's one model object. It lives on the main thread for the whole process; every
 // window, panel and view observes it, and every operation of the application is a member of it.
 //
-// The interface for views comes in three sections:
-// - Observable state: public properties. Views read them with `model.name()`; the operations, and
-//   the views that bind form fields, assign them with `model.name = value`. Each assignment emits
-//   objectWillChange with the property's name just before the value is stored, equal values
-//   included; views follow the changes through a ModelObserver.
+// Views see it through its faces, one per domain (ServiceFace, VaultSessionFace, ConnectionsFace,
+// AgentKeysFace, HandoffFace, ApprovalsFace, ProxiesFace, SettingsFace, all sharing ModelFace); the
+// model is the one class that implements them all. A face has three sections:
+// - Observable state: views read it with `model.name()` and follow its changes through a
+//   ModelObserver; only the model stores values. Every store emits objectWillChange with the
+//   property's name just before the value is stored, equal values included. The form inputs a user
+//   types into are the one writable kind, `Field`s, all in FormFields.h.
 // - Commands: what a view's slot calls and forgets. A command never throws; every failure ends on
 //   the status line or in the start phase. The asynchronous ones may be awaited by other operations
 //   (and tests); a view does not need to.
-// - Accessors: the derived conditions and texts that screens show, and the collaborators screens
-//   read (`userPresence()`, `preferences()`, `clock()`).
-// Everything else (the steps that throw, the probes, the loops, the re-entry flags and counters) is
-// private; tests reach it only through test::AppModelTestAccess.
+// - Accessors: the derived conditions and texts that screens show.
+// The model hands out none of its collaborators. Everything else (the steps that throw, the probes,
+// the loops, the re-entry flags and counters) is private; tests reach it only through
+// test::AppModelTestAccess.
 //
 // Coroutine lifetimes, one rule for every member coroutine: it may outlive the model (a view starts a
 // command and forgets it), so after every co_await it touches the model, a member or a reference into
@@ -70,7 +79,15 @@ struct AppModelTestAccess;
 // wait on the model's cancellation: a coroutine asleep resumes at once, sees the guard and ends, so
 // none stays suspended after the model. Requests, probes and script runs end on their own
 // time-outs and then see the guard the same way.
-class AppModel final : public QObject, private ChangeAnnouncer {
+class AppModel final : public QObject,
+                       public ServiceFace,
+                       public VaultSessionFace,
+                       public ConnectionsFace,
+                       public AgentKeysFace,
+                       public HandoffFace,
+                       public ApprovalsFace,
+                       public ProxiesFace,
+                       public SettingsFace {
   Q_OBJECT
 
  public:
@@ -81,335 +98,141 @@ class AppModel final : public QObject, private ChangeAnnouncer {
 
  signals:
   void objectWillChange(const QString& property);
+  // A request that the main window show its revoke-all confirmation (requestKillSwitchConfirmation).
+  void killSwitchConfirmationRequested();
 
  private:
   // Declared first: the initial values below are made from them.
   AppModelCollaborators collaborators_;
 
  public:
-  // ===== Observable state
+  // ===== ModelFace
+  QCoro::Task<void> refresh() override;
+  void dismissBanner(int64_t seq) override;
+  void showStatusMessage(std::string message) override;
 
-  // A new address drops the verified peer and the session (see brokerURLDidSet).
-  Observable<QUrl> brokerURL{*this, "brokerURL", QUrl(QString::fromStdString(collaborators_.runtimeIdentity.brokerURL)),
-                             [this](const QUrl& previous) { brokerURLDidSet(previous); }};
-  Observable<BrokerHealth> health{*this, "health", BrokerHealth{}};
-  Observable<std::vector<ConnectorSummary>> connectors{*this, "connectors", {}};
-  Observable<std::vector<ApprovalSummary>> approvals{*this, "approvals", {}};
-  Observable<std::vector<ConnectionSummary>> connections{*this, "connections", {}};
-  Observable<std::vector<MasterKeySummary>> masterKeys{*this, "masterKeys", {}};
-  Observable<std::vector<AuditEvent>> auditEvents{*this, "auditEvents", {}};
-  Observable<OperatorStatus> operatorStatus{*this, "operatorStatus", OperatorStatus{}};
-  Observable<LocalPosture> localPosture{*this, "localPosture", LocalPosture{}};
-  // Empty: no session.
-  Observable<std::string> operatorSessionID{*this, "operatorSessionID", ""};
-  Observable<std::optional<std::string>> selectedConnectorID{*this, "selectedConnectorID", std::nullopt};
-  // The status line. A change to a different text raises a banner (see publishBanner).
-  Observable<std::string> statusMessage{*this, "statusMessage", "Ready",
-                                        [this](const std::string& previous) { statusMessageDidSet(previous); }};
-  // Shown and cleared by the main window; the model only replaces it.
-  Observable<std::optional<StatusBanner>> statusBanner{*this, "statusBanner", std::nullopt};
-  // The text of the last failure, until a banner for another text is published.
-  Observable<std::optional<std::string>> lastActionError{*this, "lastActionError", std::nullopt};
-  Observable<std::string> vaultStatus{*this, "vaultStatus", "Locked"};
-  Observable<std::string> newMasterKeyAgentID{*this, "newMasterKeyAgentID", "hermes"};
-  Observable<std::string> newMasterKeyName{*this, "newMasterKeyName", "Hermes Agent"};
-  // Comma-separated app identifiers.
-  Observable<std::string> newMasterKeyConnectorIDs{*this, "newMasterKeyConnectorIDs", ""};
-  Observable<std::string> newMasterKeyMaxRisk{*this, "newMasterKeyMaxRisk", "medium"};
-  Observable<std::string> createdMasterKey{*this, "createdMasterKey", ""};
-  Observable<std::string> createdMasterKeyRecordID{*this, "createdMasterKeyRecordID", ""};
-  Observable<std::string> createdMasterKeyProfile{*this, "createdMasterKeyProfile", "hermes-tolve-orv"};
-  Observable<bool> createdMasterKeyProfileVerified{*this, "createdMasterKeyProfileVerified", false};
-  Observable<std::string> lastAgentSetupCopyProfile{*this, "lastAgentSetupCopyProfile", ""};
-  Observable<int64_t> lastAgentSetupCopyByteCount{*this, "lastAgentSetupCopyByteCount", 0};
-  Observable<std::optional<AgentHandoffVerificationReport>> lastAgentHandoffVerification{
-      *this, "lastAgentHandoffVerification", std::nullopt};
-  Observable<std::string> backupPassphrase{*this, "backupPassphrase", ""};
-  Observable<std::string> backupPayload{*this, "backupPayload", ""};
-  Observable<std::string> apiKeyAccountID{*this, "apiKeyAccountID", "default"};
-  Observable<std::string> apiKeyAlias{*this, "apiKeyAlias", ""};
-  Observable<std::string> apiKeyValue{*this, "apiKeyValue", ""};
-  Observable<std::string> providerSearch{*this, "providerSearch", ""};
-  Observable<std::optional<std::string>> connectorConnectSheetID{*this, "connectorConnectSheetID", std::nullopt};
-  Observable<std::string> connectAccountID{*this, "connectAccountID", "default"};
-  Observable<std::string> connectAlias{*this, "connectAlias", ""};
-  Observable<std::string> connectSecret{*this, "connectSecret", ""};
-  Observable<std::string> connectAuthModeID{*this, "connectAuthModeID", ""};
-  // Empty: no error.
-  Observable<std::string> connectError{*this, "connectError", ""};
-  Observable<std::optional<ConnectionHealth>> selectedHealth{*this, "selectedHealth", std::nullopt};
-  Observable<std::optional<LatestProofResponse>> latestProof{*this, "latestProof", std::nullopt};
-  Observable<std::vector<ProxyProfileSummary>> proxyProfiles{*this, "proxyProfiles", {}};
-  Observable<std::vector<ProxyServiceSummary>> proxyServices{*this, "proxyServices", {}};
-  Observable<std::string> proxyProfileName{*this, "proxyProfileName", "Hermes GitHub proxy"};
-  Observable<std::string> proxyAgentID{*this, "proxyAgentID", "hermes-tolve-orv"};
-  Observable<std::string> proxyMasterKeyID{*this, "proxyMasterKeyID", ""};
-  Observable<std::string> proxyConnectorID{*this, "proxyConnectorID", "github"};
-  Observable<std::string> proxyAccountID{*this, "proxyAccountID", "default"};
-  Observable<std::string> proxyAllowedOrigin{*this, "proxyAllowedOrigin", "https://api.github.com"};
-  Observable<std::string> proxyAllowedPath{*this, "proxyAllowedPath", "/user"};
-  Observable<std::string> proxyAllowedMethods{*this, "proxyAllowedMethods", "GET"};
-  Observable<std::string> proxyCredentialPlacement{*this, "proxyCredentialPlacement", "authorization_bearer"};
-  Observable<LocalServiceStatus> localServiceStatus{
-      *this, "localServiceStatus", LocalServiceStatus::unavailable("not_checked", collaborators_.runtimeIdentity)};
-  Observable<bool> brokerIdentityVerified{*this, "brokerIdentityVerified", false};
-  Observable<bool> localServiceActionInProgress{*this, "localServiceActionInProgress", false};
-  Observable<bool> localServiceReconcileInProgress{*this, "localServiceReconcileInProgress", false};
-  Observable<bool> localServiceBrokerListeningObserved{*this, "localServiceBrokerListeningObserved", false};
-  Observable<std::string> localServiceMessage{*this, "localServiceMessage", "Local service not checked"};
-  Observable<LocalServiceStartPhase> localServiceStartPhase{*this, "localServiceStartPhase",
-                                                            LocalServiceStartPhase::idle};
-  Observable<int64_t> localServiceStartElapsedSeconds{*this, "localServiceStartElapsedSeconds", 0};
-  Observable<KeychainTrustStatusResponse> keychainTrustStatus{*this, "keychainTrustStatus",
-                                                              KeychainTrustStatusResponse::empty};
-  Observable<std::string> keychainTrustMessage{*this, "keychainTrustMessage", ""};
-  Observable<bool> killSwitchConfirmationRequested{*this, "killSwitchConfirmationRequested", false};
-  Observable<bool> killSwitchActive{*this, "killSwitchActive", false};
-  Observable<bool> keychainTrustRepairInProgress{*this, "keychainTrustRepairInProgress", false};
-  Observable<bool> operatorUnlockInProgress{*this, "operatorUnlockInProgress", false};
-  Observable<bool> operatorPassphraseRequired{*this, "operatorPassphraseRequired", false};
-  Observable<bool> shouldOfferTouchIDSetup{*this, "shouldOfferTouchIDSetup", false};
-  Observable<bool> webFirstRunCompleted{*this, "webFirstRunCompleted",
-                                        collaborators_.preferences->boolValue(webFirstRunCompletedKey)};
-  Observable<bool> secureEnclaveUnlockInProgress{*this, "secureEnclaveUnlockInProgress", false};
-  Observable<std::optional<std::string>> secureEnclaveUnlockFeedback{*this, "secureEnclaveUnlockFeedback",
-                                                                     std::nullopt};
-  Observable<bool> secureEnclaveUnlockFeedbackIsError{*this, "secureEnclaveUnlockFeedbackIsError", false};
-  // Keys of running operations, for the views' progress and disabled states.
-  Observable<std::set<std::string>> runningActions{*this, "runningActions", {}};
-  Observable<int64_t> agentSetupCopySeq{*this, "agentSetupCopySeq", 0};
-  // Re-entry guard of the refresh.
-  Observable<bool> isRefreshing{*this, "isRefreshing", false};
-  Observable<bool> isCreatingMasterKey{*this, "isCreatingMasterKey", false};
+  // ===== ServiceFace
+  QCoro::Task<void> refreshLocalServiceStatus() override;
+  QCoro::Task<bool> reconcileServiceOnLaunch() override;
+  QCoro::Task<void> installOrStartLocalService() override;
+  QCoro::Task<void> confirmLocalServiceStartOrRepair() override;
+  QCoro::Task<void> stopLocalService() override;
+  QCoro::Task<void> attachToObservedBrokerForDashboardHandoff() override;
+  void copyServiceDebugInfo() override;
+  const ORVRuntimeIdentity& runtimeIdentity() const override { return collaborators_.runtimeIdentity; }
+  bool brokerHealthReady() const override;
+  bool localServiceRepairRequired() const override;
+  bool localServiceUnavailableNeedsManualCheck() const override;
+  bool localServiceBrokerOfflineGraceElapsed() const override;
+  bool serviceHealthyAndVerified() const override;
+  bool localServiceStartUnderWay() const override;
+  bool localServiceOffline() const override;
+  std::string localServicePrimaryActionTitle() const override;
+  std::string localServicePrimaryActionIcon() const override;
+  std::string localServiceConfirmationTitle() const override;
+  std::string localServiceConfirmationMessage() const override;
+  std::string localServiceConfirmationActionTitle() const override;
+  std::string localServiceStatusTitle() const override;
+  std::string localServiceStatusDetail() const override;
+  std::string serviceRootDisplay() const override;
+  std::string serviceBuildSummary() const override;
+  // AppModelSetupSteps.cpp.
+  std::vector<SetupStepSummary> setupSteps() const override;
+  std::optional<SetupStepSummary> nextSetupStep() const override;
+  bool shouldShowOverviewOnboarding() const override;
 
-  static inline const QString webFirstRunCompletedKey = QStringLiteral("orv.webFirstRunCompleted");
+  // ===== VaultSessionFace (AppModelOperatorSession.cpp, AppModelVault.cpp, AppModelSealedUnlock.cpp,
+  // AppModelKeychainTrust.cpp)
+  void lockOperatorSession() override;
+  QCoro::Task<void> unlockOperatorSession() override;
+  QCoro::Task<void> exportBackup() override;
+  QCoro::Task<void> restoreBackup() override;
+  QCoro::Task<void> enableSecureEnclaveUnlock() override;
+  QCoro::Task<void> enableTouchIDFromFirstRunPrompt() override;
+  void declineUnlockOffer() override;
+  void dismissUnlockOffer() override;
+  QCoro::Task<void> repairOperatorKeychainTrust() override;
+  QCoro::Task<void> setupVaultPassphrase(std::string passphrase, std::string confirm) override;
+  QCoro::Task<void> unlockVaultPassphrase(std::string passphrase) override;
+  QCoro::Task<void> resetLocalVaultForForgottenPassword() override;
+  VaultUnlockMethod availableUnlockMethod() const override;
+  bool needsMacOSApproval() const override;
+  std::string operatorUnlockPromptMessage(const OperatorStatus& status) const override;
+  bool operatorUnlocked() const override;
+  bool operatorLocked() const override;
+  std::string keychainApprovalGuidance() const override;
+  std::string friendlyErrorMessage(const std::exception& error) const override;
 
-  // ===== Commands. None of them throws.
-
-  // Brings the model's picture of the broker up to date; a call made while one runs returns at once.
-  // Every ending is reported through the status line and the start phase.
-  QCoro::Task<void> refresh();
-  // Runs the script's `status` and stores the record; when the record does not say whether a broker
-  // listens, asks the broker port directly. A failed run leaves the "unavailable" placeholder and,
-  // unless a broker still answers, a failed health record and locked operator surfaces.
-  QCoro::Task<void> refreshLocalServiceStatus();
-  // Replaces a stale or mismatched broker unless it runs the installed build from the installed
-  // root. True when the broker may stay or was replaced by a healthy, verified one.
-  QCoro::Task<bool> reconcileServiceOnLaunch();
-  // The user's start or repair: runs the script's `install`, then waits for the broker, hands a
-  // stale one to the takeover or refreshes. Ignored while a start or stop runs.
-  QCoro::Task<void> installOrStartLocalService();
-  // The confirmed primary action of the first-run and overview screens.
-  QCoro::Task<void> confirmLocalServiceStartOrRepair();
-  // Ignored while a start or stop runs.
-  QCoro::Task<void> stopLocalService();
-  // The light check that lets the dashboard replace the splash as soon as a broker answers during
-  // a start: loads no lists. Runs one at a time.
-  QCoro::Task<void> attachToObservedBrokerForDashboardHandoff();
-  // Drops the session and what was loaded with it; nothing is sent to the broker.
-  void lockOperatorSession();
-  // The first-run mirror of the dashboard's flag.
-  void markWebFirstRunCompleted();
-  void clearWebFirstRunCompleted();
-  // An install that ever turned hardware-sealed unlock on or off is never offered the first-run choice.
-  void migrateFirstRunVaultModeForExistingUsers();
-  // Puts the service's build and status facts (no secret of any kind) on the clipboard.
-  void copyServiceDebugInfo();
-  // The plain unlock: starts the service when the broker is not healthy (and unlocks nothing then),
-  // else opens a session by the broker's unlock method and refreshes. Ignored while one runs; a
-  // broker that wants the vault password sets `operatorPassphraseRequired`.
-  QCoro::Task<void> unlockOperatorSession();
-  // Puts the broker's encrypted backup, under `backupPassphrase`, into `backupPayload` as
-  // pretty-printed JSON with sorted keys. A failure leaves `backupPayload` as it was.
-  QCoro::Task<void> exportBackup();
-  // Sends the JSON in `backupPayload` with `backupPassphrase` to the broker; nothing is sent when
-  // the payload is not a JSON object or array. Neither field is changed.
-  QCoro::Task<void> restoreBackup();
-  // Turns hardware-sealed unlock on: seals the plain unlock file, proves the sealed copy by opening it
-  // under a real prompt, and only then removes the plain file, records the choice and restarts the
-  // service so that it runs sealed. Reports through the three secureEnclaveUnlock properties and the
-  // status line; a failure leaves the plain file and the recorded choice as they were.
-  QCoro::Task<void> enableSecureEnclaveUnlock();
-  // The first-run offer's answer "Enable": records that the offer was answered and clears it before
-  // turning hardware-sealed unlock on, so a failure still counts as an answer.
-  QCoro::Task<void> enableTouchIDFromFirstRunPrompt();
-
-  // ===== Operations whose failure the calling screen shows. They report progress on the status line
-  // and throw the error unchanged: a BrokerClientError keeps its status and message, which the
-  // screens translate. A password is trimmed and then lives only in locals and request bodies.
-
-  // First run: encrypts the vault with the password and opens a session with it. The rules are
-  // checked before anything is sent.
-  QCoro::Task<void> setupVaultPassphrase(std::string passphrase, std::string confirm);
-  // Opens a session with the password, then unlocks the vault with it.
-  QCoro::Task<void> unlockVaultPassphrase(std::string passphrase);
-  // Forgets the session, the lists and the unlock-mode choices, and has the service wipe and
-  // reinstall its state; the model then expects a new vault password. A failure is also shown on
-  // the status line; what was cleared stays cleared. Returns at once while a reset runs.
-  QCoro::Task<void> resetLocalVaultForForgottenPassword();
-
-  // Provider connections (AppModelConnections.cpp). The connect sheet: `beginConnect` fills and
-  // opens it for a connector, `closeConnectSheet` closes it and forgets the typed key.
-  void beginConnect(const ConnectorSummary& connector);
-  void closeConnectSheet();
-  // Links the sheet's key to the sheet's connector; a successful link closes the sheet.
-  QCoro::Task<void> linkSheetAPIKey();
-  // Links an API key to the selected connector; true when the broker accepted it. An absent
-  // argument falls back to the last submission (`apiKeyValue`, `apiKeyAccountID`, `apiKeyAlias`);
-  // an empty account or alias falls back too, an empty token does not; an absent or empty auth
-  // option sends none.
+  // ===== ConnectionsFace (AppModelConnections.cpp; the lists in ConnectorLists.h)
+  void selectConnector(std::string id) override;
+  void beginConnect(const ConnectorSummary& connector) override;
+  void closeConnectSheet() override;
+  bool beginRotation(const ConnectionSummary& connection) override;
+  QCoro::Task<void> linkSheetAPIKey() override;
+  QCoro::Task<void> submitConnectForm(std::string connectorID) override;
   QCoro::Task<bool> linkAPIKey(std::optional<std::string> accountId = std::nullopt,
                                std::optional<std::string> alias = std::nullopt,
                                std::optional<std::string> token = std::nullopt,
-                               std::optional<std::string> authModeId = std::nullopt);
-  // Asks the broker for the health of one account of the selected connector: the given one, else its
-  // first connection's, else the last submitted, else "default".
-  QCoro::Task<void> checkSelectedHealth(std::optional<std::string> accountId = std::nullopt);
-  QCoro::Task<void> revoke(ConnectionSummary connection);
+                               std::optional<std::string> authModeId = std::nullopt) override;
+  QCoro::Task<void> checkSelectedHealth(std::optional<std::string> accountId = std::nullopt) override;
+  QCoro::Task<void> revoke(ConnectionSummary connection) override;
+  std::vector<ConnectorSummary> filteredConnectors() const override;
+  std::optional<ConnectorSummary> selectedConnector() const override;
+  std::vector<ConnectionSummary> selectedConnections() const override;
+  std::set<std::string> connectedConnectorIDs() const override;
+  int64_t connectedCount(const ConnectorSummary& connector) const override;
+  int64_t connectedAccountsCount() const override;
+  std::optional<ConnectorSummary> connectSheetConnector() const override;
+  std::optional<ConnectorSummary> recommendedUnconnectedConnector() const override;
 
-  // Agent keys and their local setup profiles (AppModelAgentKeys.cpp). The one-time key
-  // (`createdMasterKey`) goes only to the profile store and, on request, the clipboard: never to a
-  // log or the status line.
-  // Creates an agent key from the form, stores it under the setup profile of the agent the broker
-  // recorded, checks the store holds it, then refreshes. A second call while one runs changes nothing.
-  QCoro::Task<void> createMasterKey();
-  // Saves the one-time key under the trimmed `createdMasterKeyProfile` and checks it.
-  QCoro::Task<void> storeCreatedMasterKeyProfile();
-  // Whether the store holds a key for the trimmed `createdMasterKeyProfile`; false on every failure.
-  QCoro::Task<bool> verifyCreatedMasterKeyProfile();
-  // Puts the one-time key on the clipboard, marked as a secret; does nothing without one.
-  void copyCreatedMasterKey();
-  // Forgets the one-time key; the stored profile, its name and the verified flag stay.
-  void clearCreatedMasterKey();
+  // ===== AgentKeysFace (AppModelAgentKeys.cpp, AppModelAgentKeyList.cpp). The one-time key
+  // (`createdMasterKey`, private) goes only to the profile store and, on request, the clipboard: never
+  // to a log or the status line.
+  QCoro::Task<void> createMasterKey() override;
+  QCoro::Task<void> storeCreatedMasterKeyProfile() override;
+  QCoro::Task<bool> verifyCreatedMasterKeyProfile() override;
+  void copyCreatedMasterKey() override;
+  void clearCreatedMasterKey() override;
+  void applyAgentPreset(const std::string& id, const std::string& name) override;
+  void useSuggestedConnectorsForMasterKey() override;
+  void useAgentKeyAsReplacementTemplate(const MasterKeySummary& key) override;
+  QCoro::Task<void> revoke(MasterKeySummary key) override;
+  bool createdMasterKeyHeld() const override { return createdMasterKey() != nullptr; }
+  std::vector<std::string> requestedMasterKeyConnectorIDs() const override;
+  std::string suggestedMasterKeyConnectorIDs() const override;
+  std::vector<std::string> unconnectedMasterKeyConnectorIDs() const override;
+  bool canCreateMasterKey() const override;
+  std::string masterKeyCreateBlocker() const override;
+  std::vector<MasterKeySummary> activeMasterKeys() const override;
+  int64_t activeMasterKeysCount() const override;
 
-  // Agent key presets, the replacement template and revocation (AppModelAgentKeyList.cpp). The form
-  // operations change only the form, the setup profile name and the status line; nothing is sent.
-  // Fills the form for one agent and names its setup profile; the allowed apps and access stay.
-  void applyAgentPreset(const std::string& id, const std::string& name);
-  // Grants the key every connected app; "Connect an app first" when there is none.
-  void useSuggestedConnectorsForMasterKey();
-  // Loads an existing key into the form as the template of its replacement; revokes nothing.
-  void useAgentKeyAsReplacementTemplate(const MasterKeySummary& key);
-  // Revokes one agent key at the broker, then refreshes.
-  QCoro::Task<void> revoke(MasterKeySummary key);
+  // ===== HandoffFace (AppModelAgentHandoff.cpp)
+  QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) override;
+  QCoro::Task<void> copyCreatedAgentHandoffConfig() override;
+  QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(
+      std::string profile, std::optional<std::string> configPath = std::nullopt) override;
+  QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff() override;
+  QCoro::Task<AgentClientSetupResult> connectAgentApp(AgentClientDescriptor agentClient) override;
+  AgentHandoffConfig makeAgentHandoffConfig(const std::string& profile) const override;
+  std::string activeAgentHandoffProfile() const override;
+  bool agentHandoffBaseReady() const override;
+  bool agentHandoffVerified() const override;
+  std::optional<AgentHandoffVerificationReport> agentHandoffVerification(const std::string& profile) const override;
 
-  // Agent handoff copy and verification, agent-client connection (AppModelAgentHandoff.cpp).
-  // The handoff configuration of a setup profile at the current broker URL, lane and state folder;
-  // the configuration's own rules replace a value that breaks them.
-  AgentHandoffConfig makeAgentHandoffConfig(const std::string& profile) const;
-  // Verifies the key's handoff, then copies its configuration to the clipboard and reads it back.
-  QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key);
-  // The same for the created key's setup profile, once the store is known to hold it.
-  QCoro::Task<void> copyCreatedAgentHandoffConfig();
-  // Runs the handoff checks for the profile (after the profile rule) and publishes the report as
-  // `lastAgentHandoffVerification`; with a config path the config-file check runs too.
-  QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(std::string profile,
-                                                                 std::optional<std::string> configPath = std::nullopt);
-  // Verifies the first active key's handoff; nothing without an active key.
-  QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff();
-  // Has the broker write the client's MCP entry, then verifies the handoff for the profile it bound
-  // and refreshes. A client set up by hand gets its fixed answer at once.
-  QCoro::Task<AgentClientSetupResult> connectAgentApp(AgentClientDescriptor agentClient);
+  // ===== ApprovalsFace (AppModelApprovals.cpp, AppModelKillSwitch.cpp)
+  QCoro::Task<void> approve(ApprovalSummary approval) override;
+  QCoro::Task<void> deny(ApprovalSummary approval) override;
+  QCoro::Task<void> requestProtectedWrite() override;
+  QCoro::Task<void> setKillSwitch(bool enabled) override;
+  QCoro::Task<void> emergencyRevokeAllAgentKeys() override;
+  void requestKillSwitchConfirmation() override;
+  QMetaObject::Connection onKillSwitchConfirmationRequested(QObject* receiver, std::function<void()> show) override;
 
-  // Approvals and the protected-write test (AppModelApprovals.cpp).
-  QCoro::Task<void> approve(ApprovalSummary approval);
-  QCoro::Task<void> deny(ApprovalSummary approval);
-  // Sends the sample agent's protected write for the selected connector, so that an approval appears.
-  // It stands for the agent, not the operator: no session header goes with it.
-  QCoro::Task<void> requestProtectedWrite();
-
-  // Kill switch and emergency revoke (AppModelKillSwitch.cpp). `killSwitchActive` follows only the
-  // last successful switch of these two; the broker's own state is not read back.
-  QCoro::Task<void> setKillSwitch(bool enabled);
-  // Engages the kill switch, then revokes every active agent key one at a time and refreshes. A
-  // refused kill switch revokes nothing.
-  QCoro::Task<void> emergencyRevokeAllAgentKeys();
-
-  // ===== Accessors for what screens read
-
-  const ORVRuntimeIdentity& runtimeIdentity() const { return collaborators_.runtimeIdentity; }
-  const platform::UserPresence& userPresence() const { return *collaborators_.userPresence; }
-  Preferences& preferences() const { return *collaborators_.preferences; }
-  Clock& clock() const { return *collaborators_.clock; }
-
-  // The display text of a failure.
-  std::string friendlyErrorMessage(const std::exception& error) const;
-
-  // Connector lists and counts, computed afresh on every read (ConnectorLists.h).
-  std::vector<ConnectorSummary> filteredConnectors() const;
-  std::optional<ConnectorSummary> selectedConnector() const;
-  std::vector<ConnectionSummary> selectedConnections() const;
-  std::set<std::string> connectedConnectorIDs() const;
-  int64_t connectedCount(const ConnectorSummary& connector) const;
-  int64_t connectedAccountsCount() const;
-  // The connector whose connect sheet is open, while it is in the catalogue.
-  std::optional<ConnectorSummary> connectSheetConnector() const;
-
-  // The agent-key create form, computed afresh on every read.
-  // The typed connector ids: split at ",", trimmed, empty ones dropped; order and repeats kept.
-  std::vector<std::string> requestedMasterKeyConnectorIDs() const;
-  // The connected connector ids, each once, in code-point order, joined with ",".
-  std::string suggestedMasterKeyConnectorIDs() const;
-  // The requested ids that have no connected account, in requested order.
-  std::vector<std::string> unconnectedMasterKeyConnectorIDs() const;
-  // True exactly when `masterKeyCreateBlocker()` is empty.
-  bool canCreateMasterKey() const;
-  // Why a key may not be created now; empty when nothing blocks.
-  std::string masterKeyCreateBlocker() const;
-
-  // The agent keys whose status is exactly "active", in list order, computed afresh on every read.
-  std::vector<MasterKeySummary> activeMasterKeys() const;
-  int64_t activeMasterKeysCount() const;
-
-  // Agent handoff, computed afresh on every read.
-  // The setup profile the overview and the agent-client setup treat as the agent's.
-  std::string activeAgentHandoffProfile() const;
-  // Everything a handoff needs is in place.
-  bool agentHandoffBaseReady() const;
-  // The last verification passed for the active profile at the current broker URL.
-  bool agentHandoffVerified() const;
-  // The last report when it is for the profile (after the profile rule), passed or not.
-  std::optional<AgentHandoffVerificationReport> agentHandoffVerification(const std::string& profile) const;
-
-  // Operator session.
-  // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
-  bool needsMacOSApproval() const;
-  std::string operatorUnlockPromptMessage(const OperatorStatus& status) const;
-  bool operatorUnlocked() const;
-  bool operatorLocked() const;
-
-  // Service conditions, on the current state.
-  bool brokerHealthReady() const;
-  bool localServiceRepairRequired() const;
-  bool localServiceUnavailableNeedsManualCheck() const;
-  bool localServiceBrokerOfflineGraceElapsed() const;
-  bool serviceHealthyAndVerified() const;
-  bool localServiceStartUnderWay() const;
-  bool localServiceOffline() const;
-
-  // Service texts.
-  std::string localServicePrimaryActionTitle() const;
-  // A system symbol name.
-  std::string localServicePrimaryActionIcon() const;
-  std::string localServiceConfirmationTitle() const;
-  std::string localServiceConfirmationMessage() const;
-  std::string localServiceConfirmationActionTitle() const;
-  std::string localServiceStatusTitle() const;
-  std::string localServiceStatusDetail() const;
-  std::string serviceRootDisplay() const;
-  std::string serviceBuildSummary() const;
-
-  // Overview guidance (AppModelSetupSteps.cpp): the five setup steps in their fixed order, the step to
-  // do next (the first next, else the first blocked, else the last), the app to suggest connecting
-  // and whether the first-run layout shows; all computed afresh on every read.
-  std::vector<SetupStepSummary> setupSteps() const;
-  std::optional<SetupStepSummary> nextSetupStep() const;
-  std::optional<ConnectorSummary> recommendedUnconnectedConnector() const;
-  bool shouldShowOverviewOnboarding() const;
-  // Legacy keychain trust of the approval card (AppModelKeychainTrust.cpp). The repair re-trusts the
-  // operator unlock item; outside legacy mode or without a ready service it only sets its message.
-  std::string keychainApprovalGuidance() const;
-  QCoro::Task<void> repairOperatorKeychainTrust();
+  // ===== SettingsFace
+  void setBrokerURL(QUrl url) override;
+  void markWebFirstRunCompleted() override;
+  void clearWebFirstRunCompleted() override;
+  void migrateFirstRunVaultModeForExistingUsers() override;
 
  private:
   friend struct test::AppModelTestAccess;
@@ -429,8 +252,8 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   void announceWillChange(const QString& property) override { emit objectWillChange(property); }
 
   // --- Status line (AppModel.cpp).
-  void statusMessageDidSet(const std::string& previous);
-  void brokerURLDidSet(const QUrl& previous);
+  void statusMessageDidSet(const std::string& previous) override;
+  void brokerURLDidSet(const QUrl& previous) override;
   void publishBanner(const std::string& message);
   // Reports a failure: the banner is of the error kind (none when the line already shows the text).
   void fail(const std::string& message);
@@ -463,10 +286,51 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   static bool isInvalidOrExpiredOperatorSession(const std::exception& error);
   static bool isOperatorPassphraseRequired(const std::exception& error);
 
-  // --- Running-action keys (AppModel.cpp). Overlapping runs of one operation share a key, which the
-  // first to finish removes.
+  // --- The operation primitive (AppModel.cpp, ModelOperation.h). A command is a short sequence of
+  // these steps: the running-action key it holds, the progress text, the awaited request, the failure
+  // worded on purpose, the refresh after.
   void insertRunningAction(const std::string& key);
   void removeRunningAction(const std::string& key);
+
+  // Holds a running-action key for its life: inserted when made, removed when it ends unless the
+  // model went first. The keys are a set: overlapping runs of one operation share a key, and the
+  // first run to end removes it.
+  class RunningAction {
+   public:
+    RunningAction(AppModel& model, std::string key);
+    ~RunningAction();
+    RunningAction(const RunningAction&) = delete;
+    RunningAction& operator=(const RunningAction&) = delete;
+
+   private:
+    AppModel& model_;
+    const Alive alive_;
+    const std::string key_;
+  };
+
+  // How a failed request reads on the status line: the error's own description (a refusal gives the
+  // broker's status and message), or the friendly text.
+  enum class FailureWording { brokerWords, friendly };
+  std::string describeFailure(const std::exception& error, FailureWording wording) const;
+
+  // One request of an operation (runRequest).
+  template <typename T>
+  struct Request {
+    // Shown on the status line before the request is made; empty: the line stays.
+    std::string progress;
+    // Makes the request; called after the progress text. What it throws counts as the request's failure.
+    std::function<QCoro::Task<T>()> send;
+    FailureWording wording = FailureWording::brokerWords;
+    // On success, before the refresh.
+    std::function<void(T&)> onSuccess = {};
+    // On failure, with its text, just before the status line shows it.
+    std::function<void(const std::string&)> onFailure = {};
+    bool refreshAfter = true;
+  };
+  // Runs the request to its end: its value, or nothing once the failure is on the status line (or the
+  // model is gone). Defined in ModelOperation.h.
+  template <typename T>
+  QCoro::Task<std::optional<T>> runRequest(Request<T> request);
 
   // --- Vault password, reset and backup (AppModelVault.cpp).
   QCoro::Task<void> unlockOperatorSessionSteps();
@@ -539,6 +403,24 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   // --- Agent keys and setup profiles (AppModelAgentKeys.cpp).
   QCoro::Task<void> createMasterKeySteps();
   QCoro::Task<void> storeCreatedMasterKeyProfileSteps();
+  // What storing the created key came to: the failure (in the friendly wording), or whether the store
+  // then held a key for the profile.
+  struct CreatedKeyStorage {
+    std::optional<std::string> failure;
+    bool held = false;
+  };
+  // What a store that then holds no key does to the verified flag: creation clears it, a save leaves
+  // it as it was.
+  enum class WhenNoKeyHeld { clearVerified, keepVerified };
+  // Stores `key` under `profile` and asks the store whether it now holds a key there. A held key is
+  // verified, and forgotten when it is still the one the model holds; a failure clears the flag.
+  // Nothing once the model is gone.
+  QCoro::Task<std::optional<CreatedKeyStorage>> storeAndVerifyCreatedMasterKey(std::shared_ptr<const SecretBytes> key,
+                                                                               std::string profile,
+                                                                               WhenNoKeyHeld whenNoKeyHeld);
+  // What the store's answer does to the model: `held` is empty when storing or checking failed.
+  void recordCreatedKeyStorage(const std::shared_ptr<const SecretBytes>& key, std::optional<bool> held,
+                               WhenNoKeyHeld whenNoKeyHeld);
   QCoro::Task<bool> verifyCreatedMasterKeyProfileSteps();
   // Runs `operation` on a copy of `agentProfileStore` on a worker thread (the store's calls block)
   // and resumes on the main thread with its result; its error is rethrown unchanged. No time-out,
@@ -583,6 +465,10 @@ class AppModel final : public QObject, private ChangeAnnouncer {
   void handleBrokerListeningObservedForDashboardHandoff();
   QCoro::Task<void> attachSteps();
   void bringMainWindowForwardForDashboardHandoff();
+
+  // The one-time agent key of the last creation, until it is stored and verified or cleared. Shared
+  // with the store's worker, which reads it; no one changes it.
+  Observable<std::shared_ptr<const SecretBytes>> createdMasterKey{*this, "createdMasterKey", nullptr};
 
   // Cancelled first thing in the destructor (see the rule above).
   const std::shared_ptr<Cancellation> lifetime_ = std::make_shared<Cancellation>();

@@ -1,12 +1,10 @@
 #include "app/agents/AgentHandoffVerifier.h"
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
-#include "app/model/AppModel.h"
 #include "app/model/HandoffActionKeys.h"
+#include "app/model/ModelOperation.h"
 #include "support/JSON.h"
 #include "support/Text.h"
-
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <string_view>
@@ -37,6 +35,12 @@ std::string laneWord(ORVRuntimeLane lane) { return lane == ORVRuntimeLane::produ
 
 std::string_view bytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// The connect answer, decoded; what the reader throws counts as the request's failure.
+QCoro::Task<BrokerAgentConnectResponse> decodedConnection(QCoro::Task<QByteArray> request) {
+  const QByteArray answer = co_await std::move(request);
+  co_return decodeJSON<BrokerAgentConnectResponse>(bytesOf(answer));
 }
 
 }  // namespace
@@ -98,8 +102,8 @@ QCoro::Task<AgentHandoffVerificationReport> AppModel::verifyAgentHandoff(std::st
                                                                          std::optional<std::string> configPath) {
   const Alive alive(*this);
   const std::string checked = AgentHandoffConfig::sanitizeProfile(profile);
-  const std::string actionKey = HandoffActionKeys::verify(checked);
-  insertRunningAction(actionKey);
+  // Held until the report is published, unless the model goes first.
+  const RunningAction running(*this, HandoffActionKeys::verify(checked));
   statusMessage = "Verifying agent handoff for " + checked;
 
   // Everything the checks need is read here, before the first suspension.
@@ -144,7 +148,6 @@ QCoro::Task<AgentHandoffVerificationReport> AppModel::verifyAgentHandoff(std::st
   statusMessage = passes(report) ? "Agent handoff verified for " + checked +
                                        ": wrapper, local profile, broker, and read-only smoke passed"
                                  : "Agent handoff needs attention for " + checked + ": " + report.firstFailureDetail();
-  removeRunningAction(actionKey);
   co_return report;
 }
 
@@ -201,15 +204,11 @@ QCoro::Task<void> AppModel::copyAgentHandoffConfig(MasterKeySummary key) {
 QCoro::Task<void> AppModel::copyAgentHandoffConfigSteps(MasterKeySummary key) {
   const Alive alive(*this);
   const std::string profile = AgentProfileName::forAgentID(key.agentId);
-  const std::string actionKey = HandoffActionKeys::copy(profile);
-  insertRunningAction(actionKey);
-  const auto endCopy = qScopeGuard([this, alive, actionKey] {
-    if (alive) removeRunningAction(actionKey);
-  });
+  const RunningAction running(*this, HandoffActionKeys::copy(profile));
   // While a one-time key waits to be saved (its store failed), the created-key card stays on that
   // key's profile: pointing it at this key's profile would have "Save profile" write the one-time
   // key over this agent's stored key.
-  if (createdMasterKey().empty()) createdMasterKeyProfile = profile;
+  if (!createdMasterKey()) createdMasterKeyProfile = profile;
 
   bool held = false;
   try {
@@ -219,7 +218,7 @@ QCoro::Task<void> AppModel::copyAgentHandoffConfigSteps(MasterKeySummary key) {
     held = false;
   }
   if (!alive) co_return;
-  if (createdMasterKey().empty()) createdMasterKeyProfileVerified = held;
+  if (!createdMasterKey()) createdMasterKeyProfileVerified = held;
 
   if (held) {
     QCoro::Task<bool> copy = copyAgentHandoffConfigIfVerified(profile);
@@ -238,11 +237,7 @@ QCoro::Task<void> AppModel::copyCreatedAgentHandoffConfig() { return asCommand(c
 QCoro::Task<void> AppModel::copyCreatedAgentHandoffConfigSteps() {
   const Alive alive(*this);
   const std::string profile = createdMasterKeyProfile();
-  const std::string actionKey = HandoffActionKeys::copy(profile);
-  insertRunningAction(actionKey);
-  const auto endCopy = qScopeGuard([this, alive, actionKey] {
-    if (alive) removeRunningAction(actionKey);
-  });
+  const RunningAction running(*this, HandoffActionKeys::copy(profile));
   // A renamed profile keeps the saved flag. A name that breaks the profile rule would be verified
   // and copied as the fallback profile, another agent's setup: the store's own check decides instead.
   const std::string name = trimmed(profile);
@@ -268,24 +263,19 @@ QCoro::Task<AgentClientSetupResult> AppModel::connectAgentApp(AgentClientDescrip
     co_return AgentClientSetupResult{.message = std::string(Text::manualSnippet), .isError = true};
   }
   const Alive alive(*this);
-  statusMessage = "Connecting " + agentClient.label + " with caller-bound proof";
-
-  std::optional<BrokerAgentConnectResponse> answer;
   std::string failure;
-  try {
-    QCoro::Task<QByteArray> request =
-        client.postJSON(brokerURL(), QString::fromStdString("/v1/agents/" + agentClient.id + "/connect"), JSONObject{},
-                        operatorHeaders());
-    const QByteArray body = co_await std::move(request);
-    answer = decodeJSON<BrokerAgentConnectResponse>(bytesOf(body));
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive) co_return AgentClientSetupResult{.message = failure, .isError = true};
-  if (!answer) {
-    fail(failure);
-    co_return AgentClientSetupResult{.message = failure, .isError = true};
-  }
+  Request<BrokerAgentConnectResponse> connection{
+      .progress = "Connecting " + agentClient.label + " with caller-bound proof",
+      .send =
+          [this, path = QString::fromStdString("/v1/agents/" + agentClient.id + "/connect")] {
+            return decodedConnection(client.postJSON(brokerURL(), path, JSONObject{}, operatorHeaders()));
+          },
+      .wording = FailureWording::friendly,
+      .onFailure = [&failure](const std::string& text) { failure = text; },
+      .refreshAfter = false};
+  QCoro::Task<std::optional<BrokerAgentConnectResponse>> request = runRequest(std::move(connection));
+  const std::optional<BrokerAgentConnectResponse> answer = co_await std::move(request);
+  if (!answer) co_return AgentClientSetupResult{.message = failure, .isError = true};
 
   QCoro::Task<AgentHandoffVerificationReport> verification = verifyAgentHandoff(answer->profile, answer->configPath);
   AgentHandoffVerificationReport report = co_await std::move(verification);

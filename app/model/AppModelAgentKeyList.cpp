@@ -1,10 +1,7 @@
 #include "app/model/AgentProfileName.h"
-#include "app/model/AppModel.h"
-#include "app/model/Outcome.h"
+#include "app/model/ModelOperation.h"
 #include "support/JSON.h"
 #include "support/Text.h"
-
-#include <QScopeGuard>
 
 #include <set>
 #include <string>
@@ -92,24 +89,14 @@ QCoro::Task<QByteArray> AppModel::sendMasterKeyRevocation(const std::string& key
 QCoro::Task<void> AppModel::revoke(MasterKeySummary key) { return asCommand(revokeMasterKeySteps(std::move(key))); }
 
 QCoro::Task<void> AppModel::revokeMasterKeySteps(MasterKeySummary key) {
-  const Alive alive(*this);
-  const std::string actionKey = revokeKeyActionPrefix + key.id;
-  insertRunningAction(actionKey);
-  // Removed after the refresh on success.
-  const auto endRevoke = qScopeGuard([this, alive, actionKey] {
-    if (alive) removeRunningAction(actionKey);
-  });
-  statusMessage = "Revoking " + key.id;
-
-  QCoro::Task<QByteArray> request = sendMasterKeyRevocation(key.id);
-  Outcome<QByteArray> sent = co_await outcomeOf(std::move(request));
-  if (!alive) co_return;
-  if (!sent) {
-    // The client's own text: a refusal names the broker's status and message.
-    fail(sent.failure());
-    co_return;
-  }
-  co_await refresh();
+  // Held until after the refresh on success.
+  const RunningAction running(*this, revokeKeyActionPrefix + key.id);
+  // The client's own text: a refusal names the broker's status and message.
+  Request<QByteArray> revocation{.progress = "Revoking " + key.id,
+                                 .send = [this, id = key.id] { return sendMasterKeyRevocation(id); },
+                                 .wording = FailureWording::brokerWords};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(revocation));
+  co_await std::move(sent);
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
-#include "app/model/AppModel.h"
 #include "app/model/HandoffActionKeys.h"
+#include "app/model/ModelOperation.h"
 #include "support/JSON.h"
 #include "support/Text.h"
 
@@ -48,10 +48,22 @@ std::string_view bytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-std::function<void(const LocalAgentProfileStore&)> storeKey(std::string key, std::string profile) {
+std::string_view textOf(const SecretBytes& key) {
+  return std::string_view(reinterpret_cast<const char*>(key.data()), key.size());
+}
+
+// The worker's store call: it shares the one copy of the key, which no one changes.
+std::function<void(const LocalAgentProfileStore&)> storeKey(std::shared_ptr<const SecretBytes> key,
+                                                            std::string profile) {
   return [key = std::move(key), profile = std::move(profile)](const LocalAgentProfileStore& store) {
-    store.storeOrvane(key, profile);
+    store.storeOrvane(textOf(*key), profile);
   };
+}
+
+// The creation answer, decoded; what the reader throws counts as the request's failure.
+QCoro::Task<CreatedMasterKeyResponse> decodedCreation(QCoro::Task<QByteArray> request) {
+  const QByteArray answer = co_await std::move(request);
+  co_return decodeJSON<CreatedMasterKeyResponse>(bytesOf(answer));
 }
 
 }  // namespace
@@ -129,25 +141,22 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
                   {"name", newMasterKeyName().empty() ? agentID : newMasterKeyName()},
                   {"connectorIds", JSON(granted)},
                   {"maxRisk", newMasterKeyMaxRisk()}};
-
-  QCoro::Task<QByteArray> request =
-      client.postJSON(brokerURL(), QStringLiteral("/v1/master-keys"), std::move(body), operatorHeaders());
-  std::optional<CreatedMasterKeyResponse> created;
-  std::optional<std::string> failure;
-  try {
-    const QByteArray answer = co_await std::move(request);
-    created = decodeJSON<CreatedMasterKeyResponse>(bytesOf(answer));
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive) co_return;
-  if (failure) {
-    fail(*failure);
-    co_return;
-  }
+  // The progress text is up already; the refresh comes once the key is stored.
+  Request<CreatedMasterKeyResponse> creation{
+      .progress = {},
+      .send =
+          [this, body] {
+            return decodedCreation(
+                client.postJSON(brokerURL(), QStringLiteral("/v1/master-keys"), body, operatorHeaders()));
+          },
+      .wording = FailureWording::friendly,
+      .refreshAfter = false};
+  QCoro::Task<std::optional<CreatedMasterKeyResponse>> request = runRequest(std::move(creation));
+  std::optional<CreatedMasterKeyResponse> created = co_await std::move(request);
+  if (!alive || !created) co_return;
 
   // The broker's key exists from here on, whatever happens to the local copy.
-  const std::string key = created->key;
+  const auto key = std::make_shared<const SecretBytes>(std::move(created->key));
   const std::string recordID = created->record.id;
   createdMasterKey = key;
   createdMasterKeyRecordID = recordID;
@@ -155,7 +164,26 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
   createdMasterKeyProfile = AgentProfileName::forAgentID(created->record.agentId);
   const std::string profile = createdMasterKeyProfile();
 
+  QCoro::Task<std::optional<CreatedKeyStorage>> storing =
+      storeAndVerifyCreatedMasterKey(key, profile, WhenNoKeyHeld::clearVerified);
+  const std::optional<CreatedKeyStorage> stored = co_await std::move(storing);
+  if (!alive || !stored) co_return;
+  if (stored->failure) {
+    statusMessage = "Created " + recordID + ", but the local setup profile did not save: " + *stored->failure;
+  } else if (stored->held) {
+    statusMessage = "Created and saved setup profile " + profile + " in the local vault.";
+  } else {
+    statusMessage = "Created " + recordID +
+                    ", but the setup profile did not verify. Click Save Setup Profile before copying agent setup.";
+  }
+  co_await refresh();
+}
+
+QCoro::Task<std::optional<AppModel::CreatedKeyStorage>> AppModel::storeAndVerifyCreatedMasterKey(
+    std::shared_ptr<const SecretBytes> key, std::string profile, WhenNoKeyHeld whenNoKeyHeld) {
+  const Alive alive(*this);
   std::optional<bool> held;
+  std::string failure;
   try {
     QCoro::Task<void> store = runAgentProfileStore<void>(storeKey(key, profile));
     co_await std::move(store);
@@ -164,21 +192,23 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
   } catch (const std::exception& error) {
     if (alive) failure = friendlyErrorMessage(error);
   }
-  if (!alive) co_return;
-  if (failure) {
+  if (!alive) co_return std::nullopt;
+  recordCreatedKeyStorage(key, held, whenNoKeyHeld);
+  if (!held) co_return CreatedKeyStorage{.failure = std::move(failure)};
+  co_return CreatedKeyStorage{.failure = std::nullopt, .held = *held};
+}
+
+void AppModel::recordCreatedKeyStorage(const std::shared_ptr<const SecretBytes>& key, std::optional<bool> held,
+                                       WhenNoKeyHeld whenNoKeyHeld) {
+  if (!held) {
     createdMasterKeyProfileVerified = false;
-    statusMessage = "Created " + recordID + ", but the local setup profile did not save: " + *failure;
   } else if (*held) {
     // A key that changed meanwhile is not the one stored, and may be the only copy of another.
-    if (createdMasterKey() == key) createdMasterKey = "";
+    if (createdMasterKey() == key) createdMasterKey = nullptr;
     createdMasterKeyProfileVerified = true;
-    statusMessage = "Created and saved setup profile " + profile + " in the local vault.";
-  } else {
+  } else if (whenNoKeyHeld == WhenNoKeyHeld::clearVerified) {
     createdMasterKeyProfileVerified = false;
-    statusMessage = "Created " + recordID +
-                    ", but the setup profile did not verify. Click Save Setup Profile before copying agent setup.";
   }
-  co_await refresh();
 }
 
 // --- Setup profile
@@ -186,40 +216,24 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
 QCoro::Task<void> AppModel::storeCreatedMasterKeyProfile() { return asCommand(storeCreatedMasterKeyProfileSteps()); }
 
 QCoro::Task<void> AppModel::storeCreatedMasterKeyProfileSteps() {
-  if (createdMasterKey().empty()) {
+  if (!createdMasterKey()) {
     statusMessage = std::string(Text::createFirst);
     co_return;
   }
-  const Alive alive(*this);
-  insertRunningAction(std::string(HandoffActionKeys::saveProfile));
-  const auto endSave = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(std::string(HandoffActionKeys::saveProfile));
-  });
+  const RunningAction running(*this, std::string(HandoffActionKeys::saveProfile));
   // The field keeps what was typed; only the store sees the trimmed name.
   const std::string profile = trimmed(createdMasterKeyProfile());
   if (profile.empty()) {
     statusMessage = std::string(Text::nameBeforeSaving);
     co_return;
   }
-  const std::string key = createdMasterKey();
-
-  std::optional<bool> held;
-  std::optional<std::string> failure;
-  try {
-    QCoro::Task<void> store = runAgentProfileStore<void>(storeKey(key, profile));
-    co_await std::move(store);
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
-    held = co_await std::move(check);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive) co_return;
-  if (failure) {
-    createdMasterKeyProfileVerified = false;
-    fail(*failure);
-  } else if (*held) {
-    if (createdMasterKey() == key) createdMasterKey = "";
-    createdMasterKeyProfileVerified = true;
+  QCoro::Task<std::optional<CreatedKeyStorage>> storing =
+      storeAndVerifyCreatedMasterKey(createdMasterKey(), profile, WhenNoKeyHeld::keepVerified);
+  const std::optional<CreatedKeyStorage> stored = co_await std::move(storing);
+  if (!stored) co_return;
+  if (stored->failure) {
+    fail(*stored->failure);
+  } else if (stored->held) {
     statusMessage = "Stored and verified profile " + profile + " in the local vault.";
   } else {
     statusMessage = std::string(Text::storageDidNotVerify);
@@ -256,13 +270,14 @@ QCoro::Task<bool> AppModel::verifyCreatedMasterKeyProfileSteps() {
 }
 
 void AppModel::copyCreatedMasterKey() {
-  if (createdMasterKey().empty()) return;
-  collaborators_.clipboard->replaceText(QString::fromStdString(createdMasterKey()), true);
+  if (!createdMasterKey()) return;
+  const std::string_view key = textOf(*createdMasterKey());
+  collaborators_.clipboard->replaceText(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), true);
   statusMessage = std::string(Text::keyCopied);
 }
 
 void AppModel::clearCreatedMasterKey() {
-  createdMasterKey = "";
+  createdMasterKey = nullptr;
   statusMessage = std::string(Text::keyCleared);
 }
 

@@ -1,9 +1,5 @@
-#include "app/model/AppModel.h"
-
-#include "app/model/Outcome.h"
+#include "app/model/ModelOperation.h"
 #include "support/JSON.h"
-
-#include <QScopeGuard>
 
 #include <optional>
 #include <string>
@@ -45,29 +41,20 @@ QCoro::Task<void> AppModel::deny(ApprovalSummary approval) {
 }
 
 QCoro::Task<void> AppModel::decideApprovalSteps(ApprovalSummary approval, std::string decision) {
-  const Alive alive(*this);
   const bool approving = decision == approveDecision;
-  const std::string actionKey = decision + ":" + approval.id;
-  insertRunningAction(actionKey);
-  // Removed after the refresh on success.
-  const auto endDecision = qScopeGuard([this, alive, actionKey] {
-    if (alive) removeRunningAction(actionKey);
-  });
-  statusMessage = (approving ? "Approving " : "Denying ") + approval.toolId;
-
+  // Held until after the refresh on success.
+  const RunningAction running(*this, decision + ":" + approval.id);
   JSONObject body;
   if (!approving) body.emplace("reason", "Denied from Orvane Mac app");
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("approvals"),
                                         QString::fromStdString(approval.id), QString::fromStdString(decision)};
-  QCoro::Task<QByteArray> request = client.postJSON(brokerURL(), path, std::move(body), operatorHeaders());
-  Outcome<QByteArray> sent = co_await outcomeOf(std::move(request));
-  if (!alive) co_return;
-  if (!sent) {
-    // The approval stays listed until the next refresh.
-    fail(sent.failure());
-    co_return;
-  }
-  co_await refresh();
+  // On failure the approval stays listed until the next refresh.
+  Request<QByteArray> decide{
+      .progress = (approving ? "Approving " : "Denying ") + approval.toolId,
+      .send = [this, path, body] { return client.postJSON(brokerURL(), path, body, operatorHeaders()); },
+      .wording = FailureWording::brokerWords};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(decide));
+  co_await std::move(sent);
 }
 
 // --- Protected-write test
@@ -77,35 +64,21 @@ QCoro::Task<void> AppModel::requestProtectedWrite() { return asCommand(requestPr
 QCoro::Task<void> AppModel::requestProtectedWriteSteps() {
   const std::optional<ConnectorSummary> connector = selectedConnector();
   if (!connector) co_return;
-  const Alive alive(*this);
-  insertRunningAction(writeTestActionKey);
-  const auto endTest = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(writeTestActionKey);
-  });
-  statusMessage = "Requesting protected write";
-
+  const RunningAction running(*this, writeTestActionKey);
   JSONObject body{
       {"agentId", std::string(sampleAgentID)},
       {"connectorId", connector->id},
       {"toolId", protectedWriteToolID(*connector)},
       {"input",
        {{"title", "Mac approval smoke test"}, {"body", "This protected write should require local approval."}}}};
-  // The sample agent's request, not the operator's: no session header, even while one is held.
-  QCoro::Task<QByteArray> request =
-      client.postJSON(brokerURL(), QStringLiteral("/v1/execute"), std::move(body), BrokerClient::Headers{});
-  std::optional<std::string> failure;
-  try {
-    co_await std::move(request);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive) co_return;
-  if (failure) {
-    fail(*failure);
-    co_return;
-  }
-  // Lists the approval the broker now holds.
-  co_await refresh();
+  // The sample agent's request, not the operator's: no session header, even while one is held. The
+  // refresh lists the approval the broker now holds.
+  Request<QByteArray> write{
+      .progress = "Requesting protected write",
+      .send = [this, body] { return client.postJSON(brokerURL(), QStringLiteral("/v1/execute"), body, {}); },
+      .wording = FailureWording::friendly};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(write));
+  co_await std::move(sent);
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include "app/broker/BrokerClient.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/Cancellation.h"
+#include "app/model/Clock.h"
 #include "app/service/LocalServiceCommand.h"
 #include "app/service/LocalServiceController.h"
 #include "app/service/LocalServiceStatus.h"
@@ -27,16 +28,6 @@
 #include <optional>
 
 namespace orv {
-
-// Time as the model's operations see it, so tests run timed waits without waiting.
-class Clock {
- public:
-  virtual ~Clock() = default;
-  virtual std::chrono::steady_clock::time_point now() const = 0;
-  // Resumes on the main thread after `duration`, or at once when `cancellation` is cancelled first
-  // (see Cancellation); `cancellation` must outlive the sleep.
-  virtual QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) = 0;
-};
 
 // Runs the broker service's script. The model's only way to install, start, stop or ask the
 // service; tests replace it with scripted runs.

@@ -1,7 +1,5 @@
-#include "app/model/AppModel.h"
-
 #include "app/model/ConnectorLists.h"
-#include "app/model/Outcome.h"
+#include "app/model/ModelOperation.h"
 #include "support/JSON.h"
 #include "support/Text.h"
 
@@ -89,14 +87,31 @@ void AppModel::closeConnectSheet() {
   connectError = "";
 }
 
+void AppModel::selectConnector(std::string id) { selectedConnectorID = std::move(id); }
+
+bool AppModel::beginRotation(const ConnectionSummary& connection) {
+  const std::optional<ConnectorSummary> connector = ConnectorLists::withID(connectors(), connection.connectorId);
+  if (!connector) return false;
+  beginConnect(*connector);
+  connectAccountID = connection.accountId;
+  connectAlias = connection.alias.value_or(std::string());
+  selectedConnectorID = connector->id;
+  return true;
+}
+
 QCoro::Task<void> AppModel::linkSheetAPIKey() { return asCommand(linkSheetSteps()); }
+
+QCoro::Task<void> AppModel::submitConnectForm(std::string connectorID) {
+  // The model links whatever form it names: this one, whatever was open before.
+  connectorConnectSheetID = std::move(connectorID);
+  return linkSheetAPIKey();
+}
 
 QCoro::Task<void> AppModel::linkSheetSteps() {
   const std::optional<ConnectorSummary> connector = connectSheetConnector();
   if (!connector) co_return;
   const Alive alive(*this);
-  const std::string key(Key::connect);
-  insertRunningAction(key);
+  const RunningAction running(*this, std::string(Key::connect));
   selectedConnectorID = connector->id;
   apiKeyAccountID = connectAccountID();
   apiKeyAlias = connectAlias();
@@ -107,7 +122,6 @@ QCoro::Task<void> AppModel::linkSheetSteps() {
   if (!alive) co_return;
   // The answer may come after the user opened another app's form: that form and its typed key stay.
   if (linked && connectorConnectSheetID() == connector->id) closeConnectSheet();
-  removeRunningAction(key);
 }
 
 // --- Link, health, revocation
@@ -145,24 +159,20 @@ QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std:
   if (const auto mode = given(authModeId)) body.emplace("authModeId", *mode);
 
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("credentials"), segment(connector->id)};
-  QCoro::Task<QByteArray> request = client.postJSON(brokerURL(), path, std::move(body), operatorHeaders());
-  std::optional<std::string> failure;
-  try {
-    co_await std::move(request);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive) co_return false;
-  if (failure) {
-    // Shown in the form only while the form is still this connector's; the status line always.
-    if (connectorConnectSheetID() == connector->id) connectError = *failure;
-    fail(*failure);
-    co_return false;
-  }
-
-  apiKeyValue = "";
-  co_await refresh();
-  if (!alive) co_return false;
+  // The progress text is already up, before the form's error was cleared.
+  Request<QByteArray> link{
+      .progress = {},
+      .send = [this, path, body] { return client.postJSON(brokerURL(), path, body, operatorHeaders()); },
+      .wording = FailureWording::friendly,
+      .onSuccess = [this](QByteArray&) { apiKeyValue = ""; },
+      // Shown in the form only while the form is still this connector's; the status line always.
+      .onFailure =
+          [this, id = connector->id](const std::string& failure) {
+            if (connectorConnectSheetID() == id) connectError = failure;
+          }};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(link));
+  const std::optional<QByteArray> linked = co_await std::move(sent);
+  if (!alive || !linked) co_return false;
   // The check acts on the selected connector: once another app is selected it would ask that app
   // about this account, so the account's check is left out then.
   if (selectedConnectorID() == connector->id) co_await checkSelectedHealth(account);
@@ -176,10 +186,7 @@ QCoro::Task<void> AppModel::checkSelectedHealth(std::optional<std::string> accou
 QCoro::Task<void> AppModel::checkHealthSteps(std::optional<std::string> accountId) {
   const std::optional<ConnectorSummary> connector = selectedConnector();
   if (!connector) co_return;
-  const Alive alive(*this);
-  const std::string key(Key::health);
-  insertRunningAction(key);
-
+  const RunningAction running(*this, std::string(Key::health));
   std::string account;
   if (const auto argument = given(accountId)) {
     account = *argument;
@@ -188,21 +195,21 @@ QCoro::Task<void> AppModel::checkHealthSteps(std::optional<std::string> accountI
   } else {
     account = apiKeyAccountID().empty() ? std::string(defaultAccount) : apiKeyAccountID();
   }
-  statusMessage = "Checking " + connector->displayName + " health";
-
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("connections"), segment(connector->id),
                                         segment(account), QStringLiteral("health")};
-  QCoro::Task<ConnectionHealth> request = client.get<ConnectionHealth>(brokerURL(), path, operatorHeaders());
-  Outcome<ConnectionHealth> answer = co_await outcomeOf(std::move(request));
-  if (!alive) co_return;
-  if (answer) {
-    selectedHealth = *answer;
-    statusMessage = "Health: " + answer->status;
-  } else {
-    // The last good answer stays on show.
-    fail(answer.failure());
-  }
-  removeRunningAction(key);
+  // On failure the last good answer stays on show.
+  Request<ConnectionHealth> check{
+      .progress = "Checking " + connector->displayName + " health",
+      .send = [this, path] { return client.get<ConnectionHealth>(brokerURL(), path, operatorHeaders()); },
+      .wording = FailureWording::brokerWords,
+      .onSuccess =
+          [this](ConnectionHealth& answer) {
+            selectedHealth = answer;
+            statusMessage = "Health: " + answer.status;
+          },
+      .refreshAfter = false};
+  QCoro::Task<std::optional<ConnectionHealth>> answer = runRequest(std::move(check));
+  co_await std::move(answer);
 }
 
 QCoro::Task<void> AppModel::revoke(ConnectionSummary connection) {
@@ -210,25 +217,17 @@ QCoro::Task<void> AppModel::revoke(ConnectionSummary connection) {
 }
 
 QCoro::Task<void> AppModel::revokeSteps(ConnectionSummary connection) {
-  const Alive alive(*this);
   // Two accounts of one connector revoke side by side: their keys differ after the "/".
-  const std::string key = std::string(Key::revokeConnectionPrefix) + connectionName(connection);
-  insertRunningAction(key);
-  statusMessage = "Revoking " + connectionName(connection);
-
+  const RunningAction running(*this, std::string(Key::revokeConnectionPrefix) + connectionName(connection));
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("connections"),
                                         segment(connection.connectorId), segment(connection.accountId),
                                         QStringLiteral("revoke")};
-  QCoro::Task<QByteArray> request = client.postJSON(brokerURL(), path, JSONObject{}, operatorHeaders());
-  Outcome<QByteArray> sent = co_await outcomeOf(std::move(request));
-  if (!alive) co_return;
-  if (sent) {
-    co_await refresh();
-    if (!alive) co_return;
-  } else {
-    fail(sent.failure());
-  }
-  removeRunningAction(key);
+  Request<QByteArray> revocation{
+      .progress = "Revoking " + connectionName(connection),
+      .send = [this, path] { return client.postJSON(brokerURL(), path, JSONObject{}, operatorHeaders()); },
+      .wording = FailureWording::brokerWords};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(revocation));
+  co_await std::move(sent);
 }
 
 }  // namespace orv

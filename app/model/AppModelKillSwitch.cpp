@@ -1,9 +1,6 @@
-#include "app/model/AppModel.h"
-
+#include "app/model/ModelOperation.h"
 #include "app/model/Outcome.h"
 #include "support/JSON.h"
-
-#include <QScopeGuard>
 
 #include <string>
 #include <string_view>
@@ -11,6 +8,12 @@
 #include <vector>
 
 namespace orv {
+
+void AppModel::requestKillSwitchConfirmation() { emit killSwitchConfirmationRequested(); }
+
+QMetaObject::Connection AppModel::onKillSwitchConfirmationRequested(QObject* receiver, std::function<void()> show) {
+  return connect(this, &AppModel::killSwitchConfirmationRequested, receiver, std::move(show));
+}
 
 namespace {
 
@@ -33,40 +36,32 @@ QCoro::Task<QByteArray> sendKillSwitch(const BrokerClient& client, const QUrl& b
 QCoro::Task<void> AppModel::setKillSwitch(bool enabled) { return asCommand(setKillSwitchSteps(enabled)); }
 
 QCoro::Task<void> AppModel::setKillSwitchSteps(bool enabled) {
-  const Alive alive(*this);
-  statusMessage = enabled ? "Enabling kill switch" : "Disabling kill switch";
-  QCoro::Task<QByteArray> request = sendKillSwitch(client, brokerURL(), enabled, operatorHeaders());
-  Outcome<QByteArray> sent = co_await outcomeOf(std::move(request));
-  if (!alive) co_return;
-  if (!sent) {
-    fail(sent.failure());
-    co_return;
-  }
-  killSwitchActive = enabled;
   // The refresh's own text is the last word.
-  co_await refresh();
+  Request<QByteArray> toggle{
+      .progress = enabled ? "Enabling kill switch" : "Disabling kill switch",
+      .send = [this, enabled] { return sendKillSwitch(client, brokerURL(), enabled, operatorHeaders()); },
+      .wording = FailureWording::brokerWords,
+      .onSuccess = [this, enabled](QByteArray&) { killSwitchActive = enabled; }};
+  QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(toggle));
+  co_await std::move(sent);
 }
 
 QCoro::Task<void> AppModel::emergencyRevokeAllAgentKeys() { return asCommand(emergencyRevokeSteps()); }
 
 QCoro::Task<void> AppModel::emergencyRevokeSteps() {
   const Alive alive(*this);
-  insertRunningAction(emergencyRevokeActionKey);
-  const auto endRun = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(emergencyRevokeActionKey);
-  });
+  const RunningAction running(*this, emergencyRevokeActionKey);
   // Taken once: the refresh below replaces the list, not this run's work.
   const std::vector<MasterKeySummary> keys = activeMasterKeys();
-  statusMessage = keys.empty() ? std::string("Engaging kill switch") : "Revoking " + agentKeyCount(keys.size());
-
-  QCoro::Task<QByteArray> engage = sendKillSwitch(client, brokerURL(), true, operatorHeaders());
-  Outcome<QByteArray> engaged = co_await outcomeOf(std::move(engage));
-  if (!alive) co_return;
-  if (!engaged) {
-    fail(engaged.failure());
-    co_return;
-  }
-  killSwitchActive = true;
+  Request<QByteArray> engage{
+      .progress = keys.empty() ? std::string("Engaging kill switch") : "Revoking " + agentKeyCount(keys.size()),
+      .send = [this] { return sendKillSwitch(client, brokerURL(), true, operatorHeaders()); },
+      .wording = FailureWording::brokerWords,
+      .onSuccess = [this](QByteArray&) { killSwitchActive = true; },
+      .refreshAfter = false};
+  QCoro::Task<std::optional<QByteArray>> engaging = runRequest(std::move(engage));
+  const std::optional<QByteArray> engaged = co_await std::move(engaging);
+  if (!alive || !engaged) co_return;
 
   // One at a time; a failure is noted by the key's label and the next key follows.
   std::vector<std::string> failedLabels;

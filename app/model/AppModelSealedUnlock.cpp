@@ -142,4 +142,19 @@ QCoro::Task<void> AppModel::enableTouchIDFromFirstRunPrompt() {
   }
 }
 
+void AppModel::declineUnlockOffer() {
+  collaborators_.preferences->setValue(UnlockModePreferences::operatorVaultModeChosen, true);
+  shouldOfferTouchIDSetup = false;
+}
+
+void AppModel::dismissUnlockOffer() {
+  // Only the first dismissal is an answer; once a choice is recorded, closing changes nothing.
+  if (collaborators_.preferences->boolValue(UnlockModePreferences::operatorVaultModeChosen)) return;
+  declineUnlockOffer();
+}
+
+VaultUnlockMethod AppModel::availableUnlockMethod() const {
+  return VaultUnlockAuth::availableMethod(*collaborators_.userPresence);
+}
+
 }  // namespace orv

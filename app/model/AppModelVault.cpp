@@ -1,6 +1,5 @@
-#include "app/model/AppModel.h"
-
 #include "app/model/BrokerAnswers.h"
+#include "app/model/ModelOperation.h"
 #include "app/model/Outcome.h"
 #include "app/model/ServiceConditions.h"
 #include "app/model/VaultPassphraseRules.h"
@@ -56,6 +55,13 @@ JSON parseBackup(std::string_view bytes) {
   JSON value = parseJSON(bytes);
   if (!value.is_object() && !value.is_array()) throw JSONDecodingError(std::string(Text::backupNotContainer));
   return value;
+}
+
+// The exported backup as the export shows it: pretty-printed JSON with sorted keys. What the reader
+// throws counts as the request's failure.
+QCoro::Task<std::string> prettyBackup(QCoro::Task<QByteArray> request) {
+  const QByteArray answer = co_await std::move(request);
+  co_return writeJSON(parseBackup(bytesOf(answer)), prettySortedJSON);
 }
 
 }  // namespace
@@ -204,10 +210,7 @@ QCoro::Task<void> AppModel::resetLocalVaultForForgottenPassword() {
   if (runningActions().contains(resetActionKey)) co_return;
   const Alive alive(*this);
   const std::shared_ptr<LocalServiceRunner> runner = localService;
-  insertRunningAction(resetActionKey);
-  const auto endReset = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(resetActionKey);
-  });
+  const RunningAction running(*this, resetActionKey);
   statusMessage = std::string(Text::resettingVault);
 
   cancelBrokerListenerHandoffWatchdog();
@@ -253,67 +256,43 @@ QCoro::Task<void> AppModel::resetLocalVaultForForgottenPassword() {
 QCoro::Task<void> AppModel::exportBackup() { return asCommand(exportBackupSteps()); }
 
 QCoro::Task<void> AppModel::exportBackupSteps() {
-  const Alive alive(*this);
-  insertRunningAction(exportActionKey);
-  const auto endExport = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(exportActionKey);
-  });
-  statusMessage = std::string(Text::exportingBackup);
-
-  JSONObject body{{"passphrase", backupPassphrase()}, {"note", std::string(backupNote)}};
-  Outcome<QByteArray> answer = co_await outcomeOf(
-      client.postJSON(brokerURL(), QStringLiteral("/v1/backups/export"), std::move(body), operatorHeaders()));
-  if (!alive) co_return;
-  std::optional<std::string> payload;
-  std::string failure = answer.failure();
-  if (answer) {
-    try {
-      payload = writeJSON(parseBackup(bytesOf(*answer)), prettySortedJSON);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  // The broker's own words (or the reader's), not the friendly mapping; the last export stays.
-  if (!payload) {
-    fail(failure);
-    co_return;
-  }
-  backupPayload = std::move(*payload);
-  statusMessage = std::string(Text::backupExported);
-  co_await refreshSteps();
+  const RunningAction running(*this, exportActionKey);
+  // The broker's own words (or the reader's), not the friendly mapping; on failure the last export stays.
+  Request<std::string> backup{
+      .progress = std::string(Text::exportingBackup),
+      .send =
+          [this] {
+            JSONObject body{{"passphrase", backupPassphrase()}, {"note", std::string(backupNote)}};
+            return prettyBackup(
+                client.postJSON(brokerURL(), QStringLiteral("/v1/backups/export"), std::move(body), operatorHeaders()));
+          },
+      .wording = FailureWording::brokerWords,
+      .onSuccess =
+          [this](std::string& payload) {
+            backupPayload = std::move(payload);
+            statusMessage = std::string(Text::backupExported);
+          }};
+  QCoro::Task<std::optional<std::string>> exported = runRequest(std::move(backup));
+  co_await std::move(exported);
 }
 
 QCoro::Task<void> AppModel::restoreBackup() { return asCommand(restoreBackupSteps()); }
 
 QCoro::Task<void> AppModel::restoreBackupSteps() {
-  const Alive alive(*this);
-  insertRunningAction(restoreActionKey);
-  const auto endRestore = qScopeGuard([this, alive] {
-    if (alive) removeRunningAction(restoreActionKey);
-  });
-  statusMessage = std::string(Text::restoringBackup);
-
-  std::optional<JSON> backup;
-  std::string failure;
-  try {
-    backup = parseBackup(backupPayload());
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  if (!backup) {
-    fail(failure);
-    co_return;
-  }
-  // Nested as a JSON value: the broker reads the backup's members, not a string holding them.
-  JSONObject body{{"passphrase", backupPassphrase()}, {"backup", std::move(*backup)}};
-  Outcome<QByteArray> answer = co_await outcomeOf(
-      client.postJSON(brokerURL(), QStringLiteral("/v1/backups/restore"), std::move(body), operatorHeaders()));
-  if (!alive) co_return;
-  if (!answer) {
-    fail(answer.failure());
-    co_return;
-  }
-  co_await refreshSteps();
+  const RunningAction running(*this, restoreActionKey);
+  // A payload that is no backup fails as the reader words it, and nothing is sent.
+  Request<QByteArray> restore{
+      .progress = std::string(Text::restoringBackup),
+      .send =
+          [this] {
+            // Nested as a JSON value: the broker reads the backup's members, not a string holding them.
+            JSONObject body{{"passphrase", backupPassphrase()}, {"backup", parseBackup(backupPayload())}};
+            return client.postJSON(brokerURL(), QStringLiteral("/v1/backups/restore"), std::move(body),
+                                   operatorHeaders());
+          },
+      .wording = FailureWording::brokerWords};
+  QCoro::Task<std::optional<QByteArray>> restored = runRequest(std::move(restore));
+  co_await std::move(restored);
 }
 
 }  // namespace orv

@@ -6,9 +6,12 @@
 
 namespace orv {
 
-ModelObserver::ModelObserver(AppModel& model, QObject* owner, std::function<void()> onChange)
-    : QObject(owner), model_(&model), onChange_(std::move(onChange)) {
-  connect(&model, &AppModel::objectWillChange, this, &ModelObserver::schedule);
+ModelObserver::ModelObserver(const ModelFace& model, QObject* owner, std::function<void()> onChange)
+    // Every face belongs to the one model, which announces every change.
+    : QObject(owner),
+      model_(&const_cast<AppModel&>(dynamic_cast<const AppModel&>(model))),
+      onChange_(std::move(onChange)) {
+  connect(model_.data(), &AppModel::objectWillChange, this, &ModelObserver::schedule);
 }
 
 void ModelObserver::schedule() {

@@ -8,8 +8,10 @@
 namespace orv {
 
 class AppModel;
+class ModelFace;
 
-// How a view follows the model: `new ModelObserver(model, this, [this] { render(); });`.
+// How a view follows the model: `new ModelObserver(face, this, [this] { render(); });`, through any face
+// of the model it was given.
 //
 // Every assignment to an observable property announces itself before the value is stored, so the
 // callback is never run from the announcement: it is queued, and any number of assignments in one
@@ -20,7 +22,7 @@ class ModelObserver final : public QObject {
   Q_OBJECT
 
  public:
-  ModelObserver(AppModel& model, QObject* owner, std::function<void()> onChange);
+  ModelObserver(const ModelFace& model, QObject* owner, std::function<void()> onChange);
 
  private:
   void schedule();

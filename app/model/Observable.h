@@ -7,6 +7,11 @@
 
 namespace orv {
 
+class AppModel;
+namespace test {
+struct AppModelTestAccess;
+}
+
 // Receives the announcement an observable property makes before each new value is stored.
 class ChangeAnnouncer {
  public:
@@ -16,9 +21,11 @@ class ChangeAnnouncer {
   ~ChangeAnnouncer() = default;
 };
 
-// One observable property of the model. Every assignment announces a change first, whether or not
-// the value differs: views read the properties again on their next pass. An optional handler runs
-// after the new value is stored, with the previous value at hand.
+// One observable property of the model, read-only to everyone but the model: views read it with
+// `model.name()`, and only the model (and the tests, through their access) stores a value. Every
+// store announces a change first, whether or not the value differs: views read the properties again
+// on their next pass. An optional handler runs after the new value is stored, with the previous value
+// at hand.
 template <typename T>
 class Observable {
  public:
@@ -29,22 +36,43 @@ class Observable {
   Observable(const Observable&) = delete;
   Observable& operator=(const Observable&) = delete;
 
-  Observable& operator=(T value) {
-    host_.announceWillChange(name_);
-    T previous = std::exchange(value_, std::move(value));
-    if (didSet_) didSet_(previous);
-    return *this;
-  }
-
   const T& operator()() const { return value_; }
   const T* operator->() const { return &value_; }
   const QString& name() const { return name_; }
 
+ protected:
+  void store(T value) {
+    host_.announceWillChange(name_);
+    T previous = std::exchange(value_, std::move(value));
+    if (didSet_) didSet_(previous);
+  }
+
  private:
+  friend class AppModel;
+  friend struct test::AppModelTestAccess;
+
+  Observable& operator=(T value) {
+    store(std::move(value));
+    return *this;
+  }
+
   ChangeAnnouncer& host_;
   const QString name_;
   T value_;
   DidSet didSet_;
+};
+
+// A form input the user types into: the one kind of model state a view writes, by assignment
+// (`model.connectSecret = text`). Announced like every other property.
+template <typename T>
+class Field final : public Observable<T> {
+ public:
+  using Observable<T>::Observable;
+
+  Field& operator=(T value) {
+    this->store(std::move(value));
+    return *this;
+  }
 };
 
 }  // namespace orv

@@ -5,7 +5,7 @@
 
 namespace orv {
 
-ActiveKeysCard::ActiveKeysCard(AppModel&, QWidget* parent)
+ActiveKeysCard::ActiveKeysCard(AgentKeysFace&, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
               new SectionHeader(QStringLiteral("Active keys"),
                                 {.systemImage = QStringLiteral("key.fill"), .tint = BrandPalette::pewter}),

@@ -4,13 +4,13 @@
 
 namespace orv {
 
-class AppModel;
+class AgentKeysFace;
 
 // The list of active agent keys: for now only its header holds the card's place on the agent keys screen.
 class ActiveKeysCard : public ORVCard {
   Q_OBJECT
  public:
-  explicit ActiveKeysCard(AppModel& model, QWidget* parent = nullptr);
+  explicit ActiveKeysCard(AgentKeysFace& model, QWidget* parent = nullptr);
 };
 
 }  // namespace orv

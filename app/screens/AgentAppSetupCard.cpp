@@ -5,7 +5,7 @@
 
 namespace orv {
 
-AgentAppSetupCard::AgentAppSetupCard(AppModel&, QWidget* parent)
+AgentAppSetupCard::AgentAppSetupCard(HandoffFace&, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
               new SectionHeader(QStringLiteral("Wire into your agent apps"),
                                 {.subtitle = QStringLiteral("1-click MCP config — no key embedded"),

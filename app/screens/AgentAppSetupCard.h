@@ -4,14 +4,14 @@
 
 namespace orv {
 
-class AppModel;
+class HandoffFace;
 
 // The supported agent apps and their setup: for now only its header holds the card's place, the last on
 // the agent keys screen.
 class AgentAppSetupCard : public ORVCard {
   Q_OBJECT
  public:
-  explicit AgentAppSetupCard(AppModel& model, QWidget* parent = nullptr);
+  explicit AgentAppSetupCard(HandoffFace& model, QWidget* parent = nullptr);
 };
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #include "app/screens/AgentKeyCreateCard.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ModelObserver.h"
 #include "app/screens/AgentScopeReview.h"
 #include "app/screens/DisclosureGroup.h"
@@ -40,7 +41,7 @@ void showText(QLineEdit* field, const std::string& value) {
 
 }  // namespace
 
-AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
+AgentKeyCreateCard::AgentKeyCreateCard(Faces model, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model) {
   setObjectName(QStringLiteral("orv-agent-key-create-card"));
@@ -62,7 +63,7 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
     button->setObjectName(QStringLiteral("orv-agent-key-preset-") + qtext(preset.agentID));
     button->setAccessibleName(QStringLiteral("Use ") + qtext(preset.name) + QStringLiteral(" agent preset"));
     connect(button, &QPushButton::clicked, this, [this, preset] {
-      model_.applyAgentPreset(std::string(preset.agentID), std::string(preset.name) + " Agent");
+      model_.keysFace().applyAgentPreset(std::string(preset.agentID), std::string(preset.name) + " Agent");
     });
     presets->addWidget(button, 0, Qt::AlignVCenter);
     presetButtons_.push_back(button);
@@ -74,7 +75,7 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
   nameRow->setSpacing(10);
   nameField_ = formField(qtext(namePlaceholder), "orv-agent-key-name");
   connect(nameField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.newMasterKeyName = text.toStdString(); });
+          [this](const QString& text) { model_.keysFace().newMasterKeyName = text.toStdString(); });
   nameRow->addWidget(nameField_, 1);
   accessMenu_ = new QComboBox;
   accessMenu_->setObjectName(QStringLiteral("orv-agent-key-access"));
@@ -82,8 +83,9 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
   accessMenu_->setFixedWidth(200);
   for (const AgentKeyAccessLevel& level : agentKeyAccessLevels)
     accessMenu_->addItem(qtext(level.title), qtext(level.tag));
-  connect(accessMenu_, &QComboBox::activated, this,
-          [this](int index) { model_.newMasterKeyMaxRisk = accessMenu_->itemData(index).toString().toStdString(); });
+  connect(accessMenu_, &QComboBox::activated, this, [this](int index) {
+    model_.keysFace().newMasterKeyMaxRisk = accessMenu_->itemData(index).toString().toStdString();
+  });
   nameRow->addWidget(accessMenu_);
   column->addLayout(nameRow);
 
@@ -96,7 +98,8 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
       qtext(useConnected), {.systemImage = qtext(useConnectedSymbol), .style = LabelButtonStyle::bordered});
   useConnectedButton_->setObjectName(QStringLiteral("orv-agent-key-use-connected"));
   useConnectedButton_->setAccessibleName(qtext(useConnectedAccessibility));
-  connect(useConnectedButton_, &QPushButton::clicked, this, [this] { model_.useSuggestedConnectorsForMasterKey(); });
+  connect(useConnectedButton_, &QPushButton::clicked, this,
+          [this] { model_.keysFace().useSuggestedConnectorsForMasterKey(); });
   actions->addWidget(useConnectedButton_, 0, Qt::AlignVCenter);
   makeButton_ = new LabelButton(qtext(make), {.systemImage = qtext(makeSymbol),
                                               .style = LabelButtonStyle::borderedProminent,
@@ -106,7 +109,7 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
   makeButton_->setAccessibleName(qtext(make));
   makeButton_->setToolTip(qtext(makeHelp));
   makeButton_->setMinimumWidth(130);
-  connect(makeButton_, &QPushButton::clicked, this, [this] { model_.createMasterKey(); });
+  connect(makeButton_, &QPushButton::clicked, this, [this] { model_.keysFace().createMasterKey(); });
   actions->addWidget(makeButton_, 0, Qt::AlignVCenter);
   actions->addStretch(1);
   column->addLayout(actions);
@@ -117,27 +120,28 @@ AgentKeyCreateCard::AgentKeyCreateCard(AppModel& model, QWidget* parent)
   rulesColumn->setSpacing(8);
   agentIDField_ = formField(qtext(agentIDPlaceholder), "orv-agent-key-agent-id");
   connect(agentIDField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.newMasterKeyAgentID = text.toStdString(); });
+          [this](const QString& text) { model_.keysFace().newMasterKeyAgentID = text.toStdString(); });
   connectorIDsField_ = formField(qtext(connectorIDsPlaceholder), "orv-agent-key-connector-ids");
   connect(connectorIDsField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.newMasterKeyConnectorIDs = text.toStdString(); });
+          [this](const QString& text) { model_.keysFace().newMasterKeyConnectorIDs = text.toStdString(); });
   rulesColumn->addWidget(agentIDField_);
   rulesColumn->addWidget(connectorIDsField_);
   advanced_ = new DisclosureGroup(qtext(advanced), textFont(TextStyle::caption, QFont::DemiBold),
                                   BrandPalette::textTertiary, rules, 6, QStringLiteral("orv-agent-key-advanced"));
   column->addWidget(advanced_);
 
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 void AgentKeyCreateCard::render() {
-  AgentKeyCreateCardState state = AgentKeyCreateCardState::make({.agentID = model_.newMasterKeyAgentID(),
-                                                                 .name = model_.newMasterKeyName(),
-                                                                 .connectorIDs = model_.newMasterKeyConnectorIDs(),
-                                                                 .maxRisk = model_.newMasterKeyMaxRisk(),
-                                                                 .isCreating = model_.isCreatingMasterKey(),
-                                                                 .canCreate = model_.canCreateMasterKey()});
+  AgentKeyCreateCardState state =
+      AgentKeyCreateCardState::make({.agentID = model_.keysFace().newMasterKeyAgentID(),
+                                     .name = model_.keysFace().newMasterKeyName(),
+                                     .connectorIDs = model_.keysFace().newMasterKeyConnectorIDs(),
+                                     .maxRisk = model_.keysFace().newMasterKeyMaxRisk(),
+                                     .isCreating = model_.keysFace().isCreatingMasterKey(),
+                                     .canCreate = model_.keysFace().canCreateMasterKey()});
   if (rendered_ && *rendered_ == state) return;
   for (size_t index = 0; index < presetButtons_.size(); ++index) {
     if (presetButtons_[index]->tintColor() != state.presets[index].tint) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/AgentKeysScreenState.h"
 #include "app/shell/ORVCard.h"
 
@@ -11,7 +12,6 @@ class QLineEdit;
 
 namespace orv {
 
-class AppModel;
 class AgentScopeReview;
 class DisclosureGroup;
 class LabelButton;
@@ -22,14 +22,16 @@ class LabelButton;
 class AgentKeyCreateCard : public ORVCard {
   Q_OBJECT
  public:
-  explicit AgentKeyCreateCard(AppModel& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<AgentKeysFace, ConnectionsFace>;
+
+  explicit AgentKeyCreateCard(Faces model, QWidget* parent = nullptr);
 
   const AgentKeyCreateCardState& state() const { return *rendered_; }
 
  private:
   void render();
 
-  AppModel& model_;
+  Faces model_;
   std::optional<AgentKeyCreateCardState> rendered_;
   std::vector<LabelButton*> presetButtons_;
   QLineEdit* nameField_;

@@ -1,7 +1,11 @@
 #include "app/screens/AgentKeysScreen.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/ActiveKeysCard.h"
 #include "app/screens/AgentAppSetupCard.h"
 #include "app/screens/AgentKeyCreateCard.h"
@@ -70,7 +74,8 @@ ORVCard* headerCard() {
 
 }  // namespace
 
-AgentKeysScreen::AgentKeysScreen(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+AgentKeysScreen::AgentKeysScreen(Faces model, Clock& clock, QWidget* parent)
+    : QWidget(parent), model_(model), clock_(clock) {
   setObjectName(QStringLiteral("orv-agent-keys-screen"));
   setPalette(brandPalette());
   auto* page = new QVBoxLayout(this);
@@ -78,17 +83,17 @@ AgentKeysScreen::AgentKeysScreen(AppModel& model, QWidget* parent) : QWidget(par
   scaffold_ = new ScreenScaffold(880);
   page->addWidget(scaffold_);
   scaffold_->contentLayout()->addWidget(headerCard());
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 void AgentKeysScreen::render() {
   AgentKeysScreenState state = AgentKeysScreenState::make({
-      .brokerHealthReady = model_.brokerHealthReady(),
-      .brokerIdentityVerified = model_.brokerIdentityVerified(),
-      .operatorUnlocked = model_.operatorUnlocked(),
-      .holdsCreatedKey = !model_.createdMasterKey().empty(),
-      .holdsCreatedKeyRecordID = !model_.createdMasterKeyRecordID().empty(),
+      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
+      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
+      .holdsCreatedKey = model_.keysFace().createdMasterKeyHeld(),
+      .holdsCreatedKeyRecordID = !model_.keysFace().createdMasterKeyRecordID().empty(),
   });
   if (rendered_ && *rendered_ == state) return;
   const bool sameBody = rendered_ && rendered_->showsCards == state.showsCards &&
@@ -99,7 +104,7 @@ void AgentKeysScreen::render() {
   } else if (state.showsCards && rendered_->showsHandoffCard != state.showsHandoffCard) {
     if (state.showsHandoffCard) {
       // A new card each time, so its flash state starts off.
-      handoffCard_ = new CreatedKeyHandoffCard(model_);
+      handoffCard_ = new CreatedKeyHandoffCard(model_, clock_);
       cards_->insertWidget(1, handoffCard_);
     } else {
       delete handoffCard_;
@@ -121,11 +126,11 @@ void AgentKeysScreen::buildBody(const AgentKeysScreenState& state) {
   if (state.showsCards) {
     cards_->addWidget(new AgentKeyCreateCard(model_));
     if (state.showsHandoffCard) {
-      handoffCard_ = new CreatedKeyHandoffCard(model_);
+      handoffCard_ = new CreatedKeyHandoffCard(model_, clock_);
       cards_->addWidget(handoffCard_);
     }
-    cards_->addWidget(new ActiveKeysCard(model_));
-    cards_->addWidget(new AgentAppSetupCard(model_));
+    cards_->addWidget(new ActiveKeysCard(model_.keysFace()));
+    cards_->addWidget(new AgentAppSetupCard(model_.handoffFace()));
   } else {
     cards_->addWidget(new LockedNotice(qtext(state.noticeSymbol), qtext(lockedTitle), qtext(state.noticeMessage),
                                        BrandPalette::amber));

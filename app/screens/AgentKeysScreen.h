@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/AgentKeysScreenState.h"
 
 #include <QWidget>
@@ -10,7 +11,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
+class Clock;
 class CreatedKeyHandoffCard;
 class ScreenScaffold;
 
@@ -22,7 +23,10 @@ class ScreenScaffold;
 class AgentKeysScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit AgentKeysScreen(AppModel& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace>;
+
+  // `clock` times the copy confirmations and must outlive the screen.
+  AgentKeysScreen(Faces model, Clock& clock, QWidget* parent = nullptr);
 
   const AgentKeysScreenState& state() const { return *rendered_; }
   ScreenScaffold* scaffold() const { return scaffold_; }
@@ -31,7 +35,8 @@ class AgentKeysScreen : public QWidget {
   void render();
   void buildBody(const AgentKeysScreenState& state);
 
-  AppModel& model_;
+  Faces model_;
+  Clock& clock_;
   std::optional<AgentKeysScreenState> rendered_;
   ScreenScaffold* scaffold_;
   QWidget* body_ = nullptr;

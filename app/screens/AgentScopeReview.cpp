@@ -1,6 +1,7 @@
 #include "app/screens/AgentScopeReview.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ModelObserver.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/ConnectorLogoTile.h"
@@ -74,23 +75,23 @@ class ScopeChip : public QWidget {
 
 }  // namespace
 
-AgentScopeReview::AgentScopeReview(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+AgentScopeReview::AgentScopeReview(Faces model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("orv-scope-review"));
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(12, 12, 12, 12);
   frame->setSpacing(0);
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 void AgentScopeReview::render() {
   AgentScopeReviewState state =
-      AgentScopeReviewState::make({.requestedConnectorIDs = model_.requestedMasterKeyConnectorIDs(),
-                                   .suggestedConnectorIDs = model_.suggestedMasterKeyConnectorIDs(),
-                                   .connectors = model_.connectors(),
-                                   .maxRisk = model_.newMasterKeyMaxRisk(),
-                                   .canCreate = model_.canCreateMasterKey(),
-                                   .blocker = model_.masterKeyCreateBlocker()});
+      AgentScopeReviewState::make({.requestedConnectorIDs = model_.keysFace().requestedMasterKeyConnectorIDs(),
+                                   .suggestedConnectorIDs = model_.keysFace().suggestedMasterKeyConnectorIDs(),
+                                   .connectors = model_.connectionsFace().connectors(),
+                                   .maxRisk = model_.keysFace().newMasterKeyMaxRisk(),
+                                   .canCreate = model_.keysFace().canCreateMasterKey(),
+                                   .blocker = model_.keysFace().masterKeyCreateBlocker()});
   if (rendered_ && *rendered_ == state) return;
   rebuild(state);
   rendered_ = std::move(state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/AgentKeysScreenState.h"
 
 #include <QWidget>
@@ -8,15 +9,15 @@
 
 namespace orv {
 
-class AppModel;
-
 // What "Make agent key" would create: the apps the key may use as chips, why it cannot be created yet,
 // and the three promises every agent key keeps. Reads the model only. Parts: "orv-scope-chip",
 // "orv-scope-overflow", "orv-scope-empty", "orv-scope-blocker", "orv-scope-risk".
 class AgentScopeReview : public QWidget {
   Q_OBJECT
  public:
-  explicit AgentScopeReview(AppModel& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<ConnectionsFace, AgentKeysFace>;
+
+  explicit AgentScopeReview(Faces model, QWidget* parent = nullptr);
 
   const AgentScopeReviewState& state() const { return *rendered_; }
 
@@ -27,7 +28,7 @@ class AgentScopeReview : public QWidget {
   void render();
   void rebuild(const AgentScopeReviewState& state);
 
-  AppModel& model_;
+  Faces model_;
   std::optional<AgentScopeReviewState> rendered_;
   QWidget* body_ = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/screens/ConnectForm.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ModelObserver.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/LabelButton.h"
@@ -84,7 +84,7 @@ void showValue(QLineEdit* field, const std::string& value) {
 
 }  // namespace
 
-ConnectForm::ConnectForm(AppModel& model, ConnectorSummary connector, std::function<void()> onCancel,
+ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
                          std::shared_ptr<URLOpener> urlOpener, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, formContent(), parent),
       model_(model),
@@ -350,9 +350,7 @@ void ConnectForm::showEvent(QShowEvent* event) {
 
 void ConnectForm::submit() {
   if (trimmedView(model_.connectSecret()).empty()) return;
-  // The model links whatever form it names: this one, whatever was open before.
-  model_.connectorConnectSheetID = connector_.id;
-  model_.linkSheetAPIKey();
+  model_.submitConnectForm(connector_.id);
 }
 
 }  // namespace orv

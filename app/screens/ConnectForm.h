@@ -18,7 +18,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
+class ConnectionsFace;
 class LabelButton;
 class URLOpener;
 
@@ -36,7 +36,7 @@ class ConnectForm : public ORVCard {
   Q_OBJECT
  public:
   // `onCancel`: none for a form that cannot be dismissed.
-  ConnectForm(AppModel& model, ConnectorSummary connector, std::function<void()> onCancel,
+  ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
               std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
 
   const ConnectFormState& state() const { return *rendered_; }
@@ -54,7 +54,7 @@ class ConnectForm : public ORVCard {
   void replaceHeader(const ConnectFormState& state);
   void focusSecret();
 
-  AppModel& model_;
+  ConnectionsFace& model_;
   ConnectorSummary connector_;
   std::function<void()> onCancel_;
   std::shared_ptr<URLOpener> urlOpener_;

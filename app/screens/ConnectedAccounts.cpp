@@ -1,6 +1,6 @@
 #include "app/screens/ConnectedAccounts.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ConnectorLists.h"
 #include "app/model/ModelObserver.h"
 #include "app/screens/RotateKeyButton.h"
@@ -77,7 +77,7 @@ QWidget* healthContent(const HealthResultState& state) {
 
 // --- One account
 
-ConnectedAccountRow::ConnectedAccountRow(AppModel& model, ConnectionSummary connection,
+ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection,
                                          const ConnectedAccountRowState& state, QWidget* parent)
     : QWidget(parent), model_(model), connection_(std::move(connection)) {
   auto* row = new QHBoxLayout(this);
@@ -178,7 +178,7 @@ void ConnectedAccountRow::paintEvent(QPaintEvent*) {
 
 // --- The list
 
-ConnectedAccountsList::ConnectedAccountsList(AppModel& model, ConnectorSummary connector, QWidget* parent)
+ConnectedAccountsList::ConnectedAccountsList(ConnectionsFace& model, ConnectorSummary connector, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, listContent(), parent),
       model_(model),
       connector_(std::move(connector)) {

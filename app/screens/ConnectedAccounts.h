@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
+class ConnectionsFace;
 class LabelButton;
 class RotateKeyButton;
 class StatusDot;
@@ -30,7 +30,7 @@ class StatusDot;
 class ConnectedAccountRow : public QWidget {
   Q_OBJECT
  public:
-  ConnectedAccountRow(AppModel& model, ConnectionSummary connection, const ConnectedAccountRowState& state,
+  ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection, const ConnectedAccountRowState& state,
                       QWidget* parent = nullptr);
 
   // The same account with newer values.
@@ -44,7 +44,7 @@ class ConnectedAccountRow : public QWidget {
  private:
   void askToDisconnect();
 
-  AppModel& model_;
+  ConnectionsFace& model_;
   ConnectionSummary connection_;
   std::optional<ConnectedAccountRowState> shown_;
   QPointer<QMessageBox> confirmation_;
@@ -62,7 +62,7 @@ class ConnectedAccountRow : public QWidget {
 class ConnectedAccountsList : public ORVCard {
   Q_OBJECT
  public:
-  ConnectedAccountsList(AppModel& model, ConnectorSummary connector, QWidget* parent = nullptr);
+  ConnectedAccountsList(ConnectionsFace& model, ConnectorSummary connector, QWidget* parent = nullptr);
 
   const std::vector<ConnectedAccountRow*>& rows() const { return rows_; }
 
@@ -73,7 +73,7 @@ class ConnectedAccountsList : public ORVCard {
  private:
   void render();
 
-  AppModel& model_;
+  ConnectionsFace& model_;
   ConnectorSummary connector_;
   std::optional<ConnectedAccountsState> rendered_;
   QVBoxLayout* rowsLayout_;

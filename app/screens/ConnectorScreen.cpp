@@ -1,7 +1,9 @@
 #include "app/screens/ConnectorScreen.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/ConnectForm.h"
 #include "app/screens/ConnectedAccounts.h"
 #include "app/screens/LockedNotice.h"
@@ -87,7 +89,7 @@ void retire(QWidget* widget) {
 
 }  // namespace
 
-ConnectorScreen::ConnectorScreen(AppModel& model, ConnectorSummary connector, QWidget* parent,
+ConnectorScreen::ConnectorScreen(Faces model, ConnectorSummary connector, QWidget* parent,
                                  std::shared_ptr<URLOpener> urlOpener)
     : QWidget(parent), model_(model), connector_(std::move(connector)), urlOpener_(std::move(urlOpener)) {
   setObjectName(QStringLiteral("orv-connector-screen"));
@@ -103,7 +105,7 @@ ConnectorScreen::ConnectorScreen(AppModel& model, ConnectorSummary connector, QW
   gateLayout_->setSpacing(ScreenScaffold::kSpacing);
   scaffold_->contentLayout()->addWidget(gateArea_);
 
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
@@ -115,21 +117,21 @@ void ConnectorScreen::showEvent(QShowEvent* event) {
 // The visit's one preparation of the form (which also clears an earlier health result).
 void ConnectorScreen::prepareForm() {
   if (initializedID_ == connector_.id) return;
-  model_.beginConnect(connector_);
+  model_.connectionsFace().beginConnect(connector_);
   initializedID_ = connector_.id;
   addingAnother_ = false;
   render();
 }
 
 void ConnectorScreen::addAnother() {
-  model_.beginConnect(connector_);
+  model_.connectionsFace().beginConnect(connector_);
   initializedID_ = connector_.id;
   addingAnother_ = true;
   render();
 }
 
 void ConnectorScreen::cancelAddingAnother() {
-  model_.closeConnectSheet();
+  model_.connectionsFace().closeConnectSheet();
   addingAnother_ = false;
   render();
 }
@@ -143,8 +145,8 @@ void ConnectorScreen::rotated() {
 }
 
 void ConnectorScreen::render() {
-  const int64_t count = model_.connectedCount(connector_);
-  const std::optional<std::string> sheetID = model_.connectorConnectSheetID();
+  const int64_t count = model_.connectionsFace().connectedCount(connector_);
+  const std::optional<std::string> sheetID = model_.connectionsFace().connectorConnectSheetID();
   // A new account, a disconnected one, or this app's form closed by a successful link (a rotation keeps
   // the count) ends the extra form.
   if (watchedCount_ && *watchedCount_ != count) addingAnother_ = false;
@@ -154,12 +156,12 @@ void ConnectorScreen::render() {
 
   ConnectorScreenState state = ConnectorScreenState::make({
       .connector = connector_,
-      .brokerHealthReady = model_.brokerHealthReady(),
-      .brokerIdentityVerified = model_.brokerIdentityVerified(),
-      .operatorEnabled = model_.operatorStatus().enabled,
-      .operatorUnlocked = model_.operatorUnlocked(),
+      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model_.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
       .connectedCount = count,
-      .selectedHealth = model_.selectedHealth(),
+      .selectedHealth = model_.connectionsFace().selectedHealth(),
       .addingAnother = addingAnother_,
   });
   if (rendered_ && *rendered_ == state) return;
@@ -201,14 +203,14 @@ void ConnectorScreen::rebuildGateArea(const ConnectorScreenState& state) {
     return;
   }
   if (state.showsAccounts) {
-    auto* accounts = new ConnectedAccountsList(model_, connector_);
+    auto* accounts = new ConnectedAccountsList(model_.connectionsFace(), connector_);
     connect(accounts, &ConnectedAccountsList::rotated, this, &ConnectorScreen::rotated);
     gateLayout_->addWidget(accounts);
   }
   if (state.showsForm) {
     std::function<void()> onCancel;
     if (state.formCancellable) onCancel = [this] { cancelAddingAnother(); };
-    gateLayout_->addWidget(new ConnectForm(model_, connector_, std::move(onCancel), urlOpener_));
+    gateLayout_->addWidget(new ConnectForm(model_.connectionsFace(), connector_, std::move(onCancel), urlOpener_));
   }
   if (state.showsAddAnother) {
     auto* addButton = new LabelButton(qtext(addAnotherTitle), {.systemImage = qtext(addAnotherSymbol)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/broker/ConnectorRecords.h"
+#include "app/model/ModelFaces.h"
 #include "app/screens/ConnectorScreenState.h"
 #include "platform/URLOpener.h"
 
@@ -14,7 +15,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
 class ConnectForm;
 class ConnectedAccountsList;
 class ScreenScaffold;
@@ -28,8 +28,10 @@ class ScreenScaffold;
 class ConnectorScreen : public QWidget {
   Q_OBJECT
  public:
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace>;
+
   // `urlOpener` opens the provider's key page; the desktop's unless given.
-  ConnectorScreen(AppModel& model, ConnectorSummary connector, QWidget* parent = nullptr,
+  ConnectorScreen(Faces model, ConnectorSummary connector, QWidget* parent = nullptr,
                   std::shared_ptr<URLOpener> urlOpener = makeDesktopURLOpener());
 
   const ConnectorSummary& connector() const { return connector_; }
@@ -50,7 +52,7 @@ class ConnectorScreen : public QWidget {
   void rebuildGateArea(const ConnectorScreenState& state);
   void replaceHealth(const std::optional<HealthResultState>& health);
 
-  AppModel& model_;
+  Faces model_;
   const ConnectorSummary connector_;
   std::shared_ptr<URLOpener> urlOpener_;
   std::optional<std::string> initializedID_;

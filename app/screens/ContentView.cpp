@@ -113,7 +113,7 @@ DashboardFactory webDashboardFactory(std::shared_ptr<Clock> clock, std::shared_p
 std::function<QWidget*(AppModel&, std::function<void()>)> ContentView::inApplication(
     std::shared_ptr<Clock> clock, std::shared_ptr<URLOpener> opener) {
   return [clock = std::move(clock), opener = std::move(opener)](AppModel& model, std::function<void()> startupTask) {
-    return new ContentView(model, {webDashboardFactory(clock, opener), opener}, std::move(startupTask));
+    return new ContentView(model, {webDashboardFactory(clock, opener), opener, clock}, std::move(startupTask));
   };
 }
 
@@ -133,8 +133,10 @@ ContentView::ContentView(AppModel& model, ContentViewServices services, std::fun
   layout_->setContentsMargins(0, 0, 0, 0);
   connect(&selection_, &SidebarSelection::changed, this, [this] {
     // An app's selection is followed by the model; Home and the others leave it at the last app.
-    if (std::optional<std::string> id = selectedConnectorIDFor(selection_.value())) model_.selectedConnectorID = *id;
+    if (std::optional<std::string> id = selectedConnectorIDFor(selection_.value())) model_.selectConnector(*id);
   });
+  // The menu command's and the toolbar's request.
+  connect(&model_, &AppModel::killSwitchConfirmationRequested, this, &ContentView::showKillSwitchConfirmation);
   new ModelObserver(model_, this, [this] { render(); });
   render();
 }
@@ -160,11 +162,6 @@ void ContentView::showEvent(QShowEvent* event) {
 }
 
 void ContentView::render() {
-  if (model_.killSwitchConfirmationRequested()) {
-    // The menu command's request: taken at once, so the next one is seen again.
-    model_.killSwitchConfirmationRequested = false;
-    showKillSwitchConfirmation();
-  }
   const std::optional<DashboardSyncOutcome> outcome = syncDashboardSnapshot();
   surface_ = RootSurfaceInputs::make(RootSurfaceModelValues::read(model_), webViewLoadFailed_).select();
   const std::optional<NativeVaultSecurityFallbackMode> vaultMode =
@@ -243,8 +240,7 @@ QWidget* ContentView::makeSurface(Placed placed, std::optional<NativeVaultSecuri
           },
           this);
     case Placed::nativeShell:
-      return new NativeShell(
-          model_, selection_, *services_.urlOpener, [this] { showKillSwitchConfirmation(); }, reduceMotion_, this);
+      return new NativeShell(model_, selection_, *services_.urlOpener, *services_.clock, reduceMotion_, this);
     case Placed::dashboard: {
       auto* stack = new DashboardStack(this);
       dashboardHost_ = stack;
@@ -423,7 +419,7 @@ void ContentView::finishVaultReset(std::optional<std::string> failure) {
   if (failure) {
     // Shown twice: in the banner now, and under the dialog's message when it opens again.
     webVaultResetError_ = *failure;
-    model_.statusMessage = std::move(*failure);
+    model_.showStatusMessage(std::move(*failure));
     return;
   }
   snapshot_.webDashboardReady = false;

@@ -50,6 +50,8 @@ DashboardFactory webDashboardFactory(std::shared_ptr<Clock> clock, std::shared_p
 struct ContentViewServices {
   DashboardFactory makeDashboard;
   std::shared_ptr<URLOpener> urlOpener;
+  // Times the banners and the copy confirmations of the native shell.
+  std::shared_ptr<Clock> clock;
 };
 
 // The main window's root view. On every change of the model it chooses what fills the window (the

@@ -1,6 +1,8 @@
 #include "app/screens/ContentViewState.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
+#include "app/model/VaultSessionFace.h"
 
 #include <QString>
 
@@ -26,15 +28,16 @@ bool serviceReadyForDashboardHandoff(const ServiceHandoffValues& values) {
   return values.brokerIdentityVerified && (s.broker == "listening" || s.status == "ready" || observed);
 }
 
-RootSurfaceModelValues RootSurfaceModelValues::read(const AppModel& model) {
+RootSurfaceModelValues RootSurfaceModelValues::read(
+    ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model) {
   RootSurfaceModelValues values;
-  values.brokerHealthReady = model.brokerHealthReady();
-  values.localServiceRepairRequired = model.localServiceRepairRequired();
-  values.localServicePhase = model.localServiceStartPhase().rootSurfacePhase();
-  values.startupElapsedSeconds = model.localServiceStartElapsedSeconds();
-  values.service.status = model.localServiceStatus();
-  values.service.brokerIdentityVerified = model.brokerIdentityVerified();
-  values.service.brokerListeningObserved = model.localServiceBrokerListeningObserved();
+  values.brokerHealthReady = model.serviceFace().brokerHealthReady();
+  values.localServiceRepairRequired = model.serviceFace().localServiceRepairRequired();
+  values.localServicePhase = model.serviceFace().localServiceStartPhase().rootSurfacePhase();
+  values.startupElapsedSeconds = model.serviceFace().localServiceStartElapsedSeconds();
+  values.service.status = model.serviceFace().localServiceStatus();
+  values.service.brokerIdentityVerified = model.serviceFace().brokerIdentityVerified();
+  values.service.brokerListeningObserved = model.serviceFace().localServiceBrokerListeningObserved();
   return values;
 }
 
@@ -73,17 +76,18 @@ std::optional<NativeVaultSecurityFallbackMode> dashboardVaultSecurityMode(const 
   return std::nullopt;
 }
 
-DashboardModelValues DashboardModelValues::read(const AppModel& model) {
+DashboardModelValues DashboardModelValues::read(
+    ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model) {
   DashboardModelValues values;
-  values.brokerURL = model.brokerURL();
-  values.operatorSessionID = model.operatorSessionID();
-  values.webFirstRunCompleted = model.webFirstRunCompleted();
-  values.brokerHealthReady = model.brokerHealthReady();
-  values.brokerIdentityVerified = model.brokerIdentityVerified();
-  values.healthVault = model.health().vault;
-  values.vaultStatus = model.vaultStatus();
-  values.operatorEnabled = model.operatorStatus().enabled;
-  values.operatorUnlockMethod = model.operatorStatus().unlockMethod;
+  values.brokerURL = model.settingsFace().brokerURL();
+  values.operatorSessionID = model.vaultFace().operatorSessionID();
+  values.webFirstRunCompleted = model.settingsFace().webFirstRunCompleted();
+  values.brokerHealthReady = model.serviceFace().brokerHealthReady();
+  values.brokerIdentityVerified = model.serviceFace().brokerIdentityVerified();
+  values.healthVault = model.serviceFace().health().vault;
+  values.vaultStatus = model.vaultFace().vaultStatus();
+  values.operatorEnabled = model.vaultFace().operatorStatus().enabled;
+  values.operatorUnlockMethod = model.vaultFace().operatorStatus().unlockMethod;
   return values;
 }
 
@@ -177,10 +181,6 @@ std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarIte
 
 std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind) {
   return kind == StatusBanner::Kind::error ? std::chrono::seconds(7) : std::chrono::seconds(4);
-}
-
-bool statusBannerTimerMayRemove(const std::optional<StatusBanner>& current, int64_t timerSeq) {
-  return current && current->seq == timerSeq;
 }
 
 }  // namespace orv

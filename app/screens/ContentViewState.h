@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/broker/ConnectorRecords.h"
+#include "app/model/ModelFaces.h"
 #include "app/model/StatusBanner.h"
 #include "app/screens/NativeVaultSecurityFallbackState.h"
 #include "app/screens/SidebarItem.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace orv {
-
-class AppModel;
 
 namespace ContentViewText {
 inline constexpr std::string_view firstRunPrimaryActionHelp =
@@ -70,7 +69,7 @@ struct RootSurfaceModelValues {
   int64_t startupElapsedSeconds = 0;
   ServiceHandoffValues service{};
 
-  static RootSurfaceModelValues read(const AppModel& model);
+  static RootSurfaceModelValues read(ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model);
 };
 
 // The nine inputs of the surface choice, in the order it takes them.
@@ -114,7 +113,7 @@ struct DashboardModelValues {
 
   friend bool operator==(const DashboardModelValues&, const DashboardModelValues&) = default;
 
-  static DashboardModelValues read(const AppModel& model);
+  static DashboardModelValues read(ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model);
 };
 
 // Decides when the page counts as not ready again: any field changing after the first sync.
@@ -211,10 +210,6 @@ std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarIte
 
 // How long a banner stays on screen before it removes itself: errors longer, to be read.
 std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind);
-
-// Whether a banner's removal timer may clear what the model shows now: only the banner it was started
-// for, never a newer one.
-bool statusBannerTimerMayRemove(const std::optional<StatusBanner>& current, int64_t timerSeq);
 
 // What dismissing the Touch ID offer writes: the first dismissal records the choice and withdraws the
 // offer; once the choice is recorded a dismissal changes nothing.

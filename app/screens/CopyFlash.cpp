@@ -1,16 +1,19 @@
 #include "app/screens/CopyFlash.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/Cancellation.h"
+#include "app/model/Clock.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
 
 #include <utility>
 
 namespace orv {
 
-CopyFlash::CopyFlash(AppModel& model, QObject* owner, std::function<std::string()> profile,
+CopyFlash::CopyFlash(HandoffFace& model, Clock& clock, QObject* owner, std::function<std::string()> profile,
                      std::function<void(bool)> setCopied)
     : QObject(owner),
-      model_(&model),
+      model_(model),
+      clock_(clock),
       profile_(std::move(profile)),
       setCopied_(std::move(setCopied)),
       seenCopySeq_(model.agentSetupCopySeq()) {
@@ -22,15 +25,15 @@ CopyFlash::~CopyFlash() {
 }
 
 void CopyFlash::followCopies() {
-  if (!model_) return;
-  const int64_t copySeq = model_->agentSetupCopySeq();
+  // Called only while the model lives (ModelObserver).
+  const int64_t copySeq = model_.agentSetupCopySeq();
   if (copySeq == seenCopySeq_) return;
   seenCopySeq_ = copySeq;
-  if (model_->lastAgentSetupCopyProfile() != profile_()) return;
+  if (model_.lastAgentSetupCopyProfile() != profile_()) return;
   setCopied_(true);
   if (reset_) reset_->cancel();
   reset_ = std::make_shared<Cancellation>();
-  resetLater(this, reset_, model_->clock());
+  resetLater(this, reset_, clock_);
 }
 
 QCoro::Task<void> CopyFlash::resetLater(QPointer<CopyFlash> flash, std::shared_ptr<Cancellation> cancellation,

@@ -13,14 +13,14 @@
 
 namespace orv {
 
-class AppModel;
 class Cancellation;
 class Clock;
+class HandoffFace;
 
 // Confirms on a control that an agent's setup was just copied. The model counts successful setup copies
 // and remembers the profile of the last one; each copy of exactly `profile` (letter case counts),
 // whichever control or operation made it, turns the owner's flash state on, and it goes off
-// `duration` after the last such copy, timed on the model's clock. The copy count present when the
+// `duration` after the last such copy, timed on `clock`. The copy count present when the
 // flash is made never flashes. Draws nothing: the owner decides what its control shows meanwhile.
 //
 // A child of the owner and gone with it: a pending reset then ends without touching anything.
@@ -30,8 +30,9 @@ class CopyFlash final : public QObject {
   static constexpr std::chrono::milliseconds duration{2000};
 
   // `profile` is read at each copy, so a control whose profile changes follows it; `setCopied` writes
-  // the owner's state.
-  CopyFlash(AppModel& model, QObject* owner, std::function<std::string()> profile, std::function<void(bool)> setCopied);
+  // the owner's state. The model and the clock must outlive the flash.
+  CopyFlash(HandoffFace& model, Clock& clock, QObject* owner, std::function<std::string()> profile,
+            std::function<void(bool)> setCopied);
   ~CopyFlash() override;
 
  private:
@@ -39,7 +40,8 @@ class CopyFlash final : public QObject {
   static QCoro::Task<void> resetLater(QPointer<CopyFlash> flash, std::shared_ptr<Cancellation> cancellation,
                                       Clock& clock);
 
-  QPointer<AppModel> model_;
+  HandoffFace& model_;
+  Clock& clock_;
   std::function<std::string()> profile_;
   std::function<void(bool)> setCopied_;
   int64_t seenCopySeq_;

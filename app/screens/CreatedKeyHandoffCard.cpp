@@ -1,6 +1,7 @@
 #include "app/screens/CreatedKeyHandoffCard.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
 #include "app/screens/AdaptiveGrid.h"
 #include "app/screens/AgentHandoffVerificationReceipt.h"
@@ -59,7 +60,7 @@ void swapInto(QHBoxLayout* layout, QWidget* old, QWidget* replacement, int index
 
 }  // namespace
 
-CreatedKeyHandoffCard::CreatedKeyHandoffCard(AppModel& model, QWidget* parent)
+CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model) {
   setObjectName(QStringLiteral("orv-created-key-handoff-card"));
@@ -112,7 +113,7 @@ CreatedKeyHandoffCard::CreatedKeyHandoffCard(AppModel& model, QWidget* parent)
   profileField_->setFont(textFont(TextStyle::body));
   profileField_->setMaximumWidth(220);
   connect(profileField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.createdMasterKeyProfile = text.toStdString(); });
+          [this](const QString& text) { model_.keysFace().createdMasterKeyProfile = text.toStdString(); });
   actions_->addWidget(profileField_, 1, Qt::AlignVCenter);
 
   moreButton_ =
@@ -127,28 +128,32 @@ CreatedKeyHandoffCard::CreatedKeyHandoffCard(AppModel& model, QWidget* parent)
   copyKeyAction_->setObjectName(QStringLiteral("orv-handoff-copy-key"));
   clearKeyAction_ = menu->addAction(qtext(Text::clearKey));
   clearKeyAction_->setObjectName(QStringLiteral("orv-handoff-clear-key"));
-  connect(copyKeyAction_, &QAction::triggered, this, [this] { model_.copyCreatedMasterKey(); });
-  connect(clearKeyAction_, &QAction::triggered, this, [this] { model_.clearCreatedMasterKey(); });
+  connect(copyKeyAction_, &QAction::triggered, this, [this] { model_.keysFace().copyCreatedMasterKey(); });
+  connect(clearKeyAction_, &QAction::triggered, this, [this] { model_.keysFace().clearCreatedMasterKey(); });
   moreButton_->setMenu(menu);
   actions_->addWidget(moreButton_, 0, Qt::AlignVCenter);
   actions_->addStretch(1);
   column->addLayout(actions_);
 
   new CopyFlash(
-      model_, this, [this] { return model_.makeAgentHandoffConfig(model_.createdMasterKeyProfile()).profile(); },
+      model_.handoffFace(), clock, this,
+      [this] {
+        return model_.handoffFace().makeAgentHandoffConfig(model_.keysFace().createdMasterKeyProfile()).profile();
+      },
       [this](bool copied) { setSetupCopied(copied); });
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 CreatedKeyHandoffInputs CreatedKeyHandoffCard::inputs() const {
-  AgentHandoffConfig config = model_.makeAgentHandoffConfig(model_.createdMasterKeyProfile());
-  std::optional<AgentHandoffVerificationReport> report = model_.agentHandoffVerification(config.profile());
+  AgentHandoffConfig config = model_.handoffFace().makeAgentHandoffConfig(model_.keysFace().createdMasterKeyProfile());
+  std::optional<AgentHandoffVerificationReport> report =
+      model_.handoffFace().agentHandoffVerification(config.profile());
   return {.config = std::move(config),
           .report = std::move(report),
-          .runningActions = model_.runningActions(),
-          .keyHeld = !model_.createdMasterKey().empty(),
-          .saved = model_.createdMasterKeyProfileVerified(),
+          .runningActions = model_.modelFace().runningActions(),
+          .keyHeld = model_.keysFace().createdMasterKeyHeld(),
+          .saved = model_.keysFace().createdMasterKeyProfileVerified(),
           .setupCopied = setupCopied_};
 }
 
@@ -177,8 +182,8 @@ void CreatedKeyHandoffCard::render() {
     showVerification(state, current.report);
   }
   if (changed(&CreatedKeyHandoffCardState::setupText)) setupText_->setText(qtext(state.setupText));
-  if (profileField_->text() != qtext(model_.createdMasterKeyProfile())) {
-    profileField_->setText(qtext(model_.createdMasterKeyProfile()));
+  if (profileField_->text() != qtext(model_.keysFace().createdMasterKeyProfile())) {
+    profileField_->setText(qtext(model_.keysFace().createdMasterKeyProfile()));
   }
 
   saveButton_ = placeButton(saveButton_, state.save, LabelButtonStyle::bordered, QStringLiteral("orv-handoff-save"));
@@ -201,13 +206,13 @@ LabelButton* CreatedKeyHandoffCard::placeButton(LabelButton* old, const HandoffB
     button->setObjectName(name);
     const int index = name.endsWith(QStringLiteral("save")) ? 1 : name.endsWith(QStringLiteral("verify")) ? 2 : 3;
     if (name.endsWith(QStringLiteral("save"))) {
-      connect(button, &QPushButton::clicked, this, [this] { model_.storeCreatedMasterKeyProfile(); });
+      connect(button, &QPushButton::clicked, this, [this] { model_.keysFace().storeCreatedMasterKeyProfile(); });
     } else if (name.endsWith(QStringLiteral("verify"))) {
       connect(button, &QPushButton::clicked, this, [this] {
-        if (rendered_) model_.verifyAgentHandoff(rendered_->profile);
+        if (rendered_) model_.handoffFace().verifyAgentHandoff(rendered_->profile);
       });
     } else {
-      connect(button, &QPushButton::clicked, this, [this] { model_.copyCreatedAgentHandoffConfig(); });
+      connect(button, &QPushButton::clicked, this, [this] { model_.handoffFace().copyCreatedAgentHandoffConfig(); });
     }
     swapInto(actions_, old, button, index);
   }

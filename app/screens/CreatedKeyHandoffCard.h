@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/agents/AgentHandoffVerificationReport.h"
+#include "app/model/ModelFaces.h"
 #include "app/screens/CreatedKeyHandoffCardState.h"
 #include "app/shell/LabelButton.h"
 #include "app/shell/ORVCard.h"
@@ -15,8 +16,8 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
 class AdaptiveGrid;
+class Clock;
 class LabelButton;
 
 // The handoff of the key just created, in three steps: save the one-time key as a setup profile,
@@ -26,7 +27,10 @@ class LabelButton;
 class CreatedKeyHandoffCard : public ORVCard {
   Q_OBJECT
  public:
-  explicit CreatedKeyHandoffCard(AppModel& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
+
+  // `clock` times the copy confirmation and must outlive the card.
+  CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget* parent = nullptr);
 
   const CreatedKeyHandoffCardState& state() const { return *rendered_; }
   bool setupCopied() const { return setupCopied_; }
@@ -42,7 +46,7 @@ class CreatedKeyHandoffCard : public ORVCard {
                            const QString& name);
   void setSetupCopied(bool copied);
 
-  AppModel& model_;
+  Faces model_;
   bool setupCopied_ = false;
   std::optional<CreatedKeyHandoffCardState> rendered_;
   std::optional<AgentHandoffVerificationReport> shownReport_;

@@ -1,6 +1,6 @@
 #include "app/screens/DetailScreens.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/screens/AgentKeysScreen.h"
 #include "app/screens/ConnectorScreen.h"
 #include "app/screens/EmptyState.h"
@@ -29,7 +29,7 @@ QWidget* placeholderScreen(const char* objectName, const QString& title, QWidget
   return scaffold;
 }
 
-QWidget* AdvancedScreen(AppModel&, const std::function<void()>&, QWidget* parent) {
+QWidget* AdvancedScreen(QWidget* parent) {
   return placeholderScreen("orv-advanced-screen", qtext(ContentViewText::advancedTitle), parent);
 }
 
@@ -47,10 +47,10 @@ QWidget* unavailableConnectorScreen(QWidget* parent) {
 QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& context, QWidget* parent) {
   switch (route.screen) {
     case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, parent);
-    case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, parent);
-    case DetailScreen::advanced: return AdvancedScreen(context.model, context.confirmKillSwitch, parent);
+    case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, context.clock, parent);
+    case DetailScreen::advanced: return AdvancedScreen(parent);
     case DetailScreen::connector: {
-      const std::vector<ConnectorSummary>& connectors = context.model.connectors();
+      const std::vector<ConnectorSummary>& connectors = context.model.connectionsFace().connectors();
       const auto found = std::find_if(connectors.begin(), connectors.end(),
                                       [&](const ConnectorSummary& record) { return record.id == route.connectorID; });
       if (found != connectors.end()) return new ConnectorScreen(context.model, *found, parent);

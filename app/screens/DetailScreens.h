@@ -1,22 +1,21 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/ContentViewState.h"
-
-#include <functional>
 
 class QWidget;
 
 namespace orv {
 
-class AppModel;
+class Clock;
 class SidebarSelection;
 
-// What the detail screens are built with besides the model: the window's selection, which Home and
-// others change, and the request that opens the revoke-all confirmation (the advanced screen's).
+// What the detail screens are built with: the faces of the model they take, the window's selection,
+// which Home and others change, and the clock of their copy confirmations.
 struct DetailScreenContext {
-  AppModel& model;
+  ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace> model;
   SidebarSelection& selection;
-  std::function<void()> confirmKillSwitch;
+  Clock& clock;
 };
 
 // The one place that turns a route of the native shell into its screen; a new screen is wired here.

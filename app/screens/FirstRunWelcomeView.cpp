@@ -1,7 +1,7 @@
 #include "app/screens/FirstRunWelcomeView.h"
 
-#include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
 #include "app/shell/BrandMark.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/CenteredCard.h"
@@ -98,7 +98,7 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color
 
 }  // namespace
 
-FirstRunWelcomeView::FirstRunWelcomeView(AppModel& model, std::string primaryActionHelp,
+FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
                                          std::optional<bool> reduceMotion, QWidget* parent)
     : QWidget(parent),
       model_(model),

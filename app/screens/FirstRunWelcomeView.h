@@ -13,7 +13,7 @@ class QStackedLayout;
 
 namespace orv {
 
-class AppModel;
+class ServiceFace;
 class LabelButton;
 
 // The first-run screen: the brand, one primary button whose title, symbol and action follow the local
@@ -27,8 +27,8 @@ class FirstRunWelcomeView : public QWidget {
   Q_OBJECT
  public:
   // `reduceMotion`: the desktop's setting unless given.
-  FirstRunWelcomeView(AppModel& model, std::string primaryActionHelp, std::optional<bool> reduceMotion = std::nullopt,
-                      QWidget* parent = nullptr);
+  FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
+                      std::optional<bool> reduceMotion = std::nullopt, QWidget* parent = nullptr);
 
   bool confirmationShown() const { return confirmServiceStart_; }
   const FirstRunWelcomeViewState& state() const { return *rendered_; }
@@ -49,7 +49,7 @@ class FirstRunWelcomeView : public QWidget {
   void confirm();
   void pressDefault();
 
-  AppModel& model_;
+  ServiceFace& model_;
   const std::string primaryActionHelp_;
   const bool reduceMotion_;
   bool confirmServiceStart_ = false;

@@ -1,6 +1,6 @@
 #include "app/screens/GenericDashboardFallback.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/SettingsFace.h"
 #include "app/screens/WebViewFallbackState.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/BrowserHandoffQAReceipt.h"
@@ -21,8 +21,8 @@ namespace orv {
 
 using namespace GenericDashboardFallbackText;
 
-GenericDashboardFallback::GenericDashboardFallback(AppModel& model, URLOpener& opener, std::function<void()> onRetry,
-                                                   QWidget* parent)
+GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpener& opener,
+                                                   std::function<void()> onRetry, QWidget* parent)
     : ORVWindowBackground(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)) {
   setObjectName(QStringLiteral("orv-dashboard-fallback"));
   setPalette(brandPalette());

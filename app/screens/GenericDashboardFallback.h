@@ -6,7 +6,7 @@
 
 namespace orv {
 
-class AppModel;
+class SettingsFace;
 class URLOpener;
 
 // The load-failure card that stands in for a dashboard that did not load while nothing else needs the
@@ -15,11 +15,11 @@ class URLOpener;
 class GenericDashboardFallback : public ORVWindowBackground {
   Q_OBJECT
  public:
-  GenericDashboardFallback(AppModel& model, URLOpener& opener, std::function<void()> onRetry,
+  GenericDashboardFallback(SettingsFace& model, URLOpener& opener, std::function<void()> onRetry,
                            QWidget* parent = nullptr);
 
  private:
-  AppModel& model_;
+  SettingsFace& model_;
   URLOpener& opener_;
   std::function<void()> onRetry_;
 };

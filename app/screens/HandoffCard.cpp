@@ -13,7 +13,7 @@
 
 namespace orv {
 
-HandoffCard::HandoffCard(AppModel&, MasterKeySummary key, SidebarSelection&, QWidget* parent)
+HandoffCard::HandoffCard(HandoffFace&, MasterKeySummary key, SidebarSelection&, QWidget* parent)
     : QWidget(parent), key_(std::move(key)) {
   setObjectName(QStringLiteral("orv-handoff-card"));
   auto* content = new QWidget;

@@ -6,7 +6,7 @@
 
 namespace orv {
 
-class AppModel;
+class HandoffFace;
 class SidebarSelection;
 
 // The Home screen's card for handing the first active agent key to an agent. For now it names the key
@@ -14,7 +14,7 @@ class SidebarSelection;
 class HandoffCard : public QWidget {
   Q_OBJECT
  public:
-  HandoffCard(AppModel& model, MasterKeySummary key, SidebarSelection& selection, QWidget* parent = nullptr);
+  HandoffCard(HandoffFace& model, MasterKeySummary key, SidebarSelection& selection, QWidget* parent = nullptr);
 
   const MasterKeySummary& key() const { return key_; }
 

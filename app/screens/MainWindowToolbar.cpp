@@ -1,7 +1,10 @@
 #include "app/screens/MainWindowToolbar.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ApprovalsFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/BrowserHandoffQAReceipt.h"
 #include "app/shell/LabelButton.h"
@@ -40,9 +43,8 @@ QAction* addEntry(QMenu& menu, const char* name, std::string_view title, std::st
 
 }  // namespace
 
-MainWindowToolbar::MainWindowToolbar(AppModel& model, URLOpener& opener, std::function<void()> confirmKillSwitch,
-                                     QWidget* parent)
-    : QWidget(parent), model_(model), opener_(opener), confirmKillSwitch_(std::move(confirmKillSwitch)) {
+MainWindowToolbar::MainWindowToolbar(Faces model, URLOpener& opener, QWidget* parent)
+    : QWidget(parent), model_(model), opener_(opener) {
   using namespace MainWindowToolbarText;
   setObjectName(QStringLiteral("orv-main-toolbar"));
   auto* row = new QHBoxLayout(this);
@@ -53,7 +55,7 @@ MainWindowToolbar::MainWindowToolbar(AppModel& model, URLOpener& opener, std::fu
       new LabelButton(qtext(refreshTitle), {.systemImage = qtext(refreshSymbol), .size = ControlSize::small}, this);
   refresh_->setObjectName(QStringLiteral("orv-toolbar-refresh"));
   refresh_->setToolTip(qtext(refreshHelp));
-  connect(refresh_, &QPushButton::clicked, this, [this] { model_.refresh(); });
+  connect(refresh_, &QPushButton::clicked, this, [this] { model_.modelFace().refresh(); });
   row->addWidget(refresh_);
 
   more_ = new LabelButton(qtext(moreTitle), {.systemImage = qtext(moreSymbol), .size = ControlSize::small}, this);
@@ -66,25 +68,24 @@ MainWindowToolbar::MainWindowToolbar(AppModel& model, URLOpener& opener, std::fu
   QAction* open = addEntry(*menu_, "orv-toolbar-open-dashboard", openDashboardTitle, openDashboardSymbol,
                            openDashboardHelp, BrandPalette::textPrimary);
   connect(open, &QAction::triggered, this,
-          [this] { BrowserHandoffQAReceipt::openDashboard(model_.brokerURL(), opener_); });
+          [this] { BrowserHandoffQAReceipt::openDashboard(model_.settingsFace().brokerURL(), opener_); });
   lock_ = addEntry(*menu_, "orv-toolbar-lock", lockTitle, lockSymbol, lockHelp, BrandPalette::textPrimary);
-  connect(lock_, &QAction::triggered, this, [this] { model_.lockOperatorSession(); });
+  connect(lock_, &QAction::triggered, this, [this] { model_.vaultFace().lockOperatorSession(); });
   menu_->addSeparator();
   QAction* revoke =
       addEntry(*menu_, "orv-toolbar-revoke-all", revokeAllTitle, revokeAllSymbol, revokeAllHelp, BrandPalette::danger);
-  connect(revoke, &QAction::triggered, this, [this] {
-    if (confirmKillSwitch_) confirmKillSwitch_();
-  });
+  connect(revoke, &QAction::triggered, this, [this] { model_.approvalsFace().requestKillSwitchConfirmation(); });
   connect(more_, &QPushButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
   row->addWidget(more_);
 
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 void MainWindowToolbar::render() {
   const MainWindowToolbarState state =
-      MainWindowToolbarState::make(model_.isRefreshing(), model_.operatorStatus().enabled, model_.operatorUnlocked());
+      MainWindowToolbarState::make(model_.serviceFace().isRefreshing(), model_.vaultFace().operatorStatus().enabled,
+                                   model_.vaultFace().operatorUnlocked());
   if (rendered_ && *rendered_ == state) return;
   refresh_->setEnabled(state.refreshEnabled);
   refresh_->setInFlight(state.refreshSpinning);

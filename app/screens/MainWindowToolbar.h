@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/MainWindowToolbarState.h"
 
 #include <QWidget>
@@ -12,19 +13,19 @@ class QMenu;
 
 namespace orv {
 
-class AppModel;
 class LabelButton;
 class URLOpener;
 
 // The native shell's toolbar: Refresh, and a "More" menu that opens the dashboard in the browser, locks
 // the operator session and asks to revoke every agent key. It keeps no state: Refresh follows the
-// model's refresh, the Lock entry the operator session; the revoke entry only calls
-// `confirmKillSwitch`, which opens the confirmation. The opener must outlive the toolbar.
+// model's refresh, the Lock entry the operator session; the revoke entry only asks the model for the
+// revoke-all confirmation, which the main window shows. The opener must outlive the toolbar.
 class MainWindowToolbar : public QWidget {
   Q_OBJECT
  public:
-  MainWindowToolbar(AppModel& model, URLOpener& opener, std::function<void()> confirmKillSwitch,
-                    QWidget* parent = nullptr);
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ApprovalsFace, SettingsFace>;
+
+  MainWindowToolbar(Faces model, URLOpener& opener, QWidget* parent = nullptr);
 
   const MainWindowToolbarState& state() const { return *rendered_; }
   QMenu* moreMenu() const { return menu_; }
@@ -32,9 +33,8 @@ class MainWindowToolbar : public QWidget {
  private:
   void render();
 
-  AppModel& model_;
+  Faces model_;
   URLOpener& opener_;
-  std::function<void()> confirmKillSwitch_;
   std::optional<MainWindowToolbarState> rendered_;
 
   LabelButton* refresh_;

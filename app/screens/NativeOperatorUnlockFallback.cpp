@@ -1,7 +1,7 @@
 #include "app/screens/NativeOperatorUnlockFallback.h"
 
-#include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/NativeVaultSecurityFallbackState.h"
 #include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/screens/ResetLocalVaultConfirmation.h"
@@ -58,7 +58,7 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
 
 }  // namespace
 
-NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(AppModel& model, std::function<void()> onRetry,
+NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& model, std::function<void()> onRetry,
                                                            bool showsRetryButton, QWidget* parent)
     : ORVWindowBackground(parent), model_(model), onRetry_(std::move(onRetry)), showsRetryButton_(showsRetryButton) {
   setObjectName(QStringLiteral("orv-operator-screen"));
@@ -154,7 +154,7 @@ void NativeOperatorUnlockFallback::render() {
       .operatorPassphraseRequired = model_.operatorPassphraseRequired(),
       .unlockMethod = model_.operatorStatus().unlockMethod,
       // Asked afresh each time: the computer's authentication can change while the screen shows.
-      .available = VaultUnlockAuth::availableMethod(model_.userPresence()),
+      .available = model_.availableUnlockMethod(),
       .statusMessage = model_.statusMessage(),
       .operatorUnlockInProgress = model_.operatorUnlockInProgress(),
       .showsRetryButton = showsRetryButton_,
@@ -252,14 +252,14 @@ void NativeOperatorUnlockFallback::finish(bool NativeOperatorUnlockFallback::*fl
 }
 
 QCoro::Task<void> NativeOperatorUnlockFallback::awaitPassphraseUnlock(QPointer<NativeOperatorUnlockFallback> screen,
-                                                                      AppModel& model, std::string passphrase) {
+                                                                      VaultSessionFace& model, std::string passphrase) {
   std::optional<std::string> failure =
       co_await vaultPasswordFailure(model.unlockVaultPassphrase(std::move(passphrase)));
   if (screen) screen->finish(&NativeOperatorUnlockFallback::isUnlockingWithPassphrase_, std::move(failure));
 }
 
 QCoro::Task<void> NativeOperatorUnlockFallback::awaitReset(QPointer<NativeOperatorUnlockFallback> screen,
-                                                           AppModel& model) {
+                                                           VaultSessionFace& model) {
   std::optional<std::string> failure = co_await vaultPasswordFailure(model.resetLocalVaultForForgottenPassword());
   if (screen) screen->finish(&NativeOperatorUnlockFallback::isResettingLocalVault_, std::move(failure));
 }

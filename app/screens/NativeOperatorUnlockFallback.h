@@ -16,7 +16,7 @@ class QMessageBox;
 
 namespace orv {
 
-class AppModel;
+class VaultSessionFace;
 class LabelButton;
 
 // The operator unlock screen the main window shows while the broker requires an operator session and
@@ -31,7 +31,7 @@ class NativeOperatorUnlockFallback : public ORVWindowBackground {
  public:
   // `onRetry` runs after a successful password unlock or reset, and from the retry button, which shows
   // only with `showsRetryButton`.
-  NativeOperatorUnlockFallback(AppModel& model, std::function<void()> onRetry, bool showsRetryButton,
+  NativeOperatorUnlockFallback(VaultSessionFace& model, std::function<void()> onRetry, bool showsRetryButton,
                                QWidget* parent = nullptr);
 
  private:
@@ -44,11 +44,11 @@ class NativeOperatorUnlockFallback : public ORVWindowBackground {
   // field keeps its text; a success empties it and runs `onRetry`, which may remove the screen.
   void finish(bool NativeOperatorUnlockFallback::*flag, std::optional<std::string> failure);
 
-  static QCoro::Task<void> awaitPassphraseUnlock(QPointer<NativeOperatorUnlockFallback> screen, AppModel& model,
+  static QCoro::Task<void> awaitPassphraseUnlock(QPointer<NativeOperatorUnlockFallback> screen, VaultSessionFace& model,
                                                  std::string passphrase);
-  static QCoro::Task<void> awaitReset(QPointer<NativeOperatorUnlockFallback> screen, AppModel& model);
+  static QCoro::Task<void> awaitReset(QPointer<NativeOperatorUnlockFallback> screen, VaultSessionFace& model);
 
-  AppModel& model_;
+  VaultSessionFace& model_;
   std::function<void()> onRetry_;
   const bool showsRetryButton_;
 

@@ -1,8 +1,10 @@
 #include "app/screens/NativeShell.h"
 
-#include "app/model/AppModel.h"
 #include "app/model/Cancellation.h"
+#include "app/model/Clock.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
 #include "app/screens/DetailScreens.h"
 #include "app/screens/MainWindowToolbar.h"
 #include "app/screens/ORVSidebar.h"
@@ -34,13 +36,13 @@ constexpr int kHeaderHeight = 52;
 
 }  // namespace
 
-NativeShell::NativeShell(AppModel& model, SidebarSelection& selection, URLOpener& opener,
-                         std::function<void()> confirmKillSwitch, bool reduceMotion, QWidget* parent)
+NativeShell::NativeShell(Faces model, SidebarSelection& selection, URLOpener& opener, Clock& clock, bool reduceMotion,
+                         QWidget* parent)
     : QWidget(parent),
       model_(model),
       selection_(selection),
       opener_(opener),
-      confirmKillSwitch_(std::move(confirmKillSwitch)),
+      clock_(clock),
       reduceMotion_(reduceMotion) {
   setObjectName(QStringLiteral("orv-native-shell"));
   auto* layout = new QHBoxLayout(this);
@@ -72,7 +74,7 @@ NativeShell::NativeShell(AppModel& model, SidebarSelection& selection, URLOpener
   title_->setObjectName(QStringLiteral("orv-detail-title"));
   headerRow->addWidget(title_);
   headerRow->addStretch();
-  toolbar_ = new MainWindowToolbar(model_, opener_, confirmKillSwitch_, header);
+  toolbar_ = new MainWindowToolbar(model_, opener_, header);
   headerRow->addWidget(toolbar_);
   columnLayout->addWidget(header);
   detailLayout_ = new QVBoxLayout();
@@ -84,7 +86,7 @@ NativeShell::NativeShell(AppModel& model, SidebarSelection& selection, URLOpener
   splitter_->setSizes({kSidebarIdealWidth, 10000});
 
   connect(&selection_, &SidebarSelection::changed, this, [this] { renderDetail(); });
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
@@ -104,7 +106,7 @@ void NativeShell::render() {
 }
 
 void NativeShell::renderDetail() {
-  DetailRoute route = DetailRoute::make(selection_.value(), model_.connectors());
+  DetailRoute route = DetailRoute::make(selection_.value(), model_.connectionsFace().connectors());
   const bool sameScreen =
       route_ && route_->screen == route.screen && route_->connectorID == route.connectorID && detail_ != nullptr;
   if (!route_ || route_->title != route.title) title_->setText(QString::fromStdString(route.title));
@@ -116,20 +118,20 @@ void NativeShell::renderDetail() {
     detail_->hide();
     detail_->deleteLater();
   }
-  detail_ = makeDetailScreen(*route_, {model_, selection_, confirmKillSwitch_}, column_);
+  detail_ = makeDetailScreen(*route_, {model_, selection_, clock_}, column_);
   detailLayout_->addWidget(detail_);
   detail_->show();
   if (banner_) banner_->raise();
 }
 
 void NativeShell::renderBanner() {
-  const std::optional<StatusBanner>& current = model_.statusBanner();
+  const std::optional<StatusBanner>& current = model_.modelFace().statusBanner();
   if (banner_ && current && banner_->banner() == *current) return;
   removeBanner();
   // A banner comes on screen, and its time starts, only while the shell is on screen.
   if (!current || !isVisible()) return;
   banner_ = new StatusBannerView(
-      *current, [this] { model_.statusBanner = std::nullopt; }, column_);
+      *current, [this, seq = current->seq] { model_.modelFace().dismissBanner(seq); }, column_);
   banner_->setObjectName(QStringLiteral("orv-status-banner"));
   placeBanner();
   banner_->show();
@@ -143,7 +145,7 @@ void NativeShell::renderBanner() {
     slide->start(QAbstractAnimation::DeleteWhenStopped);
   }
   bannerTimer_ = std::make_shared<Cancellation>();
-  removeBannerLater(this, model_, *current, bannerTimer_);
+  removeBannerLater(this, clock_, *current, bannerTimer_);
 }
 
 void NativeShell::removeBanner() {
@@ -157,14 +159,14 @@ void NativeShell::removeBanner() {
   banner_ = nullptr;
 }
 
-QCoro::Task<void> NativeShell::removeBannerLater(QPointer<NativeShell> shell, AppModel& model, StatusBanner banner,
+QCoro::Task<void> NativeShell::removeBannerLater(QPointer<NativeShell> shell, Clock& clock, StatusBanner banner,
                                                  std::shared_ptr<Cancellation> cancellation) {
   try {
     // A newer banner, the dismissal or the shell leaving the window cancels the wait; the wait ends
     // then, and the banner it was started for is no longer this task's to remove.
-    co_await model.clock().sleep(statusBannerLifetime(banner.kind), *cancellation);
+    co_await clock.sleep(statusBannerLifetime(banner.kind), *cancellation);
     if (cancellation->isCancelled() || !shell) co_return;
-    if (statusBannerTimerMayRemove(model.statusBanner(), banner.seq)) model.statusBanner = std::nullopt;
+    shell->model_.modelFace().dismissBanner(banner.seq);
   } catch (const std::exception&) {
     // A sleep that fails only leaves the banner up until it is dismissed or replaced.
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/ContentViewState.h"
 
 #include <QPointer>
@@ -20,8 +21,8 @@ class Task;
 
 namespace orv {
 
-class AppModel;
 class Cancellation;
+class Clock;
 class MainWindowToolbar;
 class ORVSidebar;
 class SidebarSelection;
@@ -34,8 +35,8 @@ class URLOpener;
 // the sidebar set it.
 //
 // A banner shows from the moment the model publishes it, or from the moment the shell comes on screen
-// when it was published before, and removes itself on the model's clock 4 seconds later (7 for an
-// error) unless a newer banner has replaced it; its dismiss button removes it at once.
+// when it was published before, and removes itself on `clock` 4 seconds later (7 for an error) unless
+// a newer banner has replaced it; its dismiss button removes it at once.
 class NativeShell : public QWidget {
   Q_OBJECT
  public:
@@ -44,8 +45,13 @@ class NativeShell : public QWidget {
   static constexpr int kSidebarMaximumWidth = 300;
   static constexpr int kBannerMaximumWidth = 580;
 
-  NativeShell(AppModel& model, SidebarSelection& selection, URLOpener& opener, std::function<void()> confirmKillSwitch,
-              bool reduceMotion, QWidget* parent = nullptr);
+  // Every face a screen of the detail column may take.
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace,
+                           SettingsFace>;
+
+  // `clock` times the banners and the screens' copy confirmations; it and `opener` must outlive the shell.
+  NativeShell(Faces model, SidebarSelection& selection, URLOpener& opener, Clock& clock, bool reduceMotion,
+              QWidget* parent = nullptr);
   ~NativeShell() override;
 
   const DetailRoute& route() const { return *route_; }
@@ -66,13 +72,13 @@ class NativeShell : public QWidget {
   void renderBanner();
   void placeBanner();
   void removeBanner();
-  static QCoro::Task<void> removeBannerLater(QPointer<NativeShell> shell, AppModel& model, StatusBanner banner,
+  static QCoro::Task<void> removeBannerLater(QPointer<NativeShell> shell, Clock& clock, StatusBanner banner,
                                              std::shared_ptr<Cancellation> cancellation);
 
-  AppModel& model_;
+  Faces model_;
   SidebarSelection& selection_;
   URLOpener& opener_;
-  std::function<void()> confirmKillSwitch_;
+  Clock& clock_;
   bool reduceMotion_;
   std::optional<DetailRoute> route_;
 

@@ -1,6 +1,6 @@
 #include "app/screens/NativeVaultSecurityFallback.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/ORVVaultPasswordCopy.h"
 #include "app/screens/ResetLocalVaultConfirmation.h"
 #include "app/screens/VaultPasswordAttempt.h"
@@ -27,7 +27,8 @@ namespace orv {
 using State = NativeVaultSecurityFallbackState;
 using namespace NativeVaultSecurityText;
 
-NativeVaultSecurityFallback::NativeVaultSecurityFallback(AppModel& model, Mode mode, std::function<void()> onComplete,
+NativeVaultSecurityFallback::NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode,
+                                                         std::function<void()> onComplete,
                                                          std::function<void()> onRetry, QWidget* parent)
     : ORVWindowBackground(parent),
       model_(model),
@@ -191,7 +192,7 @@ void NativeVaultSecurityFallback::finish(bool NativeVaultSecurityFallback::*flag
 }
 
 QCoro::Task<void> NativeVaultSecurityFallback::awaitSubmit(QPointer<NativeVaultSecurityFallback> screen,
-                                                           AppModel& model, Mode mode, std::string passphrase,
+                                                           VaultSessionFace& model, Mode mode, std::string passphrase,
                                                            std::string confirm) {
   std::optional<std::string> failure;
   if (mode == Mode::setup) {
@@ -203,7 +204,7 @@ QCoro::Task<void> NativeVaultSecurityFallback::awaitSubmit(QPointer<NativeVaultS
 }
 
 QCoro::Task<void> NativeVaultSecurityFallback::awaitReset(QPointer<NativeVaultSecurityFallback> screen,
-                                                          AppModel& model) {
+                                                          VaultSessionFace& model) {
   std::optional<std::string> failure = co_await vaultPasswordFailure(model.resetLocalVaultForForgottenPassword());
   if (screen) screen->finish(&NativeVaultSecurityFallback::isResettingLocalVault_, std::move(failure));
 }

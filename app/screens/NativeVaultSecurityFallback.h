@@ -17,7 +17,7 @@ class QMessageBox;
 
 namespace orv {
 
-class AppModel;
+class VaultSessionFace;
 class LabelButton;
 class SymbolImage;
 
@@ -35,7 +35,7 @@ class NativeVaultSecurityFallback : public ORVWindowBackground {
 
   // `onComplete` runs once after each successful setup, unlock or reset. `onRetry` is taken so that
   // callers hand both screens the same actions; no control of this screen calls it.
-  NativeVaultSecurityFallback(AppModel& model, Mode mode, std::function<void()> onComplete,
+  NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode, std::function<void()> onComplete,
                               std::function<void()> onRetry, QWidget* parent = nullptr);
 
   Mode mode() const { return mode_; }
@@ -52,11 +52,11 @@ class NativeVaultSecurityFallback : public ORVWindowBackground {
   void finish(bool NativeVaultSecurityFallback::*flag, std::optional<std::string> failure);
   void replacePrimaryButton(const QString& title);
 
-  static QCoro::Task<void> awaitSubmit(QPointer<NativeVaultSecurityFallback> screen, AppModel& model, Mode mode,
+  static QCoro::Task<void> awaitSubmit(QPointer<NativeVaultSecurityFallback> screen, VaultSessionFace& model, Mode mode,
                                        std::string passphrase, std::string confirm);
-  static QCoro::Task<void> awaitReset(QPointer<NativeVaultSecurityFallback> screen, AppModel& model);
+  static QCoro::Task<void> awaitReset(QPointer<NativeVaultSecurityFallback> screen, VaultSessionFace& model);
 
-  AppModel& model_;
+  VaultSessionFace& model_;
   Mode mode_;
   std::function<void()> onComplete_;
   std::function<void()> onRetry_;

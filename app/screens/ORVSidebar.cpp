@@ -1,7 +1,11 @@
 #include "app/screens/ORVSidebar.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/ConnectorListRow.h"
 #include "app/screens/SidebarNavButton.h"
 #include "app/screens/SidebarStatusFooter.h"
@@ -100,7 +104,7 @@ QLabel* appsLine(const char* name, TextStyle style, QWidget* parent) {
 
 }  // namespace
 
-ORVSidebar::ORVSidebar(AppModel& model, SidebarSelection& selection, BrandAssetLocations locations, QWidget* parent)
+ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocations locations, QWidget* parent)
     : QWidget(parent), model_(model), selection_(&selection), locations_(std::move(locations)) {
   setObjectName(QStringLiteral("orv-sidebar"));
   setPalette(brandPalette());
@@ -124,7 +128,7 @@ ORVSidebar::ORVSidebar(AppModel& model, SidebarSelection& selection, BrandAssetL
   searchRow->addWidget(search_);
   stack->addLayout(searchRow);
   connect(search_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.providerSearch = text.toStdString(); });
+          [this](const QString& text) { model_.connectionsFace().providerSearch = text.toStdString(); });
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("orv-sidebar-scroll"));
@@ -196,7 +200,7 @@ ORVSidebar::ORVSidebar(AppModel& model, SidebarSelection& selection, BrandAssetL
   footer_ = new SidebarStatusFooter(model_, this);
   stack->addWidget(footer_);
 
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   connect(&selection, &SidebarSelection::changed, this, &ORVSidebar::render);
   render();
 }
@@ -212,17 +216,17 @@ void ORVSidebar::applyMotion(HoverHighlight* hover) const {
   if (hover && reduceMotion_) hover->setReduceMotion(*reduceMotion_);
 }
 
-ORVSidebarState ORVSidebar::stateOf(const AppModel& model, const std::optional<SidebarItem>& selection) {
+ORVSidebarState ORVSidebar::stateOf(ReadFaces model, const std::optional<SidebarItem>& selection) {
   return ORVSidebarState::make({
-      .connectors = model.connectors(),
-      .filteredConnectors = model.filteredConnectors(),
-      .connections = model.connections(),
-      .providerSearch = model.providerSearch(),
-      .brokerHealthReady = model.brokerHealthReady(),
-      .brokerIdentityVerified = model.brokerIdentityVerified(),
-      .operatorLocked = model.operatorLocked(),
-      .isRefreshing = model.isRefreshing(),
-      .activeMasterKeysCount = model.activeMasterKeysCount(),
+      .connectors = model.connectionsFace().connectors(),
+      .filteredConnectors = model.connectionsFace().filteredConnectors(),
+      .connections = model.connectionsFace().connections(),
+      .providerSearch = model.connectionsFace().providerSearch(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorLocked = model.vaultFace().operatorLocked(),
+      .isRefreshing = model.serviceFace().isRefreshing(),
+      .activeMasterKeysCount = model.keysFace().activeMasterKeysCount(),
       .selection = selection,
   });
 }

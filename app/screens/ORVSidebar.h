@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/ORVSidebarState.h"
 #include "app/screens/SidebarItem.h"
 #include "app/shell/BrandAsset.h"
@@ -16,7 +17,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
 class HoverHighlight;
 class SidebarNavButton;
 class SidebarStatusFooter;
@@ -27,14 +27,17 @@ class SidebarStatusFooter;
 class ORVSidebar : public QWidget {
   Q_OBJECT
  public:
-  ORVSidebar(AppModel& model, SidebarSelection& selection,
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace>;
+
+  ORVSidebar(Faces model, SidebarSelection& selection,
              BrandAssetLocations locations = BrandAssetLocations::application(), QWidget* parent = nullptr);
 
   // Hover feedback follows the desktop's reduced-motion setting unless set here.
   void setReduceMotion(bool reduceMotion);
 
   // The sidebar's state from the model's values and the selection.
-  static ORVSidebarState stateOf(const AppModel& model, const std::optional<SidebarItem>& selection);
+  using ReadFaces = ModelFaces<const ServiceFace, const VaultSessionFace, const ConnectionsFace, const AgentKeysFace>;
+  static ORVSidebarState stateOf(ReadFaces model, const std::optional<SidebarItem>& selection);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,7 +47,7 @@ class ORVSidebar : public QWidget {
   void rebuildApps(const std::vector<SidebarAppState>& apps);
   void applyMotion(HoverHighlight* hover) const;
 
-  AppModel& model_;
+  Faces model_;
   QPointer<SidebarSelection> selection_;
   BrandAssetLocations locations_;
   std::optional<bool> reduceMotion_;

@@ -1,7 +1,12 @@
 #include "app/screens/OverviewScreen.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ApprovalsFace.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/AuditRowView.h"
 #include "app/screens/ConnectorVisuals.h"
 #include "app/screens/EmptyState.h"
@@ -443,7 +448,7 @@ QWidget* staticStarterHint() {
 
 }  // namespace
 
-OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWidget* parent)
+OverviewScreen::OverviewScreen(Faces model, SidebarSelection& selection, QWidget* parent)
     : QWidget(parent), model_(model), selection_(selection), opener_(makeDesktopURLOpener()) {
   setObjectName(QStringLiteral("orv-overview-screen"));
   setPalette(brandPalette());
@@ -545,9 +550,10 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
     content->addWidget(recoveryCard_);
     connect(logs, &QPushButton::clicked, this, [this] {
       // Whether the desktop could open it is not reported back.
-      opener_->open(QUrl::fromLocalFile(QString::fromStdString(model_.runtimeIdentity().logDirectoryURL.string())));
+      opener_->open(
+          QUrl::fromLocalFile(QString::fromStdString(model_.serviceFace().runtimeIdentity().logDirectoryURL.string())));
     });
-    connect(debug, &QPushButton::clicked, this, [this] { model_.copyServiceDebugInfo(); });
+    connect(debug, &QPushButton::clicked, this, [this] { model_.serviceFace().copyServiceDebugInfo(); });
   }
 
   // 4. The approval card.
@@ -570,8 +576,8 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
     approvalMessage_->hide();
     approval.column->addWidget(approvalMessage_);
     content->addWidget(approvalCard_);
-    connect(approvalUnlock_, &QPushButton::clicked, this, [this] { model_.unlockOperatorSession(); });
-    connect(approvalRepair_, &QPushButton::clicked, this, [this] { model_.repairOperatorKeychainTrust(); });
+    connect(approvalUnlock_, &QPushButton::clicked, this, [this] { model_.vaultFace().unlockOperatorSession(); });
+    connect(approvalRepair_, &QPushButton::clicked, this, [this] { model_.vaultFace().repairOperatorKeychainTrust(); });
   }
 
   // 5-8. The setup strip and the stats.
@@ -613,7 +619,7 @@ OverviewScreen::OverviewScreen(AppModel& model, SidebarSelection& selection, QWi
   activitySlot_ = new Slot("orv-overview-activity-slot");
   content->addWidget(activitySlot_);
 
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
@@ -651,7 +657,7 @@ void OverviewScreen::render() {
       row->addLayout(texts, 1);
       row->addSpacing(8);
       LabelButton* action = button(alert.actionTitle, alert.actionIcon, {.tint = tint}, "orv-overview-alert-action");
-      connect(action, &QPushButton::clicked, this, [this] { model_.refreshLocalServiceStatus(); });
+      connect(action, &QPushButton::clicked, this, [this] { model_.serviceFace().refreshLocalServiceStatus(); });
       row->addWidget(action);
       card = new ORVCard({.padding = 14, .tint = tint}, inner);
       card->setObjectName(QStringLiteral("orv-overview-alert"));
@@ -673,7 +679,7 @@ void OverviewScreen::render() {
   // The handoff card follows the first active key, which the action card's kind alone does not show.
   if (changed(&OverviewScreenState::actionCard) || state.actionCard == OverviewActionCard::handoff) {
     const auto* handoff = dynamic_cast<const HandoffCard*>(actionSlot_->content());
-    const std::vector<MasterKeySummary> keys = model_.activeMasterKeys();
+    const std::vector<MasterKeySummary> keys = model_.keysFace().activeMasterKeys();
     const bool sameKey = handoff && !keys.empty() && handoff->key() == keys.front();
     if (changed(&OverviewScreenState::actionCard) || !sameKey) actionSlot_->replace(makeActionCard(state.actionCard));
   }
@@ -769,26 +775,26 @@ void OverviewScreen::replacePrimaryButton(const OverviewHeroState& hero) {
 
 void OverviewScreen::runPrimaryAction() {
   switch (OverviewScreenState::primaryAction(OverviewInputs::of(model_))) {
-    case OverviewPrimaryAction::checkAgain: model_.refreshLocalServiceStatus(); return;
+    case OverviewPrimaryAction::checkAgain: model_.serviceFace().refreshLocalServiceStatus(); return;
     case OverviewPrimaryAction::none: return;
     // Exactly the model's confirmed repair: reconcile, then refresh what may stay or start afresh.
-    case OverviewPrimaryAction::repair: model_.confirmLocalServiceStartOrRepair(); return;
-    case OverviewPrimaryAction::refresh: model_.refresh(); return;
+    case OverviewPrimaryAction::repair: model_.serviceFace().confirmLocalServiceStartOrRepair(); return;
+    case OverviewPrimaryAction::refresh: model_.modelFace().refresh(); return;
     case OverviewPrimaryAction::confirmStart: openConfirmation(); return;
-    case OverviewPrimaryAction::unlock: model_.unlockOperatorSession(); return;
+    case OverviewPrimaryAction::unlock: model_.vaultFace().unlockOperatorSession(); return;
     case OverviewPrimaryAction::connectApp: {
-      const std::optional<ConnectorSummary> recommended = model_.recommendedUnconnectedConnector();
+      const std::optional<ConnectorSummary> recommended = model_.connectionsFace().recommendedUnconnectedConnector();
       if (!recommended) return;
-      model_.selectedConnectorID = recommended->id;
+      model_.connectionsFace().selectConnector(recommended->id);
       // Last: the window may replace this screen at once.
       selection_.set(SidebarItem::connector(recommended->id));
       return;
     }
     case OverviewPrimaryAction::makeAgentKey: selection_.set(SidebarItem::agentKeys()); return;
     case OverviewPrimaryAction::copyAgentSetup:
-      model_.copyAgentHandoffConfig(model_.activeMasterKeys().front());
+      model_.handoffFace().copyAgentHandoffConfig(model_.keysFace().activeMasterKeys().front());
       return;
-    case OverviewPrimaryAction::verifySetup: model_.verifyActiveAgentHandoff(); return;
+    case OverviewPrimaryAction::verifySetup: model_.handoffFace().verifyActiveAgentHandoff(); return;
   }
 }
 
@@ -800,38 +806,39 @@ void OverviewScreen::openConfirmation() {
   box->setWindowModality(Qt::WindowModal);
   box->setPalette(brandPalette());
   box->setTextFormat(Qt::PlainText);
-  const QString title = qtext(model_.localServiceConfirmationTitle());
+  const QString title = qtext(model_.serviceFace().localServiceConfirmationTitle());
   // The title is the text too: a window-modal sheet shows no window title on every platform.
   box->setWindowTitle(title);
   box->setText(title);
-  box->setInformativeText(qtext(model_.localServiceConfirmationMessage()));
-  QPushButton* confirm = box->addButton(qtext(model_.localServiceConfirmationActionTitle()), QMessageBox::AcceptRole);
+  box->setInformativeText(qtext(model_.serviceFace().localServiceConfirmationMessage()));
+  QPushButton* confirm =
+      box->addButton(qtext(model_.serviceFace().localServiceConfirmationActionTitle()), QMessageBox::AcceptRole);
   confirm->setObjectName(QStringLiteral("orv-overview-confirm"));
   QPushButton* cancelButton = box->addButton(qtext(cancel), QMessageBox::RejectRole);
   cancelButton->setObjectName(QStringLiteral("orv-overview-cancel"));
   box->setDefaultButton(confirm);
   box->setEscapeButton(cancelButton);
-  connect(confirm, &QPushButton::clicked, this, [this] { model_.confirmLocalServiceStartOrRepair(); });
+  connect(confirm, &QPushButton::clicked, this, [this] { model_.serviceFace().confirmLocalServiceStartOrRepair(); });
   confirmation_ = box;
   box->open();
 }
 
 void OverviewScreen::navigateStrip(const std::string& stepId) {
-  const SetupStripNavigation navigation =
-      SetupStripNavigation::of(stepId, model_.recommendedUnconnectedConnector(), model_.agentHandoffBaseReady());
+  const SetupStripNavigation navigation = SetupStripNavigation::of(
+      stepId, model_.connectionsFace().recommendedUnconnectedConnector(), model_.handoffFace().agentHandoffBaseReady());
   switch (navigation.kind) {
     case SetupStripNavigation::Kind::nothing: return;
     case SetupStripNavigation::Kind::select: selection_.set(navigation.selection); return;
-    case SetupStripNavigation::Kind::verify: model_.verifyActiveAgentHandoff(); return;
+    case SetupStripNavigation::Kind::verify: model_.handoffFace().verifyActiveAgentHandoff(); return;
   }
 }
 
 void OverviewScreen::openConnector(const std::string& connectorId) {
-  const std::vector<ConnectorSummary>& catalogue = model_.connectors();
+  const std::vector<ConnectorSummary>& catalogue = model_.connectionsFace().connectors();
   const bool known = std::any_of(catalogue.begin(), catalogue.end(),
                                  [&](const ConnectorSummary& connector) { return connector.id == connectorId; });
   if (!known) return;
-  model_.selectedConnectorID = connectorId;
+  model_.connectionsFace().selectConnector(connectorId);
   selection_.set(SidebarItem::connector(connectorId));
 }
 
@@ -866,9 +873,9 @@ QWidget* OverviewScreen::makeActionCard(OverviewActionCard kind) {
   switch (kind) {
     case OverviewActionCard::none: return nullptr;
     case OverviewActionCard::handoff: {
-      const std::vector<MasterKeySummary> keys = model_.activeMasterKeys();
+      const std::vector<MasterKeySummary> keys = model_.keysFace().activeMasterKeys();
       if (keys.empty()) return nullptr;
-      return new HandoffCard(model_, keys.front(), selection_);
+      return new HandoffCard(model_.handoffFace(), keys.front(), selection_);
     }
     case OverviewActionCard::nudge: break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/OverviewScreenState.h"
 
 #include <QMessageBox>
@@ -16,7 +17,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
 class LabelButton;
 class ORVCard;
 class ScreenScaffold;
@@ -36,7 +36,9 @@ class Slot;
 class OverviewScreen : public QWidget {
   Q_OBJECT
  public:
-  OverviewScreen(AppModel& model, SidebarSelection& selection, QWidget* parent = nullptr);
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace>;
+
+  OverviewScreen(Faces model, SidebarSelection& selection, QWidget* parent = nullptr);
   ~OverviewScreen() override;
 
   // Where "Open logs" sends the log folder; the desktop's opener unless replaced.
@@ -62,7 +64,7 @@ class OverviewScreen : public QWidget {
   QWidget* makeRecentActivity(const std::vector<AuditEvent>& events);
   QWidget* makeStrip(const std::vector<SetupStripStep>& steps);
 
-  AppModel& model_;
+  Faces model_;
   SidebarSelection& selection_;
   std::shared_ptr<URLOpener> opener_;
   std::optional<OverviewScreenState> rendered_;

@@ -1,8 +1,13 @@
 #include "app/screens/OverviewScreenState.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ApprovalsFace.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/HandoffActionKeys.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ServiceConditions.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/ConnectorVisuals.h"
 #include "app/shell/BrandPalette.h"
 
@@ -46,40 +51,40 @@ const ConnectorSummary* firstConnector(const std::vector<ConnectorSummary>& conn
 
 }  // namespace
 
-OverviewInputs OverviewInputs::of(const AppModel& model) {
-  const std::optional<SetupStepSummary> next = model.nextSetupStep();
+OverviewInputs OverviewInputs::of(Faces model) {
+  const std::optional<SetupStepSummary> next = model.serviceFace().nextSetupStep();
   return {
-      .serviceStatus = model.localServiceStatus(),
-      .reconcileInProgress = model.localServiceReconcileInProgress(),
-      .serviceActionInProgress = model.localServiceActionInProgress(),
-      .isRefreshing = model.isRefreshing(),
-      .startPhase = model.localServiceStartPhase(),
-      .startElapsedSeconds = model.localServiceStartElapsedSeconds(),
-      .offlineGraceElapsed = model.localServiceBrokerOfflineGraceElapsed(),
-      .brokerHealthReady = model.brokerHealthReady(),
-      .brokerIdentityVerified = model.brokerIdentityVerified(),
-      .repairRequired = model.localServiceRepairRequired(),
-      .statusDetail = model.localServiceStatusDetail(),
-      .runningActions = model.runningActions(),
-      .operatorUnlockInProgress = model.operatorUnlockInProgress(),
-      .operatorUnlocked = model.operatorUnlocked(),
-      .operatorLocked = model.operatorLocked(),
-      .needsMacOSApproval = model.needsMacOSApproval(),
-      .setupSteps = model.setupSteps(),
+      .serviceStatus = model.serviceFace().localServiceStatus(),
+      .reconcileInProgress = model.serviceFace().localServiceReconcileInProgress(),
+      .serviceActionInProgress = model.serviceFace().localServiceActionInProgress(),
+      .isRefreshing = model.serviceFace().isRefreshing(),
+      .startPhase = model.serviceFace().localServiceStartPhase(),
+      .startElapsedSeconds = model.serviceFace().localServiceStartElapsedSeconds(),
+      .offlineGraceElapsed = model.serviceFace().localServiceBrokerOfflineGraceElapsed(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .repairRequired = model.serviceFace().localServiceRepairRequired(),
+      .statusDetail = model.serviceFace().localServiceStatusDetail(),
+      .runningActions = model.modelFace().runningActions(),
+      .operatorUnlockInProgress = model.vaultFace().operatorUnlockInProgress(),
+      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
+      .operatorLocked = model.vaultFace().operatorLocked(),
+      .needsMacOSApproval = model.vaultFace().needsMacOSApproval(),
+      .setupSteps = model.serviceFace().setupSteps(),
       .nextStep = next ? next->id : std::string(),
-      .handoffBaseReady = model.agentHandoffBaseReady(),
-      .handoffVerified = model.agentHandoffVerified(),
-      .activeHandoffProfile = model.activeAgentHandoffProfile(),
-      .activeKeysCount = model.activeMasterKeysCount(),
-      .connectedAccountsCount = model.connectedAccountsCount(),
-      .showsOnboarding = model.shouldShowOverviewOnboarding(),
-      .approvalsCount = static_cast<int64_t>(model.approvals().size()),
-      .auditEvents = model.auditEvents(),
-      .keychainApprovalGuidance = model.keychainApprovalGuidance(),
-      .keychainTrustMessage = model.keychainTrustMessage(),
-      .keychainTrustRepairInProgress = model.keychainTrustRepairInProgress(),
-      .connectors = model.connectors(),
-      .connections = model.connections(),
+      .handoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
+      .handoffVerified = model.handoffFace().agentHandoffVerified(),
+      .activeHandoffProfile = model.handoffFace().activeAgentHandoffProfile(),
+      .activeKeysCount = model.keysFace().activeMasterKeysCount(),
+      .connectedAccountsCount = model.connectionsFace().connectedAccountsCount(),
+      .showsOnboarding = model.serviceFace().shouldShowOverviewOnboarding(),
+      .approvalsCount = static_cast<int64_t>(model.approvalsFace().approvals().size()),
+      .auditEvents = model.approvalsFace().auditEvents(),
+      .keychainApprovalGuidance = model.vaultFace().keychainApprovalGuidance(),
+      .keychainTrustMessage = model.vaultFace().keychainTrustMessage(),
+      .keychainTrustRepairInProgress = model.vaultFace().keychainTrustRepairInProgress(),
+      .connectors = model.connectionsFace().connectors(),
+      .connections = model.connectionsFace().connections(),
   };
 }
 

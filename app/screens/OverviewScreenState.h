@@ -2,6 +2,7 @@
 
 #include "app/broker/AuditRecords.h"
 #include "app/broker/ConnectorRecords.h"
+#include "app/model/ModelFaces.h"
 #include "app/model/SetupStepSummary.h"
 #include "app/screens/SidebarItem.h"
 #include "app/service/LocalServiceStartPhase.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace orv {
-
-class AppModel;
 
 // The Home screen's fixed texts; the texts that follow the model are made by OverviewScreenState.
 namespace OverviewText {
@@ -169,7 +168,9 @@ struct OverviewInputs {
   std::vector<ConnectorSummary> connectors{};
   std::vector<ConnectionSummary> connections{};
 
-  static OverviewInputs of(const AppModel& model);
+  using Faces = ModelFaces<const ServiceFace, const VaultSessionFace, const ConnectionsFace, const AgentKeysFace,
+                           const HandoffFace, const ApprovalsFace>;
+  static OverviewInputs of(Faces model);
 };
 
 // The start-phase line at the foot of the hero.

@@ -1,7 +1,6 @@
 #include "app/screens/RotateKeyButton.h"
 
-#include "app/model/AppModel.h"
-#include "app/model/ConnectorLists.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/screens/ConnectedAccountsState.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/ShellText.h"
@@ -10,7 +9,7 @@
 
 namespace orv {
 
-RotateKeyButton::RotateKeyButton(AppModel& model, ConnectionSummary connection, QWidget* parent)
+RotateKeyButton::RotateKeyButton(ConnectionsFace& model, ConnectionSummary connection, QWidget* parent)
     : LabelButton(qtext(RotateKeyText::title),
                   {.systemImage = qtext(RotateKeyText::symbol),
                    .style = LabelButtonStyle::bordered,
@@ -30,14 +29,7 @@ void RotateKeyButton::setConnection(ConnectionSummary connection) {
 }
 
 void RotateKeyButton::rotateKey() {
-  const std::optional<ConnectorSummary> connector =
-      ConnectorLists::withID(model_.connectors(), connection_.connectorId);
-  if (!connector) return;
-  model_.beginConnect(*connector);
-  model_.connectAccountID = connection_.accountId;
-  model_.connectAlias = connection_.alias.value_or(std::string());
-  model_.selectedConnectorID = connector->id;
-  emit rotated(qtext(connector->id));
+  if (model_.beginRotation(connection_)) emit rotated(qtext(connection_.connectorId));
 }
 
 }  // namespace orv

@@ -7,7 +7,7 @@
 
 namespace orv {
 
-class AppModel;
+class ConnectionsFace;
 
 // "Rotate key" on one linked account: reopens the connect form for that same account, so a new provider
 // key replaces the old one while every agent key keeps working. Usable only while the account's status is
@@ -15,7 +15,7 @@ class AppModel;
 class RotateKeyButton : public LabelButton {
   Q_OBJECT
  public:
-  RotateKeyButton(AppModel& model, ConnectionSummary connection, QWidget* parent = nullptr);
+  RotateKeyButton(ConnectionsFace& model, ConnectionSummary connection, QWidget* parent = nullptr);
 
   const ConnectionSummary& connection() const { return connection_; }
   void setConnection(ConnectionSummary connection);
@@ -29,7 +29,7 @@ class RotateKeyButton : public LabelButton {
   void rotated(const QString& connectorId);
 
  private:
-  AppModel& model_;
+  ConnectionsFace& model_;
   ConnectionSummary connection_;
 };
 

@@ -1,7 +1,9 @@
 #include "app/screens/SidebarStatusFooter.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/HandoffFace.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/ShellText.h"
 #include "app/shell/StyledLabel.h"
@@ -46,7 +48,7 @@ class FooterStatusMark : public QWidget {
 
 }  // namespace
 
-SidebarStatusFooter::SidebarStatusFooter(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SidebarStatusFooter::SidebarStatusFooter(Faces model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("orv-sidebar-footer"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 10, 14, 10);
@@ -66,19 +68,20 @@ SidebarStatusFooter::SidebarStatusFooter(AppModel& model, QWidget* parent) : QWi
     texts->addWidget(label);
   }
   row->addLayout(texts, 1);
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
-SidebarStatusFooterState SidebarStatusFooter::stateOf(const AppModel& model) {
+SidebarStatusFooterState SidebarStatusFooter::stateOf(
+    ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model) {
   return SidebarStatusFooterState::make({
-      .agentHandoffBaseReady = model.agentHandoffBaseReady(),
-      .agentHandoffVerified = model.agentHandoffVerified(),
-      .brokerHealthReady = model.brokerHealthReady(),
-      .brokerIdentityVerified = model.brokerIdentityVerified(),
-      .operatorEnabled = model.operatorStatus().enabled,
-      .operatorUnlocked = model.operatorUnlocked(),
-      .statusMessage = model.statusMessage(),
+      .agentHandoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
+      .agentHandoffVerified = model.handoffFace().agentHandoffVerified(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
+      .statusMessage = model.modelFace().statusMessage(),
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/SidebarStatusFooterState.h"
 
 #include <QColor>
@@ -11,8 +12,6 @@ class QLabel;
 
 namespace orv {
 
-class AppModel;
-
 // The sidebar's bottom line: a coloured dot, a title and a detail saying whether the service is on,
 // whether the vault is open, whether the agent handoff is verified and what the last operation said.
 // Read out as one element, "<title>, <detail>". Follows the model; writes nothing.
@@ -20,12 +19,15 @@ class SidebarStatusFooter : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QColor tint READ tint)
  public:
-  explicit SidebarStatusFooter(AppModel& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, HandoffFace>;
+
+  explicit SidebarStatusFooter(Faces model, QWidget* parent = nullptr);
 
   QColor tint() const { return rendered_ ? rendered_->tint : QColor(); }
 
   // The footer's state from the model's values.
-  static SidebarStatusFooterState stateOf(const AppModel& model);
+  static SidebarStatusFooterState stateOf(
+      ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -33,7 +35,7 @@ class SidebarStatusFooter : public QWidget {
  private:
   void render();
 
-  AppModel& model_;
+  Faces model_;
   std::optional<SidebarStatusFooterState> rendered_;
   QWidget* dot_;
   QLabel* title_;

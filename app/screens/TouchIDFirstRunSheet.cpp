@@ -1,8 +1,7 @@
 #include "app/screens/TouchIDFirstRunSheet.h"
 
-#include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
-#include "app/service/UnlockModePreferences.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/LabelButton.h"
 #include "app/shell/Painting.h"
@@ -11,7 +10,6 @@
 #include "app/shell/SymbolImage.h"
 #include "app/shell/SymbolRegistry.h"
 #include "app/shell/TextStyle.h"
-#include "core/OperatorSessionRules.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -49,7 +47,7 @@ class IconTile : public QWidget {
 
 }  // namespace
 
-TouchIDFirstRunSheet::TouchIDFirstRunSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+TouchIDFirstRunSheet::TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("orv-touch-id-sheet"));
   setWindowModality(Qt::WindowModal);
   setPalette(brandPalette());
@@ -98,16 +96,9 @@ TouchIDFirstRunSheet::TouchIDFirstRunSheet(AppModel& model, QWidget* parent) : Q
   render();
 }
 
-void TouchIDFirstRunSheet::answerDismissal(AppModel& model) {
-  Preferences& preferences = model.preferences();
-  if (preferences.boolValue(UnlockModePreferences::operatorVaultModeChosen)) return;
-  preferences.setValue(UnlockModePreferences::operatorVaultModeChosen, true);
-  model.shouldOfferTouchIDSetup = false;
-}
-
 void TouchIDFirstRunSheet::render() {
   // Asked afresh each time: the computer's owner check can change while the offer shows.
-  State state = State::make(VaultUnlockAuth::availableMethod(model_.userPresence()), isEnabling_);
+  State state = State::make(model_.availableUnlockMethod(), isEnabling_);
   if (!rendered_ || *rendered_ != state) {
     const State* last = rendered_ ? &*rendered_ : nullptr;
     const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
@@ -123,10 +114,7 @@ void TouchIDFirstRunSheet::render() {
   if (!model_.shouldOfferTouchIDSetup() && isVisible()) done(QDialog::Rejected);
 }
 
-void TouchIDFirstRunSheet::notNow() {
-  model_.preferences().setValue(UnlockModePreferences::operatorVaultModeChosen, true);
-  model_.shouldOfferTouchIDSetup = false;
-}
+void TouchIDFirstRunSheet::notNow() { model_.declineUnlockOffer(); }
 
 void TouchIDFirstRunSheet::reject() { notNow(); }
 
@@ -135,7 +123,8 @@ void TouchIDFirstRunSheet::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  answerDismissal(model_);
+  // Any dismissal other than the two answers.
+  model_.dismissUnlockOffer();
   QDialog::done(QDialog::Rejected);
   event->accept();
 }
@@ -152,7 +141,7 @@ void TouchIDFirstRunSheet::finishEnabling() {
   render();
 }
 
-QCoro::Task<void> TouchIDFirstRunSheet::awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, AppModel& model) {
+QCoro::Task<void> TouchIDFirstRunSheet::awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, VaultSessionFace& model) {
   try {
     co_await model.enableTouchIDFromFirstRunPrompt();
   } catch (...) {

@@ -12,7 +12,7 @@ class QLabel;
 
 namespace orv {
 
-class AppModel;
+class VaultSessionFace;
 class LabelButton;
 class SymbolImage;
 
@@ -27,11 +27,7 @@ class SymbolImage;
 class TouchIDFirstRunSheet : public QDialog {
   Q_OBJECT
  public:
-  explicit TouchIDFirstRunSheet(AppModel& model, QWidget* parent = nullptr);
-
-  // Any dismissal other than the two answers: the offer counts as answered unless the choice was
-  // already recorded, in which case nothing changes.
-  static void answerDismissal(AppModel& model);
+  explicit TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* parent = nullptr);
 
   // Escape answers "Not now".
   void reject() override;
@@ -46,9 +42,9 @@ class TouchIDFirstRunSheet : public QDialog {
   void enable();
   void finishEnabling();
 
-  static QCoro::Task<void> awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, AppModel& model);
+  static QCoro::Task<void> awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, VaultSessionFace& model);
 
-  AppModel& model_;
+  VaultSessionFace& model_;
   bool isEnabling_ = false;
   std::optional<TouchIDFirstRunSheetState> rendered_;
 

@@ -1,7 +1,9 @@
 #include "app/screens/WebViewFallback.h"
 
-#include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/GenericDashboardFallback.h"
 #include "app/screens/NativeOperatorUnlockFallback.h"
 #include "app/screens/NativeVaultSecurityFallback.h"
@@ -15,22 +17,22 @@ namespace orv {
 
 using State = WebViewFallbackState;
 
-WebViewFallback::WebViewFallback(AppModel& model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent)
+WebViewFallback::WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent)
     : QWidget(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)), layout_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("orv-web-fallback"));
   layout_->setContentsMargins(0, 0, 0, 0);
-  new ModelObserver(model_, this, [this] { render(); });
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
   render();
 }
 
 WebViewFallbackInputs WebViewFallback::inputs() const {
   return {
-      .healthVault = model_.health().vault,
-      .vaultStatus = model_.vaultStatus(),
-      .brokerHealthReady = model_.brokerHealthReady(),
-      .brokerIdentityVerified = model_.brokerIdentityVerified(),
-      .operatorEnabled = model_.operatorStatus().enabled,
-      .operatorUnlocked = model_.operatorUnlocked(),
+      .healthVault = model_.serviceFace().health().vault,
+      .vaultStatus = model_.vaultFace().vaultStatus(),
+      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model_.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
   };
 }
 
@@ -38,7 +40,7 @@ void WebViewFallback::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back from the desktop (un-minimised) is not a new showing.
   if (event->spontaneous()) return;
-  if (State::refreshesWhenShown(inputs())) model_.refresh();
+  if (State::refreshesWhenShown(inputs())) model_.modelFace().refresh();
 }
 
 void WebViewFallback::render() {
@@ -65,11 +67,12 @@ QWidget* WebViewFallback::makeScreen(const State& state) {
   switch (state.choice) {
     case WebViewFallbackChoice::vaultSecurity:
       return new NativeVaultSecurityFallback(
-          model_, *state.vaultMode, [this] { model_.refresh(); }, retryAction);
-    case WebViewFallbackChoice::operatorUnlock: return new NativeOperatorUnlockFallback(model_, retryAction, false);
+          model_.vaultFace(), *state.vaultMode, [this] { model_.modelFace().refresh(); }, retryAction);
+    case WebViewFallbackChoice::operatorUnlock:
+      return new NativeOperatorUnlockFallback(model_.vaultFace(), retryAction, false);
     case WebViewFallbackChoice::generic: break;
   }
-  return new GenericDashboardFallback(model_, opener_, retryAction);
+  return new GenericDashboardFallback(model_.settingsFace(), opener_, retryAction);
 }
 
 void WebViewFallback::retry() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
 #include "app/screens/WebViewFallbackState.h"
 
 #include <QWidget>
@@ -11,7 +12,6 @@ class QVBoxLayout;
 
 namespace orv {
 
-class AppModel;
 class URLOpener;
 
 // What the main window shows when the embedded dashboard cannot be: the vault password screen while the
@@ -23,7 +23,9 @@ class URLOpener;
 class WebViewFallback : public QWidget {
   Q_OBJECT
  public:
-  WebViewFallback(AppModel& model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent = nullptr);
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, SettingsFace>;
+
+  WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent = nullptr);
 
   const WebViewFallbackState& state() const { return *rendered_; }
   // The screen in place now.
@@ -38,7 +40,7 @@ class WebViewFallback : public QWidget {
   QWidget* makeScreen(const WebViewFallbackState& state);
   void retry();
 
-  AppModel& model_;
+  Faces model_;
   URLOpener& opener_;
   std::function<void()> onRetry_;
   std::optional<WebViewFallbackState> rendered_;

@@ -43,7 +43,7 @@ AppCommands::AppCommands(OrvaneAppDelegate& delegate, AppInfoWindows& infoWindow
   revokeAllAgentKeys =
       makeAction(QStringLiteral("Revoke All Agent Keys"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
   connect(revokeAllAgentKeys, &QAction::triggered, &delegate_,
-          [this] { delegate_.model().killSwitchConfirmationRequested = true; });
+          [this] { delegate_.model().requestKillSwitchConfirmation(); });
 
   const auto opens = [this](QAction* action, const QUrl& url) {
     connect(action, &QAction::triggered, this, [this, url] { opener_->open(url); });

@@ -63,6 +63,7 @@ class StartupOnlyContent final : public ORVWindowBackground {
 OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services, QObject* parent)
     : QObject(parent),
       clock_(collaborators.clock),
+      preferences_(collaborators.preferences),
       bundleIdentifier_(collaborators.appMetadata.bundleString("CFBundleIdentifier")),
       services_(std::move(services)),
       model_(std::make_unique<AppModel>(std::move(collaborators))) {}
@@ -75,7 +76,7 @@ OrvaneAppDelegate::~OrvaneAppDelegate() {
 
 void OrvaneAppDelegate::applicationShouldTerminate() {
   ORVFirstRunDiagnostics::breadcrumb("app-exit: applicationShouldTerminate (quit)");
-  model_->preferences().sync();
+  preferences_->sync();
   services_.exitProcess(0);
 }
 
@@ -106,13 +107,13 @@ bool OrvaneAppDelegate::activateExistingInstanceAndExitIfNeeded() {
   }
   if (!singleInstance_->anotherInstanceIsRunning()) return false;
   ORVFirstRunDiagnostics::breadcrumb("app-exit: single-instance-defer (another instance already running)");
-  model_->preferences().sync();
+  preferences_->sync();
   services_.exitProcess(0);
   return true;
 }
 
 void OrvaneAppDelegate::applyAppearanceFromPreferences() {
-  AppAppearance::apply(model_->preferences().boolValue(AppAppearance::forceDarkKey));
+  AppAppearance::apply(preferences_->boolValue(AppAppearance::forceDarkKey));
 }
 
 void OrvaneAppDelegate::presentMainWindow() {
@@ -226,7 +227,7 @@ void OrvaneAppDelegate::showSettingsWindow() {
   }
   auto window = std::make_unique<QWidget>();
   const QPointer<OrvaneAppDelegate> self(this);
-  settingsRoot_ = new SettingsWindowRoot(*model_, [self](bool forceDark) {
+  settingsRoot_ = new SettingsWindowRoot(*preferences_, [self](bool forceDark) {
     if (self) AppAppearance::apply(forceDark);
   });
   auto* layout = new QVBoxLayout(window.get());

@@ -105,6 +105,8 @@ class OrvaneAppDelegate final : public QObject {
   QCoro::Task<void> watchBrokerHandoff(ModelLoop loop);
 
   std::shared_ptr<Clock> clock_;
+  // The user defaults the model reads too: the appearance, and the flush at quit.
+  std::shared_ptr<Preferences> preferences_;
   std::optional<std::string> bundleIdentifier_;
   ShellServices services_;
   std::unique_ptr<AppModel> model_;

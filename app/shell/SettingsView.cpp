@@ -1,10 +1,10 @@
 #include "app/shell/SettingsView.h"
 
-#include "app/model/AppModel.h"
 #include "app/shell/AppAppearance.h"
 #include "app/shell/BrandPalette.h"
 #include "app/shell/StyledLabel.h"
 #include "app/shell/TextStyle.h"
+#include "platform/Preferences.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,7 +39,7 @@ int SettingsView::initialSectionIndex(const std::optional<QString>& requested) {
   return 0;
 }
 
-SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SettingsView::SettingsView(Preferences& preferences, QWidget* parent) : QWidget(parent), preferences_(preferences) {
   setObjectName(QStringLiteral("orv-settings-view"));
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
@@ -54,9 +54,9 @@ SettingsView::SettingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     if (section.id == QLatin1String("general")) {
       forceDark_ = new QCheckBox(QStringLiteral("Always use the dark appearance"), pane);
       forceDark_->setObjectName(QStringLiteral("orv-settings-force-dark"));
-      forceDark_->setChecked(model_.preferences().boolValue(AppAppearance::forceDarkKey));
+      forceDark_->setChecked(preferences_.boolValue(AppAppearance::forceDarkKey));
       connect(forceDark_, &QCheckBox::toggled, this, [this](bool on) {
-        model_.preferences().setValue(AppAppearance::forceDarkKey, on);
+        preferences_.setValue(AppAppearance::forceDarkKey, on);
         emit forceDarkAppearanceChanged(on);
       });
       column->addWidget(forceDark_);

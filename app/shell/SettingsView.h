@@ -11,7 +11,7 @@ class QTabWidget;
 
 namespace orv {
 
-class AppModel;
+class Preferences;
 
 // The settings window's content: one tab per settings section. The general section's appearance
 // switch writes "orvForceDarkAppearance"; the other sections grow with their own screens.
@@ -28,7 +28,8 @@ class SettingsView final : public QWidget {
   // The tab ORV_SETTINGS_INITIAL_SECTION names (by id or title, any case); the first without one.
   static int initialSectionIndex(const std::optional<QString>& requested);
 
-  explicit SettingsView(AppModel& model, QWidget* parent = nullptr);
+  // `preferences` must outlive the view.
+  explicit SettingsView(Preferences& preferences, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }
 
@@ -37,7 +38,7 @@ class SettingsView final : public QWidget {
   void forceDarkAppearanceChanged(bool forceDark);
 
  private:
-  AppModel& model_;
+  Preferences& preferences_;
   QTabWidget* tabs_;
   QCheckBox* forceDark_;
 };

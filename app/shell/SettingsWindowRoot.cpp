@@ -1,8 +1,8 @@
 #include "app/shell/SettingsWindowRoot.h"
 
-#include "app/model/AppModel.h"
 #include "app/shell/AppAppearance.h"
 #include "app/shell/SettingsView.h"
+#include "platform/Preferences.h"
 
 #include <QVBoxLayout>
 
@@ -10,20 +10,19 @@
 
 namespace orv {
 
-SettingsWindowRoot::SettingsWindowRoot(AppModel& model, std::function<void(bool)> applyAppearance, QWidget* parent)
-    : QWidget(parent), model_(model), applyAppearance_(std::move(applyAppearance)) {
+SettingsWindowRoot::SettingsWindowRoot(Preferences& preferences, std::function<void(bool)> applyAppearance,
+                                       QWidget* parent)
+    : QWidget(parent), preferences_(preferences), applyAppearance_(std::move(applyAppearance)) {
   setObjectName(QStringLiteral("orv-settings-root"));
   setMinimumSize(540, 480);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  view_ = new SettingsView(model_, this);
+  view_ = new SettingsView(preferences_, this);
   layout->addWidget(view_);
   connect(view_, &SettingsView::forceDarkAppearanceChanged, this, [this](bool on) { applyAppearance_(on); });
 }
 
-bool SettingsWindowRoot::forceDarkAppearance() const {
-  return model_.preferences().boolValue(AppAppearance::forceDarkKey);
-}
+bool SettingsWindowRoot::forceDarkAppearance() const { return preferences_.boolValue(AppAppearance::forceDarkKey); }
 
 void SettingsWindowRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

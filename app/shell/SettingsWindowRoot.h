@@ -6,7 +6,7 @@
 
 namespace orv {
 
-class AppModel;
+class Preferences;
 class SettingsView;
 
 // The settings window's root: the settings view, and the appearance that follows the general pane's
@@ -15,7 +15,8 @@ class SettingsWindowRoot final : public QWidget {
   Q_OBJECT
 
  public:
-  SettingsWindowRoot(AppModel& model, std::function<void(bool)> applyAppearance, QWidget* parent = nullptr);
+  // `preferences` must outlive the root.
+  SettingsWindowRoot(Preferences& preferences, std::function<void(bool)> applyAppearance, QWidget* parent = nullptr);
 
   SettingsView* settingsView() const { return view_; }
   // "orvForceDarkAppearance", absent as false.
@@ -25,7 +26,7 @@ class SettingsWindowRoot final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  AppModel& model_;
+  Preferences& preferences_;
   std::function<void(bool)> applyAppearance_;
   SettingsView* view_;
 };

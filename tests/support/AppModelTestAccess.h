@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace orv::test {
 
@@ -16,6 +19,32 @@ namespace orv::test {
 // flags and counters, which views never reach. `test::internals(model).statusSeq()`.
 struct AppModelTestAccess {
   AppModel& model;
+
+  template <typename T>
+  static void store(Observable<T>& property, T value) {
+    property = std::move(value);
+  }
+
+  // The one-time key the model holds, as text; empty without one.
+  std::string createdMasterKey() const {
+    const std::shared_ptr<const SecretBytes>& key = model.createdMasterKey();
+    return key ? std::string(reinterpret_cast<const char*>(key->data()), key->size()) : std::string();
+  }
+  // Holds `key` as a creation would have; empty: none.
+  void holdCreatedMasterKey(const std::string& key) const {
+    model.createdMasterKey =
+        key.empty()
+            ? nullptr
+            : std::make_shared<const SecretBytes>(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+  }
+
+  // The store's answer for the held key as creation (`creating`) or a save records it; `held` empty:
+  // the store failed.
+  void recordCreatedKeyStorage(std::optional<bool> held, bool creating) const {
+    model.recordCreatedKeyStorage(
+        model.createdMasterKey(), held,
+        creating ? AppModel::WhenNoKeyHeld::clearVerified : AppModel::WhenNoKeyHeld::keepVerified);
+  }
 
   // State.
   int64_t statusSeq() const { return model.statusSeq; }
@@ -61,5 +90,22 @@ struct AppModelTestAccess {
 };
 
 inline AppModelTestAccess internals(AppModel& model) { return AppModelTestAccess{model}; }
+
+// Stores a value in a state property as the model would, announcement and did-set included, so a
+// test can put the model in a state: `test::writable(model.health) = healthy;`. Views have no such way.
+template <typename T>
+struct StateWriter {
+  Observable<T>& property;
+
+  StateWriter& operator=(T value) {
+    AppModelTestAccess::store(property, std::move(value));
+    return *this;
+  }
+};
+
+template <typename T>
+StateWriter<T> writable(Observable<T>& property) {
+  return StateWriter<T>{property};
+}
 
 }  // namespace orv::test

@@ -42,7 +42,7 @@ TEST(AgentKeyRecords, CreationAnswerMembersRequiredAndExtraRecordMembersIgnored)
                                                            {"/record/createdAt", Presence::required, 1},
                                                        });
   const auto created = CreatedMasterKeyResponse::decode(fixture);
-  EXPECT_EQ(created.key, "orv_secret");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(created.key.data()), created.key.size()), "orv_secret");
   EXPECT_EQ(created.record.agentId, "claude-code");
 }
 

@@ -2,6 +2,7 @@
 // double, a launcher script that accepts, and the profile store in the test's home folder.
 #include "app/agents/AgentClientDescriptor.h"
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -74,7 +75,7 @@ class AgentHandoff : public test::ModelWithBroker {
 };
 
 TEST_F(AgentHandoff, AStoredKeyVerifiesWithFourPassingStepsAndCopies) {
-  model().masterKeys = {activeKey("hermes")};
+  test::writable(model().masterKeys) = {activeKey("hermes")};
   runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
 
   const std::optional<AgentHandoffVerificationReport> report = model().lastAgentHandoffVerification();
@@ -204,18 +205,18 @@ TEST_F(AgentHandoff, JetBrainsIsSetUpByHandAndSendsNothing) {
 }
 
 TEST_F(AgentHandoff, VerifiedOnlyForTheActiveProfileAtTheCurrentBrokerURL) {
-  model().masterKeys = {activeKey("hermes")};
+  test::writable(model().masterKeys) = {activeKey("hermes")};
   const std::optional<AgentHandoffVerificationReport> report = runTask(model().verifyActiveAgentHandoff());
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(model().statusMessage(),
             "Agent handoff verified for hermes-tolve-orv: wrapper, local profile, broker, and read-only smoke passed");
   EXPECT_TRUE(model().agentHandoffVerified());
 
-  model().brokerURL = QUrl(QStringLiteral("http://127.0.0.1:1"));
+  test::writable(model().brokerURL) = QUrl(QStringLiteral("http://127.0.0.1:1"));
   EXPECT_FALSE(model().agentHandoffVerified());
   EXPECT_EQ(model().agentHandoffVerification("hermes-tolve-orv"), report);
 
-  model().masterKeys = {};
+  test::writable(model().masterKeys) = {};
   EXPECT_FALSE(runTask(model().verifyActiveAgentHandoff()).has_value());
   EXPECT_EQ(model().statusMessage(), "Create an agent key before verifying the handoff");
 }
@@ -226,14 +227,14 @@ TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
   linked.accountId = "a";
   linked.status = "connected";
   const auto ready = [&] {
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = true;
-    model().localServiceStatus = serviceStatus("ready", "listening");
-    model().localServiceStartPhase = LocalServiceStartPhase::idle;
-    model().operatorStatus = test::operatorStatusRecord(false, "local-file");
-    model().operatorSessionID = "";
-    model().connections = {linked};
-    model().masterKeys = {activeKey("hermes")};
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+    test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::idle;
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(false, "local-file");
+    test::writable(model().operatorSessionID) = "";
+    test::writable(model().connections) = {linked};
+    test::writable(model().masterKeys) = {activeKey("hermes")};
   };
   const struct {
     const char* name;
@@ -241,20 +242,22 @@ TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
     bool baseReady;
   } cases[] = {
       {"everything in place", [] {}, true},
-      {"needs approval", [&] { model().localServiceStartPhase = LocalServiceStartPhase::needsApproval; }, true},
-      {"timed out though healthy", [&] { model().localServiceStartPhase = LocalServiceStartPhase::timedOut; }, false},
-      {"failed", [&] { model().localServiceStartPhase = LocalServiceStartPhase::failed("x"); }, false},
-      {"unverified broker", [&] { model().brokerIdentityVerified = false; }, false},
-      {"session required, none held", [&] { model().operatorStatus = test::operatorStatusRecord(true, "local-file"); },
-       false},
+      {"needs approval",
+       [&] { test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::needsApproval; }, true},
+      {"timed out though healthy",
+       [&] { test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::timedOut; }, false},
+      {"failed", [&] { test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::failed("x"); }, false},
+      {"unverified broker", [&] { test::writable(model().brokerIdentityVerified) = false; }, false},
+      {"session required, none held",
+       [&] { test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file"); }, false},
       {"session required and held",
        [&] {
-         model().operatorStatus = test::operatorStatusRecord(true, "local-file");
-         model().operatorSessionID = "s";
+         test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
+         test::writable(model().operatorSessionID) = "s";
        },
        true},
-      {"no connected account", [&] { model().connections = {}; }, false},
-      {"no active key", [&] { model().masterKeys = {}; }, false},
+      {"no connected account", [&] { test::writable(model().connections) = {}; }, false},
+      {"no active key", [&] { test::writable(model().masterKeys) = {}; }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +277,7 @@ TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
       {{}, "", "agent-tolve-orv"},
   };
   for (const auto& p : profiles) {
-    model().masterKeys = p.keys;
+    test::writable(model().masterKeys) = p.keys;
     model().createdMasterKeyProfile = p.created;
     EXPECT_EQ(model().activeAgentHandoffProfile(), p.active);
   }
@@ -302,8 +305,8 @@ TEST_F(AgentHandoff, ThePosturesLauncherCountsOnlyFromAVerifiedBrokerAndUnchange
     SCOPED_TRACE(c.name);
     LocalPosture posture;
     posture.wrapperCommand = c.posture;
-    model().localPosture = posture;
-    model().brokerIdentityVerified = c.verified;
+    test::writable(model().localPosture) = posture;
+    test::writable(model().brokerIdentityVerified) = c.verified;
     EXPECT_EQ(model().makeAgentHandoffConfig("hermes-tolve-orv").wrapperCommand(), c.used);
     const AgentHandoffVerificationReport report = runTask(model().verifyAgentHandoff("hermes-tolve-orv"));
     EXPECT_EQ(report.wrapperCommand, c.used);
@@ -312,15 +315,15 @@ TEST_F(AgentHandoff, ThePosturesLauncherCountsOnlyFromAVerifiedBrokerAndUnchange
 }
 
 TEST_F(AgentHandoff, AnUnsavedOneTimeKeyKeepsItsProfile) {
-  model().createdMasterKey = "orv_mk_not_saved_yet";
+  test::internals(model()).holdCreatedMasterKey("orv_mk_not_saved_yet");
   model().createdMasterKeyProfile = "cursor-tolve-orv";
-  model().createdMasterKeyProfileVerified = false;
+  test::writable(model().createdMasterKeyProfileVerified) = false;
   runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
   EXPECT_EQ(model().createdMasterKeyProfile(), "cursor-tolve-orv");
   EXPECT_FALSE(model().createdMasterKeyProfileVerified());
   EXPECT_EQ(model().agentSetupCopySeq(), 1) << "the key's own handoff is still copied";
 
-  model().createdMasterKey = "";
+  test::internals(model()).holdCreatedMasterKey("");
   runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
   EXPECT_EQ(model().createdMasterKeyProfile(), "hermes-tolve-orv");
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());
@@ -343,7 +346,7 @@ TEST_F(AgentHandoff, ACreatedKeyProfileNameIsCheckedByTheStoreBeforeCopying) {
     SCOPED_TRACE(c.profile);
     fakes.clipboard->texts.clear();
     model().createdMasterKeyProfile = c.profile;
-    model().createdMasterKeyProfileVerified = true;
+    test::writable(model().createdMasterKeyProfileVerified) = true;
     runTask(model().copyCreatedAgentHandoffConfig());
     EXPECT_EQ(fakes.clipboard->texts.size(), c.copies ? 1 : 0);
     if (c.copies) {

@@ -1,6 +1,7 @@
 // The agent-key form's presets and templates, the active keys and the revocation of one key,
 // against a loopback broker double and a scripted service runner.
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -39,13 +40,13 @@ class AgentKeyList : public test::ModelWithBroker {
     ModelWithBroker::SetUp();
     // The form fields a preset or template must leave alone.
     model().newMasterKeyMaxRisk = "high";
-    model().createdMasterKey = "orv_mk_pending";
-    model().createdMasterKeyProfileVerified = true;
+    test::internals(model()).holdCreatedMasterKey("orv_mk_pending");
+    test::writable(model().createdMasterKeyProfileVerified) = true;
   }
 
   void expectFormKept() {
     EXPECT_EQ(model().newMasterKeyMaxRisk(), "high");
-    EXPECT_EQ(model().createdMasterKey(), "orv_mk_pending");
+    EXPECT_EQ(test::internals(model()).createdMasterKey(), "orv_mk_pending");
     EXPECT_TRUE(broker.requests().empty());
   }
 };
@@ -62,7 +63,7 @@ TEST_F(AgentKeyList, APresetFillsTheAgentAndItsProfileAndRepeatingItRaisesNoSeco
   model().newMasterKeyConnectorIDs = "github";
   for (const auto& preset : presets) {
     SCOPED_TRACE(preset.id);
-    model().createdMasterKeyProfileVerified = true;
+    test::writable(model().createdMasterKeyProfileVerified) = true;
     model().applyAgentPreset(preset.id, preset.name);
     EXPECT_EQ(model().newMasterKeyAgentID(), preset.id);
     EXPECT_EQ(model().newMasterKeyName(), preset.name);
@@ -82,13 +83,13 @@ TEST_F(AgentKeyList, APresetFillsTheAgentAndItsProfileAndRepeatingItRaisesNoSeco
 }
 
 TEST_F(AgentKeyList, TheSuggestedConnectorsAreTheConnectedAppsOrNothing) {
-  model().connections = {connection("notion"), connection("slack", "revoked"), connection("github"),
-                         connection("notion")};
+  test::writable(model().connections) = {connection("notion"), connection("slack", "revoked"), connection("github"),
+                                         connection("notion")};
   model().useSuggestedConnectorsForMasterKey();
   EXPECT_EQ(model().newMasterKeyConnectorIDs(), "github,notion");
   EXPECT_EQ(model().statusMessage(), "Using connected apps");
 
-  model().connections = {connection("slack", "revoked")};
+  test::writable(model().connections) = {connection("slack", "revoked")};
   model().useSuggestedConnectorsForMasterKey();
   EXPECT_EQ(model().newMasterKeyConnectorIDs(), "");
   EXPECT_EQ(model().statusMessage(), "Connect an app first");
@@ -96,7 +97,7 @@ TEST_F(AgentKeyList, TheSuggestedConnectorsAreTheConnectedAppsOrNothing) {
 }
 
 TEST_F(AgentKeyList, ATemplateLoadsTheKeysAgentAndItsGrantedApps) {
-  model().connections = {connection("github"), connection("linear", "revoked")};
+  test::writable(model().connections) = {connection("github"), connection("linear", "revoked")};
   const struct {
     const char* name;
     std::vector<std::string> scopes;
@@ -113,7 +114,7 @@ TEST_F(AgentKeyList, ATemplateLoadsTheKeysAgentAndItsGrantedApps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model().createdMasterKeyProfileVerified = true;
+    test::writable(model().createdMasterKeyProfileVerified) = true;
     model().useAgentKeyAsReplacementTemplate(agentKey("mk_1", "active", c.scopes));
     EXPECT_EQ(model().newMasterKeyConnectorIDs(), c.apps);
     EXPECT_EQ(model().newMasterKeyAgentID(), "codex");
@@ -128,18 +129,18 @@ TEST_F(AgentKeyList, ATemplateLoadsTheKeysAgentAndItsGrantedApps) {
 }
 
 TEST_F(AgentKeyList, OnlyKeysExactlyActiveCount) {
-  model().masterKeys = {agentKey("a", "active"), agentKey("b", "Active"), agentKey("c", "revoked"),
-                        agentKey("d", "active "), agentKey("e", "active")};
+  test::writable(model().masterKeys) = {agentKey("a", "active"), agentKey("b", "Active"), agentKey("c", "revoked"),
+                                        agentKey("d", "active "), agentKey("e", "active")};
   std::vector<std::string> ids;
   for (const MasterKeySummary& key : model().activeMasterKeys()) ids.push_back(key.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "e"}));
   EXPECT_EQ(model().activeMasterKeysCount(), 2);
-  model().masterKeys = {};
+  test::writable(model().masterKeys) = {};
   EXPECT_EQ(model().activeMasterKeysCount(), 0);
 }
 
 TEST_F(AgentKeyList, ARevocationMarksItsKeySendsTheSessionAndRefreshes) {
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   broker.answer("POST /v1/master-keys/mk_1/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
 
@@ -168,7 +169,7 @@ TEST_F(AgentKeyList, AFailedRevocationShowsTheClientsOwnTextAndDoesNotRefresh) {
        "Broker request failed with HTTP 401: invalid or expired local operator session"},
       {409, R"({"error":"already revoked"})", "Broker request failed with HTTP 409: already revoked"},
   };
-  model().masterKeys = {agentKey("mk_1", "active")};
+  test::writable(model().masterKeys) = {agentKey("mk_1", "active")};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     broker.answer("POST /v1/master-keys/mk_1/revoke", c.status, c.body);

@@ -4,6 +4,7 @@
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SoftwareKeyBackend.h"
@@ -71,10 +72,10 @@ class AgentKeys : public test::ModelWithBroker, public ::testing::WithParamInter
 
   // A healthy, verified broker that needs no session, with these accounts linked.
   void readyWith(std::vector<ConnectionSummary> linked) {
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = true;
-    model().localServiceStatus = serviceStatus("ready", "listening");
-    model().connections = std::move(linked);
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+    test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    test::writable(model().connections) = std::move(linked);
   }
 
   // The broker creates the key; the refresh after it succeeds.
@@ -174,10 +175,10 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     readyWith(c.linked);
-    model().health = test::healthRecord(c.healthy, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = c.verified;
-    model().localServiceStatus = serviceStatus(c.serviceWord, "listening");
-    model().operatorStatus = test::operatorStatusRecord(c.sessionRequired, "local-file");
+    test::writable(model().health) = test::healthRecord(c.healthy, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = c.verified;
+    test::writable(model().localServiceStatus) = serviceStatus(c.serviceWord, "listening");
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(c.sessionRequired, "local-file");
     model().newMasterKeyConnectorIDs = c.requested;
     EXPECT_EQ(model().masterKeyCreateBlocker(), c.blocker);
     EXPECT_EQ(model().canCreateMasterKey(), std::string(c.blocker).empty());
@@ -192,7 +193,7 @@ TEST_P(AgentKeys, TheFormListsTypedIdsInOrderAndSuggestsEachConnectedAppOnceInCo
   EXPECT_EQ(model().unconnectedMasterKeyConnectorIDs(), (std::vector<std::string>{"jira"}));
   EXPECT_EQ(model().suggestedMasterKeyConnectorIDs(), "Zoom,github,slack,émail");
 
-  model().connections = {};
+  test::writable(model().connections) = {};
   EXPECT_EQ(model().suggestedMasterKeyConnectorIDs(), "");
 }
 
@@ -269,7 +270,7 @@ TEST_P(AgentKeys, AFailingBrokerCallShowsTheFriendlyTextAndDoesNotRefresh) {
     EXPECT_EQ(statusTexts, (std::vector<std::string>{"Creating master key", c.shown}));
     EXPECT_EQ(model().lastActionError(), c.shown);
     EXPECT_FALSE(model().isCreatingMasterKey());
-    EXPECT_EQ(model().createdMasterKey(), "");
+    EXPECT_EQ(test::internals(model()).createdMasterKey(), "");
     EXPECT_TRUE(fakes.service->runs.empty());
   }
 }
@@ -285,7 +286,7 @@ TEST_P(AgentKeys, ACreatedKeyIsStoredUnderTheRecordedAgentsProfileAndForgottenOn
   EXPECT_EQ(sentBody()["agentId"], "form-agent");
   EXPECT_EQ(model().createdMasterKeyProfile(), "hermes-tolve-orv");
   EXPECT_EQ(model().createdMasterKeyRecordID(), "mk_7");
-  EXPECT_EQ(model().createdMasterKey(), "");
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), "");
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());
   EXPECT_FALSE(model().isCreatingMasterKey());
   EXPECT_EQ(store().readOrvane("hermes-tolve-orv"), oneTimeKey);
@@ -304,7 +305,7 @@ TEST_P(AgentKeys, ACreatedKeyIsStoredUnderTheRecordedAgentsProfileAndForgottenOn
 
 TEST_P(AgentKeys, AProfileTheStoreRefusesKeepsTheKeyAndSaysWhy) {
   readyWith({connection("github", "a")});
-  model().createdMasterKeyProfileVerified = true;
+  test::writable(model().createdMasterKeyProfileVerified) = true;
   const std::string agentId(55, 'a');
   acceptCreation(agentId);
 
@@ -313,7 +314,7 @@ TEST_P(AgentKeys, AProfileTheStoreRefusesKeepsTheKeyAndSaysWhy) {
   EXPECT_EQ(statusTexts,
             (std::vector<std::string>{"Creating master key", shown, "Checking ORV", "Local service checked"}));
   EXPECT_EQ(model().createdMasterKeyProfile(), agentId + "-tolve-orv");
-  EXPECT_EQ(model().createdMasterKey(), oneTimeKey);
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), oneTimeKey);
   EXPECT_FALSE(model().createdMasterKeyProfileVerified());
   EXPECT_FALSE(model().isCreatingMasterKey());
 }
@@ -368,12 +369,12 @@ TEST_P(AgentKeys, SavingNeedsAKeyAndANameAndStoresUnderTheTrimmedName) {
   EXPECT_EQ(model().statusMessage(), "Create a Master Key first");
   EXPECT_TRUE(model().runningActions().empty());
 
-  model().createdMasterKey = oneTimeKey;
+  test::internals(model()).holdCreatedMasterKey(oneTimeKey);
   model().createdMasterKeyProfile = " \t ";
   runTask(model().storeCreatedMasterKeyProfile());
   EXPECT_EQ(model().statusMessage(), "Name the setup profile before saving it");
   EXPECT_TRUE(model().runningActions().empty());
-  EXPECT_EQ(model().createdMasterKey(), oneTimeKey);
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), oneTimeKey);
 
   model().createdMasterKeyProfile = "  work-agent-tolve-orv \n";
   std::set<std::string> runningDuringSave;
@@ -384,34 +385,58 @@ TEST_P(AgentKeys, SavingNeedsAKeyAndANameAndStoresUnderTheTrimmedName) {
   EXPECT_EQ(runningDuringSave, std::set<std::string>{"saveProfile"});
   EXPECT_EQ(model().statusMessage(), "Stored and verified profile work-agent-tolve-orv in the local vault.");
   EXPECT_EQ(model().createdMasterKeyProfile(), "  work-agent-tolve-orv \n");
-  EXPECT_EQ(model().createdMasterKey(), "");
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), "");
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());
   EXPECT_TRUE(model().runningActions().empty());
   EXPECT_EQ(store().readOrvane("work-agent-tolve-orv"), oneTimeKey);
 }
 
 TEST_P(AgentKeys, ASaveForgetsOnlyTheKeyItStored) {
-  model().createdMasterKey = oneTimeKey;
+  test::internals(model()).holdCreatedMasterKey(oneTimeKey);
   model().createdMasterKeyProfile = "work-tolve-orv";
   QCoro::Task<void> save = model().storeCreatedMasterKeyProfile();
   ASSERT_TRUE(model().runningActions().contains("saveProfile"));
   // A newer key arrives while the store works: it may be the only copy of that key.
-  model().createdMasterKey = "orv_mk_newer";
+  test::internals(model()).holdCreatedMasterKey("orv_mk_newer");
   runTask(std::move(save));
   EXPECT_EQ(model().statusMessage(), "Stored and verified profile work-tolve-orv in the local vault.");
-  EXPECT_EQ(model().createdMasterKey(), "orv_mk_newer");
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), "orv_mk_newer");
   EXPECT_EQ(store().readOrvane("work-tolve-orv"), oneTimeKey);
 }
 
+TEST(AgentKeyStorage, CreationAndSaveRecordTheStoresAnswerAlikeButForAStoreThatHoldsNoKey) {
+  test::AppModelFakes fakes;
+  AppModel model{fakes.collaborators()};
+  const struct {
+    const char* name;
+    bool creating;
+    std::optional<bool> held;
+    bool verified;
+    bool keyKept;
+  } cases[] = {
+      {"creation, held", true, true, true, false},           {"save, held", false, true, true, false},
+      {"creation, no key", true, false, false, true},        {"save, no key", false, false, true, true},
+      {"creation, failed", true, std::nullopt, false, true}, {"save, failed", false, std::nullopt, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::internals(model).holdCreatedMasterKey(oneTimeKey);
+    test::writable(model.createdMasterKeyProfileVerified) = true;
+    test::internals(model).recordCreatedKeyStorage(c.held, c.creating);
+    EXPECT_EQ(model.createdMasterKeyProfileVerified(), c.verified);
+    EXPECT_EQ(model.createdMasterKeyHeld(), c.keyKept);
+  }
+}
+
 TEST_P(AgentKeys, AProfileTheStoreRefusesOnSaveFailsAndKeepsTheKey) {
-  model().createdMasterKey = oneTimeKey;
+  test::internals(model()).holdCreatedMasterKey(oneTimeKey);
   model().createdMasterKeyProfile = "rené-tolve-orv";
-  model().createdMasterKeyProfileVerified = true;
+  test::writable(model().createdMasterKeyProfileVerified) = true;
   runTask(model().storeCreatedMasterKeyProfile());
   EXPECT_EQ(model().statusMessage(), profileNameText);
   EXPECT_EQ(model().lastActionError(), profileNameText);
   EXPECT_FALSE(model().createdMasterKeyProfileVerified());
-  EXPECT_EQ(model().createdMasterKey(), oneTimeKey);
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), oneTimeKey);
   EXPECT_TRUE(model().runningActions().empty());
 }
 
@@ -420,7 +445,7 @@ TEST_P(AgentKeys, VerifyingReportsWhetherTheStoreHoldsTheTrimmedProfile) {
   EXPECT_FALSE(runTask(model().verifyCreatedMasterKeyProfile()));
   EXPECT_EQ(model().statusMessage(), "Name the setup profile before verifying it");
 
-  model().createdMasterKeyProfileVerified = true;
+  test::writable(model().createdMasterKeyProfileVerified) = true;
   model().createdMasterKeyProfile = " agent-tolve-orv ";
   EXPECT_FALSE(runTask(model().verifyCreatedMasterKeyProfile()));
   EXPECT_EQ(model().statusMessage(), "No local setup profile found for agent-tolve-orv");
@@ -444,17 +469,17 @@ TEST_P(AgentKeys, CopyPutsTheKeyOnTheClipboardAsASecretAndClearKeepsTheProfile) 
   EXPECT_TRUE(fakes.clipboard->texts.isEmpty());
   EXPECT_TRUE(statusTexts.empty());
 
-  model().createdMasterKey = oneTimeKey;
-  model().createdMasterKeyRecordID = "mk_7";
+  test::internals(model()).holdCreatedMasterKey(oneTimeKey);
+  test::writable(model().createdMasterKeyRecordID) = "mk_7";
   model().createdMasterKeyProfile = "work-tolve-orv";
-  model().createdMasterKeyProfileVerified = true;
+  test::writable(model().createdMasterKeyProfileVerified) = true;
   model().copyCreatedMasterKey();
   EXPECT_EQ(fakes.clipboard->texts, QStringList{QString::fromLatin1(oneTimeKey)});
   EXPECT_EQ(fakes.clipboard->sensitiveFlags, QList<bool>{true});
   EXPECT_EQ(model().statusMessage(), "Master Key copied");
 
   model().clearCreatedMasterKey();
-  EXPECT_EQ(model().createdMasterKey(), "");
+  EXPECT_EQ(test::internals(model()).createdMasterKey(), "");
   EXPECT_EQ(model().statusMessage(), "Master Key cleared from view");
   EXPECT_EQ(model().createdMasterKeyProfile(), "work-tolve-orv");
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());

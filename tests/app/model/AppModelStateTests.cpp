@@ -8,10 +8,27 @@
 
 #include <QStringList>
 
+#include <string>
+#include <type_traits>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace orv {
 namespace {
+
+// Outside the model its state cannot be assigned, through the model or through a face; only the form
+// inputs a user types into take a value.
+template <typename Property, typename Value>
+constexpr bool assignable = std::is_assignable_v<Property&, Value>;
+static_assert(!assignable<decltype(std::declval<AppModel&>().statusMessage), std::string>);
+static_assert(!assignable<decltype(std::declval<AppModel&>().operatorSessionID), std::string>);
+static_assert(!assignable<decltype(std::declval<ServiceFace&>().isRefreshing), bool>);
+static_assert(!assignable<decltype(std::declval<ConnectionsFace&>().selectedConnectorID), std::string>);
+static_assert(!assignable<decltype(std::declval<SettingsFace&>().brokerURL), QUrl>);
+static_assert(!assignable<Observable<std::string>, const Observable<std::string>&>);
+static_assert(assignable<decltype(std::declval<ConnectionsFace&>().connectSecret), std::string>);
+static_assert(assignable<decltype(std::declval<AgentKeysFace&>().createdMasterKeyProfile), std::string>);
 
 class AppModelState : public ::testing::Test {
  protected:
@@ -25,16 +42,16 @@ class AppModelState : public ::testing::Test {
 };
 
 TEST_F(AppModelState, AssigningTheCurrentValueAnnouncesOnce) {
-  model.statusMessage = model.statusMessage();
-  model.isRefreshing = model.isRefreshing();
-  model.localServiceStartElapsedSeconds = model.localServiceStartElapsedSeconds();
-  model.selectedConnectorID = model.selectedConnectorID();
-  model.connectors = model.connectors();
-  model.operatorStatus = model.operatorStatus();
-  model.runningActions = model.runningActions();
-  model.brokerURL = model.brokerURL();
-  model.localServiceStartPhase = model.localServiceStartPhase();
-  model.localServiceStatus = model.localServiceStatus();
+  test::writable(model.statusMessage) = model.statusMessage();
+  test::writable(model.isRefreshing) = model.isRefreshing();
+  test::writable(model.localServiceStartElapsedSeconds) = model.localServiceStartElapsedSeconds();
+  test::writable(model.selectedConnectorID) = model.selectedConnectorID();
+  test::writable(model.connectors) = model.connectors();
+  test::writable(model.operatorStatus) = model.operatorStatus();
+  test::writable(model.runningActions) = model.runningActions();
+  test::writable(model.brokerURL) = model.brokerURL();
+  test::writable(model.localServiceStartPhase) = model.localServiceStartPhase();
+  test::writable(model.localServiceStatus) = model.localServiceStatus();
   EXPECT_EQ(announced, QStringList({u"statusMessage"_s, u"isRefreshing"_s, u"localServiceStartElapsedSeconds"_s,
                                     u"selectedConnectorID"_s, u"connectors"_s, u"operatorStatus"_s, u"runningActions"_s,
                                     u"brokerURL"_s, u"localServiceStartPhase"_s, u"localServiceStatus"_s}));
@@ -47,7 +64,7 @@ TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
   QObject::connect(&model, &AppModel::objectWillChange, [&](const QString& property) {
     if (property == u"vaultStatus"_s) seen = model.vaultStatus();
   });
-  model.vaultStatus = "Unlocked";
+  test::writable(model.vaultStatus) = "Unlocked";
   EXPECT_EQ(seen, "Locked");
   EXPECT_EQ(model.vaultStatus(), "Unlocked");
 }
@@ -71,7 +88,7 @@ TEST(AppModelFirstRun, TheFlagStartsFromThePreferences) {
 }
 
 TEST_F(AppModelState, MarkingTheFirstRunCompletedStoresTheFlagAndWithdrawsTheTouchIDOffer) {
-  model.shouldOfferTouchIDSetup = true;
+  test::writable(model.shouldOfferTouchIDSetup) = true;
   fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, false);
   announced.clear();
 
@@ -96,8 +113,8 @@ TEST_F(AppModelState, MarkingTheFirstRunCompletedStoresTheFlagAndWithdrawsTheTou
 TEST_F(AppModelState, AnUnconfiguredVaultClearsTheFirstRunInsteadOfMarkingIt) {
   fakes.preferences->setValue(AppModel::webFirstRunCompletedKey, true);
   for (const char* word : {"unconfigured", " UnConfigured\n", "\tUNCONFIGURED "}) {
-    model.webFirstRunCompleted = true;
-    model.vaultStatus = word;
+    test::writable(model.webFirstRunCompleted) = true;
+    test::writable(model.vaultStatus) = word;
     model.markWebFirstRunCompleted();
     EXPECT_FALSE(fakes.preferences->contains(AppModel::webFirstRunCompletedKey)) << word;
     EXPECT_FALSE(model.webFirstRunCompleted()) << word;
@@ -126,18 +143,18 @@ TEST_F(AppModelState, TheVaultModeMigrationNeedsAStoredSealedChoice) {
 }
 
 TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
-  model.connectors = {ConnectorSummary{}};
-  model.selectedConnectorID = "github";
-  model.operatorSessionID = "session-1";
-  model.approvals = {ApprovalSummary{}};
-  model.connections = {ConnectionSummary{}};
-  model.masterKeys = {MasterKeySummary{}};
-  model.proxyProfiles = {ProxyProfileSummary{}};
-  model.proxyServices = {ProxyServiceSummary{}};
-  model.auditEvents = {AuditEvent{}};
-  model.latestProof = LatestProofResponse{};
-  model.lastAgentHandoffVerification = AgentHandoffVerificationReport{};
-  model.localServiceStartPhase = LocalServiceStartPhase::starting;
+  test::writable(model.connectors) = {ConnectorSummary{}};
+  test::writable(model.selectedConnectorID) = "github";
+  test::writable(model.operatorSessionID) = "session-1";
+  test::writable(model.approvals) = {ApprovalSummary{}};
+  test::writable(model.connections) = {ConnectionSummary{}};
+  test::writable(model.masterKeys) = {MasterKeySummary{}};
+  test::writable(model.proxyProfiles) = {ProxyProfileSummary{}};
+  test::writable(model.proxyServices) = {ProxyServiceSummary{}};
+  test::writable(model.auditEvents) = {AuditEvent{}};
+  test::writable(model.latestProof) = LatestProofResponse{};
+  test::writable(model.lastAgentHandoffVerification) = AgentHandoffVerificationReport{};
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::starting;
 
   test::internals(model).lockOperatorSurfaces("Operator session locked");
   EXPECT_TRUE(model.approvals().empty());
@@ -160,7 +177,7 @@ TEST_F(AppModelState, LockingTheOperatorSurfacesEmptiesTheSessionBoundState) {
 
 TEST_F(AppModelState, OperatorHeadersCarryTheSessionOnlyWhileOneIsHeld) {
   EXPECT_TRUE(test::internals(model).operatorHeaders().isEmpty());
-  model.operatorSessionID = "abc";
+  test::writable(model.operatorSessionID) = "abc";
   EXPECT_EQ(test::internals(model).operatorHeaders(), (BrokerClient::Headers{{u"x-orv-operator-session"_s, u"abc"_s}}));
 }
 
@@ -168,25 +185,25 @@ TEST_F(AppModelState, MacOSApprovalOnlyForTheLegacyKeychainWithoutSession) {
   BrokerHealth healthy;
   healthy.ok = true;
   healthy.service = "tarnlink-broker";
-  model.health = healthy;
-  model.brokerIdentityVerified = true;
+  test::writable(model.health) = healthy;
+  test::writable(model.brokerIdentityVerified) = true;
   OperatorStatus legacy;
   legacy.enabled = true;
   legacy.unlockMethod = "mac-keychain";
-  model.operatorStatus = legacy;
+  test::writable(model.operatorStatus) = legacy;
   EXPECT_FALSE(model.needsMacOSApproval());  // legacy mode not switched on
 
   fakes.environment["ORV_ENABLE_LEGACY_KEYCHAIN"] = "yes";
   EXPECT_TRUE(model.needsMacOSApproval());
 
-  model.operatorSessionID = "s";
+  test::writable(model.operatorSessionID) = "s";
   EXPECT_FALSE(model.needsMacOSApproval());
-  model.operatorSessionID = "";
-  model.brokerIdentityVerified = false;
+  test::writable(model.operatorSessionID) = "";
+  test::writable(model.brokerIdentityVerified) = false;
   EXPECT_FALSE(model.needsMacOSApproval());
-  model.brokerIdentityVerified = true;
+  test::writable(model.brokerIdentityVerified) = true;
   legacy.unlockMethod = "local-file";
-  model.operatorStatus = legacy;
+  test::writable(model.operatorStatus) = legacy;
   EXPECT_FALSE(model.needsMacOSApproval());
 }
 

@@ -1,6 +1,7 @@
 // Approving and denying a held request, and the protected-write test, against a loopback broker
 // double and a scripted service runner.
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -70,7 +71,7 @@ TEST_F(Approvals, ADecisionMarksItsApprovalSendsTheSessionAndRefreshes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.route);
-    model().operatorSessionID = "session-1";
+    test::writable(model().operatorSessionID) = "session-1";
     broker.answer(std::string("POST /v1/approvals/") + c.id + (c.approving ? "/approve" : "/deny"), 200, "{}");
     scriptRun(serviceStatus("ready", "listening"));
     const size_t before = broker.requests().size();
@@ -93,7 +94,7 @@ TEST_F(Approvals, ADecisionMarksItsApprovalSendsTheSessionAndRefreshes) {
 TEST_F(Approvals, AFailedDecisionKeepsTheApprovalListedAndShowsTheBrokersAnswer) {
   broker.answer("POST /v1/approvals/ap_1/approve", 409, R"({"error":"approval expired"})");
   broker.answer("POST /v1/approvals/ap_1/deny", 404, "not found");
-  model().approvals = {approval("ap_1")};
+  test::writable(model().approvals) = {approval("ap_1")};
   for (const bool approving : {true, false}) {
     SCOPED_TRACE(approving);
     runTask(approving ? model().approve(approval("ap_1")) : model().deny(approval("ap_1")));
@@ -130,9 +131,9 @@ TEST_F(Approvals, TheProtectedWriteAsksForTheFirstToolThatIsNotExactlyARead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     // A session held by the operator stays off the agent's request.
-    model().operatorSessionID = "session-1";
-    model().connectors = {c.connector};
-    model().selectedConnectorID = std::nullopt;
+    test::writable(model().operatorSessionID) = "session-1";
+    test::writable(model().connectors) = {c.connector};
+    test::writable(model().selectedConnectorID) = std::nullopt;
     broker.answer("POST /v1/execute", 202, R"({"status":"pending_approval"})");
     scriptRun(serviceStatus("ready", "listening"));
     const size_t before = broker.requests().size();
@@ -155,8 +156,8 @@ TEST_F(Approvals, TheProtectedWriteAsksForTheFirstToolThatIsNotExactlyARead) {
 }
 
 TEST_F(Approvals, TheProtectedWriteGoesToTheChosenConnectorOrNowhereAndShowsAFriendlyFailure) {
-  model().connectors = {connector("github"), connector("slack")};
-  model().selectedConnectorID = "slack";
+  test::writable(model().connectors) = {connector("github"), connector("slack")};
+  test::writable(model().selectedConnectorID) = "slack";
   broker.answer("POST /v1/execute", 401, R"({"error":"missing agent key"})");
   runTask(model().requestProtectedWrite());
   EXPECT_EQ(parseJSON(broker.requests().front().body), writeBody("slack", "slack.message.post"));
@@ -168,7 +169,7 @@ TEST_F(Approvals, TheProtectedWriteGoesToTheChosenConnectorOrNowhereAndShowsAFri
   EXPECT_TRUE(fakes.service->runs.empty());
 
   // An empty catalogue: nothing at all happens.
-  model().connectors = {};
+  test::writable(model().connectors) = {};
   QStringList announced;
   const QObject listening;
   QObject::connect(&model(), &AppModel::objectWillChange, &listening,

@@ -1,6 +1,7 @@
 // The connect sheet, the API-key link, the connection health check and the revocation, against a
 // loopback broker double and a scripted service runner.
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -48,7 +49,7 @@ class ConnectionOperations : public test::ModelWithBroker {
   void SetUp() override {
     ModelWithBroker::SetUp();
     QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) { announced << property; });
-    model().connectors = {github()};
+    test::writable(model().connectors) = {github()};
   }
 
   static ConnectorSummary github() {
@@ -101,10 +102,10 @@ TEST_F(ConnectionOperations, BeginConnectPreparesTheSheetAndCloseForgetsOnlyTheS
     SCOPED_TRACE(c.connector.id);
     model().connectAccountID = "work";
     model().connectSecret = "ghp_old";
-    model().connectError = "earlier error";
-    model().selectedHealth = healthRecord("healthy");
-    model().apiKeyAccountID = "";
-    model().apiKeyValue = "ghp_failed";
+    test::writable(model().connectError) = "earlier error";
+    test::writable(model().selectedHealth) = healthRecord("healthy");
+    test::writable(model().apiKeyAccountID) = "";
+    test::writable(model().apiKeyValue) = "ghp_failed";
 
     model().beginConnect(c.connector);
     EXPECT_EQ(model().selectedConnectorID(), c.connector.id);
@@ -123,8 +124,8 @@ TEST_F(ConnectionOperations, BeginConnectPreparesTheSheetAndCloseForgetsOnlyTheS
   model().connectAccountID = "work";
   model().connectAlias = "Work";
   model().connectSecret = "ghp_typed";
-  model().connectError = "error";
-  model().apiKeyValue = "ghp_failed";
+  test::writable(model().connectError) = "error";
+  test::writable(model().apiKeyValue) = "ghp_failed";
   model().closeConnectSheet();
   EXPECT_FALSE(model().connectorConnectSheetID());
   EXPECT_EQ(model().connectSecret(), "");
@@ -197,9 +198,9 @@ TEST_F(ConnectionOperations, TheLinkBodyTakesTheArgumentsThenTheLastSubmissionTh
     SCOPED_TRACE(c.name);
     const std::string account = c.body["accountId"].get<std::string>();
     acceptLink("github", account);
-    model().apiKeyAccountID = c.storedAccount;
-    model().apiKeyAlias = c.storedAlias;
-    model().apiKeyValue = c.storedKey;
+    test::writable(model().apiKeyAccountID) = c.storedAccount;
+    test::writable(model().apiKeyAlias) = c.storedAlias;
+    test::writable(model().apiKeyValue) = c.storedKey;
     const size_t before = broker.requests().size();
 
     EXPECT_TRUE(test::runTask(model().linkAPIKey(c.accountId, c.alias, c.token, c.authModeId)));
@@ -216,12 +217,12 @@ TEST_F(ConnectionOperations, TheLinkBodyTakesTheArgumentsThenTheLastSubmissionTh
 }
 
 TEST_F(ConnectionOperations, ABlankKeyOrNoSelectedConnectorSendsAndShowsNothing) {
-  model().apiKeyValue = "ghp_stored";
+  test::writable(model().apiKeyValue) = "ghp_stored";
   for (const std::optional<std::string>& token :
        {std::optional<std::string>(""), std::optional<std::string>(" \t\n")}) {
     EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", token, "api-key")));
   }
-  model().selectedConnectorID = "slack";
+  test::writable(model().selectedConnectorID) = "slack";
   EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", "ghp_1", "api-key")));
 
   model().beginConnect(github());
@@ -233,7 +234,7 @@ TEST_F(ConnectionOperations, ABlankKeyOrNoSelectedConnectorSendsAndShowsNothing)
   EXPECT_TRUE(announced.contains(u"runningActions"_s));
 
   // Without a sheet connector the submission changes nothing at all.
-  model().connectorConnectSheetID = "slack";
+  test::writable(model().connectorConnectSheetID) = "slack";
   announced.clear();
   test::runTask(model().linkSheetAPIKey());
   EXPECT_TRUE(announced.isEmpty());
@@ -280,7 +281,7 @@ TEST_F(ConnectionOperations, ASuccessfulSheetLinkRefreshesChecksTheAccountOnceTh
 }
 
 TEST_F(ConnectionOperations, AFailedLinkShowsTheFriendlyTextInTheSheetAndKeepsItOpenWithoutRefresh) {
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   model().beginConnect(github());
   model().connectSecret = "ghp_wrong";
   broker.answer("POST /v1/credentials/github", 400, R"({"error":"Credential validation failed"})");
@@ -300,7 +301,7 @@ TEST_F(ConnectionOperations, AFailedLinkShowsTheFriendlyTextInTheSheetAndKeepsIt
 }
 
 TEST_F(ConnectionOperations, TheHealthCheckNamesTheGivenTheFirstListedTheLastSubmittedOrTheDefaultAccount) {
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   const struct {
     const char* name;
     std::optional<std::string> argument;
@@ -319,8 +320,8 @@ TEST_F(ConnectionOperations, TheHealthCheckNamesTheGivenTheFirstListedTheLastSub
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model().connections = c.connections;
-    model().apiKeyAccountID = c.storedAccount;
+    test::writable(model().connections) = c.connections;
+    test::writable(model().apiKeyAccountID) = c.storedAccount;
     const std::string route = "GET /v1/connections/github/" + c.account + "/health";
     broker.answer(route, 200, healthAnswer(c.account, c.account + "-ok"));
 
@@ -357,7 +358,7 @@ TEST_F(ConnectionOperations, AFailedHealthCheckShowsTheErrorsOwnTextAndKeepsTheL
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    model().selectedHealth = healthRecord("earlier");
+    test::writable(model().selectedHealth) = healthRecord("earlier");
     broker.answer("GET /v1/connections/github/default/health", c.status, c.body);
     test::runTask(model().checkSelectedHealth());
     EXPECT_EQ(model().statusMessage(), c.text);
@@ -367,7 +368,7 @@ TEST_F(ConnectionOperations, AFailedHealthCheckShowsTheErrorsOwnTextAndKeepsTheL
   }
 
   // Without a selected connector there is nothing to check.
-  model().connectors = {};
+  test::writable(model().connectors) = {};
   const size_t before = broker.requests().size();
   announced.clear();
   test::runTask(model().checkSelectedHealth("work"));
@@ -376,7 +377,7 @@ TEST_F(ConnectionOperations, AFailedHealthCheckShowsTheErrorsOwnTextAndKeepsTheL
 }
 
 TEST_F(ConnectionOperations, TwoAccountsOfOneConnectorAreRevokedSideBySide) {
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   broker.answer("POST /v1/connections/github/work/revoke", 200, "{}");
   broker.answer("POST /v1/connections/github/home/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
@@ -425,15 +426,15 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
 
   ConnectorSummary spaced = github();
   spaced.id = "my app";
-  model().connectors = {spaced};
-  model().selectedConnectorID = "my app";
+  test::writable(model().connectors) = {spaced};
+  test::writable(model().selectedConnectorID) = "my app";
   acceptLink("my app", account);
   EXPECT_TRUE(test::runTask(model().linkAPIKey(account, "Mine", "ghp_1", std::nullopt)));
   EXPECT_EQ(broker.count("POST /v1/credentials/my%20app"), 1u);
 
   // Ids made of path characters go as plain paths.
-  model().connectors = {github()};
-  model().selectedConnectorID = "github";
+  test::writable(model().connectors) = {github()};
+  test::writable(model().selectedConnectorID) = "github";
   acceptLink("github", "default");
   broker.answer("POST /v1/connections/github/default/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
@@ -448,7 +449,7 @@ TEST_F(ConnectionOperations, ALateLinkAnswerLeavesAnotherAppsFormAloneAndChecksO
   ConnectorSummary telegram = test::connectorRecord("telegram");
   telegram.displayName = "Telegram";
   telegram.authType = "api_key";
-  model().connectors = {github(), telegram};
+  test::writable(model().connectors) = {github(), telegram};
   const std::string credentials = "POST /v1/credentials/github";
   const std::string githubHealth = "GET /v1/connections/github/work/health";
   enum class Meanwhile { openAnotherApp, cancelTheForm };

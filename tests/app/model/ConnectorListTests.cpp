@@ -2,6 +2,7 @@
 // model's stored lists.
 #include "app/model/AppModel.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ std::vector<std::string> accountsOf(const std::vector<ConnectionSummary>& connec
 class ConnectorLists : public ::testing::Test {
  protected:
   ConnectorLists() {
-    model.connectors = {
+    test::writable(model.connectors) = {
         connector("github", "GitHub", "Repositories, issues and pull requests"),
         connector("telegram", "Telegram", std::nullopt,
                   std::vector<ConnectorAuthOptionSummary>{
@@ -91,8 +92,9 @@ TEST_F(ConnectorLists, TheSearchMatchesOnePlainSubstringOfNameIdAuthOrDescriptio
 }
 
 TEST_F(ConnectorLists, TheSelectionIsTheFirstConnectorWithoutAnIdAndNothingForAnUnknownOne) {
-  model.connections = {connection("telegram", "bot", "connected"), connection("github", "work", "revoked"),
-                       connection("github", "home", "connected")};
+  test::writable(model.connections) = {connection("telegram", "bot", "connected"),
+                                       connection("github", "work", "revoked"),
+                                       connection("github", "home", "connected")};
   const struct {
     std::optional<std::string> selectedID;
     std::optional<std::string> connectorID;
@@ -107,14 +109,14 @@ TEST_F(ConnectorLists, TheSelectionIsTheFirstConnectorWithoutAnIdAndNothingForAn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.selectedID.value_or("(none)"));
-    model.selectedConnectorID = c.selectedID;
+    test::writable(model.selectedConnectorID) = c.selectedID;
     const std::optional<ConnectorSummary> selected = model.selectedConnector();
     EXPECT_EQ(selected ? std::optional<std::string>(selected->id) : std::nullopt, c.connectorID);
     EXPECT_EQ(accountsOf(model.selectedConnections()), c.accounts);
   }
 
-  model.connectors = {};
-  model.selectedConnectorID = std::nullopt;
+  test::writable(model.connectors) = {};
+  test::writable(model.selectedConnectorID) = std::nullopt;
   EXPECT_FALSE(model.selectedConnector());
   EXPECT_TRUE(model.selectedConnections().empty());
 }
@@ -150,7 +152,7 @@ TEST_F(ConnectorLists, OnlyAStatusOfExactlyConnectedCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model.connections = c.connections;
+    test::writable(model.connections) = c.connections;
     EXPECT_EQ(model.connectedCount(github), c.github);
     EXPECT_EQ(model.connectedCount(telegram), c.telegram);
     EXPECT_EQ(model.connectedCount(linear), c.linear);
@@ -158,16 +160,16 @@ TEST_F(ConnectorLists, OnlyAStatusOfExactlyConnectedCounts) {
     EXPECT_EQ(model.connectedConnectorIDs(), c.connectedIDs);
   }
   // Revoked and failed links stay listed for their connector.
-  model.selectedConnectorID = "github";
+  test::writable(model.selectedConnectorID) = "github";
   EXPECT_EQ(accountsOf(model.selectedConnections()), (std::vector<std::string>{"work", "home"}));
 }
 
 TEST_F(ConnectorLists, TheSheetConnectorIsTheCatalogueEntryOfTheSheetId) {
   EXPECT_FALSE(model.connectSheetConnector());
-  model.connectorConnectSheetID = "telegram";
+  test::writable(model.connectorConnectSheetID) = "telegram";
   ASSERT_TRUE(model.connectSheetConnector());
   EXPECT_EQ(model.connectSheetConnector()->displayName, "Telegram");
-  model.connectorConnectSheetID = "gone";
+  test::writable(model.connectorConnectSheetID) = "gone";
   EXPECT_FALSE(model.connectSheetConnector());
 }
 

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 #include "tests/app/model/PhasePrinting.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
@@ -21,10 +22,10 @@ class DashboardAttach : public test::ModelWithBroker {
  protected:
   // The model as a start leaves it while `install` still runs.
   static void putInStart(AppModel& m) {
-    m.localServiceActionInProgress = true;
-    m.localServiceStartPhase = LocalServiceStartPhase::installing;
-    m.vaultStatus = "before";
-    m.statusMessage = "Installing local service\u2026";
+    test::writable(m.localServiceActionInProgress) = true;
+    test::writable(m.localServiceStartPhase) = LocalServiceStartPhase::installing;
+    test::writable(m.vaultStatus) = "before";
+    test::writable(m.statusMessage) = "Installing local service\u2026";
   }
 
   void writeLocalSecret() {
@@ -129,7 +130,7 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
     writeLocalSecret();
     AppModel model(fakes.collaborators());
     putInStart(model);
-    model.operatorSessionID = c.heldSession;
+    test::writable(model.operatorSessionID) = c.heldSession;
 
     test::runTask(model.attachToObservedBrokerForDashboardHandoff());
 
@@ -150,12 +151,12 @@ TEST_F(DashboardAttach, AttachesToTheSystemBrokerAndChecksOnlyWhatTheDashboardNe
 TEST_F(DashboardAttach, DoesNothingWithoutAStartOrWhileTheScriptReportsARepairState) {
   AppModel& m = model();
   putInStart(m);
-  m.localServiceStatus = serviceStatus("start_failed", "not_listening");
+  test::writable(m.localServiceStatus) = serviceStatus("start_failed", "not_listening");
   test::runTask(m.attachToObservedBrokerForDashboardHandoff());
 
-  m.localServiceStatus = serviceStatus("installed", "not_listening");
-  m.localServiceActionInProgress = false;
-  m.localServiceStartPhase = LocalServiceStartPhase::ready;
+  test::writable(m.localServiceStatus) = serviceStatus("installed", "not_listening");
+  test::writable(m.localServiceActionInProgress) = false;
+  test::writable(m.localServiceStartPhase) = LocalServiceStartPhase::ready;
   test::runTask(m.attachToObservedBrokerForDashboardHandoff());
 
   EXPECT_TRUE(broker.requests().empty());
@@ -192,7 +193,7 @@ TEST_F(StartOrRepair, ConfirmedPrimaryActionTriesTheTakeoverBeforeAStart) {
     current.buildId = "build-7";
     current.buildChannel = "dev";
     current.serviceRoot = fakes.identity.serviceRootURL.string();
-    model.localServiceStatus = current;
+    test::writable(model.localServiceStatus) = current;
 
     test::runTask(model.confirmLocalServiceStartOrRepair());
 

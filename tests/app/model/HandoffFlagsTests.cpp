@@ -31,16 +31,16 @@ class HandoffFlags : public testing::Test {
  protected:
   // Every test of the base flag holds.
   void ready() {
-    model.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model.brokerIdentityVerified = true;
-    model.operatorStatus = test::operatorStatusRecord(true, "local-file");
-    model.operatorSessionID = "session-1";
+    test::writable(model.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model.brokerIdentityVerified) = true;
+    test::writable(model.operatorStatus) = test::operatorStatusRecord(true, "local-file");
+    test::writable(model.operatorSessionID) = "session-1";
     ConnectionSummary linked;
     linked.connectorId = "github";
     linked.accountId = "default";
     linked.status = "connected";
-    model.connections = {linked};
-    model.masterKeys = {key("hermes")};
+    test::writable(model.connections) = {linked};
+    test::writable(model.masterKeys) = {key("hermes")};
   }
 
   AgentHandoffVerificationReport passing(std::string profile) const {
@@ -63,22 +63,23 @@ TEST_F(HandoffFlags, BaseReadyNeedsEveryConditionInPlace) {
     bool baseReady;
   } cases[] = {
       {"nothing", [](AppModel&) {}, true},
-      {"unhealthy", [](AppModel& m) { m.health = test::healthRecord(false, "tarnlink-broker", {}, "unlocked"); },
+      {"unhealthy",
+       [](AppModel& m) { test::writable(m.health) = test::healthRecord(false, "tarnlink-broker", {}, "unlocked"); },
        false},
-      {"unverified", [](AppModel& m) { m.brokerIdentityVerified = false; }, false},
+      {"unverified", [](AppModel& m) { test::writable(m.brokerIdentityVerified) = false; }, false},
       {"timed out", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::timedOut); }, false},
       {"failed", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::failed("x")); }, false},
       {"needs approval", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::needsApproval); },
        true},
-      {"no session", [](AppModel& m) { m.operatorSessionID = ""; }, false},
+      {"no session", [](AppModel& m) { test::writable(m.operatorSessionID) = ""; }, false},
       {"no session, no protection",
        [](AppModel& m) {
-         m.operatorSessionID = "";
-         m.operatorStatus = test::operatorStatusRecord(false, "local-file");
+         test::writable(m.operatorSessionID) = "";
+         test::writable(m.operatorStatus) = test::operatorStatusRecord(false, "local-file");
        },
        true},
-      {"no connected account", [](AppModel& m) { m.connections = {}; }, false},
-      {"only a revoked key", [](AppModel& m) { m.masterKeys = {key("hermes", "revoked")}; }, false},
+      {"no connected account", [](AppModel& m) { test::writable(m.connections) = {}; }, false},
+      {"only a revoked key", [](AppModel& m) { test::writable(m.masterKeys) = {key("hermes", "revoked")}; }, false},
   };
   for (const auto& c : cases) {
     ready();
@@ -92,34 +93,34 @@ TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentU
   ready();
   EXPECT_EQ(model.activeAgentHandoffProfile(), "hermes-tolve-orv");
   EXPECT_FALSE(model.agentHandoffVerified());
-  model.lastAgentHandoffVerification = passing("hermes-tolve-orv");
+  test::writable(model.lastAgentHandoffVerification) = passing("hermes-tolve-orv");
   EXPECT_TRUE(model.agentHandoffVerified());
 
   AgentHandoffVerificationReport failing = passing("hermes-tolve-orv");
   failing.steps.push_back(step(AgentHandoffVerificationStep::Kind::readOnlySmoke, false));
-  model.lastAgentHandoffVerification = failing;
+  test::writable(model.lastAgentHandoffVerification) = failing;
   EXPECT_FALSE(model.agentHandoffVerified());
 
   // A report without steps passes.
   AgentHandoffVerificationReport empty = passing("hermes-tolve-orv");
   empty.steps.clear();
-  model.lastAgentHandoffVerification = empty;
+  test::writable(model.lastAgentHandoffVerification) = empty;
   EXPECT_TRUE(model.agentHandoffVerified());
 
   // Another first key, or another broker URL, and the report no longer proves the handoff.
-  model.masterKeys = {key("codex"), key("hermes")};
+  test::writable(model.masterKeys) = {key("codex"), key("hermes")};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "codex-tolve-orv");
   EXPECT_FALSE(model.agentHandoffVerified());
-  model.masterKeys = {key("hermes")};
+  test::writable(model.masterKeys) = {key("hermes")};
   EXPECT_TRUE(model.agentHandoffVerified());
-  model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1:1"));
+  test::writable(model.brokerURL) = QUrl(QStringLiteral("http://127.0.0.1:1"));
   EXPECT_FALSE(model.agentHandoffVerified());
   // The new address is checked again; even once the peer and the session are back, the report was made
   // for the old address.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRefreshing(); }, 20000));
   ready();
-  model.masterKeys = {key("hermes")};
-  model.lastAgentHandoffVerification = empty;
+  test::writable(model.masterKeys) = {key("hermes")};
+  test::writable(model.lastAgentHandoffVerification) = empty;
   EXPECT_FALSE(model.agentHandoffVerified());
 }
 
@@ -129,9 +130,9 @@ TEST_F(HandoffFlags, TheActiveProfileFallsBackToTheCreatedKeysThenTheDefault) {
   model.createdMasterKeyProfile = "writer-tolve-orv";
   EXPECT_EQ(model.activeAgentHandoffProfile(), "writer-tolve-orv");
   // A key's profile that breaks the profile rule gives the default.
-  model.masterKeys = {key(std::string(70, 'a'))};
+  test::writable(model.masterKeys) = {key(std::string(70, 'a'))};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "agent-tolve-orv");
-  model.masterKeys = {key("my agent")};
+  test::writable(model.masterKeys) = {key("my agent")};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "my_agent-tolve-orv");
 }
 

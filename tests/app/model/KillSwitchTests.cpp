@@ -1,6 +1,7 @@
 // The kill switch and the emergency revocation of every active agent key, against a loopback broker
 // double and a scripted service runner.
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -76,9 +77,9 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    model().operatorSessionID = "session-1";
-    model().killSwitchActive = false;
-    model().masterKeys = c.keys;
+    test::writable(model().operatorSessionID) = "session-1";
+    test::writable(model().killSwitchActive) = false;
+    test::writable(model().masterKeys) = c.keys;
     for (const std::string& id : c.revoked) {
       broker.answer(revokeRoute(id), c.failing.contains(id) ? 500 : 200,
                     c.failing.contains(id) ? R"({"error":"store busy"})" : "{}");
@@ -119,8 +120,8 @@ TEST_F(KillSwitch, ARefusedSwitchRevokesNothingAndKeepsTheFlag) {
   broker.answer(revokeRoute("mk_1"), 200, "{}");
   for (const bool wasActive : {false, true}) {
     SCOPED_TRACE(wasActive);
-    model().killSwitchActive = wasActive;
-    model().masterKeys = {agentKey("mk_1", "Hermes")};
+    test::writable(model().killSwitchActive) = wasActive;
+    test::writable(model().masterKeys) = {agentKey("mk_1", "Hermes")};
     const size_t before = broker.requests().size();
 
     runTask(model().emergencyRevokeAllAgentKeys());
@@ -141,8 +142,8 @@ TEST_F(KillSwitch, ARefusedSwitchRevokesNothingAndKeepsTheFlag) {
 TEST_F(KillSwitch, ASuccessfulSwitchStoresTheValueAndRefreshes) {
   for (const bool enabled : {true, false}) {
     SCOPED_TRACE(enabled);
-    model().operatorSessionID = "session-1";
-    model().killSwitchActive = !enabled;
+    test::writable(model().operatorSessionID) = "session-1";
+    test::writable(model().killSwitchActive) = !enabled;
     scriptRun(serviceStatus("ready", "listening"));
     const size_t before = broker.requests().size();
 
@@ -172,7 +173,7 @@ TEST_F(KillSwitch, AKeyIdIsOneSegmentAlikeInTheSingleAndTheEmergencyRevocation) 
 
   runTask(model().revoke(agentKey(id, "Spaced")));
   EXPECT_EQ(model().lastActionError(), std::nullopt);
-  model().masterKeys = {agentKey(id, "Spaced")};
+  test::writable(model().masterKeys) = {agentKey(id, "Spaced")};
   runTask(model().emergencyRevokeAllAgentKeys());
   EXPECT_EQ(model().statusMessage(), "Emergency revoke complete: 1 agent key revoked.");
   EXPECT_EQ(broker.count(encoded), 2u);

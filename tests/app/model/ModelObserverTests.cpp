@@ -4,6 +4,7 @@
 
 #include "app/model/AppModel.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,8 +32,8 @@ TEST_F(ModelObserverTest, ManyAssignmentsInOnePassGiveOneCallThatSeesTheNewValue
   std::vector<std::string> seen;
   new ModelObserver(model, &owner, [&] { seen.push_back(model.statusMessage() + " / " + model.vaultStatus()); });
 
-  for (int step = 1; step <= 19; ++step) model.statusMessage = "step " + std::to_string(step);
-  model.vaultStatus = "Unlocked";
+  for (int step = 1; step <= 19; ++step) test::writable(model.statusMessage) = "step " + std::to_string(step);
+  test::writable(model.vaultStatus) = "Unlocked";
   EXPECT_TRUE(seen.empty()) << "called from the announcement, before the value was stored";
 
   nextPass();
@@ -41,7 +42,7 @@ TEST_F(ModelObserverTest, ManyAssignmentsInOnePassGiveOneCallThatSeesTheNewValue
   EXPECT_EQ(seen.size(), 1u) << "no change, no call";
 
   // The next pass with a change gives the next call.
-  model.statusMessage = "step 20";
+  test::writable(model.statusMessage) = "step 20";
   nextPass();
   EXPECT_EQ(seen.back(), "step 20 / Unlocked");
   EXPECT_EQ(seen.size(), 2u);
@@ -52,11 +53,11 @@ TEST_F(ModelObserverTest, NoCallOnceTheOwnerIsDestroyed) {
   auto doomed = std::make_unique<QObject>();
   const QPointer<ModelObserver> observer = new ModelObserver(model, doomed.get(), [&] { ++calls; });
 
-  model.statusMessage = "queued before the owner went";
+  test::writable(model.statusMessage) = "queued before the owner went";
   doomed.reset();
   EXPECT_TRUE(observer.isNull()) << "the observer goes with its owner";
   nextPass();
-  model.statusMessage = "after the owner went";
+  test::writable(model.statusMessage) = "after the owner went";
   nextPass();
   EXPECT_EQ(calls, 0);
 }
@@ -68,8 +69,8 @@ TEST_F(ModelObserverTest, EveryObserverOfTheModelIsCalled) {
   QObject otherOwner;
   new ModelObserver(model, &otherOwner, [&] { ++second; });
 
-  model.isRefreshing = true;
-  model.statusMessage = "Checking ORV";
+  test::writable(model.isRefreshing) = true;
+  test::writable(model.statusMessage) = "Checking ORV";
   nextPass();
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);

@@ -2,6 +2,7 @@
 // loopback broker double and a scripted service runner.
 #include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
@@ -75,7 +76,7 @@ TEST_F(ServiceStatusCheckTest, ARecordThatSettlesListeningIsNotProbed) {
 }
 
 TEST_F(ServiceStatusCheckTest, AFailedRunLeavesThePlaceholderAndLocksUnlessABrokerStillAnswers) {
-  model().latestProof = test::proofRecord("old");
+  test::writable(model().latestProof) = test::proofRecord("old");
   fakes.ports->listening = false;
   scriptFailedRun(Kind::timedOut, "status");
   test::runTask(model().refreshLocalServiceStatus());
@@ -93,7 +94,7 @@ TEST_F(ServiceStatusCheckTest, AFailedRunLeavesThePlaceholderAndLocksUnlessABrok
 
   // A broker that still answers keeps the surfaces as they are.
   fakes.ports->listening = true;
-  model().statusMessage = "Ready";
+  test::writable(model().statusMessage) = "Ready";
   scriptFailedRun(Kind::missingNode);
   test::runTask(model().refreshLocalServiceStatus());
   EXPECT_EQ(model().localServiceStatus().status, "unavailable");
@@ -146,14 +147,14 @@ TEST_F(ServiceStatusCheckTest, TheIdentityCheckTrustsOnlyTheLoopbackURLAndAListe
   const QString port = QString::number(broker.port());
   for (const QString& url : {QStringLiteral("https://127.0.0.1:") + port, QStringLiteral("http://10.0.0.1:") + port,
                              QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1")}) {
-    model().brokerURL = QUrl(url);
-    model().brokerIdentityVerified = true;
+    test::writable(model().brokerURL) = QUrl(url);
+    test::writable(model().brokerIdentityVerified) = true;
     EXPECT_FALSE(test::runTask(test::internals(model()).ensureBrokerIdentityVerified())) << url.toStdString();
     EXPECT_FALSE(model().brokerIdentityVerified());
   }
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty()) << "no process is inspected for an untrusted address";
 
-  model().brokerURL = QUrl(QString::fromStdString(fakes.identity.brokerURL));
+  test::writable(model().brokerURL) = QUrl(QString::fromStdString(fakes.identity.brokerURL));
   const struct {
     BrokerPeerTrust trust;
     bool verified;
@@ -179,7 +180,7 @@ class OperatorSessionModelTest : public test::ModelWithBroker {
 
 TEST_F(OperatorSessionModelTest, MintsWithTheBootstrapHeaderOnceTheIdentityIsVerified) {
   writeLocalSecret("  orv_boot_42\n");
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
 
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
@@ -196,8 +197,8 @@ TEST_F(OperatorSessionModelTest, MintsWithTheBootstrapHeaderOnceTheIdentityIsVer
 
 TEST_F(OperatorSessionModelTest, AHeldSessionIsReCheckedAndOnlyARefusedOneIsMintedAgain) {
   writeLocalSecret("orv_boot_42");
-  model().operatorSessionID = "held-session";
-  model().statusMessage = "Ready";
+  test::writable(model().operatorSessionID) = "held-session";
+  test::writable(model().statusMessage) = "Ready";
   test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
   EXPECT_EQ(model().operatorSessionID(), "held-session");
   EXPECT_EQ(model().statusMessage(), "Ready");
@@ -206,7 +207,7 @@ TEST_F(OperatorSessionModelTest, AHeldSessionIsReCheckedAndOnlyARefusedOneIsMint
   EXPECT_EQ(broker.requests()[0].header("x-orv-operator-session"), "held-session");
 
   // Refused as expired: dropped, the surfaces locked, and a new one minted in the same call.
-  model().latestProof = test::proofRecord("old");
+  test::writable(model().latestProof) = test::proofRecord("old");
   broker.answer("GET /v1/connectors", 401, R"({"error":"Invalid or expired local operator session"})");
   test::runTask(test::internals(model()).ensureOperatorSession(enabledStatus("local-file")));
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
@@ -226,7 +227,7 @@ TEST_F(OperatorSessionModelTest, ABrokerThatDoesNotRequireSessionsIsNotAsked) {
   EXPECT_TRUE(model().operatorUnlocked());
   EXPECT_FALSE(model().operatorLocked());
 
-  model().operatorStatus = enabledStatus("local-file");
+  test::writable(model().operatorStatus) = enabledStatus("local-file");
   EXPECT_FALSE(model().operatorUnlocked());
   EXPECT_TRUE(model().operatorLocked());
 }
@@ -266,7 +267,7 @@ TEST_F(OperatorSessionModelTest, EachUnlockMethodWithoutASecretFailsWithItsOwnTe
 
 TEST_F(OperatorSessionModelTest, ABrokerOfTheWrongIdentityReceivesNothing) {
   writeLocalSecret("orv_boot_42");
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   fakes.peers->trust = BrokerPeerTrust::rejected("listener of another user");
   const BrokerClientError refusal = refusalOf(model(), enabledStatus("local-file"));
   EXPECT_EQ(refusal.status(), 401);
@@ -277,10 +278,10 @@ TEST_F(OperatorSessionModelTest, ABrokerOfTheWrongIdentityReceivesNothing) {
 }
 
 TEST_F(OperatorSessionModelTest, LockingDropsTheSessionAndTheSessionBoundLists) {
-  model().operatorSessionID = "held-session";
-  model().latestProof = test::proofRecord("kept");
-  model().connectors = {test::connectorRecord("github")};
-  model().auditEvents = {AuditEvent{}};
+  test::writable(model().operatorSessionID) = "held-session";
+  test::writable(model().latestProof) = test::proofRecord("kept");
+  test::writable(model().connectors) = {test::connectorRecord("github")};
+  test::writable(model().auditEvents) = {AuditEvent{}};
   model().lockOperatorSession();
   EXPECT_EQ(model().operatorSessionID(), "");
   EXPECT_TRUE(model().auditEvents().empty());

@@ -1,5 +1,6 @@
 // The refresh cycle and the takeover, driven end to end against a loopback broker double and a
 // scripted service runner.
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -37,9 +38,9 @@ class RefreshCycleTest : public test::ModelWithBroker {
 
   // What the model already shows from an earlier refresh.
   void showEarlierLists() {
-    model().connectors = {test::connectorRecord("slack")};
-    model().auditEvents = {AuditEvent{}};
-    model().latestProof = test::proofRecord("earlier");
+    test::writable(model().connectors) = {test::connectorRecord("slack")};
+    test::writable(model().auditEvents) = {AuditEvent{}};
+    test::writable(model().latestProof) = test::proofRecord("earlier");
   }
 
   std::vector<LocalServiceCommand> commands() const {
@@ -59,13 +60,13 @@ TEST_F(RefreshCycleTest, ANewBrokerAddressIsCheckedAgainBeforeItGetsASession) {
   const size_t runs = fakes.service->runs.size();
 
   // The same address again changes nothing.
-  model().brokerURL = model().brokerURL();
+  test::writable(model().brokerURL) = model().brokerURL();
   EXPECT_FALSE(model().isRefreshing());
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
 
   // Another address: the session and the verified peer go at once, and one refresh checks again.
   scriptRun(serviceStatus("ready", "listening"));
-  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  test::writable(model().brokerURL) = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
   EXPECT_TRUE(model().operatorSessionID().empty());
   EXPECT_FALSE(model().brokerIdentityVerified());
   EXPECT_TRUE(model().isRefreshing());
@@ -90,7 +91,7 @@ TEST_F(RefreshCycleTest, AnAddressChangedDuringACheckGetsItsOwnCheckBeforeASessi
   const QUrl next(QStringLiteral("http://localhost:%1").arg(broker.port()));
   const size_t refreshCheck = fakes.peers->verifiedPorts.size() + 1;
   fakes.peers->duringCheck = [&] {
-    if (fakes.peers->verifiedPorts.size() == refreshCheck + 1) model().brokerURL = next;
+    if (fakes.peers->verifiedPorts.size() == refreshCheck + 1) test::writable(model().brokerURL) = next;
   };
   // The checks made before each session stored from then on.
   std::vector<size_t> checksAtSession;
@@ -110,7 +111,7 @@ TEST_F(RefreshCycleTest, AnAddressChangedDuringACheckGetsItsOwnCheckBeforeASessi
 }
 
 TEST_F(RefreshCycleTest, ANewBrokerAddressOnAnUncheckedModelStartsNothing) {
-  model().brokerURL = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
+  test::writable(model().brokerURL) = QUrl(QStringLiteral("http://[::1]:%1").arg(broker.port()));
   EXPECT_FALSE(model().isRefreshing());
   EXPECT_TRUE(fakes.service->runs.empty());
   EXPECT_TRUE(fakes.peers->verifiedPorts.empty());
@@ -168,7 +169,7 @@ TEST_F(RefreshCycleTest, AFailedProofOnlyClearsTheProof) {
   EXPECT_EQ(model().statusMessage(), "Local service checked");
   EXPECT_EQ(model().latestProof(), std::nullopt);
   // A selection that is held stays, listed or not.
-  model().selectedConnectorID = "slack";
+  test::writable(model().selectedConnectorID) = "slack";
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
   EXPECT_EQ(model().selectedConnectorID(), "slack");
@@ -218,7 +219,7 @@ TEST_F(RefreshCycleTest, WithoutAVaultWordTheVaultStatusFollowsHealth) {
       {R"({"ok":false,"service":"tarnlink-broker"})", "Locked"},
   };
   for (const auto& c : cases) {
-    model().vaultStatus = "unlocked";
+    test::writable(model().vaultStatus) = "unlocked";
     broker.answer("GET /health", 200, c.health);
     scriptRun(serviceStatus("ready", "listening"));
     refresh();
@@ -227,7 +228,7 @@ TEST_F(RefreshCycleTest, WithoutAVaultWordTheVaultStatusFollowsHealth) {
 }
 
 TEST_F(RefreshCycleTest, ADevelopmentBrokerOfAnotherLaneFailsThePhase) {
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   broker.answer("GET /v1/local-posture", 200, test::BrokerDouble::matchingPosture(fakes.identity, "keychain"));
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
@@ -252,7 +253,7 @@ TEST_F(RefreshCycleTest, AProductionBrokerIsNotComparedWithTheLane) {
 
 TEST_F(RefreshCycleTest, ARejectedPeerGetsNoSessionAndFailsThePhase) {
   requireLocalFileSession();
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   fakes.peers->trust = BrokerPeerTrust::rejected("listener of another user");
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
@@ -280,7 +281,7 @@ TEST_F(RefreshCycleTest, WithoutASessionUnderAPromptingMethodTheSurfacesLock) {
 }
 
 TEST_F(RefreshCycleTest, ASessionFailureShowsThePasswordTextOrTheErrorItself) {
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(true, "secure-enclave"));
   broker.answer("GET /v1/connectors", 500, R"({"error":"catalogue unavailable"})");
   scriptRun(serviceStatus("ready", "listening"));
@@ -290,7 +291,7 @@ TEST_F(RefreshCycleTest, ASessionFailureShowsThePasswordTextOrTheErrorItself) {
   requireLocalFileSession();
   broker.answer("GET /v1/connectors", 401, R"({"error":"Invalid or expired local operator session"})");
   broker.answer("POST /v1/operator/session", 401, R"({"error":"Operator passphrase is required"})");
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
   EXPECT_EQ(model().statusMessage(), "This Mac's vault needs your ORV password to finish unlocking.");
@@ -309,7 +310,7 @@ TEST_F(RefreshCycleTest, ABrokerThatRequiresNoSessionGetsTheListRequestsWithoutO
 }
 
 TEST_F(RefreshCycleTest, NoSecondTakeoverStartsWhileOneRuns) {
-  model().localServiceReconcileInProgress = true;
+  test::writable(model().localServiceReconcileInProgress) = true;
   scriptRun(staleStatus());
   refresh();
   EXPECT_EQ(commands(), std::vector<LocalServiceCommand>{LocalServiceCommand::status});
@@ -328,9 +329,10 @@ TEST_F(RefreshCycleTest, ServiceFailuresEndBeforeAnyRequest) {
       {serviceStatus("start_failed", "not_listening"), "Orvane could not start"},
   };
   for (const auto& c : cases) {
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().localPosture = decodeJSON<LocalPosture>(test::BrokerDouble::matchingPosture(fakes.identity));
-    model().brokerIdentityVerified = true;
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().localPosture) =
+        decodeJSON<LocalPosture>(test::BrokerDouble::matchingPosture(fakes.identity));
+    test::writable(model().brokerIdentityVerified) = true;
     scriptRun(c.status);
     refresh();
     EXPECT_EQ(model().statusMessage(), c.message) << c.status.status;
@@ -423,8 +425,8 @@ TEST_F(RefreshCycleTest, ABrokerStillStaleAfterTheTakeoverNeedsRepair) {
 TEST_F(RefreshCycleTest, ARunningBrokerOfTheInstalledBuildStaysInPlace) {
   LocalServiceStatus status = staleStatus();
   status.buildId = " build-7\n";
-  model().localServiceStatus = status;
-  model().statusMessage = "Ready";
+  test::writable(model().localServiceStatus) = status;
+  test::writable(model().statusMessage) = "Ready";
   EXPECT_TRUE(test::runTask(model().reconcileServiceOnLaunch()));
   EXPECT_TRUE(fakes.service->runs.empty());
   EXPECT_EQ(model().statusMessage(), "Ready");
@@ -440,10 +442,10 @@ TEST_F(RefreshCycleTest, ARunningBrokerOfTheInstalledBuildStaysInPlace) {
   EXPECT_EQ(model().statusMessage(), "Restarting the background service\u2026");
 
   // A takeover already running, or none needed, does nothing.
-  model().localServiceReconcileInProgress = true;
+  test::writable(model().localServiceReconcileInProgress) = true;
   EXPECT_FALSE(test::runTask(model().reconcileServiceOnLaunch()));
-  model().localServiceReconcileInProgress = false;
-  model().localServiceStatus = serviceStatus("ready", "listening");
+  test::writable(model().localServiceReconcileInProgress) = false;
+  test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
   EXPECT_FALSE(test::runTask(model().reconcileServiceOnLaunch()));
   EXPECT_EQ(fakes.service->runs.size(), 2u);
 }
@@ -462,7 +464,7 @@ TEST_F(RefreshCycleTest, TheTakeoverWaitIsReadFromTheEnvironmentAndClamped) {
 }
 
 TEST_F(RefreshCycleTest, TheListenerWaitProbesTheIdentitysPortWhenTheURLHasNone) {
-  model().brokerURL = QUrl(QStringLiteral("http://127.0.0.1"));
+  test::writable(model().brokerURL) = QUrl(QStringLiteral("http://127.0.0.1"));
   fakes.ports->listening = false;
   EXPECT_TRUE(test::runTask(test::internals(model()).waitForListenerFree(5)));
   EXPECT_EQ(fakes.ports->probedPorts, std::vector<uint16_t>{static_cast<uint16_t>(broker.port())});
@@ -475,7 +477,7 @@ TEST_F(RefreshCycleTest, TheListenerWaitProbesTheIdentitysPortWhenTheURLHasNone)
 
 TEST_F(RefreshCycleTest, TheStartPhaseIsReconciledOnEveryExit) {
   // A failed start is over once a refresh finds the broker healthy and verified...
-  model().localServiceStartPhase = Phase::timedOut;
+  test::writable(model().localServiceStartPhase) = Phase::timedOut;
   scriptRun(serviceStatus("ready", "listening"));
   refresh();
   EXPECT_EQ(model().localServiceStartPhase(), Phase::ready);

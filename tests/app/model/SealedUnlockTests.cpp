@@ -1,6 +1,7 @@
 // Turning hardware-sealed unlock on, and the first-run offer that does it, against the software key
 // backend, a presence fake, a scripted service runner and a loopback broker double.
 #include "app/service/UnlockModePreferences.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
@@ -181,7 +182,7 @@ TEST_F(SealedUnlockTest, TheFirstRunOfferIsAnsweredBeforeEnablingAndAFailureIsSa
     fs::remove(plainFile());
     if (c.plainFile) test::writeFile(plainFile(), "orv_boot");
     AppModel model(caseFakes.collaborators());
-    model.shouldOfferTouchIDSetup = true;
+    test::writable(model.shouldOfferTouchIDSetup) = true;
 
     // Answered before anything else happens.
     std::optional<bool> chosenWhenCleared;

@@ -2,6 +2,7 @@
 #include "app/model/AppModel.h"
 #include "app/model/ServiceConditions.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ class ModelConditions : public ::testing::Test {
 };
 
 TEST_F(ModelConditions, HealthReadyNeedsTheExactServiceNameAndNoRepair) {
-  model.localServiceStatus = serviceStatus("ready", "loaded", "listening");
+  test::writable(model.localServiceStatus) = serviceStatus("ready", "loaded", "listening");
   const struct {
     BrokerHealth health;
     bool ready;
@@ -102,51 +103,51 @@ TEST_F(ModelConditions, HealthReadyNeedsTheExactServiceNameAndNoRepair) {
       {healthNaming(std::nullopt), false},
   };
   for (const auto& c : cases) {
-    model.health = c.health;
+    test::writable(model.health) = c.health;
     EXPECT_EQ(model.brokerHealthReady(), c.ready) << c.health.service.value_or("(absent)");
   }
 
-  model.health = healthNaming("tarnlink-broker");
-  model.localServiceStatus = serviceStatus("ready", "loaded", "listening", false);
+  test::writable(model.health) = healthNaming("tarnlink-broker");
+  test::writable(model.localServiceStatus) = serviceStatus("ready", "loaded", "listening", false);
   EXPECT_TRUE(model.localServiceRepairRequired());
   EXPECT_FALSE(model.brokerHealthReady());
 }
 
 TEST_F(ModelConditions, AnUnavailableStatusNeedsRepairOnlyAfterAFailedStart) {
-  model.health = healthNaming("tarnlink-broker");
-  model.localServiceStatus = serviceStatus("unavailable", "unknown", "not_listening");
+  test::writable(model.health) = healthNaming("tarnlink-broker");
+  test::writable(model.localServiceStatus) = serviceStatus("unavailable", "unknown", "not_listening");
   EXPECT_FALSE(model.localServiceUnavailableNeedsManualCheck());
   EXPECT_FALSE(model.localServiceRepairRequired());
   EXPECT_TRUE(model.brokerHealthReady());
 
-  model.localServiceStartPhase = LocalServiceStartPhase::timedOut;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::timedOut;
   EXPECT_TRUE(model.localServiceUnavailableNeedsManualCheck());
   EXPECT_TRUE(model.localServiceRepairRequired());
   EXPECT_FALSE(model.brokerHealthReady());
 }
 
 TEST_F(ModelConditions, HealthyAndVerifiedStartUnderWayAndOffline) {
-  model.localServiceStatus = serviceStatus("ready", "loaded", "listening");
-  model.health = healthNaming("tarnlink-broker");
+  test::writable(model.localServiceStatus) = serviceStatus("ready", "loaded", "listening");
+  test::writable(model.health) = healthNaming("tarnlink-broker");
   EXPECT_FALSE(model.serviceHealthyAndVerified());
-  model.brokerIdentityVerified = true;
+  test::writable(model.brokerIdentityVerified) = true;
   EXPECT_TRUE(model.serviceHealthyAndVerified());
 
   EXPECT_FALSE(model.localServiceStartUnderWay());
-  model.localServiceStartPhase = LocalServiceStartPhase::waitingForBroker;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::waitingForBroker;
   EXPECT_TRUE(model.localServiceStartUnderWay());
-  model.localServiceStartPhase = LocalServiceStartPhase::ready;
-  model.localServiceActionInProgress = true;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::ready;
+  test::writable(model.localServiceActionInProgress) = true;
   EXPECT_TRUE(model.localServiceStartUnderWay());
 
-  model.localServiceStatus = serviceStatus("unavailable", "unknown", "not_listening");
+  test::writable(model.localServiceStatus) = serviceStatus("unavailable", "unknown", "not_listening");
   EXPECT_TRUE(model.localServiceOffline());
-  model.localServiceBrokerListeningObserved = true;
+  test::writable(model.localServiceBrokerListeningObserved) = true;
   EXPECT_FALSE(model.localServiceOffline());
 }
 
 TEST_F(ModelConditions, TheOfflineGraceEndsAfterFiveSecondsOfAStart) {
-  model.localServiceStatus = serviceStatus("installed", "loaded", "not_listening");
+  test::writable(model.localServiceStatus) = serviceStatus("installed", "loaded", "not_listening");
   const struct {
     LocalServiceStartPhase phase;
     int64_t elapsed;
@@ -159,16 +160,16 @@ TEST_F(ModelConditions, TheOfflineGraceEndsAfterFiveSecondsOfAStart) {
       {LocalServiceStartPhase::idle, 9, false},
   };
   for (const auto& c : cases) {
-    model.localServiceStartPhase = c.phase;
-    model.localServiceStartElapsedSeconds = c.elapsed;
+    test::writable(model.localServiceStartPhase) = c.phase;
+    test::writable(model.localServiceStartElapsedSeconds) = c.elapsed;
     EXPECT_EQ(model.localServiceBrokerOfflineGraceElapsed(), c.elapsedGrace) << c.phase.title() << " " << c.elapsed;
   }
 
-  model.localServiceStartPhase = LocalServiceStartPhase::starting;
-  model.localServiceStartElapsedSeconds = 8;
-  model.localServiceStatus = serviceStatus("installed", "installed", "not_listening");
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::starting;
+  test::writable(model.localServiceStartElapsedSeconds) = 8;
+  test::writable(model.localServiceStatus) = serviceStatus("installed", "installed", "not_listening");
   EXPECT_FALSE(model.localServiceBrokerOfflineGraceElapsed());  // the agent is not loaded
-  model.localServiceStatus = serviceStatus("installed", "loaded", "listening");
+  test::writable(model.localServiceStatus) = serviceStatus("installed", "loaded", "listening");
   EXPECT_FALSE(model.localServiceBrokerOfflineGraceElapsed());  // the broker answers
 }
 

@@ -139,7 +139,7 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   const int64_t elapsed = model->localServiceStartElapsedSeconds();
 
   // A full refresh mints its own session and loads the lists.
-  model->operatorSessionID = "";
+  test::writable(model->operatorSessionID) = "";
   test::runTask(model->refresh(), 60s);
   EXPECT_FALSE(model->operatorSessionID().empty());
   EXPECT_EQ(model->statusMessage(), "Local service checked");

@@ -68,8 +68,8 @@ TEST_F(ServiceStart, PhaseSetterLeavesBreadcrumbAndShowsTheTextsItHas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.breadcrumb);
     AppModel model(fakes.collaborators());
-    model.statusMessage = "previous status";
-    model.localServiceMessage = "previous service line";
+    test::writable(model.statusMessage) = "previous status";
+    test::writable(model.localServiceMessage) = "previous service line";
     log->entries.clear();
     test::internals(model).setStartPhase(c.phase);
     EXPECT_EQ(breadcrumbs(), std::vector<std::string>{c.breadcrumb});
@@ -95,7 +95,7 @@ TEST_F(ServiceStart, InstallFailureEndsInItsPhaseAndRereadsTheStatus) {
     collaborators.clock = std::make_shared<test::FastClock>();
     AppModel model(collaborators);
     // Launch agent loaded: the start says it is starting, not installing.
-    model.localServiceStatus = statusWith(fakes.identity, "unavailable", "not_listening", "loaded");
+    test::writable(model.localServiceStatus) = statusWith(fakes.identity, "unavailable", "not_listening", "loaded");
     fakes.service->runs.clear();
     const LocalServiceControlError error = c.error;
     fakes.service->outcomes = {
@@ -208,8 +208,8 @@ TEST_F(StartAfterInstall, InstallAnswerChoosesTheCheckTheWaitOrTheTakeover) {
 TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
   AppModel model(fakes.collaborators());
   const LocalServiceStatus running = statusWith(fakes.identity, "ready", "listening", "loaded");
-  model.localServiceStatus = running;
-  model.localServiceBrokerListeningObserved = true;
+  test::writable(model.localServiceStatus) = running;
+  test::writable(model.localServiceBrokerListeningObserved) = true;
   test::internals(model).startBrokerListenerHandoffWatchdog(90);
   fakes.service->runs.clear();
   const LocalServiceControlError error(LocalServiceControlError::Kind::timedOut, "stop");
@@ -233,8 +233,8 @@ TEST_F(ServiceStart, FailedStopIsReportedAndKeepsTheStatusWithoutARefresh) {
 TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
   fakes.ports->listening = true;
   AppModel model(fakes.collaborators());
-  model.localServiceStartPhase = LocalServiceStartPhase::ready;
-  model.localServiceMessage = "unchanged";
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::ready;
+  test::writable(model.localServiceMessage) = "unchanged";
 
   // Phase ready and no start running: nothing happens.
   test::internals(model).handleBrokerListeningObservedForDashboardHandoff();
@@ -243,8 +243,8 @@ TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
 
   // A start runs, but the script reports a stale broker: the watchdog's accepted probe ends it
   // without any effect.
-  model.localServiceActionInProgress = true;
-  model.localServiceStatus = statusWith(fakes.identity, "stale_broker", "mismatch");
+  test::writable(model.localServiceActionInProgress) = true;
+  test::writable(model.localServiceStatus) = statusWith(fakes.identity, "stale_broker", "mismatch");
   test::internals(model).startBrokerListenerHandoffWatchdog(90);
   EXPECT_EQ(fakes.ports->probedPorts, std::vector<uint16_t>{47382});
   ASSERT_TRUE(test::internals(model).brokerListenerHandoffTask().has_value());
@@ -258,7 +258,7 @@ TEST_F(ServiceStart, ListenerHandlerActsOnlyWhileACleanStartRuns) {
 TEST_F(ServiceStart, WatchdogFallsBackToTheIdentityPortAndGivesUpAtItsDeadline) {
   fakes.identity = test::testIdentity(fakes.home, 47999);
   AppModel model(fakes.collaborators());
-  model.brokerURL = QUrl(QStringLiteral("http://127.0.0.1"));
+  test::writable(model.brokerURL) = QUrl(QStringLiteral("http://127.0.0.1"));
 
   test::internals(model).startBrokerListenerHandoffWatchdog(90);
   ASSERT_TRUE(QTest::qWaitFor([&] { return test::internals(model).brokerListenerHandoffTask()->isFinished(); }, 5000));
@@ -298,7 +298,7 @@ TEST_F(ServiceStart, DestroyingTheModelEndsTheStartAndItsLoopsAtOnce) {
 
 TEST_F(ServiceStart, BringingTheWindowForwardNamesThePhase) {
   AppModel model(fakes.collaborators());
-  model.localServiceStartPhase = LocalServiceStartPhase::checkingKeychain;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::checkingKeychain;
   test::internals(model).bringMainWindowForwardForDashboardHandoff();
   EXPECT_EQ(fakes.windows->activations, 1);
   EXPECT_EQ(breadcrumbs(), std::vector<std::string>{"firstrun-breadcrumb: window-activate (dashboard-handoff driver) "

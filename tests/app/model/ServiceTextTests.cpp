@@ -1,6 +1,7 @@
 // The service texts and the primary action of the first-run and overview screens.
 #include "app/model/AppModel.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ void setStatus(AppModel& model, std::string status, std::string launchAgent, std
   record.status = std::move(status);
   record.launchAgent = std::move(launchAgent);
   record.broker = std::move(broker);
-  model.localServiceStatus = record;
+  test::writable(model.localServiceStatus) = record;
 }
 
 void makeHealthyAndVerified(AppModel& model) {
@@ -42,8 +43,8 @@ void makeHealthyAndVerified(AppModel& model) {
   BrokerHealth health;
   health.ok = true;
   health.service = "tarnlink-broker";
-  model.health = health;
-  model.brokerIdentityVerified = true;
+  test::writable(model.health) = health;
+  test::writable(model.brokerIdentityVerified) = true;
 }
 
 TEST(ServiceTexts, ForEachServiceState) {
@@ -75,7 +76,7 @@ TEST(ServiceTexts, ForEachServiceState) {
          setStatus(m, "start_failed", "loaded", "not_listening");
          LocalServiceStatus s = m.localServiceStatus();
          s.lastErrorSummary = " node exited (1) ";
-         m.localServiceStatus = s;
+         test::writable(m.localServiceStatus) = s;
        },
        {"Repair & Restart", "stethoscope", "Repair and restart Orvane?", repairMessage, "Repair & Restart",
         "Orvane could not start", "Startup needs attention:  node exited (1) "}},
@@ -84,7 +85,7 @@ TEST(ServiceTexts, ForEachServiceState) {
          setStatus(m, "start_failed", "loaded", "not_listening");
          LocalServiceStatus s = m.localServiceStatus();
          s.lastErrorSummary = "";
-         m.localServiceStatus = s;
+         test::writable(m.localServiceStatus) = s;
        },
        {"Repair & Restart", "stethoscope", "Repair and restart Orvane?", repairMessage, "Repair & Restart",
         "Orvane could not start",
@@ -94,7 +95,7 @@ TEST(ServiceTexts, ForEachServiceState) {
          setStatus(m, "ready", "loaded", "listening");
          LocalServiceStatus s = m.localServiceStatus();
          s.brokerMatchesInstall = false;
-         m.localServiceStatus = s;
+         test::writable(m.localServiceStatus) = s;
        },
        {"Repair & Restart", "wrench.adjustable.fill", "Fix Orvane on this Mac?", staleMessage, "Repair & Restart",
         "Different Orvane service is running",
@@ -105,7 +106,7 @@ TEST(ServiceTexts, ForEachServiceState) {
          setStatus(m, "stale_broker", "loaded", "listening");
          LocalServiceStatus s = m.localServiceStatus();
          s.brokerServiceRoot = "/home/al/old/service";
-         m.localServiceStatus = s;
+         test::writable(m.localServiceStatus) = s;
        },
        {"Repair & Restart", "wrench.adjustable.fill", "Fix Orvane on this Mac?", staleMessage, "Repair & Restart",
         "Different Orvane service is running",
@@ -118,7 +119,7 @@ TEST(ServiceTexts, ForEachServiceState) {
       {"listening observed, not verified",
        [](AppModel& m) {
          setStatus(m, "installed", "loaded", "not_listening");
-         m.localServiceBrokerListeningObserved = true;
+         test::writable(m.localServiceBrokerListeningObserved) = true;
        },
        {"Continue", "arrow.forward.circle", "Turn on Orvane on this Mac?", turnOnMessage, "Turn On",
         "Orvane is ready to turn on", "Turn on Orvane, then your apps will appear with simple Connect buttons."}},
@@ -128,13 +129,13 @@ TEST(ServiceTexts, ForEachServiceState) {
         "Orvane status unavailable",
         "ORV could not read the local service status. Check again, or use Repair & Restart if it keeps failing."}},
       {"turning on before the first install",
-       [](AppModel& m) { m.localServiceActionInProgress = true; },
+       [](AppModel& m) { test::writable(m.localServiceActionInProgress) = true; },
        {"Turning on...", "hourglass", "Turn on Orvane on this Mac?", turnOnMessage, "Turn On", "Orvane is off",
         offDetail}},
       {"starting an installed service",
        [](AppModel& m) {
          setStatus(m, "start_failed", "loaded", "not_listening");
-         m.localServiceActionInProgress = true;
+         test::writable(m.localServiceActionInProgress) = true;
        },
        {"Starting...", "hourglass", "Repair and restart Orvane?", repairMessage, "Repair & Restart",
         "Orvane could not start",
@@ -165,22 +166,22 @@ TEST_F(ServiceLines, ServiceRootTakesTheFirstReportedRoot) {
   EXPECT_EQ(model.serviceRootDisplay(), "Not checked");
   BrokerHealth health;
   health.ok = true;
-  model.health = health;
+  test::writable(model.health) = health;
   EXPECT_EQ(model.serviceRootDisplay(), "Running broker");
 
   LocalServiceStatus status = model.localServiceStatus();
   status.serviceRoot = "/home/al/support/service";
-  model.localServiceStatus = status;
+  test::writable(model.localServiceStatus) = status;
   EXPECT_EQ(model.serviceRootDisplay(), "~/support/service");
 
   LocalPosture posture;
   posture.serviceRootDisplay = "  ";
   posture.serviceRoot = " /home/alice/service ";
-  model.localPosture = posture;
+  test::writable(model.localPosture) = posture;
   EXPECT_EQ(model.serviceRootDisplay(), "/home/alice/service");
 
   status.brokerServiceRoot = "/home/al";
-  model.localServiceStatus = status;
+  test::writable(model.localServiceStatus) = status;
   EXPECT_EQ(model.serviceRootDisplay(), "~");
 }
 
@@ -188,26 +189,26 @@ TEST_F(ServiceLines, BuildSummary) {
   EXPECT_EQ(model.serviceBuildSummary(), "Build not checked");
   BrokerHealth health;
   health.ok = true;
-  model.health = health;
+  test::writable(model.health) = health;
   EXPECT_EQ(model.serviceBuildSummary(), "Build identity not reported");
 
   LocalPosture posture;
   posture.buildChannel = "beta";
-  model.localPosture = posture;
+  test::writable(model.localPosture) = posture;
   EXPECT_EQ(model.serviceBuildSummary(), "Build channel beta");
 
   posture.buildId = "2026.12.1";
-  model.localPosture = posture;
+  test::writable(model.localPosture) = posture;
   LocalServiceStatus status = model.localServiceStatus();
   status.brokerBuildId = " ";
   status.buildId = "0.9";
-  model.localServiceStatus = status;
+  test::writable(model.localServiceStatus) = status;
   EXPECT_EQ(model.serviceBuildSummary(), "Build 2026.12.1 · beta");
 
   status.brokerBuildChannel = "release";
   status.brokerBuildId = "2027.1";
-  model.localServiceStatus = status;
-  model.localPosture = LocalPosture{};
+  test::writable(model.localServiceStatus) = status;
+  test::writable(model.localPosture) = LocalPosture{};
   EXPECT_EQ(model.serviceBuildSummary(), "Build 2027.1 · release");
 }
 
@@ -223,7 +224,7 @@ TEST(ServiceDebugInfo, CopiesTheBuildAndStatusFacts) {
   status.brokerBuildId = "2026.12.13";
   status.brokerMatchesInstall = false;
   status.brokerTrustedAppPathsMatch = true;
-  model.localServiceStatus = status;
+  test::writable(model.localServiceStatus) = status;
 
   model.copyServiceDebugInfo();
   ASSERT_EQ(fakes.clipboard->texts.size(), 1);

@@ -51,21 +51,21 @@ AgentHandoffVerificationReport passing(const AppModel& model) {
 }
 
 void brokerReady(AppModel& model) {
-  model.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-  model.brokerIdentityVerified = true;
+  test::writable(model.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model.brokerIdentityVerified) = true;
 }
 
 void unlocked(AppModel& model) {
   brokerReady(model);
-  model.operatorStatus = test::operatorStatusRecord(true, "local-file");
-  model.operatorSessionID = "session-1";
+  test::writable(model.operatorStatus) = test::operatorStatusRecord(true, "local-file");
+  test::writable(model.operatorSessionID) = "session-1";
 }
 
 void everythingInPlace(AppModel& model) {
   unlocked(model);
-  model.connectors = {connector("github", true)};
-  model.connections = {link("github")};
-  model.masterKeys = {activeKey()};
+  test::writable(model.connectors) = {connector("github", true)};
+  test::writable(model.connections) = {link("github")};
+  test::writable(model.masterKeys) = {activeKey()};
 }
 
 char stateLetter(SetupStepState state) {
@@ -108,7 +108,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"locked vault",
        [](AppModel& m) {
          brokerReady(m);
-         m.operatorStatus = test::operatorStatusRecord(true, "local-file");
+         test::writable(m.operatorStatus) = test::operatorStatusRecord(true, "local-file");
        },
        "DNBBB",
        {"Ready on this Mac", "Unlock local vault", "0 apps connected", "0 agent keys active",
@@ -116,7 +116,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
        "lock.fill",
        "operator"},
       {"locked vault, service off",
-       [](AppModel& m) { m.operatorStatus = test::operatorStatusRecord(true, "local-file"); },
+       [](AppModel& m) { test::writable(m.operatorStatus) = test::operatorStatusRecord(true, "local-file"); },
        "BBBBB",
        {"Start setup", "After turn on", "0 apps connected", "0 agent keys active", "Run live smoke after linking"},
        "lock.fill",
@@ -130,8 +130,8 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"one health-checked account, two links of it, no key",
        [](AppModel& m) {
          unlocked(m);
-         m.connectors = {connector("github", true), connector("notion")};
-         m.connections = {link("github"), link("github", "work"), link("notion"), link("gone")};
+         test::writable(m.connectors) = {connector("github", true), connector("notion")};
+         test::writable(m.connections) = {link("github"), link("github", "work"), link("notion"), link("gone")};
        },
        "DDDNB",
        {"Ready on this Mac", "Vault ready", "4 apps connected", "0 agent keys active", "2 health checks available"},
@@ -140,8 +140,8 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"one health-checked account",
        [](AppModel& m) {
          unlocked(m);
-         m.connectors = {connector("github", true)};
-         m.connections = {link("github")};
+         test::writable(m.connectors) = {connector("github", true)};
+         test::writable(m.connections) = {link("github")};
        },
        "DDDNB",
        {"Ready on this Mac", "Vault ready", "1 app connected", "0 agent keys active", "1 health checks available"},
@@ -150,7 +150,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"a key without a connected app",
        [](AppModel& m) {
          unlocked(m);
-         m.masterKeys = {activeKey()};
+         test::writable(m.masterKeys) = {activeKey()};
        },
        "DDNBB",
        {"Ready on this Mac", "Vault ready", "0 apps connected", "1 agent key active", "Run live smoke after linking"},
@@ -165,7 +165,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"verified handoff",
        [](AppModel& m) {
          everythingInPlace(m);
-         m.lastAgentHandoffVerification = passing(m);
+         test::writable(m.lastAgentHandoffVerification) = passing(m);
        },
        "DDDDD",
        {"Ready on this Mac", "Vault ready", "1 app connected", "1 agent key active", "Handoff verified"},
@@ -233,13 +233,13 @@ TEST_F(SetupSteps, RecommendationPrefersGitHubThenTelegramThenCatalogueOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.catalogue) + " connected " + testing::PrintToString(c.connected));
-    model.connectors = {};
+    test::writable(model.connectors) = {};
     std::vector<ConnectorSummary> catalogue;
     for (const std::string& id : c.catalogue) catalogue.push_back(connector(id));
-    model.connectors = catalogue;
+    test::writable(model.connectors) = catalogue;
     std::vector<ConnectionSummary> links;
     for (const std::string& id : c.connected) links.push_back(link(id));
-    model.connections = links;
+    test::writable(model.connections) = links;
     const std::optional<ConnectorSummary> recommended = model.recommendedUnconnectedConnector();
     EXPECT_EQ(recommended ? recommended->id : std::string(), c.recommended);
   }
@@ -256,13 +256,13 @@ TEST_F(SetupSteps, OnboardingShowsOnlyWhileNothingIsSetUpAndNothingFailed) {
       {"one connected app, no key",
        [](AppModel& m) {
          unlocked(m);
-         m.connections = {link("github")};
+         test::writable(m.connections) = {link("github")};
        },
        false},
       {"an active key, no app",
        [](AppModel& m) {
          unlocked(m);
-         m.masterKeys = {activeKey()};
+         test::writable(m.masterKeys) = {activeKey()};
        },
        false},
       {"failed start", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::failed("boom")); },
@@ -271,7 +271,7 @@ TEST_F(SetupSteps, OnboardingShowsOnlyWhileNothingIsSetUpAndNothingFailed) {
        [](AppModel& m) {
          LocalServiceStatus status = m.localServiceStatus();
          status.broker = "port_conflict";
-         m.localServiceStatus = status;
+         test::writable(m.localServiceStatus) = status;
        },
        false},
       {"waiting for the broker",
@@ -311,7 +311,7 @@ TEST_F(SetupSteps, ApprovalGuidanceFollowsTheUnlockMethodAndLegacySwitch) {
     test::AppModelFakes caseFakes;
     if (c.legacySwitch) caseFakes.environment["ORV_ENABLE_LEGACY_KEYCHAIN"] = c.legacySwitch;
     AppModel subject(caseFakes.collaborators());
-    subject.operatorStatus = test::operatorStatusRecord(c.enabled, c.method);
+    test::writable(subject.operatorStatus) = test::operatorStatusRecord(c.enabled, c.method);
     EXPECT_EQ(subject.keychainApprovalGuidance(), c.guidance);
   }
 }

@@ -18,31 +18,46 @@ class StatusLine : public ::testing::Test {
 };
 
 TEST_F(StatusLine, EachNewTextRaisesTheNextBanner) {
-  model.statusMessage = "Ready";
+  test::writable(model.statusMessage) = "Ready";
   EXPECT_EQ(model.statusBanner(), std::nullopt);
   EXPECT_EQ(test::internals(model).statusSeq(), 0);
 
-  model.statusMessage = "Creating proxy profile";
+  test::writable(model.statusMessage) = "Creating proxy profile";
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Creating proxy profile", Kind::working, 1}));
-  model.statusMessage = "Operator session unlocked";
+  test::writable(model.statusMessage) = "Operator session unlocked";
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Operator session unlocked", Kind::success, 2}));
-  model.statusMessage = "Local service stopped";
+  test::writable(model.statusMessage) = "Local service stopped";
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Local service stopped", Kind::info, 3}));
 
   // The same text again: no banner and no new number, even after the window cleared the last one.
-  model.statusBanner = std::nullopt;
-  model.statusMessage = "Local service stopped";
+  test::writable(model.statusBanner) = std::nullopt;
+  test::writable(model.statusMessage) = "Local service stopped";
   EXPECT_EQ(model.statusBanner(), std::nullopt);
   EXPECT_EQ(test::internals(model).statusSeq(), 3);
 }
 
+TEST_F(StatusLine, DismissingClearsOnlyTheBannerOfThatNumber) {
+  model.showStatusMessage("Saved");
+  const int64_t saved = model.statusBanner()->seq;
+  model.showStatusMessage("Checking service…");
+  // A late timer of the older banner never clears the newer one.
+  model.dismissBanner(saved);
+  ASSERT_TRUE(model.statusBanner().has_value());
+  EXPECT_EQ(model.statusBanner()->message, "Checking service…");
+  model.dismissBanner(model.statusBanner()->seq);
+  EXPECT_EQ(model.statusBanner(), std::nullopt);
+  // Nothing to clear is no change.
+  model.dismissBanner(saved);
+  EXPECT_EQ(model.statusBanner(), std::nullopt);
+}
+
 TEST_F(StatusLine, FailRaisesAnErrorBannerUntilAnotherTextReplacesIt) {
-  model.statusMessage = "Checking service…";
+  test::writable(model.statusMessage) = "Checking service…";
   test::internals(model).fail("ORV service unavailable");
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"ORV service unavailable", Kind::error, 2}));
   EXPECT_EQ(model.lastActionError(), "ORV service unavailable");
 
-  model.statusMessage = "Checking service…";
+  test::writable(model.statusMessage) = "Checking service…";
   EXPECT_EQ(model.statusBanner(), (StatusBanner{"Checking service…", Kind::working, 3}));
   EXPECT_EQ(model.lastActionError(), std::nullopt);
 
@@ -52,7 +67,7 @@ TEST_F(StatusLine, FailRaisesAnErrorBannerUntilAnotherTextReplacesIt) {
 }
 
 TEST_F(StatusLine, FailWithTheTextAlreadyShownRecordsTheErrorWithoutABanner) {
-  model.statusMessage = "Broker stopped";
+  test::writable(model.statusMessage) = "Broker stopped";
   test::internals(model).fail("Broker stopped");
   EXPECT_EQ(model.lastActionError(), "Broker stopped");
   EXPECT_EQ(test::internals(model).statusSeq(), 1);
@@ -60,7 +75,7 @@ TEST_F(StatusLine, FailWithTheTextAlreadyShownRecordsTheErrorWithoutABanner) {
 
   // Re-showing the failed text after another one makes it an error banner again.
   test::internals(model).fail("Broker unreachable");
-  model.statusMessage = "Broker unreachable";
+  test::writable(model.statusMessage) = "Broker unreachable";
   EXPECT_EQ(model.statusBanner()->kind, Kind::error);
 }
 

@@ -3,6 +3,7 @@
 #include "app/model/VaultPassphraseRules.h"
 #include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -121,7 +122,7 @@ TEST_F(VaultPasswordTest, BrokenRulesAreThrownBeforeAnyRequest) {
 TEST_F(VaultPasswordTest, SetupWithAHeldSessionSendsItsHeaderAndReadsNoUnlockFile) {
   // No unlock file exists: reading it would fail the setup.
   requireSessions("local-file");
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   followStatusLine();
   scriptRun(serviceStatus("ready", "listening"));
   test::runTask(
@@ -193,7 +194,7 @@ TEST_F(VaultPasswordTest, ABrokerOfTheWrongIdentityGetsNoPasswordInAnySetupBranc
   };
   for (const auto& b : branches) {
     broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(b.sessionsRequired, "local-file"));
-    model().operatorSessionID = b.session;
+    test::writable(model().operatorSessionID) = b.session;
     const BrokerClientError refusal = refusalOf(model().setupVaultPassphrase("correct horse", "correct horse"));
     EXPECT_EQ(refusal.status(), 401) << b.name;
     EXPECT_EQ(refusal.message(), "Local broker identity could not be verified") << b.name;
@@ -205,7 +206,7 @@ TEST_F(VaultPasswordTest, ABrokerOfTheWrongIdentityGetsNoPasswordInAnySetupBranc
 
 TEST_F(VaultPasswordTest, ThePasswordUnlockMintsFirstThenUnlocksTheVaultWithThatSession) {
   requireSessions("local-file");
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   followStatusLine();
   scriptRun(serviceStatus("ready", "listening"));
   test::runTask(model().unlockVaultPassphrase("  correct horse "));
@@ -225,7 +226,7 @@ TEST_F(VaultPasswordTest, ThePasswordUnlockMintsFirstThenUnlocksTheVaultWithThat
 
 TEST_F(VaultPasswordTest, ARefusedMintLeavesTheVaultCallUnsentAndKeepsTheBrokersWords) {
   broker.answer("POST /v1/operator/session", 401, R"({"error":"Invalid operator passphrase"})");
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   const BrokerClientError refusal = refusalOf(model().unlockVaultPassphrase("wrong horse"));
   EXPECT_EQ(refusal.status(), 401);
   EXPECT_EQ(refusal.message(), "Invalid operator passphrase");
@@ -254,12 +255,12 @@ class PlainUnlockTest : public VaultPasswordTest {
  protected:
   void SetUp() override {
     VaultPasswordTest::SetUp();
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
   }
 };
 
 TEST_F(PlainUnlockTest, ADownBrokerIsStartedAndNothingIsUnlocked) {
-  model().health = test::healthRecord(false, std::nullopt, "down", std::nullopt);
+  test::writable(model().health) = test::healthRecord(false, std::nullopt, "down", std::nullopt);
   // Nothing listens, as for a broker that is down: the start's listener watchdog then attaches to nothing.
   fakes.ports->listening = false;
   scriptFailedRun(LocalServiceControlError::Kind::commandFailed);
@@ -291,7 +292,7 @@ TEST_F(PlainUnlockTest, MintsByTheUnlockMethodAndRefreshesWhileASecondCallDoesNo
 }
 
 TEST_F(PlainUnlockTest, ABrokerThatRequiresNoSessionIsNotAskedForOne) {
-  model().operatorStatus = test::operatorStatusRecord(true, "local-file");
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
   test::runTask(model().unlockOperatorSession());
   EXPECT_EQ(model().statusMessage(), "ORV unlock is not required on this Mac");
   EXPECT_FALSE(model().operatorStatus().enabled);
@@ -312,7 +313,7 @@ TEST_F(PlainUnlockTest, ABrokerThatWantsThePasswordSetsTheFlagAndSaysSo) {
   EXPECT_TRUE(fakes.service->runs.empty()) << "no refresh";
 
   // Any other failure goes to the status line in its friendly form.
-  model().operatorPassphraseRequired = false;
+  test::writable(model().operatorPassphraseRequired) = false;
   fakes.peers->trust = BrokerPeerTrust::rejected("listener of another user");
   test::runTask(model().unlockOperatorSession());
   EXPECT_EQ(model().lastActionError(),

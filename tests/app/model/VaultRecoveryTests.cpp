@@ -1,6 +1,7 @@
 // The forgotten-password reset and the encrypted backup's export and restore, against a scripted
 // service runner and a loopback broker double.
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 
@@ -60,12 +61,12 @@ class VaultRecoveryTest : public test::ModelWithBroker {
 constexpr const char* resetDone = "Local ORV vault reset. Create a new ORV password to continue.";
 
 TEST_F(VaultRecoveryTest, AResetClearsTheSessionAndTheUnlockChoicesAndExpectsANewPassword) {
-  model().operatorSessionID = "held-session";
-  model().operatorPassphraseRequired = true;
-  model().brokerIdentityVerified = true;
-  model().connectors = {test::connectorRecord("github")};
-  model().auditEvents = {AuditEvent{}};
-  model().latestProof = test::proofRecord("old");
+  test::writable(model().operatorSessionID) = "held-session";
+  test::writable(model().operatorPassphraseRequired) = true;
+  test::writable(model().brokerIdentityVerified) = true;
+  test::writable(model().connectors) = {test::connectorRecord("github")};
+  test::writable(model().auditEvents) = {AuditEvent{}};
+  test::writable(model().latestProof) = test::proofRecord("old");
   fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, true);
   fakes.preferences->setValue(u"orv.operatorVaultModeChosen"_s, true);
   fakes.preferences->setValue(AppModel::webFirstRunCompletedKey, true);
@@ -115,8 +116,8 @@ TEST_F(VaultRecoveryTest, TheResetReadsTheReinstalledServicesWordsExactly) {
 }
 
 TEST_F(VaultRecoveryTest, AResetWhileOneRunsReturnsAtOnce) {
-  model().operatorSessionID = "held-session";
-  model().runningActions = {"resetLocalVault"};
+  test::writable(model().operatorSessionID) = "held-session";
+  test::writable(model().runningActions) = {"resetLocalVault"};
   test::runTask(model().resetLocalVaultForForgottenPassword());
   EXPECT_EQ(fakes.service->resets, 0);
   EXPECT_EQ(model().operatorSessionID(), "held-session");
@@ -138,7 +139,7 @@ TEST_F(VaultRecoveryTest, AFailedResetIsShownAndThrownAndWhatWasClearedStaysClea
        "Orvane local service is not reachable. Turn it on or use Repair & Restart."},
   };
   for (const auto& c : cases) {
-    model().operatorSessionID = "held-session";
+    test::writable(model().operatorSessionID) = "held-session";
     fakes.preferences->setValue(u"orv.operatorSealedEnabled"_s, false);
     fakes.preferences->setValue(u"orv.operatorVaultModeChosen"_s, true);
     fakes.service->outcomes.push_back(c.outcome);
@@ -169,7 +170,7 @@ TEST_F(VaultRecoveryTest, AFailedResetIsShownAndThrownAndWhatWasClearedStaysClea
 
 TEST_F(VaultRecoveryTest, AnExportIsWrittenPrettyWithSortedKeysAtEveryLevel) {
   broker.answer("POST /v1/backups/export", 200, R"({"b":1,"a":{"d":2,"c":"x/y"}})");
-  model().operatorSessionID = "held-session";
+  test::writable(model().operatorSessionID) = "held-session";
   model().backupPassphrase = " backup words ";
   std::vector<std::string> texts;
   QObject::connect(&model(), &AppModel::objectWillChange, [&](const QString& property) {

@@ -9,6 +9,7 @@
 #include "support/Environment.h"
 #include "tests/app/screens/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
@@ -52,7 +53,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
     if (const char* path = std::getenv("PATH")) fakes.environment["PATH"] = path;
     AppModelCollaborators collaborators = fakes.collaborators();
     // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
-    collaborators.clock = std::make_shared<test::FastClock>(5);
+    collaborators.clock = clock;
     collaborators.localService = makeControllerServiceRunner(standIn->controller());
     collaborators.portProber = makeLoopbackPortProber();
     collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
@@ -67,14 +68,14 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
 
   // One connected app: github.
   void connectGitHub() {
-    model->selectedConnectorID = std::string("github");
+    test::writable(model->selectedConnectorID) = std::string("github");
     const bool linked = test::runTask(model->linkAPIKey("default", std::nullopt, "ghp_stand_in_token"), 30s);
     ASSERT_TRUE(linked) << model->statusMessage();
     test::runTask(model->refresh(), 30s);
     ASSERT_EQ(model->connectedAccountsCount(), 1);
   }
 
-  AgentKeysScreen& show() { return showScreen(*model, 1200); }
+  AgentKeysScreen& show() { return showScreen(*model, *clock, 1200); }
 
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
@@ -97,6 +98,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
 
   test::AppModelFakes fakes;
   std::optional<test::StandInService> standIn;
+  std::shared_ptr<test::FastClock> clock = std::make_shared<test::FastClock>(5);
   std::unique_ptr<AppModel> model;
 };
 
@@ -123,10 +125,10 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   button(u"orv-handoff-save"_s)->click();
   ASSERT_TRUE(waitFor([&] { return model->createdMasterKeyProfileVerified() && !busy(); })) << model->statusMessage();
   EXPECT_EQ(badge(), u"Saved in Vault"_s);
-  EXPECT_TRUE(model->createdMasterKey().empty());
+  EXPECT_TRUE(!model->createdMasterKeyHeld());
 
   // A key made with the store working opens the card in its saved phase.
-  model->createdMasterKeyRecordID = "";
+  test::writable(model->createdMasterKeyRecordID) = "";
   settle();
   ASSERT_FALSE(handoffCardShown());
   button(u"orv-agent-key-make"_s)->click();

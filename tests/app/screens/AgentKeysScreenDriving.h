@@ -15,8 +15,8 @@ namespace orv::test {
 // Shows an agent keys screen offscreen over a model and finds its controls by object name. The test
 // resets `screen` before its model goes.
 struct AgentKeysScreenDriving {
-  AgentKeysScreen& showScreen(AppModel& model, int height) {
-    screen = std::make_unique<AgentKeysScreen>(model);
+  AgentKeysScreen& showScreen(AppModel& model, Clock& clock, int height) {
+    screen = std::make_unique<AgentKeysScreen>(model, clock);
     screen->resize(960, height);
     screen->show();
     settle();

@@ -17,6 +17,7 @@
 #include "app/shell/SymbolImage.h"
 #include "tests/app/screens/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/Screenshot.h"
@@ -75,15 +76,16 @@ class AgentKeysScreenTest : public ::testing::Test, protected test::AgentKeysScr
   }
 
   void ready(bool unlocked = true) {
-    model->health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model->brokerIdentityVerified = true;
-    model->operatorStatus = test::operatorStatusRecord(true, "local-file");
-    model->operatorSessionID = unlocked ? "session-1" : "";
-    model->connectors = std::vector<ConnectorSummary>{app("github", "GitHub"), app("telegram", "Telegram")};
-    model->connections = std::vector<ConnectionSummary>{link("github")};
+    test::writable(model->health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model->brokerIdentityVerified) = true;
+    test::writable(model->operatorStatus) = test::operatorStatusRecord(true, "local-file");
+    test::writable(model->operatorSessionID) = unlocked ? "session-1" : "";
+    test::writable(model->connectors) =
+        std::vector<ConnectorSummary>{app("github", "GitHub"), app("telegram", "Telegram")};
+    test::writable(model->connections) = std::vector<ConnectionSummary>{link("github")};
   }
 
-  AgentKeysScreen& show() { return showScreen(*model, 1100); }
+  AgentKeysScreen& show() { return showScreen(*model, *clock, 1100); }
   // The cards under the header, in their layout's order.
   std::vector<std::string> cards() const {
     std::vector<std::string> names;
@@ -106,7 +108,7 @@ class AgentKeysScreenTest : public ::testing::Test, protected test::AgentKeysScr
     report.profilePath = "/home/al/.orvane-dev/state/agent-keys/" + report.profile + ".key";
     report.checkedAt = std::chrono::system_clock::now();
     report.steps = std::move(steps);
-    model->lastAgentHandoffVerification = report;
+    test::writable(model->lastAgentHandoffVerification) = report;
   }
 
   std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
@@ -130,12 +132,12 @@ TEST_F(AgentKeysScreenTest, TheGatesChooseBetweenTheNoticeAndTheCards) {
   EXPECT_TRUE(shown(u"orv-agent-keys-header"_s));
   test::saveScreenshot(*screen, u"agent-keys-locked"_s);
 
-  model->operatorSessionID = "session-1";
+  test::writable(model->operatorSessionID) = "session-1";
   settle();
   EXPECT_EQ(cards(), (std::vector<std::string>{"orv-agent-key-create-card", "orv-active-keys-card",
                                                "orv-agent-app-setup-card"}));
   // Only the record id left: the handoff card still shows, between the create card and the list.
-  model->createdMasterKeyRecordID = "mk_1";
+  test::writable(model->createdMasterKeyRecordID) = "mk_1";
   settle();
   EXPECT_EQ(cards(), (std::vector<std::string>{"orv-agent-key-create-card", "orv-created-key-handoff-card",
                                                "orv-active-keys-card", "orv-agent-app-setup-card"}));
@@ -145,10 +147,10 @@ TEST_F(AgentKeysScreenTest, TheGatesChooseBetweenTheNoticeAndTheCards) {
   model->newMasterKeyName = "Kept";
   settle();
   EXPECT_TRUE(control<DisclosureGroup>(u"orv-agent-key-advanced"_s)->expanded());
-  model->operatorSessionID = "";
+  test::writable(model->operatorSessionID) = "";
   settle();
   EXPECT_TRUE(shown(u"orv-locked-notice"_s));
-  model->operatorSessionID = "session-1";
+  test::writable(model->operatorSessionID) = "session-1";
   settle();
   EXPECT_FALSE(control<DisclosureGroup>(u"orv-agent-key-advanced"_s)->expanded());
   EXPECT_EQ(control<QLineEdit>(u"orv-agent-key-name"_s)->text(), u"Kept"_s);
@@ -204,18 +206,18 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
 
   // While a creation runs the button spins at its size and cannot be pressed.
   const QSize size = button(u"orv-agent-key-make"_s)->size();
-  model->isCreatingMasterKey = true;
+  test::writable(model->isCreatingMasterKey) = true;
   settle();
   EXPECT_FALSE(button(u"orv-agent-key-make"_s)->isEnabled());
   EXPECT_TRUE(button(u"orv-agent-key-make"_s)->inFlight());
   EXPECT_EQ(button(u"orv-agent-key-make"_s)->size(), size);
-  model->isCreatingMasterKey = false;
+  test::writable(model->isCreatingMasterKey) = false;
 }
 
 TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   ready();
-  model->createdMasterKeyRecordID = "mk_1";
-  model->createdMasterKey = "orv_ak_one-time";
+  test::writable(model->createdMasterKeyRecordID) = "mk_1";
+  test::internals(*model).holdCreatedMasterKey("orv_ak_one-time");
   model->createdMasterKeyProfile = "hermes-tolve-orv";
   show();
 
@@ -234,8 +236,8 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   EXPECT_TRUE(fakes.clipboard->sensitiveFlags.last());
 
   // Saved.
-  model->createdMasterKey = "";
-  model->createdMasterKeyProfileVerified = true;
+  test::internals(*model).holdCreatedMasterKey("");
+  test::writable(model->createdMasterKeyProfileVerified) = true;
   settle();
   EXPECT_EQ(control<ORVBadge>(u"orv-handoff-badge"_s)->title(), u"Saved in Vault"_s);
   EXPECT_TRUE(shown(u"orv-handoff-verify-hint"_s));
@@ -268,16 +270,16 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   test::saveScreenshot(*screen, u"agent-keys-handoff-verified"_s);
 
   // A running verification disables Copy too and spins only its own button.
-  model->runningActions = std::set<std::string>{"verifyAgentHandoff:hermes-tolve-orv"};
+  test::writable(model->runningActions) = std::set<std::string>{"verifyAgentHandoff:hermes-tolve-orv"};
   settle();
   EXPECT_TRUE(button(u"orv-handoff-verify"_s)->inFlight());
   EXPECT_FALSE(button(u"orv-handoff-copy"_s)->inFlight());
   EXPECT_FALSE(button(u"orv-handoff-copy"_s)->isEnabled());
-  model->runningActions = std::set<std::string>{};
+  test::writable(model->runningActions) = std::set<std::string>{};
 
   // Copied: the flash follows the model's copy of this profile for two seconds on the model's clock.
-  model->lastAgentSetupCopyProfile = "hermes-tolve-orv";
-  model->agentSetupCopySeq = model->agentSetupCopySeq() + 1;
+  test::writable(model->lastAgentSetupCopyProfile) = "hermes-tolve-orv";
+  test::writable(model->agentSetupCopySeq) = model->agentSetupCopySeq() + 1;
   settle();
   EXPECT_EQ(title(u"orv-handoff-copy"_s), u"Copied ✓"_s);
   EXPECT_EQ(button(u"orv-handoff-copy"_s)->tintColor(), BrandPalette::success);

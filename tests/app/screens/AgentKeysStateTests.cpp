@@ -8,6 +8,7 @@
 #include "app/screens/CreatedKeyHandoffCardState.h"
 #include "app/shell/BrandPalette.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 
 #include <QCoreApplication>
@@ -119,12 +120,12 @@ class ScopeReviewOnModel : public ::testing::Test {
     BrokerHealth health;
     health.ok = true;
     health.service = "tarnlink-broker";
-    model.health = health;
-    model.brokerIdentityVerified = true;
+    test::writable(model.health) = health;
+    test::writable(model.brokerIdentityVerified) = true;
     ConnectorSummary github;
     github.id = "github";
     github.displayName = "GitHub";
-    model.connectors = std::vector<ConnectorSummary>{github};
+    test::writable(model.connectors) = std::vector<ConnectorSummary>{github};
   }
 
   AgentScopeReviewState review() const {
@@ -143,7 +144,8 @@ class ScopeReviewOnModel : public ::testing::Test {
 TEST_F(ScopeReviewOnModel, OnlyConnectedAppsMayBeGrantedAndTheBlockerNamesTheOthersInFieldOrder) {
   ASSERT_TRUE(model.brokerHealthReady());
   ASSERT_TRUE(model.operatorUnlocked());
-  model.connections = std::vector<ConnectionSummary>{connection("github"), connection("gmail", "revoked")};
+  test::writable(model.connections) =
+      std::vector<ConnectionSummary>{connection("github"), connection("gmail", "revoked")};
   const struct {
     std::string field;
     bool canCreate;
@@ -174,7 +176,7 @@ TEST_F(ScopeReviewOnModel, OnlyConnectedAppsMayBeGrantedAndTheBlockerNamesTheOth
   model.newMasterKeyConnectorIDs = "";
   EXPECT_EQ(review().chips.front().name, "GitHub");
 
-  model.connections = std::vector<ConnectionSummary>{};
+  test::writable(model.connections) = std::vector<ConnectionSummary>{};
   model.newMasterKeyConnectorIDs = "";
   EXPECT_TRUE(review().chips.empty());
   EXPECT_EQ(review().blocker, "Connect an app before granting it to an agent.");
@@ -250,7 +252,7 @@ class HandoffCardOnModel : public ::testing::Test {
     return CreatedKeyHandoffCardState::make({.config = config,
                                              .report = model.agentHandoffVerification(config.profile()),
                                              .runningActions = model.runningActions(),
-                                             .keyHeld = !model.createdMasterKey().empty(),
+                                             .keyHeld = model.createdMasterKeyHeld(),
                                              .saved = model.createdMasterKeyProfileVerified(),
                                              .setupCopied = setupCopied});
   }
@@ -299,9 +301,9 @@ TEST_F(HandoffCardOnModel, ThePhaseTable) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     model.createdMasterKeyProfile = "hermes-tolve-orv";
-    model.createdMasterKey = row.keyHeld ? "orv_ak_test" : "";
-    model.createdMasterKeyProfileVerified = row.saved;
-    model.lastAgentHandoffVerification =
+    test::internals(model).holdCreatedMasterKey(row.keyHeld ? "orv_ak_test" : "");
+    test::writable(model.createdMasterKeyProfileVerified) = row.saved;
+    test::writable(model.lastAgentHandoffVerification) =
         row.steps ? std::optional(reportFor("hermes-tolve-orv", *row.steps)) : std::nullopt;
     const CreatedKeyHandoffCardState state = card(row.copied);
     EXPECT_EQ(state.phase, row.phase);
@@ -321,9 +323,9 @@ TEST_F(HandoffCardOnModel, ThePhaseTable) {
 
 TEST_F(HandoffCardOnModel, ANameBreakingTheProfileRuleFallsBackForTheFactsTheReportAndTheSpinners) {
   model.createdMasterKeyProfile = "my profile";
-  model.createdMasterKeyProfileVerified = true;
-  model.lastAgentHandoffVerification = reportFor("agent-tolve-orv", {step(true)});
-  model.runningActions = std::set<std::string>{"verifyAgentHandoff:agent-tolve-orv"};
+  test::writable(model.createdMasterKeyProfileVerified) = true;
+  test::writable(model.lastAgentHandoffVerification) = reportFor("agent-tolve-orv", {step(true)});
+  test::writable(model.runningActions) = std::set<std::string>{"verifyAgentHandoff:agent-tolve-orv"};
   const CreatedKeyHandoffCardState state = card();
   EXPECT_EQ(state.profile, "agent-tolve-orv");
   EXPECT_EQ(state.facts.front().label, "Profile");
@@ -341,9 +343,9 @@ TEST_F(HandoffCardOnModel, ANameBreakingTheProfileRuleFallsBackForTheFactsTheRep
 
 TEST_F(HandoffCardOnModel, VerifyAndCopyDisableEachOtherAndSaveOnlyItself) {
   model.createdMasterKeyProfile = "hermes-tolve-orv";
-  model.createdMasterKey = "orv_ak_test";
-  model.createdMasterKeyProfileVerified = true;
-  model.lastAgentHandoffVerification = reportFor("hermes-tolve-orv", {step(true)});
+  test::internals(model).holdCreatedMasterKey("orv_ak_test");
+  test::writable(model.createdMasterKeyProfileVerified) = true;
+  test::writable(model.lastAgentHandoffVerification) = reportFor("hermes-tolve-orv", {step(true)});
   const struct {
     std::string running;
     bool saveEnabled, verifyEnabled, copyEnabled, saveSpins, verifySpins, copySpins;
@@ -356,7 +358,8 @@ TEST_F(HandoffCardOnModel, VerifyAndCopyDisableEachOtherAndSaveOnlyItself) {
       {"copyAgentSetup:codex-tolve-orv", true, true, true, false, false, false},
   };
   for (const auto& row : cases) {
-    model.runningActions = row.running.empty() ? std::set<std::string>{} : std::set<std::string>{row.running};
+    test::writable(model.runningActions) =
+        row.running.empty() ? std::set<std::string>{} : std::set<std::string>{row.running};
     const CreatedKeyHandoffCardState state = card();
     SCOPED_TRACE(row.running);
     EXPECT_EQ(state.save.enabled, row.saveEnabled);
@@ -409,7 +412,7 @@ TEST(AgentHandoffVerificationReceiptState, VerdictFactsAndLines) {
   EXPECT_EQ(failing.lines[1].tint, BrandPalette::amber);
 }
 
-// The copy flash on the model's clock, which moves only when the test advances it.
+// The copy flash on the clock the model runs on, which moves only when the test advances it.
 class CopyFlashOnClock : public ::testing::Test {
  protected:
   CopyFlashOnClock() {
@@ -427,14 +430,14 @@ class CopyFlashOnClock : public ::testing::Test {
     auto made = std::make_unique<Control>();
     Control* raw = made.get();
     new CopyFlash(
-        *model, raw->owner.get(), [profile] { return profile; }, [raw](bool on) { raw->copied = on; });
+        *model, *clock, raw->owner.get(), [profile] { return profile; }, [raw](bool on) { raw->copied = on; });
     return made;
   }
 
   // What a successful copy does to the model: the profile first, then the counter.
   void copyOf(const std::string& profile) {
-    model->lastAgentSetupCopyProfile = profile;
-    model->agentSetupCopySeq = model->agentSetupCopySeq() + 1;
+    test::writable(model->lastAgentSetupCopyProfile) = profile;
+    test::writable(model->agentSetupCopySeq) = model->agentSetupCopySeq() + 1;
     settle();
   }
   static void settle() {
@@ -474,7 +477,7 @@ TEST_F(CopyFlashOnClock, TheCountAtCreationNeverFlashesAndAResetWhoseOwnerIsGone
   copyOf("hermes-tolve-orv");
   // Made after the copy, with the last copy of its own profile: no flash for the count it found.
   auto late = control("hermes-tolve-orv");
-  model->lastAgentSetupCopyProfile = "hermes-tolve-orv";
+  test::writable(model->lastAgentSetupCopyProfile) = "hermes-tolve-orv";
   settle();
   EXPECT_FALSE(late->copied);
 

@@ -10,6 +10,7 @@
 #include "app/shell/ORVBadge.h"
 #include "app/shell/SectionHeader.h"
 #include "support/JSON.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
@@ -89,9 +90,9 @@ class ConnectorScreenTest : public test::ModelWithBroker {
         R"({"connectors":[{"id":"github","displayName":"GitHub","status":"ready","tools":4,"authType":"api_key",)"
         R"("runtime":{"status":"complete","healthCheck":true,"liveTools":[],"missingTools":[]}},)"
         R"({"id":"telegram","displayName":"Telegram","status":"ready","tools":2,"authType":"api_key"}]})");
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = true;
-    model().connectors = {app("github", "GitHub"), app("telegram", "Telegram")};
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+    test::writable(model().connectors) = {app("github", "GitHub"), app("telegram", "Telegram")};
   }
 
   void TearDown() override {
@@ -102,7 +103,7 @@ class ConnectorScreenTest : public test::ModelWithBroker {
   // The broker's and the model's list of accounts, so refreshes keep them.
   void linked(const std::vector<ConnectionSummary>& connections) {
     broker.answer("GET /v1/connections", 200, connectionsJSON(connections));
-    model().connections = connections;
+    test::writable(model().connections) = connections;
   }
 
   // The link's broker side succeeds with `after` listed afterwards; the refresh and the health check of
@@ -185,7 +186,7 @@ TEST_F(ConnectorScreenTest, TheKeyFormSubmitsOnlyAKeyAndShowsARefusalUnderTheFie
   type(secret(), u"   "_s);
   EXPECT_EQ(model().connectSecret(), "   ");
   EXPECT_FALSE(submit()->isEnabled());
-  model().connectorConnectSheetID = std::nullopt;
+  test::writable(model().connectorConnectSheetID) = std::nullopt;
   QTest::keyClick(secret(), Qt::Key_Return);
   settle();
   EXPECT_FALSE(model().connectorConnectSheetID());
@@ -210,7 +211,7 @@ TEST_F(ConnectorScreenTest, TwoMethodsSwitchTheBodyAndTheKeyBodyTakesTheFocusBac
   telegram.authOptions = std::vector<ConnectorAuthOptionSummary>{
       {.id = "bot", .label = "Bot token", .type = "api_key", .setupInstructions = std::vector<std::string>{"a", "b"}},
       {.id = "local", .label = "Local session", .type = "local_adapter", .instructions = "Runs <b>locally</b>"}};
-  model().connectors = {app("github", "GitHub"), telegram};
+  test::writable(model().connectors) = {app("github", "GitHub"), telegram};
   open(telegram);
   auto* bodies = shown<QStackedWidget>(u"orv-connect-bodies"_s);
   ASSERT_NE(bodies, nullptr);
@@ -415,16 +416,16 @@ TEST_F(ConnectorScreenTest, GetAKeyOpensTheProvidersPageAndAGateHidesTheAccounts
   EXPECT_EQ(opener->opened.front().scheme(), u"https"_s);
 
   // No page for an id in another case.
-  model().connectors = {app("GitHub", "GitHub")};
+  test::writable(model().connectors) = {app("GitHub", "GitHub")};
   open(app("GitHub", "GitHub"));
   EXPECT_FALSE(shown(u"orv-connect-get-key"_s));
   EXPECT_EQ(text(u"orv-locked-notice-title"_s), u"Not available yet"_s);
 
   // The service going down replaces the form by the notice alone.
-  model().connectors = {app("github", "GitHub")};
+  test::writable(model().connectors) = {app("github", "GitHub")};
   open(app("github", "GitHub"));
-  model().brokerIdentityVerified = false;
-  model().operatorStatus = test::operatorStatusRecord(true, "local-file");
+  test::writable(model().brokerIdentityVerified) = false;
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
   settle();
   EXPECT_EQ(text(u"orv-locked-notice-title"_s), u"Turn on Orvane first"_s);
   EXPECT_FALSE(shown(u"orv-connect-form"_s));

@@ -5,6 +5,7 @@
 #include "app/screens/ContentViewState.h"
 #include "app/screens/MainWindowToolbarState.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -386,17 +387,17 @@ TEST(ContentViewStateTest, ValuesAreReadFromTheModel) {
   test::AppModelFakes fakes;
   AppModel model(fakes.collaborators());
   const QUrl address(QStringLiteral("http://[::1]:47382"));
-  model.brokerURL = address;
-  model.operatorSessionID = "s-1";
-  model.webFirstRunCompleted = true;
-  model.brokerIdentityVerified = true;
-  model.health = BrokerHealth{false, std::nullopt, std::nullopt, "locked"};
-  model.vaultStatus = "Unlocked";
-  model.operatorStatus = OperatorStatus{true, 1, 60, "secure-enclave", std::nullopt};
-  model.localServiceStatus = serviceStatus("unavailable", "loaded", "stopped", false);
-  model.localServiceBrokerListeningObserved = true;
-  model.localServiceStartPhase = LocalServiceStartPhase::failed("no broker");
-  model.localServiceStartElapsedSeconds = 6;
+  test::writable(model.brokerURL) = address;
+  test::writable(model.operatorSessionID) = "s-1";
+  test::writable(model.webFirstRunCompleted) = true;
+  test::writable(model.brokerIdentityVerified) = true;
+  test::writable(model.health) = BrokerHealth{false, std::nullopt, std::nullopt, "locked"};
+  test::writable(model.vaultStatus) = "Unlocked";
+  test::writable(model.operatorStatus) = OperatorStatus{true, 1, 60, "secure-enclave", std::nullopt};
+  test::writable(model.localServiceStatus) = serviceStatus("unavailable", "loaded", "stopped", false);
+  test::writable(model.localServiceBrokerListeningObserved) = true;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::failed("no broker");
+  test::writable(model.localServiceStartElapsedSeconds) = 6;
 
   const DashboardModelValues dashboard = DashboardModelValues::read(model);
   EXPECT_EQ(dashboard.brokerURL, address);
@@ -419,16 +420,12 @@ TEST(ContentViewStateTest, ValuesAreReadFromTheModel) {
   EXPECT_TRUE(root.service.brokerListeningObserved);
 }
 
-TEST(ContentViewStateTest, BannerLifetimeAndTimer) {
+TEST(ContentViewStateTest, BannerLifetime) {
   using Kind = StatusBanner::Kind;
   for (const auto& [kind, seconds] : {std::pair{Kind::info, 4}, std::pair{Kind::working, 4},
                                       std::pair{Kind::success, 4}, std::pair{Kind::error, 7}}) {
     EXPECT_EQ(statusBannerLifetime(kind), std::chrono::seconds(seconds)) << seconds;
   }
-  // A late timer never clears a newer banner, nor an empty overlay.
-  EXPECT_TRUE(statusBannerTimerMayRemove(StatusBanner{"Saved", Kind::success, 3}, 3));
-  EXPECT_FALSE(statusBannerTimerMayRemove(StatusBanner{"Checking", Kind::working, 4}, 3));
-  EXPECT_FALSE(statusBannerTimerMayRemove(std::nullopt, 3));
 }
 
 TEST(ContentViewStateTest, TouchIDOfferDismissal) {

@@ -11,6 +11,7 @@
 #include "app/service/UnlockModePreferences.h"
 #include "app/shell/DashboardWebView.h"
 #include "app/shell/LabelButton.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingURLOpener.h"
@@ -100,8 +101,11 @@ class ContentViewTest : public test::ModelWithBroker {
 
   ContentView& view(bool shown = true) {
     if (!view_) {
-      view_ = std::make_unique<ContentView>(model(), ContentViewServices{recordingDashboards(dashboards), opener},
-                                            [this] { ++startups; });
+      // The model's clock, which times the banners too.
+      const std::shared_ptr<Clock> viewClock =
+          clock ? std::shared_ptr<Clock>(clock) : std::shared_ptr<Clock>(fakes.clock);
+      view_ = std::make_unique<ContentView>(
+          model(), ContentViewServices{recordingDashboards(dashboards), opener, viewClock}, [this] { ++startups; });
       view_->setReduceMotion(true);
       view_->resize(1180, 760);
     }
@@ -137,11 +141,13 @@ class ContentViewTest : public test::ModelWithBroker {
   }
 
   void makeDashboardReady() {
-    model().localServiceStatus = serviceStatus("ready", "listening");
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = true;
+    test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
   }
-  void makeShell() { model().localServiceStartPhase = LocalServiceStartPhase::failed("The service stopped."); }
+  void makeShell() {
+    test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::failed("The service stopped.");
+  }
 
   // Reports as the page would, later on the main thread.
   void pageReports(std::function<void()> DashboardWebViewValues::*callback) {
@@ -170,7 +176,7 @@ TEST_F(ContentViewTest, EachSurfaceIsBuiltWhenChosenAndDeletedWhenAnotherIs) {
   } cases[] = {
       {"nothing known yet", [](ContentViewTest&) {}, RootSurface::firstRunWelcome, "orv-first-run-welcome"},
       {"a start under way",
-       [](ContentViewTest& t) { t.model().localServiceStartPhase = LocalServiceStartPhase::starting; },
+       [](ContentViewTest& t) { test::writable(t.model().localServiceStartPhase) = LocalServiceStartPhase::starting; },
        RootSurface::splash, "orv-splash"},
       {"a failed start", [](ContentViewTest& t) { t.makeShell(); }, RootSurface::nativeShell, "orv-native-shell"},
       {"a ready, verified broker", [](ContentViewTest& t) { t.makeDashboardReady(); }, RootSurface::dashboard,
@@ -178,7 +184,7 @@ TEST_F(ContentViewTest, EachSurfaceIsBuiltWhenChosenAndDeletedWhenAnotherIs) {
       {"a locked vault in capitals",
        [](ContentViewTest& t) {
          t.makeDashboardReady();
-         t.model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, " Locked\n");
+         test::writable(t.model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, " Locked\n");
        },
        RootSurface::dashboard, "orv-vault-screen"},
   };
@@ -208,7 +214,7 @@ TEST_F(ContentViewTest, EachSurfaceIsBuiltWhenChosenAndDeletedWhenAnotherIs) {
 
 TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVerificationDrops) {
   makeDashboardReady();
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   // Before the first appearance nothing is taken from the model: the loading view, no page.
   ContentView& root = view(false);
   EXPECT_EQ(root.surface(), RootSurface::dashboard);
@@ -223,12 +229,12 @@ TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVe
   EXPECT_FALSE(showing("orv-dashboard-loading"));
   EXPECT_TRUE(root.snapshot().webDashboardReady);
 
-  model().brokerIdentityVerified = false;
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model().brokerIdentityVerified) = false;
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
   settle();
   EXPECT_TRUE(dashboards.live.isNull()) << "released once the snapshot no longer names a verified broker";
 
-  model().brokerIdentityVerified = true;
+  test::writable(model().brokerIdentityVerified) = true;
   settle();
   EXPECT_EQ(dashboards.builds, 2) << "a return builds a fresh page";
   EXPECT_FALSE(dashboards.live.isNull());
@@ -237,7 +243,7 @@ TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVe
 
 TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
   makeDashboardReady();
-  model().operatorSessionID = "session-1";
+  test::writable(model().operatorSessionID) = "session-1";
   ContentView& root = view();
   ASSERT_EQ(dashboards.builds, 1);
   const struct {
@@ -247,11 +253,15 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
     std::optional<std::string> sessionGiven;  // the session id of a new input, if one is given
     int rewatches;
   } cases[] = {
-      {"the same session id again", [](AppModel& m) { m.operatorSessionID = "session-1"; }, true, std::nullopt, 0},
-      {"a new session id", [](AppModel& m) { m.operatorSessionID = "session-2"; }, false, "session-2", 0},
+      {"the same session id again", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-1"; }, true,
+       std::nullopt, 0},
+      {"a new session id", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-2"; }, false, "session-2",
+       0},
       {"only the vault word",
-       [](AppModel& m) { m.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "Unlocked"); }, false,
-       std::nullopt, 1},
+       [](AppModel& m) {
+         test::writable(m.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "Unlocked");
+       },
+       false, std::nullopt, 1},
       {"an unrelated change", [](AppModel& m) { m.providerSearch = "git"; }, true, std::nullopt, 0},
   };
   for (const auto& c : cases) {
@@ -313,7 +323,7 @@ TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerK
     // The broker asks for a session; this computer holds no unlock secret, so the unlock fails.
     broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(true, c.method));
     makeDashboardReady();
-    model().operatorStatus = test::operatorStatusRecord(true, c.method);
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, c.method);
     int unlocks = 0;
     const QObject counting;
     QObject::connect(&model(), &AppModel::objectWillChange, &counting, [&](const QString& property) {
@@ -325,7 +335,7 @@ TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerK
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().operatorUnlockInProgress(); }, 10000));
     // Other passes with the same key text start nothing more.
     model().providerSearch = "git";
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
     settle();
     EXPECT_EQ(unlocks, c.unlocks) << c.method;
     EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
@@ -338,9 +348,8 @@ TEST_F(ContentViewTest, TheRevokeAllRequestOpensTheDialogOnAnySurfaceAndOnlyConf
   ContentView& root = view();
   ASSERT_EQ(root.surface(), RootSurface::dashboard);
   for (const bool confirm : {false, true}) {
-    model().killSwitchConfirmationRequested = true;
+    model().requestKillSwitchConfirmation();
     settle();
-    EXPECT_FALSE(model().killSwitchConfirmationRequested()) << "taken at once";
     QMessageBox* box = dialog("orv-kill-switch-confirmation");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(root.confirmKillSwitch());
@@ -392,7 +401,7 @@ TEST_F(ContentViewTest, DismissingTheTouchIDOfferRecordsTheChoiceOnce) {
     view_.reset();
     fakes.preferences->setValue(UnlockModePreferences::operatorVaultModeChosen, c.alreadyChosen);
     ContentView& root = view();
-    model().shouldOfferTouchIDSetup = true;
+    test::writable(model().shouldOfferTouchIDSetup) = true;
     settle();
     QDialog* sheet = root.findChild<QDialog*>(u"orv-touch-id-sheet"_s);
     ASSERT_NE(sheet, nullptr) << c.alreadyChosen;
@@ -410,7 +419,7 @@ TEST_F(ContentViewTest, TheDetailPaneFollowsTheSelection) {
   makeShell();
   ConnectorSummary github = test::connectorRecord("github");
   github.displayName = "GitHub";
-  model().connectors = {github};
+  test::writable(model().connectors) = {github};
   ContentView& root = view();
   const struct {
     std::optional<SidebarItem> selection;
@@ -441,7 +450,7 @@ TEST_F(ContentViewTest, TheDetailPaneFollowsTheSelection) {
 
   // Switching surfaces keeps the selection.
   makeDashboardReady();
-  model().localServiceStartPhase = LocalServiceStartPhase::idle;
+  test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::idle;
   settle();
   ASSERT_EQ(root.surface(), RootSurface::dashboard);
   makeShell();
@@ -455,12 +464,12 @@ TEST_F(ContentViewTest, TheToolbarFollowsTheRefreshAndTheOperatorSession) {
   auto* refresh = find<LabelButton>("orv-toolbar-refresh");
   ASSERT_NE(refresh, nullptr);
   const QSize idle = refresh->size();
-  model().isRefreshing = true;
+  test::writable(model().isRefreshing) = true;
   settle();
   EXPECT_FALSE(refresh->isEnabled());
   EXPECT_TRUE(refresh->inFlight());
   EXPECT_EQ(refresh->size(), idle);
-  model().isRefreshing = false;
+  test::writable(model().isRefreshing) = false;
   settle();
   EXPECT_TRUE(refresh->isEnabled());
   EXPECT_FALSE(refresh->inFlight());
@@ -475,8 +484,8 @@ TEST_F(ContentViewTest, TheToolbarFollowsTheRefreshAndTheOperatorSession) {
   auto* lock = menu->findChild<QAction*>(u"orv-toolbar-lock"_s);
   ASSERT_NE(lock, nullptr);
   for (const auto& c : cases) {
-    model().operatorStatus = test::operatorStatusRecord(c.enabled, "local-file");
-    model().operatorSessionID = c.session;
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(c.enabled, "local-file");
+    test::writable(model().operatorSessionID) = c.session;
     settle();
     EXPECT_EQ(lock->isVisible(), c.lockShown) << c.enabled << " / " << c.session;
   }
@@ -497,7 +506,7 @@ class ContentViewBannerTest : public ContentViewTest {
     useManualClock();
   }
   void publish(const std::string& text) {
-    model().statusMessage = text;
+    test::writable(model().statusMessage) = text;
     settle();
   }
   std::optional<std::string> shownBanner() {
@@ -522,7 +531,7 @@ TEST_F(ContentViewBannerTest, BannersLeaveOnTheirOwnTimerUnlessANewerOneReplaced
   for (const auto& c : cases) {
     if (c.error) {
       // The model's failure text makes an error banner.
-      model().lastActionError = std::string("Could not reach the service");
+      test::writable(model().lastActionError) = std::string("Could not reach the service");
       publish("Could not reach the service");
     } else {
       publish("Local service checked");
@@ -586,7 +595,7 @@ TEST_F(ContentViewBannerTest, ABannerPublishedOverTheDashboardWaitsForTheShell) 
 
 TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheckedAgain) {
   makeDashboardReady();
-  model().operatorSessionID = "minted-session";
+  test::writable(model().operatorSessionID) = "minted-session";
   view();
   ASSERT_EQ(dashboards.builds, 1);
   const QUrl newAddress(u"http://[::1]:%1"_s.arg(broker.port()));
@@ -594,7 +603,7 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
   const size_t runs = fakes.service->runs.size();
 
   // The same address again, and then any address on an unchecked model without a session: nothing.
-  model().brokerURL = model().brokerURL();
+  test::writable(model().brokerURL) = model().brokerURL();
   settle();
   EXPECT_FALSE(model().isRefreshing());
   EXPECT_EQ(model().operatorSessionID(), "minted-session");
@@ -606,7 +615,7 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
     for (const auto& inputs : dashboards.updates) count += inputs.brokerURL == newAddress ? 1u : 0u;
     return count;
   };
-  model().brokerURL = newAddress;
+  test::writable(model().brokerURL) = newAddress;
   EXPECT_TRUE(model().operatorSessionID().empty());
   EXPECT_FALSE(model().brokerIdentityVerified());
   EXPECT_TRUE(model().isRefreshing());
@@ -622,7 +631,7 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
 
   model_.reset();
   view_.reset();
-  model().brokerURL = newAddress;
+  test::writable(model().brokerURL) = newAddress;
   EXPECT_FALSE(model().isRefreshing());
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/LabelButton.h"
 #include "app/shell/SymbolLabel.h"
 #include "tests/app/screens/UnlockScreenFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -180,10 +181,10 @@ TEST_F(FirstRunWelcomeTest, TurningOnAsksFirstAndOnlyTheConfirmButtonStartsTheSe
   EXPECT_FALSE(overlayShown());
 
   // A screen built again starts with the overlay closed, whatever the last one showed.
-  model().localServiceStatus = serviceStatus("not_checked", "", "unknown");
-  model().health = BrokerHealth{};
-  model().brokerIdentityVerified = false;
-  model().localServiceBrokerListeningObserved = false;
+  test::writable(model().localServiceStatus) = serviceStatus("not_checked", "", "unknown");
+  test::writable(model().health) = BrokerHealth{};
+  test::writable(model().brokerIdentityVerified) = false;
+  test::writable(model().localServiceBrokerListeningObserved) = false;
   ASSERT_TRUE(waitFor([&] { return primary()->label()->text() == u"Turn on Orvane"_s; }));
   primary()->click();
   ASSERT_TRUE(overlayShown());
@@ -192,7 +193,7 @@ TEST_F(FirstRunWelcomeTest, TurningOnAsksFirstAndOnlyTheConfirmButtonStartsTheSe
 }
 
 TEST_F(FirstRunWelcomeTest, APortConflictsCheckAgainOnlyRereadsTheStatus) {
-  model().localServiceStatus = serviceStatus("installed", "port_conflict");
+  test::writable(model().localServiceStatus) = serviceStatus("installed", "port_conflict");
   FirstRunWelcomeView& shown = screen();
   EXPECT_EQ(primary()->label()->text(), u"Check Again"_s);
   EXPECT_EQ(primary()->label()->symbol(), u"arrow.clockwise"_s);
@@ -211,8 +212,8 @@ TEST_F(FirstRunWelcomeTest, APortConflictsCheckAgainOnlyRereadsTheStatus) {
 }
 
 TEST_F(FirstRunWelcomeTest, AStartUnderWayDisablesTheButtonAndShowsItsStatusLine) {
-  model().localServiceActionInProgress = true;
-  model().localServiceStartPhase = LocalServiceStartPhase::installing;
+  test::writable(model().localServiceActionInProgress) = true;
+  test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::installing;
   FirstRunWelcomeView& shown = screen();
   EXPECT_FALSE(primary()->isEnabled());
   EXPECT_EQ(primary()->label()->text(), u"Turning on..."_s);
@@ -224,8 +225,8 @@ TEST_F(FirstRunWelcomeTest, AStartUnderWayDisablesTheButtonAndShowsItsStatusLine
   test::saveScreenshot(shown, u"first-run-starting"_s);
 
   // The start ends: the status row goes, the button comes back.
-  model().localServiceActionInProgress = false;
-  model().localServiceStartPhase = LocalServiceStartPhase::idle;
+  test::writable(model().localServiceActionInProgress) = false;
+  test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::idle;
   ASSERT_TRUE(waitFor([&] { return primary()->isEnabled(); }));
   EXPECT_FALSE(control<QWidget>(shown, "orv-first-run-status")->isVisible());
   EXPECT_TRUE(fakes.service->runs.empty());

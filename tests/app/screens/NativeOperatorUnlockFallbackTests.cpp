@@ -5,6 +5,7 @@
 #include "app/shell/LabelButton.h"
 #include "core/OperatorSessionRules.h"
 #include "tests/app/screens/UnlockScreenFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FakeUserPresence.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ class OperatorScreenTest : public test::UnlockScreenTest {
     UnlockScreenTest::SetUp();
     fakes.userPresence = &presence;
     broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(true, "local-file"));
-    model().operatorStatus = test::operatorStatusRecord(true, "local-file");
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
   }
 
   NativeOperatorUnlockFallback& screen(bool showsRetryButton = false) {
@@ -152,9 +153,9 @@ class OperatorScreenTest : public test::UnlockScreenTest {
 
 TEST_F(OperatorScreenTest, ThePlainFormRunsTheModelsUnlockOnlyFromItsButtonAndFollowsItsProgress) {
   presence.biometricsAvailable = true;
-  model().operatorStatus = test::operatorStatusRecord(true, "secure-enclave");
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-  model().statusMessage = "Broker request failed with HTTP 500: x";
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "secure-enclave");
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model().statusMessage) = "Broker request failed with HTTP 500: x";
   NativeOperatorUnlockFallback& shown = screen();
   EXPECT_EQ(label("orv-operator-hint"), "Approve Touch ID or your Mac password when macOS asks.");
   EXPECT_EQ(plainUnlock()->toolTip(), u"Open the macOS Touch ID or password prompt for Orvane"_s);
@@ -185,7 +186,7 @@ TEST_F(OperatorScreenTest, ThePlainFormRunsTheModelsUnlockOnlyFromItsButtonAndFo
 }
 
 TEST_F(OperatorScreenTest, AWrongPasswordIsShownUnderTheFieldAndKeepsWhatWasTyped) {
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   broker.answer("POST /v1/operator/session", 401, R"({"error":"invalid local operator passphrase"})");
   NativeOperatorUnlockFallback& shown = screen();
   EXPECT_EQ(label("orv-operator-subtitle"), "This Mac's vault needs your ORV password to finish unlocking.");
@@ -215,7 +216,7 @@ TEST_F(OperatorScreenTest, AWrongPasswordIsShownUnderTheFieldAndKeepsWhatWasType
 }
 
 TEST_F(OperatorScreenTest, ReturnUnlocksOnceAndASuccessEmptiesTheFieldAndRetriesOnce) {
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   scriptRun(serviceStatus("ready", "listening"));
   NativeOperatorUnlockFallback& shown = screen();
   QTest::keyClicks(field(), u"correct horse"_s);
@@ -238,7 +239,7 @@ TEST_F(OperatorScreenTest, ReturnUnlocksOnceAndASuccessEmptiesTheFieldAndRetries
 }
 
 TEST_F(OperatorScreenTest, TheLinkAsksBeforeTheResetAndCancelSendsNothing) {
-  model().operatorPassphraseRequired = true;
+  test::writable(model().operatorPassphraseRequired) = true;
   NativeOperatorUnlockFallback& shown = screen();
   link()->click();
   QMessageBox* asking = resetConfirmation(shown);
@@ -266,7 +267,7 @@ TEST_F(OperatorScreenTest, TheRetryButtonShowsOnlyWhenAskedForInEitherForm) {
   for (const bool showsRetryButton : {false, true}) {
     NativeOperatorUnlockFallback& shown = screen(showsRetryButton);
     for (const bool passphraseRequired : {false, true}) {
-      model().operatorPassphraseRequired = passphraseRequired;
+      test::writable(model().operatorPassphraseRequired) = passphraseRequired;
       ASSERT_TRUE(waitFor([&] { return this->shown(shown, field()) == passphraseRequired; }));
       const char* name = passphraseRequired ? "orv-operator-passphrase-retry" : "orv-operator-plain-retry";
       auto* retry = shown.findChild<LabelButton*>(QString::fromLatin1(name));

@@ -64,23 +64,23 @@ class OverviewScreenTest : public test::UnlockScreenTest {
   }
 
   void readyAndUnlocked() {
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().brokerIdentityVerified = true;
-    model().operatorStatus = test::operatorStatusRecord(true, "local-file");
-    model().operatorSessionID = "session-1";
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
+    test::writable(model().operatorSessionID) = "session-1";
   }
 
   void everythingDone() {
     readyAndUnlocked();
-    model().connectors = {app("github", "GitHub", "ready"), app("telegram", "Telegram")};
-    model().connections = {link("github", "work"), link("my--cool-APP", "me")};
-    model().masterKeys = {activeKey()};
+    test::writable(model().connectors) = {app("github", "GitHub", "ready"), app("telegram", "Telegram")};
+    test::writable(model().connections) = {link("github", "work"), link("my--cool-APP", "me")};
+    test::writable(model().masterKeys) = {activeKey()};
     AgentHandoffVerificationReport report;
     report.profile = model().activeAgentHandoffProfile();
     report.brokerURL = model().brokerURL().toString().toStdString();
     report.steps = {
         {.kind = AgentHandoffVerificationStep::Kind::profilePresent, .ok = true, .title = "t", .detail = "d"}};
-    model().lastAgentHandoffVerification = report;
+    test::writable(model().lastAgentHandoffVerification) = report;
     std::vector<AuditEvent> events;
     for (int i = 1; i <= 12; ++i) {
       events.push_back({.id = "e" + std::to_string(i),
@@ -89,7 +89,7 @@ class OverviewScreenTest : public test::UnlockScreenTest {
                         .decision = i % 4 == 0 ? "deny" : "allow",
                         .hash = "9f2c4e1ab07d3e55c2"});
     }
-    model().auditEvents = events;
+    test::writable(model().auditEvents) = events;
   }
 
   template <typename T = QWidget>
@@ -157,7 +157,7 @@ TEST_F(OverviewScreenTest, TurnOnAsksInAWindowModalDialogAndOnlyConfirmStarts) {
 
 TEST_F(OverviewScreenTest, ConnectAnAppSetsTheConnectorBeforeTheSelection) {
   readyAndUnlocked();
-  model().connectors = {app("slack", "Slack"), app("telegram", "Telegram"), app("github", "GitHub")};
+  test::writable(model().connectors) = {app("slack", "Slack"), app("telegram", "Telegram"), app("github", "GitHub")};
   screen();
   EXPECT_EQ(primary()->label()->text(), u"Connect an app"_s);
   EXPECT_EQ(primary()->label()->symbol(), u"plus.app.fill"_s);
@@ -175,7 +175,7 @@ TEST_F(OverviewScreenTest, ConnectAnAppSetsTheConnectorBeforeTheSelection) {
 
 TEST_F(OverviewScreenTest, StripMarkersNavigateByStepAndLockedStepsDoNothing) {
   readyAndUnlocked();
-  model().connectors = {app("github", "GitHub")};
+  test::writable(model().connectors) = {app("github", "GitHub")};
   OverviewScreen& shown = screen();
   auto* agentKey = find<QAbstractButton>(u"orv-overview-step-master-key"_s);
   ASSERT_NE(agentKey, nullptr);
@@ -203,8 +203,8 @@ TEST_F(OverviewScreenTest, StripMarkersNavigateByStepAndLockedStepsDoNothing) {
 
 TEST_F(OverviewScreenTest, TheNudgeShowsOnlyWithAppsAndNoKeyAndTheHandoffCardFollows) {
   readyAndUnlocked();
-  model().connectors = {app("github", "GitHub")};
-  model().connections = {link("github", "work")};
+  test::writable(model().connectors) = {app("github", "GitHub")};
+  test::writable(model().connections) = {link("github", "work")};
   screen();
   EXPECT_TRUE(visible(u"orv-overview-nudge"_s));
   EXPECT_FALSE(visible(u"orv-overview-how-it-works"_s));
@@ -212,13 +212,13 @@ TEST_F(OverviewScreenTest, TheNudgeShowsOnlyWithAppsAndNoKeyAndTheHandoffCardFol
   find<LabelButton>(u"orv-overview-nudge-action"_s)->click();
   EXPECT_EQ(selection.value(), SidebarItem::agentKeys());
 
-  model().masterKeys = {activeKey()};
+  test::writable(model().masterKeys) = {activeKey()};
   settle();
   EXPECT_FALSE(visible(u"orv-overview-nudge"_s));
   EXPECT_TRUE(visible(u"orv-handoff-card"_s));
   EXPECT_EQ(primary()->label()->text(), u"Verify setup"_s);
 
-  model().operatorSessionID = "";
+  test::writable(model().operatorSessionID) = "";
   settle();
   EXPECT_FALSE(visible(u"orv-overview-nudge"_s));
   EXPECT_FALSE(visible(u"orv-handoff-card"_s));
@@ -226,8 +226,8 @@ TEST_F(OverviewScreenTest, TheNudgeShowsOnlyWithAppsAndNoKeyAndTheHandoffCardFol
 
 TEST_F(OverviewScreenTest, ReadyButLockedShowsTheOperatorStepAndHidesCounts) {
   readyAndUnlocked();
-  model().operatorSessionID = "";
-  model().connections = {link("github", "work")};
+  test::writable(model().operatorSessionID) = "";
+  test::writable(model().connections) = {link("github", "work")};
   OverviewScreen& shown = screen();
   EXPECT_EQ(primary()->label()->text(), u"Unlock the vault"_s);
   auto* badge = find<ORVBadge>(u"orv-overview-badge"_s);
@@ -244,7 +244,7 @@ TEST_F(OverviewScreenTest, ReadyButLockedShowsTheOperatorStepAndHidesCounts) {
 }
 
 TEST_F(OverviewScreenTest, ThePortConflictAlertChecksAgain) {
-  model().localServiceStatus = serviceStatus("installed", "port_conflict");
+  test::writable(model().localServiceStatus) = serviceStatus("installed", "port_conflict");
   OverviewScreen& shown = screen();
   EXPECT_TRUE(visible(u"orv-overview-alert"_s));
   EXPECT_EQ(find<QLabel>(u"orv-overview-alert-title"_s)->text(), u"Another app is using the local service port"_s);
@@ -262,22 +262,22 @@ TEST_F(OverviewScreenTest, ThePortConflictAlertChecksAgain) {
 }
 
 TEST_F(OverviewScreenTest, AStartShowsItsPhaseLineAndTheRecoveryCardOpensLogs) {
-  model().localServiceActionInProgress = true;
+  test::writable(model().localServiceActionInProgress) = true;
   test::internals(model()).setStartPhase(LocalServiceStartPhase::waitingForBroker);
-  model().localServiceStartElapsedSeconds = 2;
+  test::writable(model().localServiceStartElapsedSeconds) = 2;
   OverviewScreen& shown = screen();
   EXPECT_TRUE(visible(u"orv-overview-phase-line"_s));
   EXPECT_FALSE(visible(u"orv-overview-phase-elapsed"_s));
   EXPECT_FALSE(primary()->isEnabled());
   EXPECT_TRUE(visible(u"orv-overview-primary-spinner"_s));
   EXPECT_EQ(primary()->toolTip(), u"Orvane is working on this setup step."_s);
-  model().localServiceStartElapsedSeconds = 7;
+  test::writable(model().localServiceStartElapsedSeconds) = 7;
   settle();
   EXPECT_TRUE(visible(u"orv-overview-phase-elapsed"_s));
   EXPECT_EQ(find<QLabel>(u"orv-overview-phase-elapsed"_s)->text(), u"· 7s"_s);
   test::saveScreenshot(shown, u"overview-starting"_s);
 
-  model().localServiceActionInProgress = false;
+  test::writable(model().localServiceActionInProgress) = false;
   test::internals(model()).setStartPhase(LocalServiceStartPhase::timedOut);
   settle();
   EXPECT_TRUE(primary()->isEnabled());
@@ -293,9 +293,9 @@ TEST_F(OverviewScreenTest, AStartShowsItsPhaseLineAndTheRecoveryCardOpensLogs) {
 
 TEST_F(OverviewScreenTest, TheApprovalUnlockButtonKeepsItsSizeUnderItsSpinner) {
   fakes.environment["ORV_ENABLE_LEGACY_KEYCHAIN"] = "1";
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-  model().brokerIdentityVerified = true;
-  model().operatorStatus = test::operatorStatusRecord(true, "mac-keychain");
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model().brokerIdentityVerified) = true;
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
   screen();
   ASSERT_TRUE(visible(u"orv-overview-approval"_s));
   EXPECT_FALSE(visible(u"orv-overview-approval-message"_s));
@@ -303,7 +303,7 @@ TEST_F(OverviewScreenTest, TheApprovalUnlockButtonKeepsItsSizeUnderItsSpinner) {
   auto* repair = find<LabelButton>(u"orv-overview-approval-repair"_s);
   const QSize before = unlock->size();
 
-  model().operatorUnlockInProgress = true;
+  test::writable(model().operatorUnlockInProgress) = true;
   settle();
   EXPECT_TRUE(unlock->inFlight());
   EXPECT_FALSE(unlock->isEnabled());
@@ -311,10 +311,10 @@ TEST_F(OverviewScreenTest, TheApprovalUnlockButtonKeepsItsSizeUnderItsSpinner) {
   EXPECT_TRUE(repair->isEnabled());
   EXPECT_FALSE(repair->inFlight());
 
-  model().keychainTrustMessage = "Turn on Orvane before repairing legacy unlock trust";
+  test::writable(model().keychainTrustMessage) = "Turn on Orvane before repairing legacy unlock trust";
   settle();
   EXPECT_TRUE(visible(u"orv-overview-approval-message"_s));
-  model().operatorUnlockInProgress = false;
+  test::writable(model().operatorUnlockInProgress) = false;
   settle();
   EXPECT_FALSE(unlock->inFlight());
   EXPECT_TRUE(unlock->isEnabled());
@@ -348,8 +348,8 @@ TEST_F(OverviewScreenTest, EverythingDoneListsLinkedAppsAndTheLastFiveEvents) {
   test::saveScreenshot(shown, u"overview-everything-done"_s);
 
   // The grid re-lays its columns with the width: five chips share one row on a wide window.
-  model().connections = {link("github", "work"), link("my--cool-APP", "me"), link("github", "a"), link("github", "b"),
-                         link("github", "c")};
+  test::writable(model().connections) = {link("github", "work"), link("my--cool-APP", "me"), link("github", "a"),
+                                         link("github", "b"), link("github", "c")};
   settle();
   auto* grid = find(u"orv-overview-chip-grid"_s);
   ASSERT_NE(grid, nullptr);
@@ -366,7 +366,7 @@ TEST_F(OverviewScreenTest, EverythingDoneListsLinkedAppsAndTheLastFiveEvents) {
 
 TEST_F(OverviewScreenTest, AStarterThatIsNotImplementedIsDimmedAndDisabled) {
   readyAndUnlocked();
-  model().connectors = {app("github", "GitHub", "not_implemented"), app("telegram", "Telegram")};
+  test::writable(model().connectors) = {app("github", "GitHub", "not_implemented"), app("telegram", "Telegram")};
   screen();
   auto* github = find<QAbstractButton>(u"orv-overview-chip-github"_s);
   ASSERT_NE(github, nullptr);

@@ -8,6 +8,7 @@
 #include "app/shell/ConnectorLogoTile.h"
 #include "app/shell/HoverHighlight.h"
 #include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -59,15 +60,17 @@ class SidebarTest : public testing::Test {
  protected:
   // A ready service with an open vault and six apps, one of them with a logo among the resources.
   void readyCatalogue() {
-    model.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model.brokerIdentityVerified = true;
-    model.operatorStatus = test::operatorStatusRecord(true, "local-file");
-    model.operatorSessionID = "session-1";
-    model.connectors = {app("slack", "Slack"),   app("telegram", "Telegram"), app("notion", "Notion"),
-                        app("github", "GitHub"), app("linear", "Linear"),     app("gmail", "Gmail")};
-    model.connections = {link("github", "work"), link("github", "home"), link("telegram", "bot", "revoked")};
-    model.masterKeys = {key("k1", "active"), key("k2", "active"), key("k3", "active"), key("k4", "revoked")};
-    model.statusMessage = "";
+    test::writable(model.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model.brokerIdentityVerified) = true;
+    test::writable(model.operatorStatus) = test::operatorStatusRecord(true, "local-file");
+    test::writable(model.operatorSessionID) = "session-1";
+    test::writable(model.connectors) = {app("slack", "Slack"),   app("telegram", "Telegram"), app("notion", "Notion"),
+                                        app("github", "GitHub"), app("linear", "Linear"),     app("gmail", "Gmail")};
+    test::writable(model.connections) = {link("github", "work"), link("github", "home"),
+                                         link("telegram", "bot", "revoked")};
+    test::writable(model.masterKeys) = {key("k1", "active"), key("k2", "active"), key("k3", "active"),
+                                        key("k4", "revoked")};
+    test::writable(model.statusMessage) = "";
   }
 
   ORVSidebar& sidebar() {
@@ -244,7 +247,7 @@ TEST_F(SidebarTest, TheHintShowsOnlyWhileMoreAppsThanRowsAreInTheCatalogue) {
   };
   sidebar();
   for (const auto& c : cases) {
-    model.connectors = c.catalogue;
+    test::writable(model.connectors) = c.catalogue;
     test::settleLayouts();
     EXPECT_EQ(appRows(), c.rows);
     EXPECT_EQ(shown(u"orv-sidebar-apps-hint"_s), c.hint) << c.catalogue.size();
@@ -252,10 +255,10 @@ TEST_F(SidebarTest, TheHintShowsOnlyWhileMoreAppsThanRowsAreInTheCatalogue) {
 }
 
 TEST_F(SidebarTest, ALockedVaultShowsTheEmptyTextAndTheFooterSaysWhy) {
-  model.health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "locked");
-  model.brokerIdentityVerified = true;
-  model.operatorStatus = test::operatorStatusRecord(true, "local-file");
-  model.statusMessage = "";
+  test::writable(model.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "locked");
+  test::writable(model.brokerIdentityVerified) = true;
+  test::writable(model.operatorStatus) = test::operatorStatusRecord(true, "local-file");
+  test::writable(model.statusMessage) = "";
   ORVSidebar& shownSidebar = sidebar();
   EXPECT_TRUE(appRows().empty());
   EXPECT_EQ(text(u"orv-sidebar-apps-empty"_s), u"Unlock the vault to load apps"_s);
@@ -272,13 +275,13 @@ TEST_F(SidebarTest, ALockedVaultShowsTheEmptyTextAndTheFooterSaysWhy) {
   test::saveScreenshot(shownSidebar, u"sidebar-locked"_s);
 
   // The status line replaces the guidance; the footer follows the model.
-  model.statusMessage = "Checking Orvane unlock";
+  test::writable(model.statusMessage) = "Checking Orvane unlock";
   test::settleLayouts();
   EXPECT_EQ(text(u"orv-sidebar-footer-detail"_s), u"Checking Orvane unlock"_s);
 
   // The broker's identity unchecked: the service counts as off.
-  model.brokerIdentityVerified = false;
-  model.statusMessage = " ";
+  test::writable(model.brokerIdentityVerified) = false;
+  test::writable(model.statusMessage) = " ";
   test::settleLayouts();
   EXPECT_EQ(text(u"orv-sidebar-footer-title"_s), u"Service off"_s);
   EXPECT_EQ(text(u"orv-sidebar-footer-detail"_s), u"Click Home to turn it on"_s);

@@ -5,6 +5,7 @@
 #include "app/shell/LabelButton.h"
 #include "app/shell/SymbolImage.h"
 #include "tests/app/screens/UnlockScreenFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/SoftwareKeyBackend.h"
 
@@ -59,7 +60,7 @@ TEST(TouchIDFirstRunSheetState, TextsAndSymbolFollowTheOwnerCheckThisComputerOff
 class TouchIDSheetTest : public test::UnlockScreenTest {
  protected:
   TouchIDFirstRunSheet& sheet() {
-    model().shouldOfferTouchIDSetup = true;
+    test::writable(model().shouldOfferTouchIDSetup) = true;
     host_ = std::make_unique<QWidget>();
     present(*host_);
     auto* sheet = new TouchIDFirstRunSheet(model(), host_.get());

@@ -5,6 +5,7 @@
 #include "app/screens/WebViewFallback.h"
 #include "app/shell/LabelButton.h"
 #include "tests/app/screens/UnlockScreenFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/RecordingURLOpener.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,9 @@ class WebViewFallbackTest : public test::UnlockScreenTest {
  protected:
   void SetUp() override {
     UnlockScreenTest::SetUp();
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
     // A refresh that ends early clears the health answer; the model's own word then says the vault is open.
-    model().vaultStatus = "Local vault active";
+    test::writable(model().vaultStatus) = "Local vault active";
   }
 
   WebViewFallback& fallback() {
@@ -114,11 +115,11 @@ class WebViewFallbackTest : public test::UnlockScreenTest {
   }
   bool refreshDone() { return !model().isRefreshing(); }
   void makeReadyAndProtected(bool unlocked) {
-    model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-    model().localServiceStatus = serviceStatus("ready", "listening");
-    model().brokerIdentityVerified = true;
-    model().operatorStatus = test::operatorStatusRecord(true, "local-file");
-    model().operatorSessionID = unlocked ? "session" : "";
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    test::writable(model().brokerIdentityVerified) = true;
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
+    test::writable(model().operatorSessionID) = unlocked ? "session" : "";
   }
 
   test::RecordingURLOpener opener;
@@ -145,7 +146,7 @@ TEST_F(WebViewFallbackTest, EachShowingRefreshesOnceUnlessTheServiceIsReadyVerif
   test::saveScreenshot(view, u"dashboard-fallback"_s);
 
   // Protection off: the refresh is back.
-  model().operatorStatus = test::operatorStatusRecord(false, "local-file");
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(false, "local-file");
   view.hide();
   view.show();
   ASSERT_TRUE(waitFor([&] { return refreshes() == 3 && refreshDone(); }));
@@ -160,7 +161,7 @@ TEST_F(WebViewFallbackTest, TheCardRetriesAndOpensTheAddressCurrentAtTheClick) {
   auto* browser = control<LabelButton>(view, "orv-dashboard-fallback-open-in-browser");
   EXPECT_EQ(browser->toolTip(), u"Open the local service dashboard in your default browser"_s);
   browser->click();
-  model().brokerURL = QUrl(u"http://localhost:47382"_s);
+  test::writable(model().brokerURL) = QUrl(u"http://localhost:47382"_s);
   browser->click();
   // The new address is checked again by a refresh of its own; let it end before the model does.
   ASSERT_TRUE(waitFor([&] { return refreshDone(); }));
@@ -174,26 +175,26 @@ TEST_F(WebViewFallbackTest, TheCardRetriesAndOpensTheAddressCurrentAtTheClick) {
 
 TEST_F(WebViewFallbackTest, TheStandInFollowsTheVaultWordAndTheOperatorLock) {
   makeReadyAndProtected(/*unlocked=*/true);
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, " Locked ");
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, " Locked ");
   WebViewFallback& view = fallback();
   auto* vault = qobject_cast<NativeVaultSecurityFallback*>(view.current());
   ASSERT_NE(vault, nullptr);
   EXPECT_EQ(vault->mode(), Mode::unlock);
 
   // Only the mode changes: the same screen, in the other mode.
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unconfigured");
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unconfigured");
   ASSERT_TRUE(waitFor([&] { return vault->mode() == Mode::setup; }));
   EXPECT_EQ(view.current(), vault);
 
   // Vault open, session gone: the operator unlock screen, without its retry button.
-  model().health = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
-  model().operatorSessionID = "";
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model().operatorSessionID) = "";
   ASSERT_TRUE(waitFor([&] { return qobject_cast<NativeOperatorUnlockFallback*>(view.current()) != nullptr; }));
   const auto* retry = view.current()->findChild<QWidget*>(u"orv-operator-plain-retry"_s);
   ASSERT_NE(retry, nullptr);
   EXPECT_FALSE(retry->isVisibleTo(&view));
 
-  model().operatorSessionID = "session";
+  test::writable(model().operatorSessionID) = "session";
   ASSERT_TRUE(waitFor([&] { return qobject_cast<GenericDashboardFallback*>(view.current()) != nullptr; }));
 }
 

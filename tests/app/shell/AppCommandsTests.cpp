@@ -4,6 +4,7 @@
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 
 namespace orv {
 namespace {
@@ -111,8 +113,9 @@ TEST_F(Commands, HelpItemsAndTheDashboardOpenTheirAddresses) {
 
 TEST_F(Commands, RevokeAllAgentKeysOnlyRaisesTheRequest) {
   AppModel& model = app.delegate().model();
+  QSignalSpy requests(&model, &AppModel::killSwitchConfirmationRequested);
   app.commands().revokeAllAgentKeys->trigger();
-  EXPECT_TRUE(model.killSwitchConfirmationRequested());
+  EXPECT_EQ(requests.count(), 1);
   EXPECT_TRUE(model.runningActions().empty());
   EXPECT_TRUE(opener->opened.empty());
 }
@@ -150,7 +153,7 @@ TEST_F(Commands, RebuiltMainWindowGetsTheMenusToo) {
 }
 
 TEST_F(Commands, MainWindowScreenshot) {
-  app.delegate().model().statusMessage = "Local service is running";
+  test::writable(app.delegate().model().statusMessage) = "Local service is running";
   processEvents();
   EXPECT_FALSE(test::saveScreenshot(*app.delegate().mainWindow(), QStringLiteral("shell-main-window")).isEmpty());
 }

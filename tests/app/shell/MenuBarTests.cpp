@@ -4,6 +4,7 @@
 #include "app/shell/AppCommands.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST_F(MenuBar, LabelFollowsTheStatusLineAndItsAppearanceStartsTheApplication) {
   QSystemTrayIcon icon;
   ORVMenuBarLabel label(model, icon);
   QObject::connect(&label, &ORVMenuBarLabel::appeared, &app.delegate(), &OrvaneAppDelegate::startApplicationIfNeeded);
-  model.statusMessage = "Local service is running";
+  test::writable(model.statusMessage) = "Local service is running";
   processEvents();
   EXPECT_EQ(icon.toolTip(), QStringLiteral("Orvane Dev \u2014 Local service is running"));
 

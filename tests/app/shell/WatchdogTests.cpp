@@ -2,6 +2,7 @@
 
 #include "app/shell/LoopSleep.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ class Watchdog : public test::ShellFixture {
     return answer;
   }
   static void makeReady(AppModel& model) {
-    model.health = health(true, "tarnlink-broker");
-    model.brokerIdentityVerified = true;
+    test::writable(model.health) = health(true, "tarnlink-broker");
+    test::writable(model.brokerIdentityVerified) = true;
   }
 };
 
@@ -107,10 +108,10 @@ TEST_F(Watchdog, BrokerReadyTestNeedsEveryCondition) {
     std::function<void(AppModel&)> change;
   };
   const std::vector<Case> cases = {
-      {"another service", [](AppModel& m) { m.health = health(true, "other-broker"); }},
-      {"no service name", [](AppModel& m) { m.health = health(true, std::nullopt); }},
-      {"not ok", [](AppModel& m) { m.health = health(false, "tarnlink-broker"); }},
-      {"unverified", [](AppModel& m) { m.brokerIdentityVerified = false; }},
+      {"another service", [](AppModel& m) { test::writable(m.health) = health(true, "other-broker"); }},
+      {"no service name", [](AppModel& m) { test::writable(m.health) = health(true, std::nullopt); }},
+      {"not ok", [](AppModel& m) { test::writable(m.health) = health(false, "tarnlink-broker"); }},
+      {"unverified", [](AppModel& m) { test::writable(m.brokerIdentityVerified) = false; }},
   };
   for (const Case& c : cases) {
     const auto delegate = makeDelegate();
@@ -154,8 +155,8 @@ TEST_F(Watchdog, BrokerMadeReadyByAnAttachBringsTheMainWindowForward) {
   const auto delegate = makeDelegate();
   AppModel& model = delegate->model();
   // A start under way, as while the service script runs.
-  model.localServiceActionInProgress = true;
-  model.localServiceStartPhase = LocalServiceStartPhase::installing;
+  test::writable(model.localServiceActionInProgress) = true;
+  test::writable(model.localServiceStartPhase) = LocalServiceStartPhase::installing;
 
   delegate->startBrokerHandoffWatchdog();
   ASSERT_TRUE(waitUntil([&] { return delegate->brokerHandoffWatchdogTask()->isFinished(); }));

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/model/Observable.h"
+#include "app/model/StatusBanner.h"
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace orv {
+
+// What every face of the model shares: the status line, the banner it raises, the keys of the
+// operations that run, and the refresh. Each domain face (ServiceFace, VaultSessionFace, ...) derives
+// from it virtually, so the model holds this part once and a view reaches it through any face it was
+// given; a ModelObserver attaches through it (see ModelObserver).
+//
+// Faces are read through the state accessors (`face.statusMessage()`) and acted on through the
+// commands. A command never throws; every failure ends on the status line or in the start phase.
+class ModelFace : protected ChangeAnnouncer {
+ public:
+  // The status line. A change to a different text raises a banner.
+  Observable<std::string> statusMessage{*this, "statusMessage", "Ready",
+                                        [this](const std::string& previous) { statusMessageDidSet(previous); }};
+  // Shown by the main window while it is on screen; the model replaces it, the window's timer or the
+  // user dismisses it.
+  Observable<std::optional<StatusBanner>> statusBanner{*this, "statusBanner", std::nullopt};
+  // The text of the last failure, until a banner for another text is published.
+  Observable<std::optional<std::string>> lastActionError{*this, "lastActionError", std::nullopt};
+  // Keys of running operations, for the views' progress and disabled states.
+  Observable<std::set<std::string>> runningActions{*this, "runningActions", {}};
+
+  // Brings the model's picture of the broker up to date; a call made while one runs returns at once.
+  // Every ending is reported through the status line and the start phase.
+  virtual QCoro::Task<void> refresh() = 0;
+  // Takes the banner down when it is still the one numbered `seq`; a newer banner stays.
+  virtual void dismissBanner(int64_t seq) = 0;
+  // Shows a text a view worded itself (a translated failure) on the status line.
+  virtual void showStatusMessage(std::string message) = 0;
+
+ protected:
+  ModelFace() = default;
+  ~ModelFace() = default;
+
+ private:
+  virtual void statusMessageDidSet(const std::string& previous) = 0;
+};
+
+}  // namespace orv
