@@ -179,12 +179,14 @@ class LocalAgentProfileStore::KeyFolder {
   }
 
   // The file opened and then checked. When it cannot be opened, the verdict is the file checks'
-  // on what stands at the name, else the open's own failure.
+  // on what stands at the name, else the open's own failure; a file gone meanwhile is unavailable.
   files::FileDescriptor openCheckedFile(const std::string& name) const {
     const std::filesystem::path path = path_ / name;
     files::FileDescriptor file = files::openForReading(folder_.get(), name);
     if (!file.isOpen()) {
       const int error = errno;
+      // Gone since it was found, even if something stands at the name again by now.
+      if (error == ENOENT) throw LocalAgentProfileStoreError::unavailable(path.string());
       checkFile(name);
       files::throwErrno(error, "Could not read", path);
     }
