@@ -7,9 +7,9 @@ function(orv_configure_target target)
     -Winvalid-pch
     -fstack-protector-strong -fstack-clash-protection -fcf-protection)
   # g++ 12 misreads the copies inside its own inlined std::string sums as overflows and overlaps
-  # (fixed in 13), the more often as precompiled headers and batched test sources change what it inlines.
+  # (fixed in 13), the more often as precompiled headers change what it inlines.
   target_compile_options(${target} PRIVATE
-    "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-restrict>")
+    "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-restrict>")
   if(ORV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -54,7 +54,6 @@ function(orv_add_test name)
   endif()
   orv_configure_target(${name})
   orv_precompile_headers(${name})
-  orv_unity_build(${name})
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
@@ -118,18 +117,4 @@ function(orv_precompile_headers_now target)
     endif()
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
-# Test programs compile their sources a few at a time in one unit, so the templates they share (test
-# macros, matchers, records) are instantiated and optimised once per batch instead of once per file.
-# Libraries compile file by file, so a change to one source rebuilds only that source.
-option(ORV_UNITY_BUILD "Compile test sources in batches" ON)
-set(ORV_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources in one compiled unit")
-function(orv_unity_build target)
-  if(ORV_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_BATCH_SIZE})
-    # In a batch every source is an included file, so g++ takes a source's own internal types used in
-    # a header's template for a header's mistake.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
 endfunction()
