@@ -55,9 +55,7 @@ const CodeRange& engineCode() {
 using SizedDelete = void (*)(void*, std::size_t) noexcept;
 
 // The sanitizer's own sized deletes, which check the size against the allocation's.
-SizedDelete sanitizerDelete(const char* symbol) {
-  return reinterpret_cast<SizedDelete>(dlsym(RTLD_NEXT, symbol));
-}
+SizedDelete sanitizerDelete(const char* symbol) { return reinterpret_cast<SizedDelete>(dlsym(RTLD_NEXT, symbol)); }
 
 const SizedDelete checkedDelete = sanitizerDelete("_ZdlPvm");
 const SizedDelete checkedArrayDelete = sanitizerDelete("_ZdaPvm");
