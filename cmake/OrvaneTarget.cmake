@@ -28,6 +28,9 @@ function(orv_configure_target target)
   endif()
   if(ORV_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    # The sanitizers' checks hide from g++'s flow analysis what the plain build sees whole: its
+    # "may be used uninitialized" guesses are left to the plain build.
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
 endfunction()
