@@ -1,13 +1,13 @@
 #include "app/shell/AboutOrvaneView.h"
 
-#include "app/shell/AppResourceImage.h"
-#include "app/shell/BrandPalette.h"
-#include "app/shell/LabelButton.h"
-#include "app/shell/Painting.h"
-#include "app/shell/StyledLabel.h"
-#include "app/shell/SymbolImage.h"
-#include "app/shell/SymbolRegistry.h"
-#include "app/shell/TextStyle.h"
+#include "app/design/AppResourceImage.h"
+#include "app/design/BrandPalette.h"
+#include "app/design/LabelButton.h"
+#include "app/design/Painting.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/SymbolImage.h"
+#include "app/design/SymbolRegistry.h"
+#include "app/design/TextStyle.h"
 
 #include <QFontDatabase>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/design/BrandAsset.h"
 #include "app/model/AppMetadata.h"
 #include "app/shell/AppUpdater.h"
-#include "app/shell/BrandAsset.h"
 #include "core/ORVRuntimeIdentity.h"
 #include "platform/URLOpener.h"
 

@@ -1,6 +1,6 @@
 #include "app/shell/AppAppearance.h"
 
-#include "app/shell/BrandPalette.h"
+#include "app/design/BrandPalette.h"
 
 #include <QApplication>
 #include <QStyle>

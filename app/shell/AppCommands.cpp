@@ -1,9 +1,9 @@
 #include "app/shell/AppCommands.h"
 
+#include "app/agents/BrowserHandoffQAReceipt.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/BrowserHandoffQAReceipt.h"
 #include "app/shell/OrvaneAppDelegate.h"
 
 #include <QAction>

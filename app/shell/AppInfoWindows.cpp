@@ -1,6 +1,6 @@
 #include "app/shell/AppInfoWindows.h"
 
-#include "app/shell/BrandPalette.h"
+#include "app/design/BrandPalette.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
 #include "app/shell/ORVMenuBarLabel.h"
 
+#include "app/design/BrandAsset.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
-#include "app/shell/BrandAsset.h"
 
 #include <QPixmap>
 #include <QSystemTrayIcon>

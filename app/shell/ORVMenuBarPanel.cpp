@@ -1,10 +1,10 @@
 #include "app/shell/ORVMenuBarPanel.h"
 
+#include "app/design/BrandPalette.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/TextStyle.h"
 #include "app/model/AppModel.h"
 #include "app/model/ModelObserver.h"
-#include "app/shell/BrandPalette.h"
-#include "app/shell/StyledLabel.h"
-#include "app/shell/TextStyle.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include "app/design/BrandPalette.h"
+#include "app/design/ORVWindowBackground.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/shell/AppAppearance.h"
-#include "app/shell/BrandPalette.h"
 #include "app/shell/LoopSleep.h"
-#include "app/shell/ORVWindowBackground.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/SettingsWindowRoot.h"
 #include "app/shell/SingleInstance.h"

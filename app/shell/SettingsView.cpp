@@ -1,9 +1,9 @@
 #include "app/shell/SettingsView.h"
 
+#include "app/design/BrandPalette.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/TextStyle.h"
 #include "app/shell/AppAppearance.h"
-#include "app/shell/BrandPalette.h"
-#include "app/shell/StyledLabel.h"
-#include "app/shell/TextStyle.h"
 #include "platform/Preferences.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/screens/ContentView.h"
+#include "app/screens/root/ContentView.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TarnlinkMacApp.h"

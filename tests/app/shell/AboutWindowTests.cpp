@@ -1,8 +1,8 @@
 #include "app/shell/AboutOrvaneView.h"
 
+#include "app/design/AppResourceImage.h"
 #include "app/model/AppMetadata.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/AppResourceImage.h"
 #include "app/shell/AppUpdater.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"

@@ -1,0 +1,338 @@
+#include "app/dashboard/DashboardWebView.h"
+
+#include "app/dashboard/DashboardMessageBoxPresenter.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace orv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The engine gives up on nothing by itself: a load still running after this is stopped and failed.
+constexpr auto kLoadTimeout = 60s;
+// The engine's own codes: a load it dropped (stopped, or replaced by another) and a load that ran
+// out of time.
+constexpr int kAbortedLoadError = -3;
+constexpr int kTimedOutLoadError = -7;
+
+const QString kSeedScriptName = QStringLiteral("orv-dashboard-seed");
+
+// The page's side of the bridge, in the page's own world: `orvNative.postMessage(body)` posts the
+// body to the page's own window inside the envelope member, where the relay below picks it up.
+const QString kShimScript = QStringLiteral(R"JS((() => {
+  const handler = Object.freeze({
+    postMessage(body) {
+      window.postMessage({ __orvNativeEnvelope: body }, '*');
+    },
+  });
+  const webkit = window.webkit && typeof window.webkit === 'object' ? window.webkit : {};
+  const handlers = webkit.messageHandlers && typeof webkit.messageHandlers === 'object' ? webkit.messageHandlers : {};
+  Object.defineProperty(handlers, 'orvNative', { value: handler, enumerable: true });
+  if (!webkit.messageHandlers) Object.defineProperty(webkit, 'messageHandlers', { value: handlers, enumerable: true });
+  if (!window.webkit) Object.defineProperty(window, 'webkit', { value: webkit, enumerable: true });
+})();)JS");
+
+// The application's side, in a world the page cannot reach: only enveloped messages the window
+// posted to itself pass, as JSON with the origin they came from; those sent before the channel is
+// up wait for it. A sub-frame's window is another source, so nothing it posts gets through.
+const QString kRelayScript = QStringLiteral(R"JS((() => {
+  const waiting = [];
+  let endpoint = null;
+  window.addEventListener('message', (event) => {
+    if (event.source !== window) return;
+    const data = event.data;
+    if (data === null || typeof data !== 'object') return;
+    if (!Object.prototype.hasOwnProperty.call(data, '__orvNativeEnvelope')) return;
+    let json;
+    try {
+      json = JSON.stringify([data.__orvNativeEnvelope]);
+    } catch (_) {
+      return;
+    }
+    if (endpoint) endpoint.post(json, event.origin);
+    else waiting.push([json, event.origin]);
+  });
+  const connect = (attemptsLeft) => {
+    if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+      if (attemptsLeft > 0) setTimeout(() => connect(attemptsLeft - 1), 20);
+      return;
+    }
+    new QWebChannel(qt.webChannelTransport, (channel) => {
+      endpoint = channel.objects.orvNative;
+      for (const [json, origin] of waiting.splice(0)) endpoint.post(json, origin);
+    });
+  };
+  connect(250);
+})();)JS");
+
+QWebEngineScript documentScript(const QString& name, const QString& source, QWebEngineScript::ScriptWorldId world) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(world);
+  script.setRunsOnSubFrames(false);
+  return script;
+}
+
+QString webChannelScript() {
+  QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+// Waits in a local event loop for a dialog's answer: the engine's dialog hooks must return it. An
+// answer that can no longer come (its completion dropped unanswered) ends the wait with `refusal`.
+template <typename Result>
+Result awaitDialog(const std::function<void(std::function<void(Result)>)>& ask, Result refusal) {
+  struct Wait {
+    std::optional<Result> answer;
+    QEventLoop* loop = nullptr;
+  };
+  auto wait = std::make_shared<Wait>();
+  {
+    const std::shared_ptr<void> dropped(nullptr, [wait](void*) {
+      if (wait->loop != nullptr) wait->loop->quit();
+    });
+    ask([wait, dropped](Result answer) {
+      if (wait->answer) return;
+      wait->answer = std::move(answer);
+      if (wait->loop != nullptr) wait->loop->quit();
+    });
+  }
+  if (!wait->answer && wait.use_count() > 1) {
+    QEventLoop loop;
+    wait->loop = &loop;
+    loop.exec();
+    wait->loop = nullptr;
+  }
+  return wait->answer.value_or(std::move(refusal));
+}
+
+// Receives the relay's messages.
+class BridgeEndpoint final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit BridgeEndpoint(std::function<void(const QVariant&, const QUrl&)> receive) : receive_(std::move(receive)) {}
+
+  Q_INVOKABLE void post(const QString& json, const QString& origin) {
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+    if (!document.isArray() || document.array().size() != 1) return;
+    receive_(document.array().first().toVariant(), QUrl(origin));
+  }
+
+ private:
+  std::function<void(const QVariant&, const QUrl&)> receive_;
+};
+
+// The engine's page: its navigations and dialogs go to the coordinator.
+class EnginePage final : public QWebEnginePage {
+ public:
+  EnginePage(QWebEngineProfile* profile, DashboardWebView::Coordinator& coordinator)
+      : QWebEnginePage(profile), coordinator_(&coordinator) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+    return coordinator_ && coordinator_->decidePolicyFor({url, isMainFrame}) == DashboardNavigationPolicy::allow;
+  }
+
+  // The engine names a dialog's origin but not its frame, so every dialog counts as the main
+  // frame's; the origin check still holds it to the broker's page.
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override {
+    awaitDialog<bool>(
+        [&](std::function<void(bool)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptAlertPanel(message, securityOrigin, true, [answer] { answer(true); });
+        },
+        true);
+  }
+
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override {
+    return awaitDialog<bool>(
+        [&](std::function<void(bool)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptConfirmPanel(message, securityOrigin, true, std::move(answer));
+        },
+        false);
+  }
+
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message, const QString& defaultValue,
+                        QString* result) override {
+    const std::optional<QString> text = awaitDialog<std::optional<QString>>(
+        [&](std::function<void(std::optional<QString>)> answer) {
+          if (!coordinator_) return;
+          coordinator_->runJavaScriptTextInputPanel(message, defaultValue, securityOrigin, true, std::move(answer));
+        },
+        std::nullopt);
+    if (text && result != nullptr) *result = *text;
+    return text.has_value();
+  }
+
+ private:
+  QPointer<DashboardWebView::Coordinator> coordinator_;
+};
+
+// The page as the coordinator sees it.
+class EngineDashboardPage final : public DashboardPage {
+ public:
+  EngineDashboardPage(DashboardWebView& view, QWebEnginePage& page) : view_(view), page_(page) {}
+
+  void load(const QUrl& url) override { page_.load(url); }
+  void reload() override { page_.triggerAction(QWebEnginePage::ReloadAndBypassCache); }
+  void replaceSeed(const QString& script) override {
+    removeSeed();
+    page_.scripts().insert(documentScript(kSeedScriptName, script, QWebEngineScript::MainWorld));
+  }
+  void removeSeed() override {
+    for (const QWebEngineScript& script : page_.scripts().find(kSeedScriptName)) page_.scripts().remove(script);
+  }
+  void evaluate(const QString& script) override { page_.runJavaScript(script, QWebEngineScript::MainWorld); }
+  void evaluate(const QString& script, ScriptCompletion completion) override {
+    page_.runJavaScript(script, QWebEngineScript::MainWorld,
+                        [self = QPointer<EngineDashboardPage>(this), completion](const QVariant& result) {
+                          if (self) completion(result);
+                        });
+  }
+  void snapshot(SnapshotCompletion completion) override {
+    // Later, from the event loop, as a snapshot would arrive.
+    QMetaObject::invokeMethod(
+        this,
+        [this, completion] {
+          const QImage image = view_.grab().toImage();
+          completion(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+        },
+        Qt::QueuedConnection);
+  }
+  QUrl currentURL() const override { return page_.url(); }
+  bool windowVisible() const override {
+    const QWidget* window = view_.window();
+    const QWindow* handle = window->windowHandle();
+    return window->isVisible() && !window->isMinimized() && handle != nullptr && handle->isExposed();
+  }
+
+ private:
+  DashboardWebView& view_;
+  QWebEnginePage& page_;
+};
+
+}  // namespace
+
+// What the view runs on; the destructor takes it apart in a safe order.
+struct DashboardWebView::Engine {
+  DashboardWebViewValues values;
+  std::unique_ptr<QWebEngineProfile> profile;
+  std::unique_ptr<Coordinator> coordinator;
+  std::unique_ptr<BridgeEndpoint> endpoint;
+  std::unique_ptr<QWebChannel> channel;
+  std::unique_ptr<EnginePage> page;
+  std::unique_ptr<EngineDashboardPage> dashboardPage;
+  QTimer loadTimer;
+};
+
+DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget* parent)
+    : QWebEngineView(parent), engine_(std::make_unique<Engine>()) {
+  setObjectName(QStringLiteral("orv-dashboard-webview"));
+  setAccessibleName(QStringLiteral("Orvane dashboard"));
+
+  Engine& engine = *engine_;
+  engine.values = values;
+  if (!engine.values.dialogPresenter)
+    engine.values.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
+  // No storage name: nothing of the page outlives the view.
+  engine.profile = std::make_unique<QWebEngineProfile>();
+  engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  engine.coordinator = engine.values.makeCoordinator();
+  engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
+
+  QWebEngineScriptCollection& scripts = engine.page->scripts();
+  scripts.insert(documentScript(QStringLiteral("orv-native-shim"), kShimScript, QWebEngineScript::MainWorld));
+  scripts.insert(
+      documentScript(QStringLiteral("orv-web-channel"), webChannelScript(), QWebEngineScript::ApplicationWorld));
+  scripts.insert(documentScript(QStringLiteral("orv-native-relay"), kRelayScript, QWebEngineScript::ApplicationWorld));
+  engine.endpoint = std::make_unique<BridgeEndpoint>(
+      [coordinator = QPointer<Coordinator>(engine.coordinator.get())](const QVariant& body, const QUrl& origin) {
+        // Sub-frames have neither the shim nor the relay: what arrives is the main frame's.
+        if (coordinator) coordinator->didReceiveScriptMessage(body, origin, true);
+      });
+  engine.channel = std::make_unique<QWebChannel>();
+  engine.channel->registerObject(QStringLiteral("orvNative"), engine.endpoint.get());
+  engine.page->setWebChannel(engine.channel.get(), QWebEngineScript::ApplicationWorld);
+
+  engine.loadTimer.setSingleShot(true);
+  engine.loadTimer.setInterval(kLoadTimeout);
+  connect(&engine.loadTimer, &QTimer::timeout, this, [this] {
+    engine_->page->triggerAction(QWebEnginePage::Stop);
+    engine_->coordinator->didFail(kTimedOutLoadError);
+  });
+  connect(engine.page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+      case QWebEngineLoadingInfo::LoadStartedStatus: engine_->loadTimer.start(); return;
+      case QWebEngineLoadingInfo::LoadSucceededStatus:
+      // A stopped load is a cancellation, as is a load the engine dropped (below).
+      case QWebEngineLoadingInfo::LoadStoppedStatus: engine_->loadTimer.stop(); return;
+      case QWebEngineLoadingInfo::LoadFailedStatus: break;
+    }
+    engine_->loadTimer.stop();
+    // An error status still brings the server's page: that is no failed navigation.
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) return;
+    const bool aborted =
+        info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == kAbortedLoadError;
+    engine_->coordinator->didFail(aborted ? Coordinator::kCancelledLoadErrorCode : info.errorCode());
+  });
+  // A new window never opens; one for a page off the broker's origin fails the load.
+  connect(engine.page.get(), &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+    engine_->coordinator->decidePolicyFor({request.requestedUrl(), std::nullopt});
+  });
+
+  setPage(engine.page.get());
+  engine.dashboardPage = std::make_unique<EngineDashboardPage>(*this, *engine.page);
+  engine.values.makeNSView(*engine.dashboardPage, *engine.coordinator);
+}
+
+DashboardWebView::~DashboardWebView() {
+  engine_->loadTimer.stop();
+  // The coordinator first, so nothing the engine says while it closes is decided any more; the page
+  // goes before its profile.
+  engine_->dashboardPage.reset();
+  engine_->coordinator.reset();
+  engine_->page.reset();
+  engine_->channel.reset();
+  engine_->endpoint.reset();
+  engine_->profile.reset();
+}
+
+void DashboardWebView::updateInputs(const QUrl& brokerURL, const std::string& sessionId, bool firstRunCompleted,
+                                    bool brokerIdentityVerified) {
+  DashboardWebViewValues& values = engine_->values;
+  values.brokerURL = brokerURL;
+  values.sessionId = sessionId;
+  values.firstRunCompleted = firstRunCompleted;
+  values.brokerIdentityVerified = brokerIdentityVerified;
+  values.updateNSView(*engine_->dashboardPage, *engine_->coordinator);
+}
+
+void DashboardWebView::rewatch() { engine_->coordinator->rewatch(); }
+
+}  // namespace orv
+
+#include "DashboardWebView.moc"

@@ -1,0 +1,577 @@
+#include "app/dashboard/DashboardWebView.h"
+
+#include "app/model/AppMetadata.h"
+#include "app/model/ORVBrokerURLTrust.h"
+#include "support/JSONFwd.h"
+#include "support/Text.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace orv {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kConfirmationAttempts = 5;
+constexpr auto kSnapshotWatchdog = 1200ms;
+
+// The surfaces the page may report itself ready on.
+constexpr std::array<const char*, 8> kDashboardSurfaces = {"home",       "overview", "setup",     "keys",
+                                                           "connectors", "byok",     "first-run", "first-run-security"};
+
+std::chrono::milliseconds toDelay(double seconds) {
+  return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
+}
+
+std::optional<std::string> component(const QString& text) {
+  if (text.isEmpty()) return std::nullopt;
+  return text.toStdString();
+}
+
+std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+  size_t position = 0;
+  while ((position = text.find(from, position)) != std::string::npos) {
+    text.replace(position, from.size(), to);
+    position += to.size();
+  }
+  return text;
+}
+
+// The product web site's apex and www host names.
+std::vector<QString> websiteHosts() {
+  QString host = AppMetadata::websiteURL().host().toLower();
+  if (host.startsWith(QStringLiteral("www."))) host = host.mid(4);
+  if (host.isEmpty()) return {};
+  return {host, QStringLiteral("www.") + host};
+}
+
+// Keeps a completion that several paths may reach, so it runs at most once.
+template <typename... Arguments>
+class JavaScriptDialogCompletion {
+ public:
+  explicit JavaScriptDialogCompletion(std::function<void(Arguments...)> handler) : handler_(std::move(handler)) {}
+
+  void complete(Arguments... arguments) {
+    auto handler = std::move(handler_);
+    handler_ = nullptr;
+    if (handler) handler(arguments...);
+  }
+
+ private:
+  std::function<void(Arguments...)> handler_;
+};
+
+}  // namespace
+
+// ---- the view's decisions ----
+
+std::optional<QUrl> DashboardWebViewValues::trustedURL() const {
+  if (!brokerIdentityVerified || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, brokerURL)) return std::nullopt;
+  return brokerURL;
+}
+
+std::unique_ptr<DashboardWebView::Coordinator> DashboardWebViewValues::makeCoordinator() const {
+  return std::make_unique<DashboardWebView::Coordinator>(*this);
+}
+
+void DashboardWebViewValues::makeNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const {
+  const std::optional<QUrl> trusted = trustedURL();
+  if (trusted) page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
+  coordinator.webView = &page;
+  coordinator.lastSessionId = sessionId;
+  coordinator.lastFirstRunCompleted = firstRunCompleted;
+  if (trusted) {
+    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
+  } else {
+    coordinator.rejectUntrustedDashboardURL();
+  }
+}
+
+void DashboardWebViewValues::updateNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const {
+  const std::optional<QUrl> trusted = trustedURL();
+  if (!trusted) {
+    page.removeSeed();
+    coordinator.expectedBrokerURL.reset();
+    coordinator.rejectUntrustedDashboardURL();
+    return;
+  }
+  coordinator.expectedBrokerURL = trusted;
+  const QUrl current = page.currentURL();
+  if (current.isEmpty()) {
+    page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
+    coordinator.lastSessionId = sessionId;
+    coordinator.lastFirstRunCompleted = firstRunCompleted;
+    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
+    return;
+  }
+  if (!ORVBrokerURLTrust::isSameTrustedOrigin(identity, current, *trusted)) {
+    // The page left the broker's origin: back to the broker, watched like any load so that a page
+    // that never confirms itself still ends in an outcome.
+    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
+    return;
+  }
+  if (sessionId == coordinator.lastSessionId && firstRunCompleted == coordinator.lastFirstRunCompleted) return;
+  const std::string previousSessionId = coordinator.lastSessionId;
+  coordinator.lastSessionId = sessionId;
+  coordinator.lastFirstRunCompleted = firstRunCompleted;
+  page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
+  coordinator.beginLoadCycle(page, [&] {
+    // A first session needs the page to start again with it; later changes reach the open page.
+    if (previousSessionId.empty() && !sessionId.empty()) {
+      page.reload();
+    } else {
+      page.evaluate(QString::fromStdString(DashboardWebView::dashboardUpdateScript(sessionId, firstRunCompleted)));
+    }
+  });
+}
+
+std::string DashboardWebView::sessionSeedScript(const std::string& sessionId) {
+  if (sessionId.empty()) return "sessionStorage.removeItem('orvane.operator-session');";
+  const std::string escaped = replacedAll(replacedAll(sessionId, "\\", "\\\\"), "'", "\\'");
+  return "sessionStorage.setItem('orvane.operator-session','" + escaped + "');";
+}
+
+std::string DashboardWebView::firstRunCompletionSeedScript(bool completed) {
+  if (completed) {
+    return "try { sessionStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}\n"
+           "try { localStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}";
+  }
+  return "try { sessionStorage.removeItem('orvane.first-run-complete'); } catch (_) {}\n"
+         "try { localStorage.removeItem('orvane.first-run-complete'); } catch (_) {}";
+}
+
+std::string DashboardWebView::seedScript(const std::string& sessionId, bool firstRunCompleted) {
+  return sessionSeedScript(sessionId) + "\n" + firstRunCompletionSeedScript(firstRunCompleted);
+}
+
+std::string DashboardWebView::dashboardUpdateScript(const std::string& sessionId, bool firstRunCompleted) {
+  // Text that is not UTF-8 cannot become a JSON literal; the page then gets an empty string.
+  const std::string literal = isValidUTF8(sessionId) ? jsonQuoted(sessionId, true) : "''";
+  return seedScript(sessionId, firstRunCompleted) +
+         "\nwindow.dispatchEvent(new CustomEvent('orv-operator-session-updated', {\n  detail: { sessionId: " + literal +
+         " }\n}));\nwindow.dispatchEvent(new CustomEvent('orv-native-first-run-updated', {\n  detail: { completed: " +
+         (firstRunCompleted ? "true" : "false") + " }\n}));";
+}
+
+std::string DashboardWebView::readinessProbeScript() {
+  return "(() => {\n"
+         "  const textOf = (element) => (element && element.innerText ? element.innerText.trim().length : 0);\n"
+         "  const root = document.getElementById('root');\n"
+         "  return {\n"
+         "    ready: Boolean(window.__orvNativeDashboardReady),\n"
+         "    readyState: document.readyState,\n"
+         "    textLength: textOf(document.body),\n"
+         "    rootTextLength: textOf(root),\n"
+         "    hasRoot: Boolean(root)\n"
+         "  };\n"
+         "})()";
+}
+
+// ---- the coordinator ----
+
+DashboardWebView::Coordinator::Coordinator(const DashboardWebViewValues& view)
+    : onLoadFailed(view.onLoadFailed),
+      onDashboardPending(view.onDashboardPending),
+      onDashboardReady(view.onDashboardReady),
+      onVaultSecurityUpdated(view.onVaultSecurityUpdated),
+      onOperatorUnlockRequested(view.onOperatorUnlockRequested),
+      onVaultResetRequested(view.onVaultResetRequested),
+      onWebFirstRunCompleted(view.onWebFirstRunCompleted),
+      onWebFirstRunReset(view.onWebFirstRunReset),
+      expectedBrokerURL(view.trustedURL()),
+      identity_(view.identity),
+      clock_(view.clock),
+      urlOpener_(view.urlOpener),
+      dialogPresenter_(view.dialogPresenter),
+      externalLinkHosts_(view.externalLinkHosts.empty() ? websiteHosts() : view.externalLinkHosts) {}
+
+DashboardWebView::Coordinator::~Coordinator() { lifetime_->cancel(); }
+
+void DashboardWebView::Coordinator::schedule(const std::function<void()>& callback) {
+  if (!callback) return;
+  QMetaObject::invokeMethod(this, callback, Qt::QueuedConnection);
+}
+
+DashboardNavigationPolicy DashboardWebView::Coordinator::decidePolicyFor(const DashboardNavigationAction& action) {
+  if (action.targetFrameIsMainFrame && !*action.targetFrameIsMainFrame) return DashboardNavigationPolicy::allow;
+  if (!action.url) {
+    reportLoadFailed("navigation without URL");
+    return DashboardNavigationPolicy::cancel;
+  }
+  if (!expectedBrokerURL) {
+    reportLoadFailed("no trusted dashboard URL");
+    return DashboardNavigationPolicy::cancel;
+  }
+  if (action.url->scheme().toLower() == QStringLiteral("about")) return DashboardNavigationPolicy::allow;
+  if (ORVBrokerURLTrust::isSameTrustedOrigin(identity_, *action.url, *expectedBrokerURL)) {
+    return DashboardNavigationPolicy::allow;
+  }
+  reportLoadFailed("navigation left the trusted origin");
+  return DashboardNavigationPolicy::cancel;
+}
+
+void DashboardWebView::Coordinator::didFailProvisionalNavigation(int errorCode) {
+  if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("provisional navigation failed");
+}
+
+void DashboardWebView::Coordinator::didFail(int errorCode) {
+  if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("navigation failed");
+}
+
+void DashboardWebView::Coordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
+
+void DashboardWebView::Coordinator::reportLoadFailed(const char* /*reason*/) {
+  if (didReportDashboardOutcome) return;
+  didReportDashboardOutcome = true;
+  schedule(onLoadFailed);
+}
+
+void DashboardWebView::Coordinator::reportDashboardReady() {
+  if (didReportDashboardOutcome) return;
+  didReceiveDashboardReady = true;
+  didReportDashboardOutcome = true;
+  schedule(onDashboardReady);
+}
+
+bool DashboardWebView::Coordinator::frameOriginIsTrusted(const ORVRuntimeIdentity& identity, const QUrl& frameOrigin,
+                                                         const std::optional<QUrl>& expectedURL) {
+  if (!expectedURL) return false;
+  const std::optional<std::string> scheme = component(frameOrigin.scheme());
+  const std::optional<std::string> host = component(frameOrigin.host());
+  const int64_t port = frameOrigin.port();
+  if (!ORVBrokerURLTrust::isTrustedLoopbackComponents(identity, scheme, host, port)) return false;
+  const auto schemeOf = [](const std::optional<std::string>& text) {
+    return text ? QString::fromStdString(*text).trimmed().toLower() : QString();
+  };
+  if (schemeOf(scheme) != schemeOf(component(expectedURL->scheme()))) return false;
+  if (ORVBrokerURLTrust::normalizedHost(host) != ORVBrokerURLTrust::normalizedHost(component(expectedURL->host()))) {
+    return false;
+  }
+  return expectedURL->port() >= 0 && expectedURL->port() == port;
+}
+
+int64_t DashboardWebView::Coordinator::intValue(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort: return value.toLongLong();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+      const qulonglong number = value.toULongLong();
+      return number > static_cast<qulonglong>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                   : static_cast<int64_t>(number);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double number = std::trunc(value.toDouble());
+      if (std::isnan(number)) return 0;
+      // Out-of-range numbers keep their sign at the widest integer.
+      if (number >= 9.2e18) return std::numeric_limits<int64_t>::max();
+      if (number <= -9.2e18) return std::numeric_limits<int64_t>::min();
+      return static_cast<int64_t>(number);
+    }
+    default: return 0;
+  }
+}
+
+void DashboardWebView::Coordinator::didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin,
+                                                            bool isMainFrame) {
+  // Only the broker's own page, in the main frame, may speak to the application.
+  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL)) return;
+  if (body.typeId() != QMetaType::QVariantMap) return;
+  const QVariantMap members = body.toMap();
+  const QVariant typeValue = members.value(QStringLiteral("type"));
+  if (typeValue.typeId() != QMetaType::QString) return;
+  const QString type = typeValue.toString();
+  if (type == QStringLiteral("vault-security-updated")) {
+    schedule(onVaultSecurityUpdated);
+  } else if (type == QStringLiteral("request-operator-unlock")) {
+    schedule(onOperatorUnlockRequested);
+  } else if (type == QStringLiteral("request-vault-reset")) {
+    schedule(onVaultResetRequested);
+  } else if (type == QStringLiteral("first-run-completed")) {
+    schedule(onWebFirstRunCompleted);
+  } else if (type == QStringLiteral("first-run-reset")) {
+    schedule(onWebFirstRunReset);
+  } else if (type == QStringLiteral("open-external-url")) {
+    openAllowlistedExternalURL(members.value(QStringLiteral("url")));
+  } else if (type == QStringLiteral("dashboard-ready")) {
+    const QVariant surface = members.value(QStringLiteral("surface"));
+    if (intValue(members.value(QStringLiteral("textLength"))) < 1 || surface.typeId() != QMetaType::QString) return;
+    const std::string surfaceName = surface.toString().toStdString();
+    if (std::find(kDashboardSurfaces.begin(), kDashboardSurfaces.end(), surfaceName) == kDashboardSurfaces.end())
+      return;
+    if (webView) {
+      scheduleVisibleDashboardConfirmation(webView, 0, kConfirmationAttempts);
+    } else {
+      reportLoadFailed("dashboard ready without web view");
+    }
+  }
+}
+
+void DashboardWebView::Coordinator::openAllowlistedExternalURL(const QVariant& value) {
+  if (value.typeId() != QMetaType::QString) return;
+  const QString text = value.toString();
+  const QUrl url(text, QUrl::StrictMode);
+  if (text.isEmpty() || !url.isValid()) return;
+  if (url.scheme().toLower() != QStringLiteral("https")) return;
+  const QString host = url.host().toLower();
+  if (host.isEmpty() ||
+      std::find(externalLinkHosts_.begin(), externalLinkHosts_.end(), host) == externalLinkHosts_.end()) {
+    return;
+  }
+  if (urlOpener_) urlOpener_->open(url);
+}
+
+// ---- dialogs ----
+
+void DashboardWebView::Coordinator::runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin,
+                                                            bool isMainFrame, std::function<void()> completionHandler) {
+  auto completion = std::make_shared<JavaScriptDialogCompletion<>>(std::move(completionHandler));
+  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+    completion->complete();
+    return;
+  }
+  dialogPresenter_->present(
+      {DashboardDialogStyle::informational, QStringLiteral("Orvane"), message, {QStringLiteral("OK")}, std::nullopt},
+      [completion](const DashboardDialogAnswer&) { completion->complete(); });
+}
+
+void DashboardWebView::Coordinator::runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin,
+                                                              bool isMainFrame,
+                                                              std::function<void(bool)> completionHandler) {
+  auto completion = std::make_shared<JavaScriptDialogCompletion<bool>>(std::move(completionHandler));
+  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+    completion->complete(false);
+    return;
+  }
+  dialogPresenter_->present(
+      {DashboardDialogStyle::warning,
+       QStringLiteral("Confirm action"),
+       message,
+       {QStringLiteral("Cancel"), QStringLiteral("Continue")},
+       std::nullopt},
+      [completion](const DashboardDialogAnswer& answer) { completion->complete(answer.buttonIndex == 1); });
+}
+
+void DashboardWebView::Coordinator::runJavaScriptTextInputPanel(
+    const QString& prompt, const std::optional<QString>& defaultText, const QUrl& frameOrigin, bool isMainFrame,
+    std::function<void(std::optional<QString>)> completionHandler) {
+  auto completion = std::make_shared<JavaScriptDialogCompletion<std::optional<QString>>>(std::move(completionHandler));
+  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+    completion->complete(std::nullopt);
+    return;
+  }
+  dialogPresenter_->present(
+      {DashboardDialogStyle::informational,
+       QStringLiteral("Orvane"),
+       prompt,
+       {QStringLiteral("Cancel"), QStringLiteral("OK")},
+       defaultText.value_or(QString())},
+      [completion](const DashboardDialogAnswer& answer) {
+        completion->complete(answer.buttonIndex == 1 ? std::optional<QString>(answer.fieldText) : std::nullopt);
+      });
+}
+
+// ---- readiness ----
+
+void DashboardWebView::Coordinator::markDashboardPending() {
+  didReceiveDashboardReady = false;
+  didReportDashboardOutcome = false;
+  dashboardReadinessToken = QUuid::createUuid();
+  schedule(onDashboardPending);
+}
+
+void DashboardWebView::Coordinator::beginLoadCycle(DashboardPage& page, const std::function<void()>& action) {
+  markDashboardPending();
+  if (action) action();
+  beginDashboardReadinessWatch(&page, 10, 3);
+  scheduleOcclusionFallbackCheck(&page, 3, 20);
+}
+
+void DashboardWebView::Coordinator::rewatch() {
+  if (!webView || !expectedBrokerURL) {
+    markDashboardPending();
+    rejectUntrustedDashboardURL();
+    return;
+  }
+  beginLoadCycle(*webView, nullptr);
+}
+
+void DashboardWebView::Coordinator::beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds,
+                                                                 int remainingDeferrals) {
+  if (didReportDashboardOutcome) return;
+  dashboardReadinessToken = QUuid::createUuid();
+  didReceiveDashboardReady = false;
+  const QUuid token = dashboardReadinessToken;
+  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
+    if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
+    const QPointer<Coordinator> guardedSelf(&self);
+    const QPointer<DashboardPage> guardedPage(&woken);
+    woken.evaluate(QString::fromStdString(readinessProbeScript()),
+                   [guardedSelf, guardedPage, token, remainingDeferrals](const QVariant& result) {
+                     if (guardedSelf) guardedSelf->handleWatchProbe(guardedPage, token, remainingDeferrals, result);
+                   });
+  });
+}
+
+// Runs `then` after `delay` on the model's clock, unless the coordinator or the page is gone by then.
+// Nothing cancels these timers: each step checks, when it wakes, the state it depends on.
+QCoro::Task<void> DashboardWebView::Coordinator::afterDelay(std::chrono::milliseconds delay,
+                                                            QPointer<DashboardPage> page,
+                                                            std::function<void(Coordinator&, DashboardPage&)> then) {
+  const QPointer<Coordinator> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    co_await clock->sleep(delay, *lifetime);
+    if (lifetime->isCancelled() || !self || !page) co_return;
+    then(*self, *page);
+  } catch (...) {
+    // A timer that cannot sleep leaves the decision to the occlusion check and the page's message.
+  }
+}
+
+void DashboardWebView::Coordinator::handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals,
+                                                     const QVariant& result) {
+  if (dashboardReadinessToken != token || outcomeSet() || !page) return;
+  if (result.typeId() == QMetaType::QVariantMap) {
+    switch (DashboardReadinessPolicy::decideOnProbe(readinessProbe(result.toMap()))) {
+      case DashboardRevealDecision::reveal: reportDashboardReady(); return;
+      case DashboardRevealDecision::confirmWithSnapshot:
+        scheduleVisibleDashboardConfirmation(page, 0, kConfirmationAttempts);
+        return;
+      case DashboardRevealDecision::notRendered: break;
+    }
+  }
+  // A hidden window cannot show a page yet: wait for it rather than fail.
+  if (!page->windowVisible() && remainingDeferrals >= 1) {
+    beginDashboardReadinessWatch(page, 2, remainingDeferrals - 1);
+    scheduleOcclusionFallbackCheck(page, 2, remainingDeferrals - 1);
+    return;
+  }
+  reportLoadFailed("dashboard not rendered");
+}
+
+void DashboardWebView::Coordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
+                                                                   int remainingDeferrals) {
+  const QUuid token = dashboardReadinessToken;
+  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
+    if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
+    if (remainingDeferrals >= 1) {
+      self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
+    } else {
+      self.reportLoadFailed("dashboard window stayed hidden");
+    }
+  });
+}
+
+void DashboardWebView::Coordinator::scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt,
+                                                                         int maxAttempts) {
+  afterDelay(attempt == 0 ? 150ms : 450ms, page, [attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
+    self.confirmVisibleDashboard(&woken, attempt, maxAttempts);
+  });
+}
+
+void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
+  if (outcomeSet() || !page) return;
+  const auto snapshotArrived = std::make_shared<bool>(false);
+  afterDelay(kSnapshotWatchdog, page, [snapshotArrived, attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
+    if (*snapshotArrived || self.outcomeSet()) return;
+    self.retryOrFailVisibleDashboard(&woken, attempt, maxAttempts);
+  });
+  const QPointer<Coordinator> self(this);
+  const QPointer<DashboardPage> guardedPage(page);
+  page->snapshot([self, guardedPage, snapshotArrived, attempt, maxAttempts](const std::optional<QImage>& image) {
+    *snapshotArrived = true;
+    if (!self || !guardedPage || self->outcomeSet()) return;
+    if (image && snapshotLooksRendered(*image)) {
+      self->reportDashboardReady();
+    } else {
+      self->retryOrFailVisibleDashboard(guardedPage, attempt, maxAttempts);
+    }
+  });
+}
+
+void DashboardWebView::Coordinator::retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
+  if (attempt < maxAttempts) {
+    scheduleVisibleDashboardConfirmation(page, attempt + 1, maxAttempts);
+    return;
+  }
+  if (outcomeSet() || !page) return;
+  const QPointer<Coordinator> self(this);
+  page->evaluate(QString::fromStdString(readinessProbeScript()), [self](const QVariant& result) {
+    if (self) self->revealIfDomRenderedElseFail(result, "dashboard not rendered after snapshots");
+  });
+}
+
+void DashboardWebView::Coordinator::revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason) {
+  if (outcomeSet()) return;
+  if (result.typeId() == QMetaType::QVariantMap && DashboardReadinessPolicy::decideOnSnapshotExhausted(readinessProbe(
+                                                       result.toMap())) == DashboardRevealDecision::reveal) {
+    reportDashboardReady();
+  } else {
+    reportLoadFailed(failureReason);
+  }
+}
+
+DashboardReadinessProbe DashboardWebView::Coordinator::readinessProbe(const QVariantMap& result) {
+  const auto boolean = [&](const char* key) {
+    const QVariant value = result.value(QString::fromLatin1(key));
+    return value.typeId() == QMetaType::Bool && value.toBool();
+  };
+  const QVariant readyState = result.value(QStringLiteral("readyState"));
+  return DashboardReadinessProbe{
+      .hasRoot = boolean("hasRoot"),
+      .rootTextLength = intValue(result.value(QStringLiteral("rootTextLength"))),
+      .bodyTextLength = intValue(result.value(QStringLiteral("textLength"))),
+      .readyState = readyState.typeId() == QMetaType::QString ? readyState.toString().toStdString() : std::string(),
+      .webReadyFlag = boolean("ready"),
+  };
+}
+
+bool DashboardWebView::Coordinator::snapshotLooksRendered(const RGBAPixels& pixels) {
+  const int width = std::max(1, pixels.width);
+  const int height = pixels.height;
+  const int columnStep = pixels.width >= 80 ? width / 40 : 1;
+  const int rowStep = height <= 1 ? 1 : std::max(1, height / 32);
+  int samples = 0;
+  int bright = 0;
+  int colourful = 0;
+  int y = 0;
+  do {
+    for (int x = 0; x < width; x += columnStep) {
+      // A pixel outside the bitmap cannot be read and is skipped.
+      if (x >= pixels.width || y >= pixels.height) continue;
+      const size_t offset = static_cast<size_t>(y) * pixels.bytesPerLine + static_cast<size_t>(x) * 4;
+      if (offset + 3 >= pixels.bytes.size()) continue;
+      const double red = pixels.bytes[offset];
+      const double green = pixels.bytes[offset + 1];
+      const double blue = pixels.bytes[offset + 2];
+      ++samples;
+      if (0.2126 * red + 0.7152 * green + 0.0722 * blue > 55) ++bright;
+      if (std::max({red, green, blue}) - std::min({red, green, blue}) > 10) ++colourful;
+    }
+    y += rowStep;
+  } while (y < height);
+  return samples > 0 && bright > 7 && colourful > 3;
+}
+
+bool DashboardWebView::Coordinator::snapshotLooksRendered(const QImage& image) {
+  if (image.isNull()) return false;
+  const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+  return snapshotLooksRendered(
+      RGBAPixels{rgba.width(), rgba.height(), static_cast<size_t>(rgba.bytesPerLine()),
+                 std::span<const uint8_t>(rgba.constBits(), static_cast<size_t>(rgba.sizeInBytes()))});
+}
+
+}  // namespace orv

@@ -1,0 +1,72 @@
+#include "app/design/InFlightSpinner.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/Painting.h"
+
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+#include <numbers>
+
+namespace orv {
+
+InFlightSpinner::InFlightSpinner(QWidget* label) : QGraphicsEffect(label), timer_(new QTimer(this)) {
+  timer_->setInterval(80);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    phase_ = (phase_ + 1) % 8;
+    update();
+  });
+  label->setGraphicsEffect(this);
+}
+
+void InFlightSpinner::setInFlight(bool inFlight) {
+  if (inFlight == inFlight_) return;
+  inFlight_ = inFlight;
+  if (inFlight_) {
+    timer_->start();
+  } else {
+    timer_->stop();
+  }
+  updateBoundingRect();
+  update();
+}
+
+QRectF InFlightSpinner::boundingRectFor(const QRectF& rect) const {
+  if (!inFlight_) return rect;
+  QRectF spinner(0, 0, kSpinnerSize, kSpinnerSize);
+  spinner.moveCenter(rect.center());
+  return rect.united(spinner);
+}
+
+void InFlightSpinner::draw(QPainter* painter) {
+  // Not drawing the label is drawing it at opacity 0: its widget keeps its place and size.
+  if (!inFlight_) {
+    QPoint offset;
+    const QPixmap label = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+    painting::drawUntransformed(*painter, offset, label);
+    return;
+  }
+  const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  constexpr int spokes = 8;
+  for (int spoke = 0; spoke < spokes; ++spoke) {
+    const int age = (phase_ - spoke + spokes) % spokes;
+    const double angle = spoke * 2 * std::numbers::pi / spokes;
+    const QPointF direction(std::sin(angle), -std::cos(angle));
+    painter->setPen(QPen(withOpacity(BrandPalette::pewterLight, 1.0 - age * 0.11), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter->drawLine(centre + direction * 3.5, centre + direction * (kSpinnerSize / 2.0 - 1));
+  }
+  painter->restore();
+}
+
+InFlightSpinner* inFlightSpinner(QWidget* label, bool inFlight) {
+  auto* spinner = qobject_cast<InFlightSpinner*>(label->graphicsEffect());
+  if (!spinner) spinner = new InFlightSpinner(label);
+  spinner->setInFlight(inFlight);
+  return spinner;
+}
+
+}  // namespace orv

@@ -1,0 +1,124 @@
+#include "app/screens/agentkeys/AgentKeysScreenState.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/screens/common/ConnectorVisuals.h"
+#include "support/Text.h"
+
+#include <QString>
+
+#include <algorithm>
+
+namespace orv {
+
+namespace {
+
+// Split at `separator`, each part trimmed of white space, empty parts dropped.
+std::vector<std::string> splitTrimmed(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(separator, start), text.size());
+    std::string part = trimmed(text.substr(start, end - start));
+    if (!part.empty()) parts.push_back(std::move(part));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// The piece with its first character in upper case and the rest as typed.
+std::string capitalizedFirst(const std::string& piece) {
+  const QString text = QString::fromStdString(piece);
+  const qsizetype firstLength = text.size() > 1 && text.at(0).isHighSurrogate() ? 2 : 1;
+  return (text.left(firstLength).toUpper() + text.mid(firstLength)).toStdString();
+}
+
+}  // namespace
+
+AgentKeysScreenState AgentKeysScreenState::make(const AgentKeysScreenInputs& inputs) {
+  AgentKeysScreenState state;
+  const bool serviceReady = inputs.brokerHealthReady && inputs.brokerIdentityVerified;
+  if (serviceReady && inputs.operatorUnlocked) {
+    state.showsCards = true;
+    state.showsHandoffCard = inputs.holdsCreatedKey || inputs.holdsCreatedKeyRecordID;
+    return state;
+  }
+  state.noticeSymbol = std::string(serviceReady ? AgentKeysText::lockedSymbol : AgentKeysText::offSymbol);
+  state.noticeMessage = std::string(serviceReady ? AgentKeysText::lockedMessage : AgentKeysText::offMessage);
+  return state;
+}
+
+AgentKeyCreateCardState AgentKeyCreateCardState::make(const AgentKeyCreateCardInputs& inputs) {
+  AgentKeyCreateCardState state;
+  for (const AgentKeyPreset& preset : agentKeyPresets) {
+    const std::string title(preset.name);
+    state.presets.push_back({
+        .agentID = std::string(preset.agentID),
+        .title = title,
+        .keyName = title + " Agent",
+        .accessibilityLabel = "Use " + title + " agent preset",
+        // Exactly as typed: a different letter case or a blank highlights no preset.
+        .tint = inputs.agentID == preset.agentID ? BrandPalette::accent : BrandPalette::pewter,
+    });
+  }
+  state.name = inputs.name;
+  state.agentID = inputs.agentID;
+  state.connectorIDs = inputs.connectorIDs;
+  for (size_t row = 0; row < agentKeyAccessLevels.size(); ++row) {
+    if (agentKeyAccessLevels[row].tag == inputs.maxRisk) state.accessIndex = static_cast<int>(row);
+  }
+  state.creating = inputs.isCreating;
+  state.createEnabled = inputs.canCreate && !inputs.isCreating;
+  return state;
+}
+
+std::vector<std::string> AgentScopeReviewState::scopeConnectorIDs(const std::vector<std::string>& requested,
+                                                                  std::string_view suggested) {
+  if (!requested.empty()) return requested;
+  return splitTrimmed(suggested, ',');
+}
+
+std::string AgentScopeReviewState::connectorName(const std::string& connectorID,
+                                                 const std::vector<ConnectorSummary>& connectors) {
+  const auto known = std::find_if(connectors.begin(), connectors.end(),
+                                  [&](const ConnectorSummary& connector) { return connector.id == connectorID; });
+  if (known != connectors.end()) return known->displayName;
+  std::string name;
+  size_t start = 0;
+  while (start <= connectorID.size()) {
+    const size_t end = std::min(connectorID.find('-', start), connectorID.size());
+    if (end > start) {
+      if (!name.empty()) name += " ";
+      name += capitalizedFirst(connectorID.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return name;
+}
+
+std::string AgentScopeReviewState::riskLabelFor(std::string_view maxRisk) {
+  if (maxRisk == "low") return "Read only";
+  if (maxRisk == "high") return "Reviewed tool changes";
+  return "Changes ask first";
+}
+
+std::string AgentScopeReviewState::riskSymbolFor(std::string_view maxRisk) {
+  return maxRisk == "low" ? "eye.fill" : "hand.raised.fill";
+}
+
+AgentScopeReviewState AgentScopeReviewState::make(const AgentScopeReviewInputs& inputs) {
+  AgentScopeReviewState state;
+  const std::vector<std::string> ids = scopeConnectorIDs(inputs.requestedConnectorIDs, inputs.suggestedConnectorIDs);
+  // Every listed id gets its chip, a repeated one too, up to the sixth.
+  for (size_t index = 0; index < ids.size() && index < maximumChips; ++index) {
+    state.chips.push_back({.connectorID = ids[index],
+                           .name = connectorName(ids[index], inputs.connectors),
+                           .fallbackSymbol = std::string(ConnectorVisuals::fallbackIcon(ids[index]))});
+  }
+  if (ids.size() > maximumChips) state.overflow = "+" + std::to_string(ids.size() - maximumChips);
+  if (!inputs.canCreate) state.blocker = inputs.blocker;
+  state.riskLabel = riskLabelFor(inputs.maxRisk);
+  state.riskSymbol = riskSymbolFor(inputs.maxRisk);
+  return state;
+}
+
+}  // namespace orv

@@ -1,0 +1,36 @@
+#include "app/screens/common/EmptyState.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/SymbolImage.h"
+#include "app/design/TextStyle.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orv {
+
+EmptyState::EmptyState(const QString& title, const QString& message, const QString& systemImage, const QColor& tint,
+                       QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("orv-empty-state"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 26, 0, 26);
+  column->setSpacing(8);
+  auto* symbol =
+      new SymbolImage(systemImage, {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::largeTitle), .tint = tint}, this);
+  symbol->setObjectName(QStringLiteral("orv-empty-state-symbol"));
+  column->addWidget(symbol, 0, Qt::AlignHCenter);
+  auto* titleLabel = styledLabel(title, textFont(TextStyle::headline), BrandPalette::textPrimary, this);
+  titleLabel->setObjectName(QStringLiteral("orv-empty-state-title"));
+  auto* messageLabel = styledLabel(message, textFont(TextStyle::subheadline), BrandPalette::textSecondary, this);
+  messageLabel->setObjectName(QStringLiteral("orv-empty-state-message"));
+  for (QLabel* label : {titleLabel, messageLabel}) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(label);
+  }
+}
+
+}  // namespace orv

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/broker/ConnectorRecords.h"
+#include "app/design/ORVCard.h"
+#include "app/screens/connector/ConnectFormState.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace orv {
+
+class ConnectionsFace;
+class LabelButton;
+class URLOpener;
+
+// The card in which one provider account of an app is linked. Its values live in the model (the chosen
+// method, the key, the account id and label, the last failure); the fields write the model as the user
+// types and are set only when the model's value differs, so the cursor and focus stay. The key goes to
+// the model's link operation and nowhere else. One of three bodies shows, by the selected method's type:
+// the API-key body, the OAuth notice or the local-adapter text.
+//
+// Named "orv-connect-form". Parts: "orv-connect-method-<n>" (only with two or more methods), the bodies
+// "orv-connect-api-key", "-oauth", "-adapter"; the key body's "orv-connect-prompt", "-instructions",
+// "-secret", "-error", "-account-options" (the disclosure), "-account-id", "-label", "-submit", "-get-key";
+// "orv-connect-adapter-description"; "orv-connect-cancel" in each body while `onCancel` is given.
+class ConnectForm : public ORVCard {
+  Q_OBJECT
+ public:
+  // `onCancel`: none for a form that cannot be dismissed.
+  ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
+              std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
+
+  const ConnectFormState& state() const { return *rendered_; }
+  QLineEdit* secretField() const { return secret_; }
+
+  // Return in the key field and the Connect button: hands a non-blank key to the model's link operation
+  // for this form's app, whatever form was open before.
+  void submit();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+  void replaceHeader(const ConnectFormState& state);
+  void focusSecret();
+
+  ConnectionsFace& model_;
+  ConnectorSummary connector_;
+  std::function<void()> onCancel_;
+  std::shared_ptr<URLOpener> urlOpener_;
+  std::optional<ConnectFormState> rendered_;
+
+  QVBoxLayout* column_;
+  QWidget* header_ = nullptr;
+  QButtonGroup* methods_;
+  QStackedWidget* bodies_;
+  QLabel* prompt_;
+  QLabel* instructions_;
+  QLineEdit* secret_;
+  QWidget* errorRow_;
+  QLabel* error_;
+  QAbstractButton* accountOptions_;
+  QWidget* accountFields_;
+  QLineEdit* accountID_;
+  QLineEdit* label_;
+  LabelButton* submit_;
+  LabelButton* getKey_;
+  QLabel* adapterDescription_;
+};
+
+}  // namespace orv

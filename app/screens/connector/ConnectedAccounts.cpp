@@ -1,0 +1,240 @@
+#include "app/screens/connector/ConnectedAccounts.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/LabelButton.h"
+#include "app/design/Painting.h"
+#include "app/design/SectionHeader.h"
+#include "app/design/ShellText.h"
+#include "app/design/StatusDot.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/SymbolImage.h"
+#include "app/design/TextStyle.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ConnectorLists.h"
+#include "app/model/ModelObserver.h"
+#include "app/screens/connector/RotateKeyButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <map>
+#include <utility>
+
+namespace orv {
+
+using namespace ConnectedAccountsText;
+
+namespace {
+
+QLabel* oneLine(const QFont& font, const QColor& color, const char* name) {
+  QLabel* label = styledLabel(QString(), font, color);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
+QWidget* listContent() {
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column->addWidget(new SectionHeader(
+      qtext(title), {.systemImage = qtext(ConnectedAccountsText::symbol), .tint = BrandPalette::success}));
+  auto* rows = new QVBoxLayout;
+  rows->setObjectName(QStringLiteral("orv-connected-accounts-rows"));
+  rows->setSpacing(8);
+  column->addLayout(rows);
+  return content;
+}
+
+QWidget* healthContent(const HealthResultState& state) {
+  auto* content = new QWidget;
+  auto* row = new QHBoxLayout(content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  auto* symbol = new SymbolImage(qtext(state.symbol),
+                                 {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::title3), .tint = state.tint});
+  symbol->setObjectName(QStringLiteral("orv-health-symbol"));
+  row->addWidget(symbol, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  QLabel* heading = styledLabel(qtext(state.title), textFont(TextStyle::headline), BrandPalette::textPrimary);
+  heading->setObjectName(QStringLiteral("orv-health-title"));
+  QLabel* detail = styledLabel(qtext(state.detail), textFont(TextStyle::caption), BrandPalette::textSecondary);
+  detail->setObjectName(QStringLiteral("orv-health-detail"));
+  texts->addWidget(heading);
+  texts->addWidget(detail);
+  row->addLayout(texts);
+  row->addStretch(1);
+  return content;
+}
+
+}  // namespace
+
+// --- One account
+
+ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection,
+                                         const ConnectedAccountRowState& state, QWidget* parent)
+    : QWidget(parent), model_(model), connection_(std::move(connection)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 12, 12, 12);
+  row->setSpacing(12);
+  auto* dotHolder = new QWidget;
+  dotHolder->setLayout(new QHBoxLayout);
+  dotHolder->layout()->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(dotHolder, 0, Qt::AlignVCenter);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  name_ = oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, "orv-account-name");
+  detail_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, "orv-account-detail");
+  texts->addWidget(name_);
+  texts->addWidget(detail_);
+  row->addLayout(texts, 1);
+
+  health_ = new LabelButton(
+      qtext(ConnectedAccountsText::health),
+      {.systemImage = qtext(healthSymbol), .style = LabelButtonStyle::bordered, .size = ControlSize::small});
+  health_->setObjectName(QStringLiteral("orv-account-health"));
+  health_->setToolTip(qtext(healthHelp));
+  connect(health_, &QPushButton::clicked, this, [this] { model_.checkSelectedHealth(connection_.accountId); });
+  row->addWidget(health_, 0, Qt::AlignVCenter);
+
+  rotate_ = new RotateKeyButton(model_, connection_);
+  rotate_->setObjectName(QStringLiteral("orv-account-rotate"));
+  row->addWidget(rotate_, 0, Qt::AlignVCenter);
+
+  disconnect_ = new LabelButton(qtext(ConnectedAccountsText::disconnect), {.systemImage = qtext(disconnectSymbol),
+                                                                           .style = LabelButtonStyle::bordered,
+                                                                           .tint = BrandPalette::danger,
+                                                                           .size = ControlSize::small});
+  disconnect_->setObjectName(QStringLiteral("orv-account-disconnect"));
+  disconnect_->setToolTip(qtext(disconnectHelp));
+  connect(disconnect_, &QPushButton::clicked, this, &ConnectedAccountRow::askToDisconnect);
+  row->addWidget(disconnect_, 0, Qt::AlignVCenter);
+
+  update(connection_, state);
+}
+
+void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAccountRowState& state) {
+  connection_ = std::move(connection);
+  rotate_->setConnection(connection_);
+  if (shown_ && *shown_ == state) return;
+  setObjectName(QStringLiteral("orv-account-row-") + qtext(state.id));
+  if (!shown_ || shown_->dotTint != state.dotTint) {
+    // A dot's tint is fixed when it is made.
+    delete dot_;
+    dot_ = new StatusDot({.tint = state.dotTint, .size = 8});
+    dot_->setObjectName(QStringLiteral("orv-account-dot"));
+    layout()->itemAt(0)->widget()->layout()->addWidget(dot_);
+  }
+  name_->setText(qtext(state.name));
+  detail_->setText(qtext(state.detail));
+  health_->setEnabled(state.healthEnabled);
+  health_->setInFlight(state.healthInFlight);
+  disconnect_->setEnabled(state.disconnectEnabled);
+  disconnect_->setInFlight(state.disconnectInFlight);
+  shown_ = state;
+}
+
+void ConnectedAccountRow::askToDisconnect() {
+  if (confirmation_) return;
+  auto* box = new QMessageBox(this);
+  box->setObjectName(QStringLiteral("orv-disconnect-confirmation"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setPalette(brandPalette());
+  box->setIcon(QMessageBox::Warning);
+  box->setTextFormat(Qt::PlainText);
+  // The title is the text too: a window-modal sheet shows no window title on every platform.
+  box->setWindowTitle(qtext(confirmationTitle));
+  box->setText(qtext(confirmationTitle));
+  // The name comes from the broker: shown as it is, never read as markup.
+  box->setInformativeText(qtext(shown_->confirmationMessage));
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setTextFormat(Qt::PlainText);
+  }
+  QPushButton* confirm = box->addButton(qtext(ConnectedAccountsText::disconnect), QMessageBox::DestructiveRole);
+  confirm->setObjectName(QStringLiteral("orv-disconnect-confirm"));
+  QPushButton* cancel = box->addButton(qtext(confirmationCancel), QMessageBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("orv-disconnect-cancel"));
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  // The account as it was when asked, so a refresh meanwhile cannot change which one goes.
+  connect(confirm, &QPushButton::clicked, this, [this, connection = connection_] { model_.revoke(connection); });
+  confirmation_ = box;
+  box->open();
+}
+
+void ConnectedAccountRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(painting::roundedRect(rect(), 9), withOpacity(BrandPalette::ink, 0.5));
+}
+
+// --- The list
+
+ConnectedAccountsList::ConnectedAccountsList(ConnectionsFace& model, ConnectorSummary connector, QWidget* parent)
+    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, listContent(), parent),
+      model_(model),
+      connector_(std::move(connector)) {
+  setObjectName(QStringLiteral("orv-connected-accounts"));
+  rowsLayout_ = content()->findChild<QVBoxLayout*>(QStringLiteral("orv-connected-accounts-rows"));
+  new ModelObserver(model_, this, [this] { render(); });
+  render();
+}
+
+void ConnectedAccountsList::render() {
+  ConnectedAccountsState state =
+      ConnectedAccountsState::make(model_.connections(), connector_.id, model_.runningActions());
+  const std::vector<ConnectionSummary> connections = ConnectorLists::connectionsOf(model_.connections(), connector_.id);
+  // Rows are updated in place while the accounts stay the same ones in the same order.
+  bool sameAccounts = rows_.size() == state.rows.size();
+  for (size_t index = 0; sameAccounts && index < rows_.size(); ++index) {
+    sameAccounts = rendered_->rows[index].id == state.rows[index].id;
+  }
+  if (sameAccounts) {
+    for (size_t index = 0; index < rows_.size(); ++index) rows_[index]->update(connections[index], state.rows[index]);
+  } else {
+    std::map<std::string, ConnectedAccountRow*> kept;
+    for (size_t index = 0; index < rows_.size(); ++index) {
+      rowsLayout_->removeWidget(rows_[index]);
+      kept.emplace(rendered_->rows[index].id, rows_[index]);
+    }
+    rows_.clear();
+    for (size_t index = 0; index < state.rows.size(); ++index) {
+      ConnectedAccountRow* row = nullptr;
+      if (const auto found = kept.find(state.rows[index].id); found != kept.end()) {
+        row = found->second;
+        kept.erase(found);
+        row->update(connections[index], state.rows[index]);
+      } else {
+        row = new ConnectedAccountRow(model_, connections[index], state.rows[index]);
+        connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
+      }
+      rowsLayout_->addWidget(row);
+      row->show();
+      rows_.push_back(row);
+    }
+    // A row may be the sender of the click that led here: it goes once the event loop is back.
+    for (auto& [id, row] : kept) {
+      row->hide();
+      row->setObjectName(QString());
+      row->deleteLater();
+    }
+  }
+  rendered_ = std::move(state);
+}
+
+// --- The health result
+
+HealthResultRow::HealthResultRow(const HealthResultState& state, QWidget* parent)
+    : ORVCard({.padding = 14, .emphasized = false, .tint = std::nullopt, .radius = 12}, healthContent(state), parent) {
+  setObjectName(QStringLiteral("orv-health-result"));
+}
+
+}  // namespace orv

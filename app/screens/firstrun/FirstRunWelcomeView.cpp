@@ -1,0 +1,370 @@
+#include "app/screens/firstrun/FirstRunWelcomeView.h"
+
+#include "app/design/BrandMark.h"
+#include "app/design/BrandPalette.h"
+#include "app/design/CenteredCard.h"
+#include "app/design/HoverHighlight.h"
+#include "app/design/LabelButton.h"
+#include "app/design/MotionPreference.h"
+#include "app/design/ProgressSpinner.h"
+#include "app/design/Shadow.h"
+#include "app/design/ShellText.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/SymbolImage.h"
+#include "app/design/TextStyle.h"
+#include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <utility>
+
+namespace orv {
+
+using State = FirstRunWelcomeViewState;
+using namespace FirstRunWelcomeText;
+
+namespace {
+
+constexpr int kOverlayFadeMilliseconds = 180;
+constexpr int kStatusFadeMilliseconds = 250;
+
+// The confirmation's layer: a dimmed backdrop under a centred card. A press on the backdrop, outside
+// the card, dismisses it.
+class ConfirmationOverlay : public QWidget {
+ public:
+  ConfirmationOverlay(std::function<void()> onBackdropPress, QWidget* parent)
+      : QWidget(parent), onBackdropPress_(std::move(onBackdropPress)) {}
+
+  void setCard(QWidget* card) { card_ = card; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.38f));
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    const bool onCard = card_ && card_->rect().contains(card_->mapFrom(this, event->position().toPoint()));
+    if (!onCard && onBackdropPress_) onBackdropPress_();
+  }
+
+ private:
+  std::function<void()> onBackdropPress_;
+  QWidget* card_ = nullptr;
+};
+
+// Shows or hides `widget`, fading over `milliseconds` unless motion is reduced.
+void fade(QWidget* widget, bool shown, int milliseconds, bool reduceMotion) {
+  if (reduceMotion) {
+    widget->setGraphicsEffect(nullptr);
+    widget->setVisible(shown);
+    return;
+  }
+  auto* effect = new QGraphicsOpacityEffect(widget);
+  effect->setOpacity(shown ? 0 : 1);
+  widget->setGraphicsEffect(effect);
+  if (shown) widget->show();
+  auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+  animation->setDuration(milliseconds);
+  animation->setEasingCurve(HoverHighlight::easeInOut());
+  animation->setStartValue(shown ? 0.0 : 1.0);
+  animation->setEndValue(shown ? 1.0 : 0.0);
+  QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, shown, effect] {
+    // A newer fade may have replaced this one meanwhile.
+    if (widget->graphicsEffect() != effect) return;
+    if (!shown) widget->hide();
+    widget->setGraphicsEffect(nullptr);
+  });
+  animation->start();
+}
+
+QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color, const char* name) {
+  QLabel* label = styledLabel(text, font, color);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
+                                         std::optional<bool> reduceMotion, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      primaryActionHelp_(std::move(primaryActionHelp)),
+      reduceMotion_(reduceMotion.value_or(systemReducesMotion())) {
+  setObjectName(QStringLiteral("orv-first-run-welcome"));
+  setAccessibleName(qtext(accessibilityLabel));
+  setPalette(brandPalette());
+
+  // The content column, at most 720 wide, centred.
+  auto* page = new QHBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  auto* content = new QWidget;
+  content->setMaximumWidth(720);
+  page->addWidget(content);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(36, 32, 36, 32);
+  column->setSpacing(28);
+  column->addStretch(1);
+  column->addSpacing(24);
+
+  auto* brand = new QVBoxLayout;
+  brand->setSpacing(18);
+  auto* mark = new BrandMark({.size = 76, .cornerRadius = 18});
+  mark->setObjectName(QStringLiteral("orv-first-run-mark"));
+  castShadow(mark, {.color = withOpacity(BrandPalette::pewter, 0.22), .radius = 28, .offsetY = 18});
+  brand->addWidget(mark, 0, Qt::AlignHCenter);
+  auto* headings = new QVBoxLayout;
+  headings->setSpacing(10);
+  QFont titleFont = textFont(TextStyle::largeTitle, QFont::Bold);
+  titleFont.setPixelSize(44);
+  headings->addWidget(centredLabel(qtext(title), titleFont, BrandPalette::textPrimary, "orv-first-run-title"));
+  QFont promiseFont = textFont(TextStyle::body, QFont::Medium);
+  promiseFont.setPixelSize(17);
+  headings->addWidget(centredLabel(qtext(promise), promiseFont, BrandPalette::textSecondary, "orv-first-run-promise"));
+  brand->addLayout(headings);
+  column->addLayout(brand);
+
+  auto* actions = new QVBoxLayout;
+  actions->setSpacing(14);
+  primaryRow_ = new QHBoxLayout;
+  primaryRow_->setContentsMargins(0, 0, 0, 0);
+  actions->addLayout(primaryRow_);
+
+  statusRow_ = new QWidget;
+  statusRow_->setObjectName(QStringLiteral("orv-first-run-status"));
+  auto* statusLayout = new QHBoxLayout(statusRow_);
+  statusLayout->setContentsMargins(0, 0, 0, 0);
+  statusLayout->setSpacing(8);
+  statusLayout->addStretch(1);
+  auto* iconHolder = new QWidget;
+  statusIcon_ = new QStackedLayout(iconHolder);
+  statusIcon_->addWidget(new ProgressSpinner);
+  auto* lock = new SymbolImage(qtext(statusSymbol), {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::caption),
+                                                     .tint = BrandPalette::pewterLight});
+  lock->setObjectName(QStringLiteral("orv-first-run-status-symbol"));
+  statusIcon_->addWidget(lock);
+  statusLayout->addWidget(iconHolder, 0, Qt::AlignVCenter);
+  statusLabel_ = styledLabel(QString(), textFont(TextStyle::caption, QFont::Medium), BrandPalette::textSecondary);
+  statusLabel_->setObjectName(QStringLiteral("orv-first-run-status-text"));
+  statusLabel_->setWordWrap(true);
+  statusLayout->addWidget(statusLabel_, 0, Qt::AlignVCenter);
+  statusLayout->addStretch(1);
+  statusRow_->hide();
+  actions->addWidget(statusRow_);
+
+  paragraph_ =
+      centredLabel(QString(), textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-first-run-paragraph");
+  // As wide as the column allows up to 590, centred, so the text wraps at that width and grows downwards.
+  paragraph_->setMaximumWidth(590);
+  paragraph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* paragraphRow = new QHBoxLayout;
+  paragraphRow->addStretch(0);
+  paragraphRow->addWidget(paragraph_, 1);
+  paragraphRow->addStretch(0);
+  actions->addLayout(paragraphRow);
+  column->addLayout(actions);
+  column->addSpacing(24);
+  column->addStretch(1);
+
+  // The confirmation overlay, over everything, closed.
+  auto* overlay = new ConfirmationOverlay([this] { setConfirmationShown(false); }, this);
+  overlay_ = overlay;
+  overlay_->setObjectName(QStringLiteral("orv-first-run-confirmation"));
+  auto* cardContent = new QWidget;
+  auto* cardColumn = new QVBoxLayout(cardContent);
+  cardColumn->setContentsMargins(0, 0, 0, 0);
+  cardColumn->setSpacing(16);
+  auto* cardHeader = new QHBoxLayout;
+  cardHeader->setSpacing(12);
+  cardHeader->addWidget(
+      new SymbolImage(qtext(confirmationSymbol),
+                      {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::title2), .tint = BrandPalette::accent}),
+      0, Qt::AlignTop);
+  auto* cardTexts = new QVBoxLayout;
+  cardTexts->setSpacing(6);
+  confirmationTitle_ =
+      styledLabel(QString(), textFont(TextStyle::headline, QFont::DemiBold), BrandPalette::textPrimary);
+  confirmationTitle_->setObjectName(QStringLiteral("orv-first-run-confirmation-title"));
+  confirmationTitle_->setWordWrap(true);
+  confirmationMessage_ = styledLabel(QString(), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
+  confirmationMessage_->setObjectName(QStringLiteral("orv-first-run-confirmation-message"));
+  confirmationMessage_->setWordWrap(true);
+  cardTexts->addWidget(confirmationTitle_);
+  cardTexts->addWidget(confirmationMessage_);
+  cardHeader->addLayout(cardTexts, 1);
+  cardColumn->addLayout(cardHeader);
+  confirmRow_ = new QHBoxLayout;
+  confirmRow_->setSpacing(10);
+  confirmRow_->addStretch(1);
+  cancelButton_ = new LabelButton(qtext(cancel), {.style = LabelButtonStyle::bordered, .size = ControlSize::large});
+  cancelButton_->setObjectName(QStringLiteral("orv-first-run-cancel"));
+  cancelButton_->setAccessibleName(qtext(cancelAccessibilityLabel));
+  confirmRow_->addWidget(cancelButton_);
+  confirmRow_->addStretch(1);
+  cardColumn->addLayout(confirmRow_);
+  overlayCard_ = centerCard(overlay_, cardContent,
+                            {.maxWidth = 360, .margin = 36, .card = {.padding = 24, .tint = BrandPalette::accent}});
+  overlay->setCard(overlayCard_);
+  overlay_->hide();
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { setConfirmationShown(false); });
+
+  // Return and Escape answer whichever layer is on top; shown only while this screen is.
+  for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, &FirstRunWelcomeView::pressDefault);
+  }
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (confirmServiceStart_) setConfirmationShown(false);
+  });
+
+  new ModelObserver(model_, this, [this] { render(); });
+  render();
+}
+
+FirstRunWelcomeInputs FirstRunWelcomeView::inputs() const {
+  return {
+      .localServiceActionInProgress = model_.localServiceActionInProgress(),
+      .startPhase = model_.localServiceStartPhase(),
+      .status = model_.localServiceStatus(),
+      .brokerHealthReady = model_.brokerHealthReady(),
+      .brokerIdentityVerified = model_.brokerIdentityVerified(),
+      .brokerListeningObserved = model_.localServiceBrokerListeningObserved(),
+      .primaryActionTitle = model_.localServicePrimaryActionTitle(),
+      .primaryActionIcon = model_.localServicePrimaryActionIcon(),
+      .confirmationTitle = model_.localServiceConfirmationTitle(),
+      .confirmationMessage = model_.localServiceConfirmationMessage(),
+      .confirmationActionTitle = model_.localServiceConfirmationActionTitle(),
+      .statusDetail = model_.localServiceStatusDetail(),
+  };
+}
+
+void FirstRunWelcomeView::render() {
+  State state = State::make(inputs());
+  if (rendered_ && *rendered_ == state) return;
+  const State* last = rendered_ ? &*rendered_ : nullptr;
+  const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
+
+  if (changed(&State::primaryTitle) || changed(&State::primarySymbol)) replacePrimaryButton(state);
+  if (changed(&State::primaryEnabled)) primaryButton_->setEnabled(state.primaryEnabled);
+  if (changed(&State::statusShowsSpinner)) statusIcon_->setCurrentIndex(state.statusShowsSpinner ? 0 : 1);
+  if (changed(&State::statusLine)) {
+    statusLabel_->setText(qtext(state.statusLine));
+    const bool shown = !state.statusLine.empty();
+    if (!last) {
+      statusRow_->setVisible(shown);
+    } else if (last->statusLine.empty() == shown) {
+      fade(statusRow_, shown, kStatusFadeMilliseconds, reduceMotion_);
+    }
+  }
+  if (changed(&State::confirmationTitle)) confirmationTitle_->setText(qtext(state.confirmationTitle));
+  if (changed(&State::confirmationMessage)) {
+    confirmationMessage_->setText(qtext(state.confirmationMessage));
+    paragraph_->setText(qtext(state.confirmationMessage));
+  }
+  if (changed(&State::confirmationActionTitle)) replaceConfirmButton(state.confirmationActionTitle);
+  rendered_ = std::move(state);
+}
+
+// A button's label is fixed when it is made, so a new title or symbol is a new button in the old one's place.
+void FirstRunWelcomeView::replacePrimaryButton(const State& state) {
+  QFont font = textFont(TextStyle::headline);
+  auto* button = new LabelButton(qtext(state.primaryTitle), {.systemImage = qtext(state.primarySymbol),
+                                                             .style = LabelButtonStyle::borderedProminent,
+                                                             .tint = BrandPalette::accent,
+                                                             .size = ControlSize::large,
+                                                             .font = font});
+  button->setObjectName(QStringLiteral("orv-first-run-turn-on"));
+  button->setToolTip(qtext(primaryActionHelp_));
+  button->setAccessibleDescription(qtext(primaryActionHelp_));
+  button->setMinimumWidth(245);
+  button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  button->setEnabled(state.primaryEnabled);
+  connect(button, &QPushButton::clicked, this, &FirstRunWelcomeView::runPrimaryAction);
+  if (primaryButton_) {
+    delete primaryRow_->replaceWidget(primaryButton_, button);
+    delete primaryButton_;
+  } else {
+    primaryRow_->addWidget(button, 0, Qt::AlignHCenter);
+  }
+  primaryButton_ = button;
+}
+
+void FirstRunWelcomeView::replaceConfirmButton(const std::string& title) {
+  auto* button = new LabelButton(qtext(title), {.systemImage = qtext(confirmSymbol),
+                                                .style = LabelButtonStyle::borderedProminent,
+                                                .tint = BrandPalette::accent,
+                                                .size = ControlSize::large});
+  button->setObjectName(QStringLiteral("orv-first-run-confirm-turn-on"));
+  connect(button, &QPushButton::clicked, this, &FirstRunWelcomeView::confirm);
+  if (confirmButton_) {
+    delete confirmRow_->replaceWidget(confirmButton_, button);
+    delete confirmButton_;
+  } else {
+    confirmRow_->insertWidget(2, button);
+  }
+  confirmButton_ = button;
+}
+
+void FirstRunWelcomeView::runPrimaryAction() {
+  // Decided on the model's values now, not on the last drawing.
+  switch (State::primaryActionFor(inputs())) {
+    case FirstRunPrimaryAction::none: return;
+    case FirstRunPrimaryAction::checkAgain: model_.refreshLocalServiceStatus(); return;
+    // The model's confirmed start takes the same road in every repair state: reconcile, then refresh
+    // what may stay or start afresh.
+    case FirstRunPrimaryAction::repair: model_.confirmLocalServiceStartOrRepair(); return;
+    case FirstRunPrimaryAction::continueToDashboard: model_.refresh(); return;
+    case FirstRunPrimaryAction::confirmStart: setConfirmationShown(true); return;
+  }
+}
+
+void FirstRunWelcomeView::pressDefault() {
+  if (confirmServiceStart_) {
+    confirm();
+  } else if (primaryButton_->isEnabled()) {
+    runPrimaryAction();
+  }
+}
+
+void FirstRunWelcomeView::confirm() {
+  setConfirmationShown(false);
+  model_.confirmLocalServiceStartOrRepair();
+}
+
+void FirstRunWelcomeView::setConfirmationShown(bool shown) {
+  if (confirmServiceStart_ == shown) return;
+  confirmServiceStart_ = shown;
+  if (shown) {
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+  }
+  fade(overlay_, shown, kOverlayFadeMilliseconds, reduceMotion_);
+}
+
+void FirstRunWelcomeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  overlay_->setGeometry(rect());
+}
+
+void FirstRunWelcomeView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), BrandPalette::ink);
+}
+
+}  // namespace orv

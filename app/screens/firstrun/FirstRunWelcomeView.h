@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/screens/firstrun/FirstRunWelcomeViewState.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <string>
+
+class QHBoxLayout;
+class QLabel;
+class QStackedLayout;
+
+namespace orv {
+
+class ServiceFace;
+class LabelButton;
+
+// The first-run screen: the brand, one primary button whose title, symbol and action follow the local
+// service, a status line while a start runs, and the paragraph that says what turning on means. Turning
+// the service on asks first in an overlay; a repair, a check or a refresh starts at once. The screen
+// owns no service logic: it starts the model's operations and follows the model's state.
+//
+// Keys: Return presses the primary button, or the overlay's confirm button while the overlay is up;
+// Escape cancels the overlay. The overlay starts closed with every new screen.
+class FirstRunWelcomeView : public QWidget {
+  Q_OBJECT
+ public:
+  // `reduceMotion`: the desktop's setting unless given.
+  FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
+                      std::optional<bool> reduceMotion = std::nullopt, QWidget* parent = nullptr);
+
+  bool confirmationShown() const { return confirmServiceStart_; }
+  const FirstRunWelcomeViewState& state() const { return *rendered_; }
+
+  // The primary button's action.
+  void runPrimaryAction();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  FirstRunWelcomeInputs inputs() const;
+  void replacePrimaryButton(const FirstRunWelcomeViewState& state);
+  void replaceConfirmButton(const std::string& title);
+  void setConfirmationShown(bool shown);
+  void confirm();
+  void pressDefault();
+
+  ServiceFace& model_;
+  const std::string primaryActionHelp_;
+  const bool reduceMotion_;
+  bool confirmServiceStart_ = false;
+  std::optional<FirstRunWelcomeViewState> rendered_;
+
+  QHBoxLayout* primaryRow_;
+  LabelButton* primaryButton_ = nullptr;
+  QWidget* statusRow_;
+  QStackedLayout* statusIcon_;
+  QLabel* statusLabel_;
+  QLabel* paragraph_;
+  QWidget* overlay_;
+  QWidget* overlayCard_;
+  QLabel* confirmationTitle_;
+  QLabel* confirmationMessage_;
+  QHBoxLayout* confirmRow_;
+  LabelButton* cancelButton_;
+  LabelButton* confirmButton_ = nullptr;
+};
+
+}  // namespace orv

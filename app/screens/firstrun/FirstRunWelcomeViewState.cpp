@@ -1,0 +1,48 @@
+#include "app/screens/firstrun/FirstRunWelcomeViewState.h"
+
+#include "app/model/ServiceConditions.h"
+
+namespace orv {
+
+using namespace ServiceConditions;
+
+FirstRunPrimaryAction FirstRunWelcomeViewState::primaryActionFor(const FirstRunWelcomeInputs& inputs) {
+  const LocalServiceStatus& status = inputs.status;
+  if (inputs.localServiceActionInProgress) return FirstRunPrimaryAction::none;
+  if (isPortConflict(status)) return FirstRunPrimaryAction::checkAgain;
+  if (isStartFailed(status) || isStaleOrMismatched(status)) return FirstRunPrimaryAction::repair;
+  if ((inputs.brokerHealthReady && inputs.brokerIdentityVerified) || inputs.brokerListeningObserved) {
+    return FirstRunPrimaryAction::continueToDashboard;
+  }
+  return FirstRunPrimaryAction::confirmStart;
+}
+
+bool FirstRunWelcomeViewState::startRunning(const FirstRunWelcomeInputs& inputs) {
+  return inputs.localServiceActionInProgress || isWorkingPhase(inputs.startPhase);
+}
+
+std::string FirstRunWelcomeViewState::statusLineFor(const FirstRunWelcomeInputs& inputs) {
+  const LocalServiceStartPhase& phase = inputs.startPhase;
+  if (phase == LocalServiceStartPhase::needsApproval) return phase.detail();
+  if (startRunning(inputs)) {
+    const std::string detail = phase.detail();
+    return detail.empty() ? inputs.statusDetail : detail;
+  }
+  return {};
+}
+
+FirstRunWelcomeViewState FirstRunWelcomeViewState::make(const FirstRunWelcomeInputs& inputs) {
+  return {
+      .primaryAction = primaryActionFor(inputs),
+      .primaryTitle = inputs.primaryActionTitle,
+      .primarySymbol = inputs.primaryActionIcon,
+      .primaryEnabled = !inputs.localServiceActionInProgress,
+      .statusLine = statusLineFor(inputs),
+      .statusShowsSpinner = startRunning(inputs),
+      .confirmationTitle = inputs.confirmationTitle,
+      .confirmationMessage = inputs.confirmationMessage,
+      .confirmationActionTitle = inputs.confirmationActionTitle,
+  };
+}
+
+}  // namespace orv

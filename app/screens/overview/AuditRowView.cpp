@@ -1,0 +1,90 @@
+#include "app/screens/overview/AuditRowView.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/Painting.h"
+#include "app/design/ShellText.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/SymbolLabel.h"
+#include "app/design/TextStyle.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace orv {
+
+namespace {
+
+constexpr size_t kHashCharacters = 10;
+
+// The first `count` characters of UTF-8 text, never cutting one in half.
+std::string firstCharacters(const std::string& text, size_t count) {
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // A byte that does not continue a character starts one.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (characters == count) return text.substr(0, i);
+      ++characters;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+AuditRowContent AuditRowContent::of(const AuditEvent& event) {
+  const bool allowed = event.decision == "allow";
+  return {.sequence = "#" + std::to_string(event.sequence),
+          .action = event.action,
+          .decision = event.decision,
+          .decisionSymbol = allowed ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+          .decisionTint = allowed ? BrandPalette::success : BrandPalette::amber,
+          .hashPrefix = firstCharacters(event.hash, kHashCharacters)};
+}
+
+AuditRowView::AuditRowView(const AuditEvent& event, QWidget* parent)
+    : QWidget(parent), content_(AuditRowContent::of(event)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(10, 7, 10, 7);
+  row->setSpacing(10);
+
+  QFont digits = textFont(TextStyle::caption);
+  digits.setStyleHint(QFont::Monospace);
+  QLabel* sequence = styledLabel(qtext(content_.sequence), digits, BrandPalette::textTertiary);
+  sequence->setObjectName(QStringLiteral("orv-audit-row-sequence"));
+  sequence->setFixedWidth(40);
+  sequence->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  row->addWidget(sequence);
+
+  QLabel* action =
+      styledLabel(qtext(content_.action), textFont(TextStyle::caption), withOpacity(BrandPalette::textPrimary, 0.92));
+  action->setObjectName(QStringLiteral("orv-audit-row-action"));
+  // One line: a long action is cut where the row ends.
+  action->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  action->setMinimumWidth(0);
+  row->addWidget(action, 1);
+
+  auto* decision = new SymbolLabel(qtext(content_.decision), qtext(content_.decisionSymbol),
+                                   textFont(TextStyle::caption2, QFont::Bold), content_.decisionTint);
+  decision->setObjectName(QStringLiteral("orv-audit-row-decision"));
+  row->addWidget(decision);
+
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(textPixelSize(TextStyle::caption2));
+  QLabel* hash = styledLabel(qtext(content_.hashPrefix), mono, BrandPalette::textTertiary);
+  hash->setObjectName(QStringLiteral("orv-audit-row-hash"));
+  hash->setFixedWidth(80);
+  hash->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(hash);
+
+  setAccessibleName(qtext(content_.sequence + " " + content_.action + ", " + content_.decision));
+}
+
+void AuditRowView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(painting::roundedRect(rect(), 7), withOpacity(BrandPalette::ink, 0.45));
+}
+
+}  // namespace orv

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "app/broker/ConnectorRecords.h"
+#include "app/model/ModelFaces.h"
+#include "app/model/StatusBanner.h"
+#include "app/screens/common/SidebarItem.h"
+#include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
+#include "app/service/LocalServiceStatus.h"
+#include "core/RootSurfaceRouting.h"
+
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+namespace ContentViewText {
+inline constexpr std::string_view firstRunPrimaryActionHelp =
+    "Starts or reconnects the private local service on this Mac.";
+
+inline constexpr std::string_view loadingTitle = "Loading dashboard";
+inline constexpr std::string_view loadingSubtitle = "Preparing your local connector workspace.";
+
+inline constexpr std::string_view killSwitchTitle = "Revoke all agent keys?";
+inline constexpr std::string_view killSwitchAction = "Revoke All Agent Keys";
+inline constexpr std::string_view killSwitchMessage =
+    "Every active agent key will be revoked immediately, and the kill switch will pause agent calls while you "
+    "recover. Your connected app credentials stay safe in the local vault. To resume, disable the kill switch "
+    "and create fresh agent keys.";
+inline constexpr std::string_view cancel = "Cancel";
+
+inline constexpr std::string_view overviewTitle = "Overview";
+inline constexpr std::string_view agentKeysTitle = "Agent Keys";
+inline constexpr std::string_view advancedTitle = "Advanced";
+inline constexpr std::string_view missingConnectorTitle = "App";
+inline constexpr std::string_view missingConnectorEmptyTitle = "App unavailable";
+inline constexpr std::string_view missingConnectorEmptyMessage = "This app is no longer in the catalog.";
+inline constexpr std::string_view missingConnectorSymbol = "questionmark.app";
+
+// Written when the Touch ID offer is dismissed, so the offer does not come back.
+inline constexpr std::string_view operatorVaultModeChosenKey = "orv.operatorVaultModeChosen";
+}  // namespace ContentViewText
+
+// How long the broker may stay offline after a start before the window gives up waiting for it.
+inline constexpr int64_t brokerOfflineGraceSeconds = 5;
+
+// The service values the dashboard handoff reads.
+struct ServiceHandoffValues {
+  LocalServiceStatus status{};
+  bool brokerIdentityVerified = false;
+  bool brokerListeningObserved = false;
+};
+
+// Whether the local service is far enough along for the dashboard to take over: nothing in conflict,
+// stale or failed, an "unavailable" status only once the broker was seen listening, and a verified
+// broker that listens, reports ready or was seen listening. All comparisons are exact.
+bool serviceReadyForDashboardHandoff(const ServiceHandoffValues& values);
+
+// The model values the surface choice reads.
+struct RootSurfaceModelValues {
+  bool brokerHealthReady = false;
+  bool localServiceRepairRequired = false;
+  RootSurfaceStartupPhase localServicePhase = RootSurfaceStartupPhase::idle;
+  int64_t startupElapsedSeconds = 0;
+  ServiceHandoffValues service{};
+
+  static RootSurfaceModelValues read(ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model);
+};
+
+// The nine inputs of the surface choice, in the order it takes them.
+struct RootSurfaceInputs {
+  bool brokerReady = false;
+  bool webViewLoadFailed = false;
+  bool localServiceRepairRequired = false;
+  RootSurfaceStartupPhase localServicePhase = RootSurfaceStartupPhase::idle;
+  bool serviceInstalled = false;
+  bool serviceLaunchAgentLoaded = false;
+  bool serviceBrokerListening = false;
+  int64_t startupElapsedSeconds = 0;
+  int64_t brokerOfflineGraceSeconds = orv::brokerOfflineGraceSeconds;
+
+  friend bool operator==(const RootSurfaceInputs&, const RootSurfaceInputs&) = default;
+
+  static RootSurfaceInputs make(const RootSurfaceModelValues& values, bool webViewLoadFailed);
+  RootSurface select() const;
+};
+
+// The vault word the dashboard follows: the health answer's, else the model's own vault status,
+// unchanged.
+std::string dashboardVaultWord(const std::optional<std::string>& healthVault, const std::string& vaultStatus);
+
+// Which native vault screen replaces the dashboard: the vault word trimmed and lower-cased,
+// "unconfigured" asks for a password, "locked" for the unlock; any other word shows the dashboard.
+std::optional<NativeVaultSecurityFallbackMode> dashboardVaultSecurityMode(const std::optional<std::string>& healthVault,
+                                                                          const std::string& vaultStatus);
+
+// The model values the dashboard's snapshot is taken from.
+struct DashboardModelValues {
+  QUrl brokerURL{};
+  std::string operatorSessionID{};
+  bool webFirstRunCompleted = false;
+  bool brokerHealthReady = false;
+  bool brokerIdentityVerified = false;
+  std::optional<std::string> healthVault{};
+  std::string vaultStatus{};
+  bool operatorEnabled = false;
+  std::string operatorUnlockMethod = "local-file";
+
+  friend bool operator==(const DashboardModelValues&, const DashboardModelValues&) = default;
+
+  static DashboardModelValues read(ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model);
+};
+
+// Decides when the page counts as not ready again: any field changing after the first sync.
+struct DashboardLoadKey {
+  QUrl brokerURL{};
+  std::string sessionId{};
+  bool firstRunCompleted = false;
+  bool brokerIdentityVerified = false;
+  std::string vaultStatus{};
+
+  friend bool operator==(const DashboardLoadKey&, const DashboardLoadKey&) = default;
+
+  static DashboardLoadKey initial(const QUrl& identityBrokerURL);
+  static DashboardLoadKey from(const DashboardModelValues& values);
+};
+
+// What covers the embedded dashboard.
+enum class DashboardCover { operatorUnlock, loading, none };
+
+// What a sync or a session change asks of a dashboard that stays mounted.
+struct DashboardSyncOutcome {
+  // The page was marked not ready.
+  bool readinessDropped = false;
+  // One of the four values the page is built from changed.
+  bool pageInputsChanged = false;
+
+  // The page was marked not ready but gets no new input, so nothing would reload it: its readiness
+  // watch has to look again.
+  bool needsRewatch() const { return readinessDropped && !pageInputsChanged; }
+};
+
+// The root view's copy of the model values the embedded dashboard is built from, with the page's
+// readiness. Between two syncs it stays fixed however often the model redraws the window, so the page
+// is not rebuilt by unrelated changes.
+struct DashboardSnapshot {
+  bool webDashboardReady = false;
+  std::string sessionId{};
+  bool primed = false;
+  QUrl brokerURL{};
+  bool firstRunCompleted = false;
+  bool brokerReady = false;
+  bool brokerIdentityVerified = false;
+  bool operatorEnabled = false;
+  bool operatorUnlocked = true;
+  std::string unlockMethod = "local-file";
+  DashboardLoadKey loadKey{};
+
+  explicit DashboardSnapshot(const QUrl& identityBrokerURL)
+      : brokerURL(identityBrokerURL), loadKey(DashboardLoadKey::initial(identityBrokerURL)) {}
+
+  friend bool operator==(const DashboardSnapshot&, const DashboardSnapshot&) = default;
+
+  DashboardSyncOutcome sync(const DashboardModelValues& values);
+  // The operator session changed to `sessionId`: the sync, then the delivered id wins over the copy.
+  DashboardSyncOutcome sessionChanged(const DashboardModelValues& values, const std::string& sessionId);
+
+  // The page exists while the snapshot was filled and names a verified broker (and the dashboard
+  // surface shows no vault screen, which the view decides).
+  bool webViewPresent() const { return primed && brokerIdentityVerified; }
+  DashboardCover cover() const;
+  // Re-runs the automatic unlock whenever it changes: "<enabled>-<method>-<unlocked>".
+  std::string autoUnlockKey() const;
+  // Only a local-file unlock needs no one at the keyboard.
+  bool autoUnlockWanted() const;
+
+ private:
+  struct PageInputs {
+    QUrl brokerURL;
+    std::string sessionId;
+    bool firstRunCompleted;
+    bool brokerIdentityVerified;
+    friend bool operator==(const PageInputs&, const PageInputs&) = default;
+  };
+  PageInputs pageInputs() const { return {brokerURL, sessionId, firstRunCompleted, brokerIdentityVerified}; }
+  void recomputeUnlocked() { operatorUnlocked = !operatorEnabled || !sessionId.empty(); }
+};
+
+enum class DetailScreen { overview, agentKeys, advanced, connector, connectorUnavailable };
+
+// The native shell's detail pane for a selection: which screen, its title, and for an app the id it
+// is built for.
+struct DetailRoute {
+  DetailScreen screen = DetailScreen::overview;
+  std::string title{};
+  std::string connectorID{};
+
+  friend bool operator==(const DetailRoute&, const DetailRoute&) = default;
+
+  static DetailRoute make(const std::optional<SidebarItem>& selection, const std::vector<ConnectorSummary>& connectors);
+};
+
+// The connector id the model follows after the selection changes: an app's id, or nothing to change.
+std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarItem>& selection);
+
+// How long a banner stays on screen before it removes itself: errors longer, to be read.
+std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind);
+
+// What dismissing the Touch ID offer writes: the first dismissal records the choice and withdraws the
+// offer; once the choice is recorded a dismissal changes nothing.
+struct TouchIDOfferDismissal {
+  bool recordChoice = false;
+  bool withdrawOffer = false;
+
+  friend bool operator==(const TouchIDOfferDismissal&, const TouchIDOfferDismissal&) = default;
+
+  static TouchIDOfferDismissal make(bool vaultModeAlreadyChosen) {
+    return {!vaultModeAlreadyChosen, !vaultModeAlreadyChosen};
+  }
+};
+
+}  // namespace orv

@@ -1,0 +1,37 @@
+#include "app/screens/root/StatusBannerViewState.h"
+
+#include "app/design/BrandPalette.h"
+
+namespace orv {
+
+std::string StatusBannerViewState::accessibilityLabelFor(const StatusBanner& banner) {
+  return (banner.kind == StatusBanner::Kind::error ? "Error: " : "Status: ") + banner.message;
+}
+
+StatusBannerViewState StatusBannerViewState::make(const StatusBanner& banner) {
+  StatusBannerViewState state{.message = banner.message, .accessibilityLabel = accessibilityLabelFor(banner)};
+  switch (banner.kind) {
+    case StatusBanner::Kind::info:
+      state.symbol = "info.circle.fill";
+      state.iconColor = BrandPalette::pewterLight;
+      state.tint = BrandPalette::pewterLight;
+      break;
+    case StatusBanner::Kind::working:
+      state.iconColor = BrandPalette::pewterLight;
+      state.tint = BrandPalette::pewterLight;
+      break;
+    case StatusBanner::Kind::success:
+      state.symbol = "checkmark.circle.fill";
+      state.iconColor = BrandPalette::success;
+      state.tint = BrandPalette::success;
+      break;
+    case StatusBanner::Kind::error:
+      state.symbol = "exclamationmark.triangle.fill";
+      state.iconColor = BrandPalette::danger;
+      state.tint = BrandPalette::danger;
+      break;
+  }
+  return state;
+}
+
+}  // namespace orv

@@ -1,0 +1,107 @@
+#include "app/screens/sidebar/SidebarStatusFooter.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/ShellText.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/TextStyle.h"
+#include "app/model/HandoffFace.h"
+#include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orv {
+
+namespace {
+
+// The status mark: a faint 22-point disc of the tint behind an 8-point disc in the full tint.
+class FooterStatusMark : public QWidget {
+ public:
+  explicit FooterStatusMark(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("orv-sidebar-footer-dot"));
+    setFixedSize(22, 22);
+  }
+  void setTint(const QColor& tint) {
+    tint_ = tint;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QPointF centre = QRectF(rect()).center();
+    painter.setBrush(withOpacity(tint_, 0.18));
+    painter.drawEllipse(centre, 11, 11);
+    painter.setBrush(tint_);
+    painter.drawEllipse(centre, 4, 4);
+  }
+
+ private:
+  QColor tint_;
+};
+
+}  // namespace
+
+SidebarStatusFooter::SidebarStatusFooter(Faces model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(QStringLiteral("orv-sidebar-footer"));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 10, 14, 10);
+  row->setSpacing(9);
+  dot_ = new FooterStatusMark(this);
+  row->addWidget(dot_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  title_ = styledLabel(QString(), textFont(TextStyle::caption, QFont::DemiBold), BrandPalette::textPrimary, this);
+  title_->setObjectName(QStringLiteral("orv-sidebar-footer-title"));
+  detail_ = styledLabel(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary, this);
+  detail_->setObjectName(QStringLiteral("orv-sidebar-footer-detail"));
+  // One line each: a long status line is cut rather than widening the sidebar.
+  for (QLabel* label : {title_, detail_}) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(0);
+    texts->addWidget(label);
+  }
+  row->addLayout(texts, 1);
+  new ModelObserver(model_.modelFace(), this, [this] { render(); });
+  render();
+}
+
+SidebarStatusFooterState SidebarStatusFooter::stateOf(
+    ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model) {
+  return SidebarStatusFooterState::make({
+      .agentHandoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
+      .agentHandoffVerified = model.handoffFace().agentHandoffVerified(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
+      .statusMessage = model.modelFace().statusMessage(),
+  });
+}
+
+void SidebarStatusFooter::render() {
+  SidebarStatusFooterState state = stateOf(model_);
+  if (rendered_ && *rendered_ == state) return;
+  const SidebarStatusFooterState* last = rendered_ ? &*rendered_ : nullptr;
+  if (!last || last->title != state.title) title_->setText(qtext(state.title));
+  if (!last || last->detail != state.detail) detail_->setText(qtext(state.detail));
+  if (!last || last->tint != state.tint) static_cast<FooterStatusMark*>(dot_)->setTint(state.tint);
+  if (!last || last->accessibilityLabel != state.accessibilityLabel) {
+    setAccessibleName(qtext(state.accessibilityLabel));
+  }
+  rendered_ = std::move(state);
+}
+
+void SidebarStatusFooter::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), BrandPalette::inkElevated);
+  painter.fillRect(QRect(0, 0, width(), 1), BrandPalette::hairline);
+}
+
+}  // namespace orv

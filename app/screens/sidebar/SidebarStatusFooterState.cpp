@@ -1,0 +1,52 @@
+#include "app/screens/sidebar/SidebarStatusFooterState.h"
+
+#include "app/design/BrandPalette.h"
+#include "support/Text.h"
+
+namespace orv {
+
+using namespace SidebarStatusFooterText;
+using Inputs = SidebarStatusFooterInputs;
+
+namespace {
+
+bool handoffVerifiedNow(const Inputs& in) { return in.agentHandoffBaseReady && in.agentHandoffVerified; }
+bool serviceReady(const Inputs& in) { return in.brokerHealthReady && in.brokerIdentityVerified; }
+bool vaultLockedNow(const Inputs& in) { return serviceReady(in) && in.operatorEnabled && !in.operatorUnlocked; }
+
+}  // namespace
+
+std::string SidebarStatusFooterState::titleOf(const Inputs& in) {
+  if (handoffVerifiedNow(in)) return std::string(handoffVerified);
+  if (in.agentHandoffBaseReady) return std::string(handoffNotVerified);
+  if (vaultLockedNow(in)) return std::string(vaultLocked);
+  if (serviceReady(in)) return std::string(serviceOn);
+  return std::string(serviceOff);
+}
+
+std::string SidebarStatusFooterState::detailOf(const Inputs& in) {
+  const std::string message = trimmed(in.statusMessage);
+  if (handoffVerifiedNow(in)) return message.empty() ? std::string(agentSetupReady) : message;
+  if (in.agentHandoffBaseReady) return std::string(runVerifySetup);
+  if (!message.empty()) return message;
+  if (!serviceReady(in)) return std::string(clickHomeToTurnOn);
+  if (!in.operatorEnabled || in.operatorUnlocked) return std::string(runningOnThisMac);
+  return std::string(unlockOnHome);
+}
+
+QColor SidebarStatusFooterState::tintOf(const Inputs& in) {
+  if (handoffVerifiedNow(in)) return BrandPalette::success;
+  if (in.agentHandoffBaseReady) return BrandPalette::amber;
+  if (vaultLockedNow(in)) return BrandPalette::amber;
+  if (serviceReady(in)) return BrandPalette::success;
+  return BrandPalette::danger;
+}
+
+SidebarStatusFooterState SidebarStatusFooterState::make(const Inputs& inputs) {
+  std::string titleText = titleOf(inputs);
+  std::string detailText = detailOf(inputs);
+  std::string label = titleText + ", " + detailText;
+  return {std::move(titleText), std::move(detailText), tintOf(inputs), std::move(label)};
+}
+
+}  // namespace orv

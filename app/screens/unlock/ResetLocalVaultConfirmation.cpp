@@ -1,0 +1,47 @@
+#include "app/screens/unlock/ResetLocalVaultConfirmation.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/ShellText.h"
+#include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace orv {
+
+using namespace Qt::StringLiterals;
+
+QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfirmation& texts,
+                                         std::function<void()> confirm) {
+  auto* box = new QMessageBox(parent);
+  box->setObjectName(texts.name + u"-confirmation"_s);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setPalette(brandPalette());
+  box->setIcon(QMessageBox::Warning);
+  box->setTextFormat(Qt::PlainText);
+  // The title is the text too: a window-modal sheet shows no window title on every platform.
+  box->setWindowTitle(texts.title);
+  box->setText(texts.title);
+  box->setInformativeText(texts.message);
+  QPushButton* confirmButton = box->addButton(texts.action, QMessageBox::DestructiveRole);
+  confirmButton->setObjectName(texts.name + u"-confirm"_s);
+  QPushButton* cancel = box->addButton(texts.cancel, QMessageBox::RejectRole);
+  cancel->setObjectName(texts.name + u"-cancel"_s);
+  // What cannot be undone is never what Return or Escape chooses.
+  box->setDefaultButton(cancel);
+  box->setEscapeButton(cancel);
+  QObject::connect(confirmButton, &QPushButton::clicked, box, [confirm = std::move(confirm)] { confirm(); });
+  box->open();
+  return box;
+}
+
+QMessageBox* openResetLocalVaultConfirmation(QWidget* parent, std::function<void()> reset, const QString& failure) {
+  using namespace NativeVaultSecurityText;
+  QString message = qtext(resetMessage);
+  if (!failure.isEmpty()) message += u"\n\n"_s + failure;
+  return openDestructiveConfirmation(
+      parent, {u"orv-reset-vault"_s, qtext(resetTitle), message, qtext(resetAction), qtext(cancel)}, std::move(reset));
+}
+
+}  // namespace orv

@@ -1,7 +1,0 @@
-#include "app/shell/BrowserHandoffQAReceipt.h"
-
-namespace orv::BrowserHandoffQAReceipt {
-
-void openDashboard(const QUrl& url, URLOpener& opener) { opener.open(url); }
-
-}  // namespace orv::BrowserHandoffQAReceipt

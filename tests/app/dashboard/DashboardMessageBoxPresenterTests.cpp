@@ -1,0 +1,125 @@
+#include "app/dashboard/DashboardMessageBoxPresenter.h"
+#include "app/dashboard/DashboardWebView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orv {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The dashboard dialogs drawn as message boxes, offscreen.
+class DashboardMessageBox : public ::testing::Test {
+ protected:
+  static QPushButton* button(QMessageBox& box, const QString& text) {
+    for (QAbstractButton* candidate : box.buttons()) {
+      if (candidate->text() == text) return qobject_cast<QPushButton*>(candidate);
+    }
+    return nullptr;
+  }
+  // The box on the window, once it is up.
+  QMessageBox* shownBox() {
+    QMessageBox* box = window.findChild<QMessageBox*>();
+    if (box != nullptr && !QTest::qWaitForWindowExposed(box)) return nullptr;
+    return box;
+  }
+  // Boxes delete themselves when closed; the next one must be the only one.
+  static void dropClosedBoxes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+  QWidget window;
+  std::shared_ptr<DashboardMessageBoxPresenter> presenter = std::make_shared<DashboardMessageBoxPresenter>(&window);
+};
+
+TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // The coordinator's own dialogs, drawn by the real presenter.
+  DashboardWebViewValues values;
+  values.brokerURL = QUrl(u"http://127.0.0.1:51234/"_s);
+  values.brokerIdentityVerified = true;
+  values.identity.brokerPort = 51234;
+  values.dialogPresenter = presenter;
+  const auto coordinator = values.makeCoordinator();
+  const QUrl origin(u"http://127.0.0.1:51234"_s);
+
+  // Confirm: Return takes the default, "Cancel".
+  std::optional<bool> confirmAnswer;
+  coordinator->runJavaScriptConfirmPanel(u"Go on?"_s, origin, true, [&](bool given) { confirmAnswer = given; });
+  QMessageBox* box = shownBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->text(), u"Confirm action"_s);
+  EXPECT_EQ(box->informativeText(), u"Go on?"_s);
+  EXPECT_EQ(box->icon(), QMessageBox::Warning);
+  EXPECT_EQ(box->defaultButton(), button(*box, u"Cancel"_s));
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmAnswer.has_value(); }, 5000));
+  EXPECT_EQ(confirmAnswer, false);
+  dropClosedBoxes();
+
+  // Confirm: "Continue" accepts.
+  confirmAnswer.reset();
+  coordinator->runJavaScriptConfirmPanel(u"Go on?"_s, origin, true, [&](bool given) { confirmAnswer = given; });
+  box = shownBox();
+  ASSERT_NE(box, nullptr);
+  QTest::mouseClick(button(*box, u"Continue"_s), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmAnswer.has_value(); }, 5000));
+  EXPECT_EQ(confirmAnswer, true);
+  dropClosedBoxes();
+
+  // Prompt: the field is 320 by 24 and focused; "Cancel" gives no text even with text typed, "OK" the
+  // text.
+  for (const auto& [choice, expected] :
+       std::vector<std::pair<QString, std::optional<QString>>>{{u"Cancel"_s, std::nullopt}, {u"OK"_s, u"typed"_s}}) {
+    SCOPED_TRACE(choice.toStdString());
+    std::optional<std::optional<QString>> promptAnswer;
+    coordinator->runJavaScriptTextInputPanel(u"Name?"_s, std::nullopt, origin, true,
+                                             [&](std::optional<QString> given) { promptAnswer = given; });
+    box = shownBox();
+    ASSERT_NE(box, nullptr);
+    auto* field = box->findChild<QLineEdit*>(u"orv-dashboard-dialog-field"_s);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->size(), QSize(320, 24));
+    EXPECT_EQ(box->focusWidget(), field);
+    EXPECT_EQ(field->text(), QString());
+    QTest::keyClicks(field, u"typed"_s);
+    QTest::mouseClick(button(*box, choice), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return promptAnswer.has_value(); }, 5000));
+    EXPECT_EQ(*promptAnswer, expected);
+    dropClosedBoxes();
+  }
+}
+
+TEST_F(DashboardMessageBox, WithoutAWindowTheDialogIsApplicationModal) {
+  DashboardMessageBoxPresenter windowless;
+  std::optional<DashboardDialogAnswer> given;
+  windowless.present({DashboardDialogStyle::informational, u"Orvane"_s, u"Hello"_s, {u"OK"_s}, std::nullopt},
+                     [&](DashboardDialogAnswer answer) { given = answer; });
+  QMessageBox* box = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* candidate = qobject_cast<QMessageBox*>(widget); candidate != nullptr && candidate->isVisible()) {
+      box = candidate;
+    }
+  }
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+  EXPECT_EQ(box->icon(), QMessageBox::Information);
+  QTest::keyClick(box, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return given.has_value(); }, 5000));
+  EXPECT_EQ(given->buttonIndex, 0);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,236 @@
+#include "app/dashboard/DashboardWebView.h"
+#include "tests/app/dashboard/FakeDashboardPage.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+
+// Real time for the page's short steps (snapshot attempts and their watchdog); the long timers of a
+// load never fire, so only the page's own "dashboard-ready" can make it ready.
+class ShortStepsClock final : public Clock {
+ public:
+  std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+  QCoro::Task<void> sleep(std::chrono::milliseconds duration, const Cancellation& cancellation) override {
+    return sleepUnlessCancelled(duration < 2s ? duration : std::chrono::milliseconds(24h), cancellation);
+  }
+};
+
+// A page of another origin (another loopback port) that, framed by the dashboard, tries every way
+// to reach the application, and tells its parent what it saw.
+constexpr const char* kForeignFrame = R"HTML(<!doctype html>
+<html><body><p>Another origin</p><script>
+const report = (text) => parent.postMessage({ frameReport: text }, '*');
+parent.postMessage({ __orvNativeEnvelope: { type: 'request-operator-unlock' } }, '*');
+try {
+  parent.webkit.messageHandlers.orvNative.postMessage({ type: 'request-vault-reset' });
+  report('parent shim reached');
+} catch (_) {
+  report('parent shim blocked');
+}
+report(window.webkit === undefined ? 'no shim of its own' : 'a shim of its own');
+report('confirm ' + window.confirm('From the frame'));
+</script></body></html>)HTML";
+
+// A dashboard view shown offscreen, recording its callbacks.
+class DashboardEngineTest : public ::testing::Test {
+ protected:
+  void open(const QUrl& brokerURL, int64_t brokerPort, const std::string& sessionId) {
+    DashboardWebViewValues values;
+    values.brokerURL = brokerURL;
+    values.sessionId = sessionId;
+    values.brokerIdentityVerified = true;
+    test::recordDashboardCallbacks(values, events);
+    values.identity.brokerPort = brokerPort;
+    values.clock = std::make_shared<ShortStepsClock>();
+    values.urlOpener = std::make_shared<test::RecordingURLOpener>();
+    if (usePresenter) values.dialogPresenter = presenter;
+    view = std::make_unique<DashboardWebView>(values);
+    view->resize(900, 640);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+
+  long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
+
+  // Waits up to 30 seconds; a sanitized engine starts slowly.
+  static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+
+  // Runs `script` in the page's own world and returns its result.
+  QVariant evaluate(const QString& script) {
+    auto result = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+                                [result](const QVariant& value) { *result = value; });
+    EXPECT_TRUE(waitFor([&] { return result->has_value(); })) << script.toStdString();
+    return result->value_or(QVariant());
+  }
+
+  std::shared_ptr<test::RecordingDialogPresenter> presenter = std::make_shared<test::RecordingDialogPresenter>();
+  // Without it, the view draws the page's dialogs itself.
+  bool usePresenter = true;
+  std::vector<std::string> events;
+  std::unique_ptr<DashboardWebView> view;
+};
+
+// The dashboard on the packaged stand-in broker, with a foreign origin beside it.
+class DashboardWebEngine : public DashboardEngineTest {
+ protected:
+  DashboardWebEngine() {
+    const LocalServiceStatus installed = standIn.run(LocalServiceCommand::install);
+    EXPECT_EQ(installed.broker, "listening");
+    foreign.setHandler([](const httplib::Request&, httplib::Response& response) {
+      response.set_content(kForeignFrame, "text/html; charset=utf-8");
+    });
+  }
+
+  void openReady(const std::string& sessionId) {
+    open(standIn.brokerURL(), standIn.identity().brokerPort, sessionId);
+    ASSERT_TRUE(waitFor([&] { return count("ready") == 1; })) << "events: " << events.size();
+  }
+
+  test::StandInService standIn{test::closedLoopbackPort()};
+  test::LoopbackHttpServer foreign;
+};
+
+TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdatesWithoutReload) {
+  openReady("orv-session-1");
+  EXPECT_EQ(view->objectName(), u"orv-dashboard-webview"_s);
+  EXPECT_EQ(view->accessibleName(), u"Orvane dashboard"_s);
+  // The long watch never fires here: the page's own message, a snapshot that passed the sampler and
+  // nothing else made it ready, once.
+  EXPECT_TRUE(DashboardWebView::Coordinator::snapshotLooksRendered(view->grab().toImage()));
+  QTest::qWait(300);
+  EXPECT_EQ(count("ready"), 1);
+  EXPECT_EQ(count("failed"), 0);
+  EXPECT_EQ(evaluate(u"sessionStorage.getItem('orvane.operator-session')"_s).toString(), u"orv-session-1"_s);
+
+  // A new id reaches the open page: its storage and the two events, without a reload.
+  evaluate(u"window.__sameDocument = true"_s);
+  view->updateInputs(standIn.brokerURL(), "orv-session-2", true, true);
+  const QString shownEvents = u"document.getElementById('events').innerText"_s;
+  ASSERT_TRUE(waitFor([&] { return evaluate(shownEvents).toString().contains(u"first-run-updated: completed"_s); }));
+  EXPECT_TRUE(evaluate(shownEvents).toString().contains(u"orv-operator-session-updated: session present"_s));
+  EXPECT_EQ(evaluate(u"window.__sameDocument === true"_s), QVariant(true));
+  EXPECT_EQ(evaluate(u"sessionStorage.getItem('orvane.operator-session')"_s).toString(), u"orv-session-2"_s);
+  EXPECT_EQ(evaluate(u"localStorage.getItem('orvane.first-run-complete')"_s).toString(), u"true"_s);
+  test::saveScreenshot(*view, u"dashboard-web-view"_s);
+
+  // A confirm from the trusted page reaches the presenter, and the page waits for its answer.
+  presenter->answer = {1, {}};
+  presenter->answerLater = true;
+  EXPECT_EQ(evaluate(u"window.confirm('Really?')"_s), QVariant(true));
+  ASSERT_EQ(presenter->requests.size(), 1U);
+  EXPECT_EQ(presenter->requests[0].messageText, u"Confirm action"_s);
+  EXPECT_EQ(presenter->requests[0].informativeText, u"Really?"_s);
+}
+
+TEST_F(DashboardWebEngine, ForeignFramesReachNothingAndTheMainFrameStaysOnItsOrigin) {
+  openReady("orv-session-1");
+  const QString frameURL = QString::fromStdString(foreign.baseURL()) + u"/frame"_s;
+  evaluate(
+      uR"JS(window.__frameReports = [];
+window.addEventListener('message', (event) => {
+  if (event.data && event.data.frameReport) window.__frameReports.push(event.data.frameReport);
+});
+const frame = document.createElement('iframe');
+frame.src = '%1';
+document.body.appendChild(frame);
+true)JS"_s.arg(frameURL));
+  ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__frameReports.length"_s).toInt() >= 3; }));
+  EXPECT_EQ(evaluate(u"window.__frameReports.join(', ')"_s).toString(),
+            u"parent shim blocked, no shim of its own, confirm false"_s);
+  EXPECT_TRUE(presenter->requests.empty());
+
+  // The page's own message still gets through, and after it nothing of the frame's has.
+  evaluate(u"window.webkit.messageHandlers.orvNative.postMessage({ type: 'vault-security-updated' }); true"_s);
+  ASSERT_TRUE(waitFor([&] { return count("vault-security-updated") == 1; }));
+  EXPECT_EQ(count("operator-unlock"), 0);
+  EXPECT_EQ(count("vault-reset"), 0);
+  // A page's own window message without the envelope is not the application's either.
+  evaluate(u"window.postMessage({ type: 'request-vault-reset' }, '*'); true"_s);
+
+  // "localhost" is another origin than the 127.0.0.1 the page came from.
+  view->rewatch();
+  const QString localhost = u"http://localhost:%1/"_s.arg(standIn.identity().brokerPort);
+  evaluate(u"location.href = '%1'; true"_s.arg(localhost));
+  ASSERT_TRUE(waitFor([&] { return count("failed") == 1; }));
+  QTest::qWait(500);
+  EXPECT_EQ(count("failed"), 1);
+  EXPECT_EQ(count("vault-reset"), 0);
+  EXPECT_EQ(view->page()->url().host(), u"127.0.0.1"_s);
+}
+
+TEST_F(DashboardEngineTest, AnErrorStatusIsAPageButAnUnreachableBrokerFailsOnce) {
+  struct Case {
+    const char* name;
+    bool listening;
+    long failures;
+  };
+  for (const Case& load : {Case{"404 with a page", true, 0}, Case{"nothing listening", false, 1}}) {
+    SCOPED_TRACE(load.name);
+    events.clear();
+    test::LoopbackHttpServer broker([](const httplib::Request&, httplib::Response& response) {
+      response.status = 404;
+      response.set_content("<!doctype html><p>Not here</p>", "text/html; charset=utf-8");
+    });
+    const int port = load.listening ? broker.port() : test::closedLoopbackPort();
+    open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "");
+    bool finished = false;
+    QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    QTest::qWait(300);
+    EXPECT_EQ(count("failed"), load.failures);
+    view.reset();
+  }
+}
+
+TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView) {
+  test::LoopbackHttpServer broker([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+  });
+  usePresenter = false;
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(broker.port())), broker.port(), "");
+  bool finished = false;
+  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+
+  // The page's confirm holds it until the box on the view is answered with "Continue".
+  QString shownText;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* box = view->findChild<QMessageBox*>();
+    if (box == nullptr || !box->isVisible()) return;
+    answerer.stop();
+    shownText = box->informativeText();
+    for (QAbstractButton* button : box->buttons()) {
+      if (button->text() == u"Continue"_s) button->click();
+    }
+  });
+  answerer.start(20);
+  EXPECT_EQ(evaluate(u"window.confirm('Sure?')"_s), QVariant(true));
+  EXPECT_EQ(shownText, u"Sure?"_s);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,173 @@
+// The agent keys screen end to end: the model with the packaged stand-in broker run through the service
+// controller, the real port probe and peer check, the platform's key backend (a plain key file) and the
+// packaged agent launcher; the screen is driven offscreen by its controls' object names.
+#include "app/design/LabelButton.h"
+#include "app/design/ORVBadge.h"
+#include "app/model/AppModel.h"
+#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/agentkeys/AgentKeysScreen.h"
+#include "support/Environment.h"
+#include "tests/app/screens/agentkeys/AgentKeysScreenDriving.h"
+#include "tests/support/AppModelFakes.h"
+#include "tests/support/AppModelTestAccess.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/StandInService.h"
+#include "vault/LocalAgentProfileStore.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving {
+ protected:
+  ~AgentKeysEndToEnd() override {
+    // The screen first, then the model; the stand-in then stops its broker, whatever the test did.
+    screen.reset();
+    model.reset();
+    standIn.reset();
+  }
+
+  void start() {
+    standIn.emplace(test::closedLoopbackPort());
+    fakes.home = standIn->home();
+    fakes.identity = standIn->identity();
+    fakes.bundle = standIn->bundle();
+    if (const char* path = std::getenv("PATH")) fakes.environment["PATH"] = path;
+    AppModelCollaborators collaborators = fakes.collaborators();
+    // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
+    collaborators.clock = clock;
+    collaborators.localService = makeControllerServiceRunner(standIn->controller());
+    collaborators.portProber = makeLoopbackPortProber();
+    collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
+    model = std::make_unique<AppModel>(collaborators);
+    test::runTask(model->installOrStartLocalService(), 90s);
+    ASSERT_TRUE(model->brokerHealthReady());
+    // A vault with its password, as the first run leaves it.
+    test::runTask(model->setupVaultPassphrase("correct horse battery staple", "correct horse battery staple"), 60s);
+    test::runTask(model->refresh(), 30s);
+    ASSERT_TRUE(model->operatorUnlocked());
+  }
+
+  // One connected app: github.
+  void connectGitHub() {
+    test::writable(model->selectedConnectorID) = std::string("github");
+    const bool linked = test::runTask(model->linkAPIKey("default", std::nullopt, "ghp_stand_in_token"), 30s);
+    ASSERT_TRUE(linked) << model->statusMessage();
+    test::runTask(model->refresh(), 30s);
+    ASSERT_EQ(model->connectedAccountsCount(), 1);
+  }
+
+  AgentKeysScreen& show() { return showScreen(*model, *clock, 1200); }
+
+  // Runs the event loop until `done`, for at most `limit`.
+  template <typename Predicate>
+  static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
+    const bool reached = QTest::qWaitFor(done, static_cast<int>(limit.count()));
+    settle();
+    return reached;
+  }
+
+  QString badge() const {
+    const auto* found = screen->findChild<ORVBadge*>(u"orv-handoff-badge"_s);
+    return found ? found->title() : QString();
+  }
+  bool handoffCardShown() const {
+    const QWidget* card = screen->findChild<QWidget*>(u"orv-created-key-handoff-card"_s);
+    return card && card->isVisibleTo(screen.get());
+  }
+  fs::path keyFolder() const { return fakes.identity.stateDirectoryURL / "agent-keys"; }
+  bool busy() const { return model->isCreatingMasterKey() || !model->runningActions().empty(); }
+
+  test::AppModelFakes fakes;
+  std::optional<test::StandInService> standIn;
+  std::shared_ptr<test::FastClock> clock = std::make_shared<test::FastClock>(5);
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(connectGitHub());
+  show();
+  ASSERT_FALSE(handoffCardShown());
+
+  // A key folder that others can read: the store refuses it, and the card opens with the key unsaved.
+  fs::create_directories(keyFolder());
+  ASSERT_EQ(::chmod(keyFolder().c_str(), 0755), 0);
+  ASSERT_TRUE(button(u"orv-agent-key-make"_s)->isEnabled()) << model->masterKeyCreateBlocker();
+  button(u"orv-agent-key-make"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return !model->createdMasterKeyRecordID().empty() && !busy(); })) << model->statusMessage();
+  ASSERT_TRUE(handoffCardShown());
+  EXPECT_EQ(badge(), u"Not saved yet"_s);
+  EXPECT_TRUE(button(u"orv-handoff-save"_s)->isEnabled());
+  EXPECT_FALSE(button(u"orv-handoff-verify"_s)->isEnabled());
+  EXPECT_FALSE(button(u"orv-handoff-copy"_s)->isEnabled());
+
+  // Once the folder is fixed, "Save profile" stores the key and reads it back.
+  ASSERT_EQ(::chmod(keyFolder().c_str(), 0700), 0);
+  button(u"orv-handoff-save"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model->createdMasterKeyProfileVerified() && !busy(); })) << model->statusMessage();
+  EXPECT_EQ(badge(), u"Saved in Vault"_s);
+  EXPECT_TRUE(!model->createdMasterKeyHeld());
+
+  // A key made with the store working opens the card in its saved phase.
+  test::writable(model->createdMasterKeyRecordID) = "";
+  settle();
+  ASSERT_FALSE(handoffCardShown());
+  button(u"orv-agent-key-make"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return !model->createdMasterKeyRecordID().empty() && !busy(); })) << model->statusMessage();
+  ASSERT_TRUE(handoffCardShown());
+  EXPECT_EQ(badge(), u"Saved in Vault"_s);
+  EXPECT_EQ(model->createdMasterKeyProfile(), "hermes-tolve-orv");
+  EXPECT_TRUE(screen->findChild<QWidget*>(u"orv-handoff-verify-hint"_s));
+  EXPECT_FALSE(button(u"orv-handoff-copy"_s)->isEnabled());
+  test::saveScreenshot(*screen, u"agent-keys-end-to-end-saved"_s);
+
+  // "Verify setup" runs the launcher's check against the broker.
+  button(u"orv-handoff-verify"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model->lastAgentHandoffVerification().has_value() && !busy(); }));
+  const auto* receipt = screen->findChild<AgentHandoffVerificationReceipt*>(u"orv-handoff-receipt"_s);
+  ASSERT_NE(receipt, nullptr);
+  EXPECT_EQ(receipt->state().headline, "Handoff verified")
+      << model->lastAgentHandoffVerification()->firstFailureDetail();
+  EXPECT_EQ(title(u"orv-handoff-verify"_s), u"Verified"_s);
+  ASSERT_TRUE(button(u"orv-handoff-copy"_s)->isEnabled());
+
+  // "Copy agent setup" puts the MCP configuration on the clipboard, never the key.
+  const int64_t copies = model->agentSetupCopySeq();
+  button(u"orv-handoff-copy"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copied ✓"_s; })) << model->statusMessage();
+  EXPECT_EQ(model->agentSetupCopySeq(), copies + 1);
+  test::saveScreenshot(*screen, u"agent-keys-end-to-end-copied"_s);
+  ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
+  const QString copied = fakes.clipboard->texts.last();
+  EXPECT_FALSE(fakes.clipboard->sensitiveFlags.last());
+  EXPECT_TRUE(copied.contains(u"\"mcpServers\""_s));
+  EXPECT_TRUE(copied.contains(u"hermes-tolve-orv"_s));
+  const LocalAgentProfileStore store(fakes.identity.stateDirectoryURL);
+  const std::string key = store.readOrvane("hermes-tolve-orv");
+  ASSERT_FALSE(key.empty());
+  for (const QString& text : fakes.clipboard->texts) EXPECT_FALSE(text.contains(QString::fromStdString(key)));
+  // The flash ends on its own.
+  EXPECT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copy agent setup"_s && !busy(); }));
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,639 @@
+// The main window's root view drawn offscreen: the surfaces, the embedded dashboard's life and inputs
+// (through a recording stand-in), the window-wide dialogs, the native shell's routing, toolbar and
+// banners, and a new broker address.
+#include "app/dashboard/DashboardWebView.h"
+#include "app/design/LabelButton.h"
+#include "app/model/AppModel.h"
+#include "app/screens/root/ContentView.h"
+#include "app/screens/root/MainWindowToolbar.h"
+#include "app/screens/root/NativeShell.h"
+#include "app/screens/root/StatusBannerView.h"
+#include "app/screens/unlock/ORVVaultPasswordCopy.h"
+#include "app/service/LocalServiceControlError.h"
+#include "app/service/UnlockModePreferences.h"
+#include "tests/support/AppModelTestAccess.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+// What the root view asked of the dashboards it built.
+struct DashboardRecord {
+  struct Inputs {
+    QUrl brokerURL;
+    std::string sessionId;
+    bool firstRunCompleted = false;
+    bool brokerIdentityVerified = false;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  int builds = 0;
+  std::vector<Inputs> built;
+  std::vector<Inputs> updates;
+  int rewatches = 0;
+  // The callbacks of the last one built, to report as the page would.
+  DashboardWebViewValues values;
+  QPointer<QWidget> live;
+};
+
+DashboardFactory recordingDashboards(DashboardRecord& record) {
+  return [&record](DashboardWebViewValues values, QWidget* parent) {
+    ++record.builds;
+    record.built.push_back(
+        {values.brokerURL, values.sessionId, values.firstRunCompleted, values.brokerIdentityVerified});
+    record.values = values;
+    auto* widget = new QWidget(parent);
+    record.live = widget;
+    EmbeddedDashboard dashboard;
+    dashboard.widget = widget;
+    dashboard.updateInputs = [&record](const QUrl& url, const std::string& session, bool firstRun, bool verified) {
+      record.updates.push_back({url, session, firstRun, verified});
+    };
+    dashboard.rewatch = [&record] { ++record.rewatches; };
+    return dashboard;
+  };
+}
+
+class ContentViewTest : public test::ModelWithBroker {
+ public:
+  ~ContentViewTest() override {
+    view_.reset();
+    if (model_) {
+      // A command a test started ends before the model goes.
+      static_cast<void>(
+          QTest::qWaitFor([&] { return !model_->isRefreshing() && model_->runningActions().empty(); }, 10000));
+      model_.reset();
+    }
+  }
+
+  // The model on the test fakes; on the advancing clock once `useManualClock()` was called.
+  AppModel& model() {
+    if (!model_) {
+      AppModelCollaborators collaborators = fakes.collaborators();
+      if (clock) collaborators.clock = clock;
+      model_ = std::make_unique<AppModel>(std::move(collaborators));
+    }
+    return *model_;
+  }
+  void useManualClock() { clock = std::make_shared<test::ManualClock>(); }
+
+  ContentView& view(bool shown = true) {
+    if (!view_) {
+      // The model's clock, which times the banners too.
+      const std::shared_ptr<Clock> viewClock =
+          clock ? std::shared_ptr<Clock>(clock) : std::shared_ptr<Clock>(fakes.clock);
+      view_ = std::make_unique<ContentView>(
+          model(), ContentViewServices{recordingDashboards(dashboards), opener, viewClock}, [this] { ++startups; });
+      view_->setReduceMotion(true);
+      view_->resize(1180, 760);
+    }
+    if (shown && !view_->isVisible()) view_->show();
+    settle();
+    return *view_;
+  }
+
+  static void settle() {
+    for (int pass = 0; pass < 4; ++pass) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  }
+
+  template <typename T = QWidget>
+  T* find(const char* name) {
+    return view_->findChild<T*>(QString::fromLatin1(name));
+  }
+  bool showing(const char* name) {
+    QWidget* widget = find(name);
+    return widget && widget->isVisibleTo(view_.get());
+  }
+  QMessageBox* dialog(const char* name) {
+    QMessageBox* box = find<QMessageBox>(name);
+    return box && box->isVisible() ? box : nullptr;
+  }
+  static void press(QMessageBox& box, const char* button) {
+    QPushButton* chosen = box.findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(chosen, nullptr) << button;
+    chosen->click();
+    settle();
+  }
+
+  void makeDashboardReady() {
+    test::writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+  }
+  void makeShell() {
+    test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::failed("The service stopped.");
+  }
+
+  // Reports as the page would, later on the main thread.
+  void pageReports(std::function<void()> DashboardWebViewValues::*callback) {
+    ASSERT_TRUE(dashboards.values.*callback);
+    (dashboards.values.*callback)();
+    settle();
+  }
+
+  size_t revokes() const { return broker.count("POST /v1/killswitch"); }
+  std::string title() { return find<QLabel>("orv-detail-title")->text().toStdString(); }
+
+  std::shared_ptr<test::ManualClock> clock;
+  std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
+  DashboardRecord dashboards;
+  int startups = 0;
+  std::unique_ptr<AppModel> model_;
+  std::unique_ptr<ContentView> view_;
+};
+
+TEST_F(ContentViewTest, EachSurfaceIsBuiltWhenChosenAndDeletedWhenAnotherIs) {
+  const struct {
+    const char* name;
+    std::function<void(ContentViewTest&)> arrange;
+    RootSurface surface;
+    const char* widget;
+  } cases[] = {
+      {"nothing known yet", [](ContentViewTest&) {}, RootSurface::firstRunWelcome, "orv-first-run-welcome"},
+      {"a start under way",
+       [](ContentViewTest& t) { test::writable(t.model().localServiceStartPhase) = LocalServiceStartPhase::starting; },
+       RootSurface::splash, "orv-splash"},
+      {"a failed start", [](ContentViewTest& t) { t.makeShell(); }, RootSurface::nativeShell, "orv-native-shell"},
+      {"a ready, verified broker", [](ContentViewTest& t) { t.makeDashboardReady(); }, RootSurface::dashboard,
+       "orv-dashboard"},
+      {"a locked vault in capitals",
+       [](ContentViewTest& t) {
+         t.makeDashboardReady();
+         test::writable(t.model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, " Locked\n");
+       },
+       RootSurface::dashboard, "orv-vault-screen"},
+  };
+  QPointer<QWidget> last;
+  for (const auto& c : cases) {
+    model_.reset();
+    view_.reset();
+    c.arrange(*this);
+    ContentView& root = view();
+    EXPECT_EQ(root.surface(), c.surface) << c.name;
+    ASSERT_NE(root.surfaceWidget(), nullptr) << c.name;
+    EXPECT_EQ(root.surfaceWidget()->objectName(), QString::fromLatin1(c.widget)) << c.name;
+    EXPECT_TRUE(showing(c.widget)) << c.name;
+  }
+
+  // One view going from the welcome to the shell: the welcome is deleted, the shell built.
+  model_.reset();
+  view_.reset();
+  startups = 0;
+  last = view().surfaceWidget();
+  makeShell();
+  settle();
+  EXPECT_TRUE(last.isNull());
+  EXPECT_EQ(view().surfaceWidget()->objectName(), u"orv-native-shell"_s);
+  EXPECT_EQ(startups, 1);
+}
+
+TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVerificationDrops) {
+  makeDashboardReady();
+  test::writable(model().operatorSessionID) = "session-1";
+  // Before the first appearance nothing is taken from the model: the loading view, no page.
+  ContentView& root = view(false);
+  EXPECT_EQ(root.surface(), RootSurface::dashboard);
+  EXPECT_EQ(dashboards.builds, 0);
+  EXPECT_NE(find("orv-dashboard-loading"), nullptr);
+
+  view();
+  ASSERT_EQ(dashboards.builds, 1);
+  EXPECT_EQ(dashboards.built[0], (DashboardRecord::Inputs{model().brokerURL(), "session-1", false, true}));
+  EXPECT_TRUE(showing("orv-dashboard-loading")) << "until the page reports ready";
+  pageReports(&DashboardWebViewValues::onDashboardReady);
+  EXPECT_FALSE(showing("orv-dashboard-loading"));
+  EXPECT_TRUE(root.snapshot().webDashboardReady);
+
+  test::writable(model().brokerIdentityVerified) = false;
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  settle();
+  EXPECT_TRUE(dashboards.live.isNull()) << "released once the snapshot no longer names a verified broker";
+
+  test::writable(model().brokerIdentityVerified) = true;
+  settle();
+  EXPECT_EQ(dashboards.builds, 2) << "a return builds a fresh page";
+  EXPECT_FALSE(dashboards.live.isNull());
+  test::saveScreenshot(root, u"content-view-dashboard-loading"_s);
+}
+
+TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
+  makeDashboardReady();
+  test::writable(model().operatorSessionID) = "session-1";
+  ContentView& root = view();
+  ASSERT_EQ(dashboards.builds, 1);
+  const struct {
+    const char* name;
+    std::function<void(AppModel&)> change;
+    bool staysReady;
+    std::optional<std::string> sessionGiven;  // the session id of a new input, if one is given
+    int rewatches;
+  } cases[] = {
+      {"the same session id again", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-1"; }, true,
+       std::nullopt, 0},
+      {"a new session id", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-2"; }, false, "session-2",
+       0},
+      {"only the vault word",
+       [](AppModel& m) {
+         test::writable(m.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "Unlocked");
+       },
+       false, std::nullopt, 1},
+      {"an unrelated change", [](AppModel& m) { m.providerSearch = "git"; }, true, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    pageReports(&DashboardWebViewValues::onDashboardReady);
+    ASSERT_TRUE(root.snapshot().webDashboardReady) << c.name;
+    const size_t updates = dashboards.updates.size();
+    const int rewatches = dashboards.rewatches;
+    c.change(model());
+    settle();
+    EXPECT_EQ(root.snapshot().webDashboardReady, c.staysReady) << c.name;
+    EXPECT_EQ(showing("orv-dashboard-loading"), !c.staysReady) << c.name;
+    EXPECT_EQ(dashboards.rewatches - rewatches, c.rewatches) << c.name;
+    if (c.sessionGiven) {
+      ASSERT_GT(dashboards.updates.size(), updates) << c.name;
+      EXPECT_EQ(dashboards.updates.back().sessionId, *c.sessionGiven) << c.name;
+    }
+    EXPECT_EQ(dashboards.builds, 1) << c.name << ": the page stays";
+  }
+}
+
+TEST_F(ContentViewTest, ThePagesCallbacksMoveTheView) {
+  makeDashboardReady();
+  ContentView& root = view();
+  pageReports(&DashboardWebViewValues::onDashboardReady);
+  pageReports(&DashboardWebViewValues::onVaultSecurityUpdated);
+  EXPECT_FALSE(root.snapshot().webDashboardReady);
+  EXPECT_EQ(dashboards.rewatches, 1) << "the page stays and is watched again";
+  EXPECT_TRUE(model().isRefreshing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 10000));
+
+  makeDashboardReady();
+  settle();
+  pageReports(&DashboardWebViewValues::onWebFirstRunCompleted);
+  EXPECT_TRUE(model().webFirstRunCompleted());
+  pageReports(&DashboardWebViewValues::onWebFirstRunReset);
+  EXPECT_FALSE(model().webFirstRunCompleted());
+
+  pageReports(&DashboardWebViewValues::onLoadFailed);
+  EXPECT_EQ(root.surface(), RootSurface::webFallback);
+  EXPECT_TRUE(root.webViewLoadFailed());
+  EXPECT_TRUE(dashboards.live.isNull());
+  QPushButton* retry = find<QPushButton>("orv-dashboard-fallback-try-again");
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  settle();
+  EXPECT_FALSE(root.webViewLoadFailed());
+  EXPECT_FALSE(root.snapshot().webDashboardReady);
+}
+
+TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerKeyOnlyFromTheLocalFile) {
+  const struct {
+    const char* method;
+    int unlocks;
+  } cases[] = {{"local-file", 1}, {"keychain", 0}};
+  for (const auto& c : cases) {
+    model_.reset();
+    view_.reset();
+    dashboards = {};
+    // The broker asks for a session; this computer holds no unlock secret, so the unlock fails.
+    broker.answer("GET /v1/operator/status", 200, test::BrokerDouble::operatorStatus(true, c.method));
+    makeDashboardReady();
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, c.method);
+    int unlocks = 0;
+    const QObject counting;
+    QObject::connect(&model(), &AppModel::objectWillChange, &counting, [&](const QString& property) {
+      if (property == u"operatorUnlockInProgress"_s && !model().operatorUnlockInProgress()) ++unlocks;
+    });
+    view();
+    ASSERT_EQ(dashboards.builds, 1) << c.method;
+    EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().operatorUnlockInProgress(); }, 10000));
+    // Other passes with the same key text start nothing more.
+    model().providerSearch = "git";
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    settle();
+    EXPECT_EQ(unlocks, c.unlocks) << c.method;
+    EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
+  }
+}
+
+TEST_F(ContentViewTest, TheRevokeAllRequestOpensTheDialogOnAnySurfaceAndOnlyConfirmRevokes) {
+  makeDashboardReady();
+  broker.answer("POST /v1/killswitch", 200, "{}");
+  ContentView& root = view();
+  ASSERT_EQ(root.surface(), RootSurface::dashboard);
+  for (const bool confirm : {false, true}) {
+    model().requestKillSwitchConfirmation();
+    settle();
+    QMessageBox* box = dialog("orv-kill-switch-confirmation");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(root.confirmKillSwitch());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text().toStdString(), ContentViewText::killSwitchTitle);
+    EXPECT_EQ(box->informativeText().toStdString(), ContentViewText::killSwitchMessage);
+    if (!confirm) test::saveScreenshot(*box, u"content-view-revoke-all-dialog"_s);
+    press(*box, confirm ? "orv-kill-switch-confirm" : "orv-kill-switch-cancel");
+    EXPECT_FALSE(root.confirmKillSwitch());
+    if (confirm) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return revokes() == 1; }, 10000));
+    }
+    EXPECT_EQ(revokes(), confirm ? 1u : 0u) << (confirm ? "confirmed" : "cancelled");
+  }
+}
+
+TEST_F(ContentViewTest, AFailedVaultResetIsShownOnTheStatusLineAndUnderTheMessageNextTime) {
+  makeDashboardReady();
+  ContentView& root = view();
+  pageReports(&DashboardWebViewValues::onVaultResetRequested);
+  QMessageBox* box = dialog("orv-reset-vault-confirmation");
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(root.confirmWebVaultReset());
+  test::saveScreenshot(*box, u"content-view-vault-reset-dialog"_s);
+  const QString plainMessage = box->informativeText();
+
+  scriptFailedRun(LocalServiceControlError::Kind::timedOut, "reset");
+  press(*box, "orv-reset-vault-confirm");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !root.webVaultResetError().empty(); }, 10000));
+  EXPECT_EQ(model().statusMessage(), root.webVaultResetError());
+  EXPECT_FALSE(root.webViewLoadFailed());
+  settle();
+
+  pageReports(&DashboardWebViewValues::onVaultResetRequested);
+  box = dialog("orv-reset-vault-confirmation");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->informativeText(), plainMessage + u"\n\n"_s + QString::fromStdString(root.webVaultResetError()));
+  test::saveScreenshot(*box, u"content-view-vault-reset-dialog-failed"_s);
+  press(*box, "orv-reset-vault-cancel");
+}
+
+TEST_F(ContentViewTest, DismissingTheTouchIDOfferRecordsTheChoiceOnce) {
+  const struct {
+    bool alreadyChosen;
+    bool offerAfter;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    model_.reset();
+    view_.reset();
+    fakes.preferences->setValue(UnlockModePreferences::operatorVaultModeChosen, c.alreadyChosen);
+    ContentView& root = view();
+    test::writable(model().shouldOfferTouchIDSetup) = true;
+    settle();
+    QDialog* sheet = root.findChild<QDialog*>(u"orv-touch-id-sheet"_s);
+    ASSERT_NE(sheet, nullptr) << c.alreadyChosen;
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    if (!c.alreadyChosen) test::saveScreenshot(*sheet, u"content-view-touch-id-sheet"_s);
+    sheet->close();
+    settle();
+    EXPECT_TRUE(fakes.preferences->boolValue(UnlockModePreferences::operatorVaultModeChosen)) << c.alreadyChosen;
+    EXPECT_EQ(model().shouldOfferTouchIDSetup(), c.offerAfter) << c.alreadyChosen;
+  }
+}
+
+TEST_F(ContentViewTest, TheDetailPaneFollowsTheSelection) {
+  makeShell();
+  ConnectorSummary github = test::connectorRecord("github");
+  github.displayName = "GitHub";
+  test::writable(model().connectors) = {github};
+  ContentView& root = view();
+  const struct {
+    std::optional<SidebarItem> selection;
+    const char* screen;
+    const char* title;
+    std::optional<std::string> selectedConnectorID;
+  } cases[] = {
+      {std::nullopt, "orv-overview-screen", "Overview", std::nullopt},
+      {SidebarItem::connector("github"), "orv-connector-screen", "GitHub", "github"},
+      {SidebarItem::home(), "orv-overview-screen", "Overview", "github"},
+      {SidebarItem::agentKeys(), "orv-agent-keys-screen", "Agent Keys", "github"},
+      {SidebarItem::advanced(), "orv-advanced-screen", "Advanced", "github"},
+      {SidebarItem::connector("gone"), "orv-connector-unavailable", "App", "gone"},
+  };
+  for (const auto& c : cases) {
+    root.selection().set(c.selection);
+    settle();
+    auto* shell = find<NativeShell>("orv-native-shell");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->detail(), nullptr);
+    EXPECT_EQ(shell->detail()->objectName(), QString::fromLatin1(c.screen)) << c.screen;
+    EXPECT_EQ(title(), c.title) << c.screen;
+    EXPECT_EQ(model().selectedConnectorID(), c.selectedConnectorID) << c.screen;
+  }
+  auto* empty = find<QLabel>("orv-empty-state-title");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->text().toStdString(), ContentViewText::missingConnectorEmptyTitle);
+
+  // Switching surfaces keeps the selection.
+  makeDashboardReady();
+  test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::idle;
+  settle();
+  ASSERT_EQ(root.surface(), RootSurface::dashboard);
+  makeShell();
+  settle();
+  EXPECT_EQ(root.selection().value(), SidebarItem::connector("gone"));
+}
+
+TEST_F(ContentViewTest, TheToolbarFollowsTheRefreshAndTheOperatorSession) {
+  makeShell();
+  view();
+  auto* refresh = find<LabelButton>("orv-toolbar-refresh");
+  ASSERT_NE(refresh, nullptr);
+  const QSize idle = refresh->size();
+  test::writable(model().isRefreshing) = true;
+  settle();
+  EXPECT_FALSE(refresh->isEnabled());
+  EXPECT_TRUE(refresh->inFlight());
+  EXPECT_EQ(refresh->size(), idle);
+  test::writable(model().isRefreshing) = false;
+  settle();
+  EXPECT_TRUE(refresh->isEnabled());
+  EXPECT_FALSE(refresh->inFlight());
+
+  const struct {
+    bool enabled;
+    const char* session;
+    bool lockShown;
+  } cases[] = {{false, "", false}, {true, "", false}, {true, "session-1", true}, {false, "session-1", false}};
+  auto* menu = find<QMenu>("orv-toolbar-more-menu");
+  ASSERT_NE(menu, nullptr);
+  auto* lock = menu->findChild<QAction*>(u"orv-toolbar-lock"_s);
+  ASSERT_NE(lock, nullptr);
+  for (const auto& c : cases) {
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(c.enabled, "local-file");
+    test::writable(model().operatorSessionID) = c.session;
+    settle();
+    EXPECT_EQ(lock->isVisible(), c.lockShown) << c.enabled << " / " << c.session;
+  }
+
+  // "Revoke All Agent Keys" only opens the confirmation; "Open Local Dashboard" hands the address over.
+  menu->findChild<QAction*>(u"orv-toolbar-revoke-all"_s)->trigger();
+  settle();
+  EXPECT_NE(dialog("orv-kill-switch-confirmation"), nullptr);
+  press(*dialog("orv-kill-switch-confirmation"), "orv-kill-switch-cancel");
+  menu->findChild<QAction*>(u"orv-toolbar-open-dashboard"_s)->trigger();
+  EXPECT_FALSE(opener->opened.empty());
+}
+
+class ContentViewBannerTest : public ContentViewTest {
+ protected:
+  void SetUp() override {
+    ContentViewTest::SetUp();
+    useManualClock();
+  }
+  void publish(const std::string& text) {
+    test::writable(model().statusMessage) = text;
+    settle();
+  }
+  std::optional<std::string> shownBanner() {
+    auto* banner = find<StatusBannerView>("orv-status-banner");
+    if (!banner || !banner->isVisibleTo(view_.get())) return std::nullopt;
+    return banner->banner().message;
+  }
+  void advance(std::chrono::milliseconds duration) {
+    clock->advance(duration);
+    settle();
+  }
+};
+
+TEST_F(ContentViewBannerTest, BannersLeaveOnTheirOwnTimerUnlessANewerOneReplacedThem) {
+  makeShell();
+  view();
+  const struct {
+    const char* name;
+    bool error;
+    std::chrono::milliseconds lifetime;
+  } cases[] = {{"a success", false, 4s}, {"an error", true, 7s}};
+  for (const auto& c : cases) {
+    if (c.error) {
+      // The model's failure text makes an error banner.
+      test::writable(model().lastActionError) = std::string("Could not reach the service");
+      publish("Could not reach the service");
+    } else {
+      publish("Local service checked");
+    }
+    ASSERT_TRUE(shownBanner()) << c.name;
+    if (!c.error) test::saveScreenshot(*view_, u"content-view-shell-with-banner"_s);
+    advance(c.lifetime - 100ms);
+    EXPECT_TRUE(shownBanner()) << c.name;
+    advance(100ms);
+    EXPECT_FALSE(shownBanner()) << c.name;
+    EXPECT_FALSE(model().statusBanner()) << c.name;
+  }
+
+  // A second banner at 3 s lives a full 4 s from its own appearance.
+  publish("First");
+  advance(3s);
+  publish("Second");
+  advance(1s);
+  EXPECT_EQ(shownBanner(), "Second");
+  advance(2900ms);
+  EXPECT_EQ(shownBanner(), "Second");
+  advance(100ms);
+  EXPECT_FALSE(shownBanner());
+
+  // Dismissing removes it at once.
+  publish("Third");
+  find<StatusBannerView>("orv-status-banner")->findChild<QPushButton*>()->click();
+  settle();
+  EXPECT_FALSE(model().statusBanner());
+}
+
+TEST_F(ContentViewBannerTest, ReducedMotionShowsTheBannerInPlaceWithoutMoving) {
+  makeShell();
+  for (const bool reduce : {true, false}) {
+    view().setReduceMotion(reduce);
+    publish(reduce ? "Local service checked" : "Local service checked again");
+    auto* banner = find<StatusBannerView>("orv-status-banner");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->findChild<QPropertyAnimation*>() == nullptr, reduce) << reduce;
+    if (reduce) {
+      EXPECT_GT(banner->y(), 0);
+    }
+  }
+}
+
+TEST_F(ContentViewBannerTest, ABannerPublishedOverTheDashboardWaitsForTheShell) {
+  makeDashboardReady();
+  view();
+  publish("Local service checked");
+  advance(10s);
+  EXPECT_TRUE(model().statusBanner()) << "only the shell times banners";
+  makeShell();
+  settle();
+  ASSERT_EQ(view().surface(), RootSurface::nativeShell);
+  EXPECT_EQ(shownBanner(), "Local service checked");
+  advance(3900ms);
+  EXPECT_TRUE(shownBanner());
+  advance(100ms);
+  EXPECT_FALSE(shownBanner());
+}
+
+TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheckedAgain) {
+  makeDashboardReady();
+  test::writable(model().operatorSessionID) = "minted-session";
+  view();
+  ASSERT_EQ(dashboards.builds, 1);
+  const QUrl newAddress(u"http://[::1]:%1"_s.arg(broker.port()));
+  const size_t checks = fakes.peers->verifiedPorts.size();
+  const size_t runs = fakes.service->runs.size();
+
+  // The same address again, and then any address on an unchecked model without a session: nothing.
+  test::writable(model().brokerURL) = model().brokerURL();
+  settle();
+  EXPECT_FALSE(model().isRefreshing());
+  EXPECT_EQ(model().operatorSessionID(), "minted-session");
+
+  scriptRun(serviceStatus("ready", "listening"));
+  const auto givenNewAddress = [&] {
+    size_t count = 0;
+    for (const auto& inputs : dashboards.built) count += inputs.brokerURL == newAddress ? 1u : 0u;
+    for (const auto& inputs : dashboards.updates) count += inputs.brokerURL == newAddress ? 1u : 0u;
+    return count;
+  };
+  test::writable(model().brokerURL) = newAddress;
+  EXPECT_TRUE(model().operatorSessionID().empty());
+  EXPECT_FALSE(model().brokerIdentityVerified());
+  EXPECT_TRUE(model().isRefreshing());
+  settle();
+  EXPECT_EQ(givenNewAddress(), 0u) << "not before the new check";
+  EXPECT_TRUE(dashboards.live.isNull());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 20000));
+  settle();
+  EXPECT_EQ(fakes.service->runs.size(), runs + 1) << "one refresh";
+  if (givenNewAddress() > 0) {
+    EXPECT_GT(fakes.peers->verifiedPorts.size(), checks);
+  }
+
+  model_.reset();
+  view_.reset();
+  test::writable(model().brokerURL) = newAddress;
+  EXPECT_FALSE(model().isRefreshing());
+}
+
+}  // namespace
+}  // namespace orv
