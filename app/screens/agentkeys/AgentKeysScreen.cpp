@@ -8,6 +8,7 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
+#include "app/design/TintedIconTile.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/model/HandoffFace.h"
@@ -18,6 +19,7 @@
 #include "app/screens/agentkeys/AgentAppSetupCard.h"
 #include "app/screens/agentkeys/AgentKeyCreateCard.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCard.h"
+#include "app/screens/common/DetailHeaderCard.h"
 #include "app/screens/common/LockedNotice.h"
 
 #include <QHBoxLayout>
@@ -31,45 +33,15 @@ using namespace AgentKeysText;
 
 namespace {
 
-// The header's 52-point tile: the key symbol on a rounded square of the accent.
-class HeaderIconTile : public QWidget {
- public:
-  HeaderIconTile() {
-    setFixedSize(52, 52);
-    auto* centred = new QHBoxLayout(this);
-    centred->setContentsMargins(0, 0, 0, 0);
-    centred->addWidget(new SymbolImage(qtext(headerSymbol), {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::title2),
-                                                             .tint = BrandPalette::accent}),
-                       0, Qt::AlignCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(painting::roundedRect(QRectF(rect()), 11), withOpacity(BrandPalette::accent, 0.16));
-  }
-};
-
 ORVCard* headerCard() {
-  auto* content = new QWidget;
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
-  row->addWidget(new HeaderIconTile, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(4);
-  QLabel* title = styledLabel(qtext(headerTitle), textFont(TextStyle::title2, QFont::Bold), BrandPalette::textPrimary);
-  title->setObjectName(QStringLiteral("orv-agent-keys-title"));
-  QLabel* message = styledLabel(qtext(headerMessage), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
-  message->setObjectName(QStringLiteral("orv-agent-keys-message"));
-  message->setWordWrap(true);
-  texts->addWidget(title);
-  texts->addWidget(message);
-  row->addLayout(texts, 1);
-  auto* card = new ORVCard({.padding = 18, .emphasized = true, .tint = BrandPalette::accent, .radius = 16}, content);
-  card->setObjectName(QStringLiteral("orv-agent-keys-header"));
-  return card;
+  auto* symbol = new SymbolImage(
+      qtext(headerSymbol), {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::title2), .tint = BrandPalette::accent});
+  return detailHeaderCard(
+      {.tile = new TintedIconTile(symbol, {.size = 52, .cornerRadius = 11, .tint = BrandPalette::accent}),
+       .title = qtext(headerTitle),
+       .message = qtext(headerMessage),
+       .name = QStringLiteral("orv-agent-keys"),
+       .messageName = QStringLiteral("orv-agent-keys-message")});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/common/DetailHeaderCard.h"
 #include "app/screens/common/LockedNotice.h"
 #include "app/screens/connector/ConnectForm.h"
 #include "app/screens/connector/ConnectedAccounts.h"
@@ -35,10 +36,6 @@ ORVBadge* badge(const ConnectorBadgeState& state) {
 }
 
 QWidget* headerCard(const ConnectorHeaderState& header) {
-  auto* content = new QWidget;
-  auto* row = new QHBoxLayout(content);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
   auto* tile = new ConnectorLogoTile({.connectorId = qtext(header.connectorId),
                                       .fallbackSystemImage = qtext(header.fallbackSymbol),
                                       .tint = BrandPalette::accent,
@@ -47,18 +44,6 @@ QWidget* headerCard(const ConnectorHeaderState& header) {
                                       .padding = 9,
                                       .showsBackground = true});
   tile->setObjectName(QStringLiteral("orv-connector-logo"));
-  row->addWidget(tile, 0, Qt::AlignTop);
-
-  auto* column = new QVBoxLayout;
-  column->setSpacing(5);
-  QLabel* title = styledLabel(qtext(header.title), textFont(TextStyle::title2, QFont::Bold), BrandPalette::textPrimary);
-  title->setObjectName(QStringLiteral("orv-connector-title"));
-  QLabel* description =
-      styledLabel(qtext(header.description), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
-  description->setObjectName(QStringLiteral("orv-connector-description"));
-  description->setWordWrap(true);
-  column->addWidget(title);
-  column->addWidget(description);
   auto* badges = new QWidget;
   badges->setObjectName(QStringLiteral("orv-connector-badges"));
   auto* badgeRow = new QHBoxLayout(badges);
@@ -66,17 +51,19 @@ QWidget* headerCard(const ConnectorHeaderState& header) {
   badgeRow->setSpacing(8);
   for (const ConnectorBadgeState& fact : header.badges) badgeRow->addWidget(badge(fact), 0, Qt::AlignVCenter);
   badgeRow->addStretch(1);
-  column->addWidget(badges);
-  row->addLayout(column, 1);
-  row->addSpacing(8);
+  ORVBadge* connected = nullptr;
   if (header.connectedBadge) {
-    ORVBadge* connected = badge(*header.connectedBadge);
+    connected = badge(*header.connectedBadge);
     connected->setObjectName(QStringLiteral("orv-connector-connected-badge"));
-    row->addWidget(connected, 0, Qt::AlignTop);
   }
-  auto* card = new ORVCard({.padding = 18, .emphasized = true, .tint = BrandPalette::accent, .radius = 16}, content);
-  card->setObjectName(QStringLiteral("orv-connector-header"));
-  return card;
+  return detailHeaderCard({.tile = tile,
+                           .title = qtext(header.title),
+                           .message = qtext(header.description),
+                           .name = QStringLiteral("orv-connector"),
+                           .messageName = QStringLiteral("orv-connector-description"),
+                           .belowMessage = badges,
+                           .trailing = connected,
+                           .textSpacing = 5});
 }
 
 // Out of its layout at once, deleted once the event loop is back: it may hold the button whose click led here.

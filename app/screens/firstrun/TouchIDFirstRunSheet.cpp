@@ -8,6 +8,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/SymbolRegistry.h"
 #include "app/design/TextStyle.h"
+#include "app/design/TintedIconTile.h"
 #include "app/model/ModelObserver.h"
 #include "app/model/VaultSessionFace.h"
 
@@ -26,25 +27,6 @@ namespace {
 constexpr int kSheetWidth = 460;
 constexpr int kTileSize = 52;
 
-// The method's symbol on a rounded tile washed with the accent.
-class IconTile : public QWidget {
- public:
-  explicit IconTile(SymbolImage* symbol) {
-    setFixedSize(kTileSize, kTileSize);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(symbol, 0, Qt::AlignCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(painting::roundedRect(rect(), 10), withOpacity(BrandPalette::accent, 0.16));
-    painting::strokeInside(painter, rect(), 10, withOpacity(BrandPalette::accent, 0.42));
-  }
-};
-
 }  // namespace
 
 TouchIDFirstRunSheet::TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* parent) : QDialog(parent), model_(model) {
@@ -62,7 +44,10 @@ TouchIDFirstRunSheet::TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* par
   header->setSpacing(14);
   symbol_ = new SymbolImage(QString(), {.pixelSize = SymbolRegistry::glyphPixelSize(24), .tint = BrandPalette::accent});
   symbol_->setObjectName(QStringLiteral("orv-touch-id-symbol"));
-  header->addWidget(new IconTile(symbol_), 0, Qt::AlignVCenter);
+  header->addWidget(
+      new TintedIconTile(symbol_,
+                         {.size = kTileSize, .cornerRadius = 10, .tint = BrandPalette::accent, .strokeOpacity = 0.42}),
+      0, Qt::AlignVCenter);
   title_ = styledLabel(QString(), textFont(TextStyle::title2, QFont::Bold), BrandPalette::textPrimary);
   title_->setObjectName(QStringLiteral("orv-touch-id-title"));
   title_->setWordWrap(true);

@@ -17,6 +17,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/SymbolLabel.h"
 #include "app/design/TextStyle.h"
+#include "app/design/TintedIconTile.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/model/ConnectionsFace.h"
@@ -350,27 +351,6 @@ class ChipGrid : public QWidget {
   std::vector<QWidget*> chips_;
   QGridLayout* grid_;
   int columns_ = 0;
-};
-
-// The nudge's icon: the symbol on a 44-point rounded tile of its tint.
-class IconTile : public QWidget {
- public:
-  IconTile(std::string_view symbolName, const QColor& tint) : tint_(tint) {
-    setFixedSize(44, 44);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(symbol(symbolName, TextStyle::title3, tint), 0, Qt::AlignCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(painting::roundedRect(rect(), 9), withOpacity(tint_, 0.16));
-  }
-
- private:
-  QColor tint_;
 };
 
 // The numeral badge of a first-run row.
@@ -884,7 +864,8 @@ QWidget* OverviewScreen::makeActionCard(OverviewActionCard kind) {
   auto* row = new QHBoxLayout(inner);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  row->addWidget(new IconTile(nudgeActionIcon, tint));
+  row->addWidget(new TintedIconTile(symbol(nudgeActionIcon, TextStyle::title3, tint),
+                                    {.size = 44, .cornerRadius = 9, .tint = tint}));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   texts->addWidget(styledLabel(qtext(nudgeTitle), textFont(TextStyle::headline), BrandPalette::textPrimary));
