@@ -93,9 +93,7 @@ extern "C" {
 // allocated them, and a leak of ours stays reported even when the engine called our code.
 const char* __asan_default_options() { return "malloc_context_size=2"; }
 
-const char* __lsan_default_options() {
-  return "suppressions=" ORV_SOURCE_DIR "/tests/app/shell/web-engine-leaks.supp";
-}
+const char* __lsan_default_options() { return "suppressions=" ORV_SOURCE_DIR "/tests/app/shell/web-engine-leaks.supp"; }
 }
 
 #endif
