@@ -55,8 +55,9 @@ function(orv_add_test name)
   endif()
   orv_configure_target(${name})
   # A test's own code is compiled for debugging, not speed: -Og compiles in less than half the time of
-  # -O2. The code under test keeps the optimisation it ships with.
-  target_compile_options(${name} PRIVATE -Og)
+  # -O2, and line tables alone (-g1, enough for every backtrace and sanitizer report) save another
+  # third. The code under test keeps the optimisation and debug information it ships with.
+  target_compile_options(${name} PRIVATE -Og -g1)
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)

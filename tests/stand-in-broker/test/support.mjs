@@ -13,12 +13,14 @@ export const serviceRoot =
   process.env.ORV_STAND_IN_SERVICE_ROOT ?? path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 
 // Every wait on a child process (the service script, the broker, the launcher) is stretched by
-// ORV_TEST_TIME_SCALE, which CI raises on small machines; anything else counts as 1.
-const timeScale = (() => {
+// ORV_TEST_TIME_SCALE, which CI raises on small machines (anything else counts as 1), or by more while
+// the machine runs more work than it has cores.
+const timeScale = () => {
   const value = Number(process.env.ORV_TEST_TIME_SCALE);
-  return Number.isFinite(value) && value > 1 ? value : 1;
-})();
-export const scaled = (ms) => Math.round(ms * timeScale);
+  const asked = Number.isFinite(value) && value > 1 ? value : 1;
+  return Math.max(asked, os.loadavg()[0] / os.availableParallelism());
+};
+export const scaled = (ms) => Math.round(ms * timeScale());
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A free port below the kernel's ephemeral range (32768 and up), so no outgoing connection of a
