@@ -110,13 +110,13 @@ void TouchIDFirstRunSheet::closeEvent(QCloseEvent* event) {
 void TouchIDFirstRunSheet::enable() {
   if (isEnabling_) return;
   isEnabling_ = true;
-  render();
+  StateView::render();
   awaitEnable(this, model_);
 }
 
 void TouchIDFirstRunSheet::finishEnabling() {
   isEnabling_ = false;
-  render();
+  StateView::render();
 }
 
 QCoro::Task<void> TouchIDFirstRunSheet::awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, VaultSessionFace& model) {

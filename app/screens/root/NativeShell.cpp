@@ -73,7 +73,7 @@ NativeShell::NativeShell(Faces model, SidebarSelection& selection, URLOpener& op
   splitter_->setStretchFactor(1, 1);
   splitter_->setSizes({kSidebarIdealWidth, 10000});
 
-  connect(&selection_, &SidebarSelection::changed, this, [this] { render(); });
+  connect(&selection_, &SidebarSelection::changed, this, [this] { StateView::render(); });
   followModel(model_.modelFace(), this);
 }
 
@@ -178,7 +178,7 @@ void NativeShell::placeBanner() {
 
 void NativeShell::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  render();
+  StateView::render();
   renderBanner();
 }
 
