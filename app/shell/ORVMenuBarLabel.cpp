@@ -1,25 +1,21 @@
 #include "app/shell/ORVMenuBarLabel.h"
 
 #include "app/design/BrandAsset.h"
-#include "app/model/AppModel.h"
-#include "app/model/ModelObserver.h"
+#include "app/design/ShellText.h"
+#include "app/model/ServiceFace.h"
 
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace orv {
 
-ORVMenuBarLabel::ORVMenuBarLabel(AppModel& model, QSystemTrayIcon& icon, QObject* parent)
+ORVMenuBarLabel::ORVMenuBarLabel(ServiceFace& model, QSystemTrayIcon& icon, QObject* parent)
     : QObject(parent), model_(model), icon_(icon) {
   icon_.setIcon(ORVMenuBarLabel::icon());
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  followModel(model_, this);
 }
 
-QString ORVMenuBarLabel::toolTip() const {
-  return QString::fromStdString(model_.runtimeIdentity().appName) + QStringLiteral(" \u2014 ") +
-         QString::fromStdString(model_.statusMessage());
-}
+QString ORVMenuBarLabel::toolTip() const { return qtext(state().toolTip); }
 
 QIcon ORVMenuBarLabel::icon() {
   if (auto image = BrandAsset::image(QStringLiteral("orvane-shield-512"))) return QIcon(QPixmap::fromImage(*image));
@@ -31,9 +27,12 @@ void ORVMenuBarLabel::show() {
   emit appeared();
 }
 
-void ORVMenuBarLabel::render() {
-  const QString tip = toolTip();
-  if (icon_.toolTip() != tip) icon_.setToolTip(tip);
+ORVMenuBarState ORVMenuBarLabel::makeState() const {
+  return ORVMenuBarState::make(ORVMenuBarState::Inputs::read(model_));
+}
+
+void ORVMenuBarLabel::apply(const ORVMenuBarState& state) {
+  if (changed(&ORVMenuBarState::toolTip)) icon_.setToolTip(qtext(state.toolTip));
 }
 
 }  // namespace orv

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/screens/common/StateView.h"
+#include "app/shell/ORVMenuBarState.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -8,15 +11,15 @@ class QSystemTrayIcon;
 
 namespace orv {
 
-class AppModel;
+class ServiceFace;
 
 // The tray icon's face: the brand icon and a tool tip with the status line, redrawn when the model
 // changes. Reports its first appearance, one of the ways the application starts.
-class ORVMenuBarLabel final : public QObject {
+class ORVMenuBarLabel final : public QObject, public StateView<ORVMenuBarState> {
   Q_OBJECT
 
  public:
-  ORVMenuBarLabel(AppModel& model, QSystemTrayIcon& icon, QObject* parent = nullptr);
+  ORVMenuBarLabel(ServiceFace& model, QSystemTrayIcon& icon, QObject* parent = nullptr);
 
   // "<app name> — <status line>".
   QString toolTip() const;
@@ -29,9 +32,10 @@ class ORVMenuBarLabel final : public QObject {
   void appeared();
 
  private:
-  void render();
+  ORVMenuBarState makeState() const override;
+  void apply(const ORVMenuBarState& state) override;
 
-  AppModel& model_;
+  ServiceFace& model_;
   QSystemTrayIcon& icon_;
 };
 

@@ -1,10 +1,10 @@
 #include "app/shell/ORVMenuBarPanel.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
-#include "app/model/AppModel.h"
-#include "app/model/ModelObserver.h"
+#include "app/model/ServiceFace.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -15,7 +15,7 @@
 
 namespace orv {
 
-ORVMenuBarPanel::ORVMenuBarPanel(AppModel& model, const QList<QAction*>& actions, QWidget* parent)
+ORVMenuBarPanel::ORVMenuBarPanel(ServiceFace& model, const QList<QAction*>& actions, QWidget* parent)
     : QWidget(parent, Qt::Popup), model_(model) {
   setObjectName(QStringLiteral("orv-menubar-panel"));
   QPalette palette = this->palette();
@@ -43,8 +43,7 @@ ORVMenuBarPanel::ORVMenuBarPanel(AppModel& model, const QList<QAction*>& actions
     connect(button, &QToolButton::triggered, this, &QWidget::hide);
     column->addWidget(button);
   }
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  followModel(model_, this);
 }
 
 void ORVMenuBarPanel::toggleAt(const QPoint& anchor) {
@@ -68,9 +67,12 @@ void ORVMenuBarPanel::showEvent(QShowEvent* event) {
   model_.refresh();
 }
 
-void ORVMenuBarPanel::render() {
-  const QString status = QString::fromStdString(model_.statusMessage());
-  if (status_->text() != status) status_->setText(status);
+ORVMenuBarState ORVMenuBarPanel::makeState() const {
+  return ORVMenuBarState::make(ORVMenuBarState::Inputs::read(model_));
+}
+
+void ORVMenuBarPanel::apply(const ORVMenuBarState& state) {
+  if (changed(&ORVMenuBarState::status)) status_->setText(qtext(state.status));
 }
 
 }  // namespace orv

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/screens/common/StateView.h"
+#include "app/shell/ORVMenuBarState.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -8,15 +11,15 @@ class QLabel;
 
 namespace orv {
 
-class AppModel;
+class ServiceFace;
 
 // The tray icon's pop-up: the application's name, the status line and the shared commands. Each time
 // it is shown it refreshes the model.
-class ORVMenuBarPanel final : public QWidget {
+class ORVMenuBarPanel final : public QWidget, public StateView<ORVMenuBarState> {
   Q_OBJECT
 
  public:
-  ORVMenuBarPanel(AppModel& model, const QList<QAction*>& actions, QWidget* parent = nullptr);
+  ORVMenuBarPanel(ServiceFace& model, const QList<QAction*>& actions, QWidget* parent = nullptr);
 
   // Shows the panel with its top edge at `anchor` (kept on the screen), or hides it when it is shown.
   void toggleAt(const QPoint& anchor);
@@ -25,9 +28,10 @@ class ORVMenuBarPanel final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void render();
+  ORVMenuBarState makeState() const override;
+  void apply(const ORVMenuBarState& state) override;
 
-  AppModel& model_;
+  ServiceFace& model_;
   QLabel* status_;
 };
 

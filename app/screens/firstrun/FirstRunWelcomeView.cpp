@@ -12,8 +12,8 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
+#include "app/screens/common/Slot.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -96,30 +96,8 @@ QLabel* centredLabel(const QString& text, const QFont& font, const QColor& color
   return label;
 }
 
-}  // namespace
-
-FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
-                                         std::optional<bool> reduceMotion, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      primaryActionHelp_(std::move(primaryActionHelp)),
-      reduceMotion_(reduceMotion.value_or(systemReducesMotion())) {
-  setObjectName(QStringLiteral("orv-first-run-welcome"));
-  setAccessibleName(qtext(accessibilityLabel));
-  setPalette(brandPalette());
-
-  // The content column, at most 720 wide, centred.
-  auto* page = new QHBoxLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  auto* content = new QWidget;
-  content->setMaximumWidth(720);
-  page->addWidget(content);
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(36, 32, 36, 32);
-  column->setSpacing(28);
-  column->addStretch(1);
-  column->addSpacing(24);
-
+// The mark over the product's name and its promise.
+QLayout* brandHeader() {
   auto* brand = new QVBoxLayout;
   brand->setSpacing(18);
   auto* mark = new BrandMark({.size = 76, .cornerRadius = 18});
@@ -135,14 +113,71 @@ FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primary
   promiseFont.setPixelSize(17);
   headings->addWidget(centredLabel(qtext(promise), promiseFont, BrandPalette::textSecondary, "orv-first-run-promise"));
   brand->addLayout(headings);
-  column->addLayout(brand);
+  return brand;
+}
 
+}  // namespace
+
+FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
+                                         std::optional<bool> reduceMotion, QWidget* parent)
+    : QWidget(parent),
+      model_(model),
+      primaryActionHelp_(std::move(primaryActionHelp)),
+      reduceMotion_(reduceMotion.value_or(systemReducesMotion())) {
+  setObjectName(QStringLiteral("orv-first-run-welcome"));
+  setAccessibleName(qtext(accessibilityLabel));
+  setPalette(brandPalette());
+
+  // The content column, at most 720 wide, centred.
+  auto* page = new QHBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(makeContent());
+  makeConfirmation();
+  installKeys();
+  followModel(model_, this);
+}
+
+QWidget* FirstRunWelcomeView::makeContent() {
+  auto* content = new QWidget;
+  content->setMaximumWidth(720);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(36, 32, 36, 32);
+  column->setSpacing(28);
+  column->addStretch(1);
+  column->addSpacing(24);
+  column->addLayout(brandHeader());
+  column->addLayout(makeActions());
+  column->addSpacing(24);
+  column->addStretch(1);
+  return content;
+}
+
+// The primary button, the status row and the paragraph.
+QLayout* FirstRunWelcomeView::makeActions() {
   auto* actions = new QVBoxLayout;
   actions->setSpacing(14);
-  primaryRow_ = new QHBoxLayout;
-  primaryRow_->setContentsMargins(0, 0, 0, 0);
-  actions->addLayout(primaryRow_);
+  auto* primaryRow = new QHBoxLayout;
+  primaryRow->setContentsMargins(0, 0, 0, 0);
+  primary_ = new Slot(QStringLiteral("orv-first-run-primary"));
+  primaryRow->addWidget(primary_, 0, Qt::AlignHCenter);
+  actions->addLayout(primaryRow);
+  actions->addWidget(makeStatusRow());
 
+  paragraph_ =
+      centredLabel(QString(), textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-first-run-paragraph");
+  // As wide as the column allows up to 590, centred, so the text wraps at that width and grows downwards.
+  paragraph_->setMaximumWidth(590);
+  paragraph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* paragraphRow = new QHBoxLayout;
+  paragraphRow->addStretch(0);
+  paragraphRow->addWidget(paragraph_, 1);
+  paragraphRow->addStretch(0);
+  actions->addLayout(paragraphRow);
+  return actions;
+}
+
+// The spinner or the lock before the status line; hidden while there is no line.
+QWidget* FirstRunWelcomeView::makeStatusRow() {
   statusRow_ = new QWidget;
   statusRow_->setObjectName(QStringLiteral("orv-first-run-status"));
   auto* statusLayout = new QHBoxLayout(statusRow_);
@@ -163,23 +198,11 @@ FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primary
   statusLayout->addWidget(statusLabel_, 0, Qt::AlignVCenter);
   statusLayout->addStretch(1);
   statusRow_->hide();
-  actions->addWidget(statusRow_);
+  return statusRow_;
+}
 
-  paragraph_ =
-      centredLabel(QString(), textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-first-run-paragraph");
-  // As wide as the column allows up to 590, centred, so the text wraps at that width and grows downwards.
-  paragraph_->setMaximumWidth(590);
-  paragraph_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* paragraphRow = new QHBoxLayout;
-  paragraphRow->addStretch(0);
-  paragraphRow->addWidget(paragraph_, 1);
-  paragraphRow->addStretch(0);
-  actions->addLayout(paragraphRow);
-  column->addLayout(actions);
-  column->addSpacing(24);
-  column->addStretch(1);
-
-  // The confirmation overlay, over everything, closed.
+// The confirmation overlay, over everything, closed.
+void FirstRunWelcomeView::makeConfirmation() {
   auto* overlay = new ConfirmationOverlay([this] { setConfirmationShown(false); }, this);
   overlay_ = overlay;
   overlay_->setObjectName(QStringLiteral("orv-first-run-confirmation"));
@@ -206,22 +229,28 @@ FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primary
   cardTexts->addWidget(confirmationMessage_);
   cardHeader->addLayout(cardTexts, 1);
   cardColumn->addLayout(cardHeader);
-  confirmRow_ = new QHBoxLayout;
-  confirmRow_->setSpacing(10);
-  confirmRow_->addStretch(1);
-  cancelButton_ = new LabelButton(qtext(cancel), {.style = LabelButtonStyle::bordered, .size = ControlSize::large});
-  cancelButton_->setObjectName(QStringLiteral("orv-first-run-cancel"));
-  cancelButton_->setAccessibleName(qtext(cancelAccessibilityLabel));
-  confirmRow_->addWidget(cancelButton_);
-  confirmRow_->addStretch(1);
-  cardColumn->addLayout(confirmRow_);
+
+  auto* confirmRow = new QHBoxLayout;
+  confirmRow->setSpacing(10);
+  confirmRow->addStretch(1);
+  auto* cancelButton =
+      new LabelButton(qtext(cancel), {.style = LabelButtonStyle::bordered, .size = ControlSize::large});
+  cancelButton->setObjectName(QStringLiteral("orv-first-run-cancel"));
+  cancelButton->setAccessibleName(qtext(cancelAccessibilityLabel));
+  connect(cancelButton, &QPushButton::clicked, this, [this] { setConfirmationShown(false); });
+  confirmRow->addWidget(cancelButton);
+  confirm_ = new Slot(QStringLiteral("orv-first-run-confirm"));
+  confirmRow->addWidget(confirm_);
+  confirmRow->addStretch(1);
+  cardColumn->addLayout(confirmRow);
   overlayCard_ = centerCard(overlay_, cardContent,
                             {.maxWidth = 360, .margin = 36, .card = {.padding = 24, .tint = BrandPalette::accent}});
   overlay->setCard(overlayCard_);
   overlay_->hide();
-  connect(cancelButton_, &QPushButton::clicked, this, [this] { setConfirmationShown(false); });
+}
 
-  // Return and Escape answer whichever layer is on top; shown only while this screen is.
+// Return and Escape answer whichever layer is on top; shown only while this screen is.
+void FirstRunWelcomeView::installKeys() {
   for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     shortcut->setContext(Qt::WindowShortcut);
@@ -232,43 +261,20 @@ FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primary
   connect(escape, &QShortcut::activated, this, [this] {
     if (confirmServiceStart_) setConfirmationShown(false);
   });
-
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
 }
 
-FirstRunWelcomeInputs FirstRunWelcomeView::inputs() const {
-  return {
-      .localServiceActionInProgress = model_.localServiceActionInProgress(),
-      .startPhase = model_.localServiceStartPhase(),
-      .status = model_.localServiceStatus(),
-      .brokerHealthReady = model_.brokerHealthReady(),
-      .brokerIdentityVerified = model_.brokerIdentityVerified(),
-      .brokerListeningObserved = model_.localServiceBrokerListeningObserved(),
-      .primaryActionTitle = model_.localServicePrimaryActionTitle(),
-      .primaryActionIcon = model_.localServicePrimaryActionIcon(),
-      .confirmationTitle = model_.localServiceConfirmationTitle(),
-      .confirmationMessage = model_.localServiceConfirmationMessage(),
-      .confirmationActionTitle = model_.localServiceConfirmationActionTitle(),
-      .statusDetail = model_.localServiceStatusDetail(),
-  };
-}
+State FirstRunWelcomeView::makeState() const { return State::make(FirstRunWelcomeInputs::read(model_)); }
 
-void FirstRunWelcomeView::render() {
-  State state = State::make(inputs());
-  if (rendered_ && *rendered_ == state) return;
-  const State* last = rendered_ ? &*rendered_ : nullptr;
-  const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
-
-  if (changed(&State::primaryTitle) || changed(&State::primarySymbol)) replacePrimaryButton(state);
-  if (changed(&State::primaryEnabled)) primaryButton_->setEnabled(state.primaryEnabled);
+void FirstRunWelcomeView::apply(const State& state) {
+  if (changed(&State::primaryTitle) || changed(&State::primarySymbol)) primary_->replace(makePrimaryButton(state));
+  if (changed(&State::primaryEnabled)) primary_->content()->setEnabled(state.primaryEnabled);
   if (changed(&State::statusShowsSpinner)) statusIcon_->setCurrentIndex(state.statusShowsSpinner ? 0 : 1);
   if (changed(&State::statusLine)) {
     statusLabel_->setText(qtext(state.statusLine));
     const bool shown = !state.statusLine.empty();
-    if (!last) {
+    if (!lastState()) {
       statusRow_->setVisible(shown);
-    } else if (last->statusLine.empty() == shown) {
+    } else if (lastState()->statusLine.empty() == shown) {
       fade(statusRow_, shown, kStatusFadeMilliseconds, reduceMotion_);
     }
   }
@@ -277,12 +283,10 @@ void FirstRunWelcomeView::render() {
     confirmationMessage_->setText(qtext(state.confirmationMessage));
     paragraph_->setText(qtext(state.confirmationMessage));
   }
-  if (changed(&State::confirmationActionTitle)) replaceConfirmButton(state.confirmationActionTitle);
-  rendered_ = std::move(state);
+  if (changed(&State::confirmationActionTitle)) confirm_->replace(makeConfirmButton(state.confirmationActionTitle));
 }
 
-// A button's label is fixed when it is made, so a new title or symbol is a new button in the old one's place.
-void FirstRunWelcomeView::replacePrimaryButton(const State& state) {
+LabelButton* FirstRunWelcomeView::makePrimaryButton(const State& state) {
   QFont font = textFont(TextStyle::headline);
   auto* button = new LabelButton(qtext(state.primaryTitle), {.systemImage = qtext(state.primarySymbol),
                                                              .style = LabelButtonStyle::borderedProminent,
@@ -296,34 +300,22 @@ void FirstRunWelcomeView::replacePrimaryButton(const State& state) {
   button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   button->setEnabled(state.primaryEnabled);
   connect(button, &QPushButton::clicked, this, &FirstRunWelcomeView::runPrimaryAction);
-  if (primaryButton_) {
-    delete primaryRow_->replaceWidget(primaryButton_, button);
-    delete primaryButton_;
-  } else {
-    primaryRow_->addWidget(button, 0, Qt::AlignHCenter);
-  }
-  primaryButton_ = button;
+  return button;
 }
 
-void FirstRunWelcomeView::replaceConfirmButton(const std::string& title) {
+LabelButton* FirstRunWelcomeView::makeConfirmButton(const std::string& title) {
   auto* button = new LabelButton(qtext(title), {.systemImage = qtext(confirmSymbol),
                                                 .style = LabelButtonStyle::borderedProminent,
                                                 .tint = BrandPalette::accent,
                                                 .size = ControlSize::large});
   button->setObjectName(QStringLiteral("orv-first-run-confirm-turn-on"));
   connect(button, &QPushButton::clicked, this, &FirstRunWelcomeView::confirm);
-  if (confirmButton_) {
-    delete confirmRow_->replaceWidget(confirmButton_, button);
-    delete confirmButton_;
-  } else {
-    confirmRow_->insertWidget(2, button);
-  }
-  confirmButton_ = button;
+  return button;
 }
 
 void FirstRunWelcomeView::runPrimaryAction() {
   // Decided on the model's values now, not on the last drawing.
-  switch (State::primaryActionFor(inputs())) {
+  switch (State::primaryActionFor(FirstRunWelcomeInputs::read(model_))) {
     case FirstRunPrimaryAction::none: return;
     case FirstRunPrimaryAction::checkAgain: model_.refreshLocalServiceStatus(); return;
     // The model's confirmed start takes the same road in every repair state: reconcile, then refresh
@@ -337,7 +329,7 @@ void FirstRunWelcomeView::runPrimaryAction() {
 void FirstRunWelcomeView::pressDefault() {
   if (confirmServiceStart_) {
     confirm();
-  } else if (primaryButton_->isEnabled()) {
+  } else if (state().primaryEnabled) {
     runPrimaryAction();
   }
 }

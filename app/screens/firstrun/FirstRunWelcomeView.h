@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/common/StateView.h"
 #include "app/screens/firstrun/FirstRunWelcomeViewState.h"
 
 #include <QWidget>
@@ -7,14 +8,15 @@
 #include <optional>
 #include <string>
 
-class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QStackedLayout;
 
 namespace orv {
 
 class ServiceFace;
 class LabelButton;
+class Slot;
 
 // The first-run screen: the brand, one primary button whose title, symbol and action follow the local
 // service, a status line while a start runs, and the paragraph that says what turning on means. Turning
@@ -23,7 +25,7 @@ class LabelButton;
 //
 // Keys: Return presses the primary button, or the overlay's confirm button while the overlay is up;
 // Escape cancels the overlay. The overlay starts closed with every new screen.
-class FirstRunWelcomeView : public QWidget {
+class FirstRunWelcomeView : public QWidget, public StateView<FirstRunWelcomeViewState> {
   Q_OBJECT
  public:
   // `reduceMotion`: the desktop's setting unless given.
@@ -31,7 +33,6 @@ class FirstRunWelcomeView : public QWidget {
                       std::optional<bool> reduceMotion = std::nullopt, QWidget* parent = nullptr);
 
   bool confirmationShown() const { return confirmServiceStart_; }
-  const FirstRunWelcomeViewState& state() const { return *rendered_; }
 
   // The primary button's action.
   void runPrimaryAction();
@@ -41,10 +42,17 @@ class FirstRunWelcomeView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void render();
-  FirstRunWelcomeInputs inputs() const;
-  void replacePrimaryButton(const FirstRunWelcomeViewState& state);
-  void replaceConfirmButton(const std::string& title);
+  FirstRunWelcomeViewState makeState() const override;
+  void apply(const FirstRunWelcomeViewState& state) override;
+  // The pieces of the screen, built once.
+  QWidget* makeContent();
+  QLayout* makeActions();
+  QWidget* makeStatusRow();
+  void makeConfirmation();
+  void installKeys();
+  // A button's label is fixed when it is made: a new title or symbol is a new button.
+  LabelButton* makePrimaryButton(const FirstRunWelcomeViewState& state);
+  LabelButton* makeConfirmButton(const std::string& title);
   void setConfirmationShown(bool shown);
   void confirm();
   void pressDefault();
@@ -53,10 +61,8 @@ class FirstRunWelcomeView : public QWidget {
   const std::string primaryActionHelp_;
   const bool reduceMotion_;
   bool confirmServiceStart_ = false;
-  std::optional<FirstRunWelcomeViewState> rendered_;
 
-  QHBoxLayout* primaryRow_;
-  LabelButton* primaryButton_ = nullptr;
+  Slot* primary_;
   QWidget* statusRow_;
   QStackedLayout* statusIcon_;
   QLabel* statusLabel_;
@@ -65,9 +71,7 @@ class FirstRunWelcomeView : public QWidget {
   QWidget* overlayCard_;
   QLabel* confirmationTitle_;
   QLabel* confirmationMessage_;
-  QHBoxLayout* confirmRow_;
-  LabelButton* cancelButton_;
-  LabelButton* confirmButton_ = nullptr;
+  Slot* confirm_;
 };
 
 }  // namespace orv

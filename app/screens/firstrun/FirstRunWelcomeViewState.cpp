@@ -1,10 +1,28 @@
 #include "app/screens/firstrun/FirstRunWelcomeViewState.h"
 
 #include "app/model/ServiceConditions.h"
+#include "app/model/ServiceFace.h"
 
 namespace orv {
 
 using namespace ServiceConditions;
+
+FirstRunWelcomeInputs FirstRunWelcomeInputs::read(const ServiceFace& model) {
+  return {
+      .localServiceActionInProgress = model.localServiceActionInProgress(),
+      .startPhase = model.localServiceStartPhase(),
+      .status = model.localServiceStatus(),
+      .brokerHealthReady = model.brokerHealthReady(),
+      .brokerIdentityVerified = model.brokerIdentityVerified(),
+      .brokerListeningObserved = model.localServiceBrokerListeningObserved(),
+      .primaryActionTitle = model.localServicePrimaryActionTitle(),
+      .primaryActionIcon = model.localServicePrimaryActionIcon(),
+      .confirmationTitle = model.localServiceConfirmationTitle(),
+      .confirmationMessage = model.localServiceConfirmationMessage(),
+      .confirmationActionTitle = model.localServiceConfirmationActionTitle(),
+      .statusDetail = model.localServiceStatusDetail(),
+  };
+}
 
 FirstRunPrimaryAction FirstRunWelcomeViewState::primaryActionFor(const FirstRunWelcomeInputs& inputs) {
   const LocalServiceStatus& status = inputs.status;

@@ -8,6 +8,8 @@
 
 namespace orv {
 
+class ServiceFace;
+
 namespace FirstRunWelcomeText {
 inline constexpr std::string_view title = "Orvane";
 inline constexpr std::string_view promise = "Turn app keys into safe agent access on this Mac.";
@@ -49,6 +51,8 @@ struct FirstRunWelcomeInputs {
   std::string confirmationMessage{};
   std::string confirmationActionTitle{};
   std::string statusDetail{};
+
+  static FirstRunWelcomeInputs read(const ServiceFace& model);
 };
 
 struct FirstRunWelcomeViewState {

@@ -9,7 +9,6 @@
 #include "app/design/SymbolRegistry.h"
 #include "app/design/TextStyle.h"
 #include "app/design/TintedIconTile.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/VaultSessionFace.h"
 
 #include <QCloseEvent>
@@ -77,26 +76,20 @@ TouchIDFirstRunSheet::TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* par
   connect(notNowButton_, &QPushButton::clicked, this, &TouchIDFirstRunSheet::notNow);
   connect(enableButton_, &QPushButton::clicked, this, &TouchIDFirstRunSheet::enable);
 
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  followModel(model_, this);
 }
 
-void TouchIDFirstRunSheet::render() {
-  // Asked afresh each time: the computer's owner check can change while the offer shows.
-  State state = State::make(model_.availableUnlockMethod(), isEnabling_);
-  if (!rendered_ || *rendered_ != state) {
-    const State* last = rendered_ ? &*rendered_ : nullptr;
-    const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
-    if (changed(&State::symbol)) symbol_->setSymbol(qtext(state.symbol));
-    if (changed(&State::title)) title_->setText(qtext(state.title));
-    if (changed(&State::explanation)) explanation_->setText(qtext(state.explanation));
-    if (changed(&State::enabling)) {
-      enableButton_->setEnabled(!state.enabling);
-      enableButton_->setInFlight(state.enabling);
-    }
-    rendered_ = std::move(state);
+State TouchIDFirstRunSheet::makeState() const { return State::make(State::Inputs::read(model_), isEnabling_); }
+
+void TouchIDFirstRunSheet::apply(const State& state) {
+  if (changed(&State::symbol)) symbol_->setSymbol(qtext(state.symbol));
+  if (changed(&State::title)) title_->setText(qtext(state.title));
+  if (changed(&State::explanation)) explanation_->setText(qtext(state.explanation));
+  if (changed(&State::enabling)) {
+    enableButton_->setEnabled(!state.enabling);
+    enableButton_->setInFlight(state.enabling);
   }
-  if (!model_.shouldOfferTouchIDSetup() && isVisible()) done(QDialog::Rejected);
+  if (!state.offered && isVisible()) done(QDialog::Rejected);
 }
 
 void TouchIDFirstRunSheet::notNow() { model_.declineUnlockOffer(); }
@@ -117,13 +110,13 @@ void TouchIDFirstRunSheet::closeEvent(QCloseEvent* event) {
 void TouchIDFirstRunSheet::enable() {
   if (isEnabling_) return;
   isEnabling_ = true;
-  render();
+  StateView::render();
   awaitEnable(this, model_);
 }
 
 void TouchIDFirstRunSheet::finishEnabling() {
   isEnabling_ = false;
-  render();
+  StateView::render();
 }
 
 QCoro::Task<void> TouchIDFirstRunSheet::awaitEnable(QPointer<TouchIDFirstRunSheet> sheet, VaultSessionFace& model) {

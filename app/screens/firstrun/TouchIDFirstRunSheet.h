@@ -1,12 +1,11 @@
 #pragma once
 
+#include "app/screens/common/StateView.h"
 #include "app/screens/firstrun/TouchIDFirstRunSheetState.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPointer>
-
-#include <optional>
 
 class QLabel;
 
@@ -24,7 +23,7 @@ class SymbolImage;
 // on the model's status line.
 //
 // Presented window-modal with open() by whoever shows it while `shouldOfferTouchIDSetup` is true.
-class TouchIDFirstRunSheet : public QDialog {
+class TouchIDFirstRunSheet : public QDialog, public StateView<TouchIDFirstRunSheetState> {
   Q_OBJECT
  public:
   explicit TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* parent = nullptr);
@@ -37,7 +36,8 @@ class TouchIDFirstRunSheet : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void render();
+  TouchIDFirstRunSheetState makeState() const override;
+  void apply(const TouchIDFirstRunSheetState& state) override;
   void notNow();
   void enable();
   void finishEnabling();
@@ -46,7 +46,6 @@ class TouchIDFirstRunSheet : public QDialog {
 
   VaultSessionFace& model_;
   bool isEnabling_ = false;
-  std::optional<TouchIDFirstRunSheetState> rendered_;
 
   SymbolImage* symbol_;
   QLabel* title_;

@@ -1,5 +1,7 @@
 #include "app/screens/firstrun/TouchIDFirstRunSheetState.h"
 
+#include "app/model/VaultSessionFace.h"
+
 namespace orv {
 
 using namespace TouchIDFirstRunSheetText;
@@ -15,6 +17,16 @@ TouchIDFirstRunSheetState TouchIDFirstRunSheetState::make(VaultUnlockMethod meth
       .explanation = std::string(explanationText(method)),
       .enabling = isEnabling,
   };
+}
+
+TouchIDFirstRunSheetState::Inputs TouchIDFirstRunSheetState::Inputs::read(const VaultSessionFace& model) {
+  return {.method = model.availableUnlockMethod(), .offered = model.shouldOfferTouchIDSetup()};
+}
+
+TouchIDFirstRunSheetState TouchIDFirstRunSheetState::make(const Inputs& inputs, bool isEnabling) {
+  TouchIDFirstRunSheetState state = make(inputs.method, isEnabling);
+  state.offered = inputs.offered;
+  return state;
 }
 
 }  // namespace orv

@@ -4,8 +4,6 @@
 #include "app/model/SettingsFace.h"
 #include "app/model/VaultSessionFace.h"
 
-#include <QString>
-
 #include <algorithm>
 
 namespace orv {
@@ -62,18 +60,6 @@ RootSurface RootSurfaceInputs::select() const {
   return RootSurfaceRouting::select(brokerReady, webViewLoadFailed, localServiceRepairRequired, localServicePhase,
                                     serviceInstalled, serviceLaunchAgentLoaded, serviceBrokerListening,
                                     startupElapsedSeconds, brokerOfflineGraceSeconds);
-}
-
-std::string dashboardVaultWord(const std::optional<std::string>& healthVault, const std::string& vaultStatus) {
-  return healthVault ? *healthVault : vaultStatus;
-}
-
-std::optional<NativeVaultSecurityFallbackMode> dashboardVaultSecurityMode(const std::optional<std::string>& healthVault,
-                                                                          const std::string& vaultStatus) {
-  const QString word = QString::fromStdString(dashboardVaultWord(healthVault, vaultStatus)).trimmed().toLower();
-  if (word == QLatin1String("unconfigured")) return NativeVaultSecurityFallbackMode::setup;
-  if (word == QLatin1String("locked")) return NativeVaultSecurityFallbackMode::unlock;
-  return std::nullopt;
 }
 
 DashboardModelValues DashboardModelValues::read(
@@ -150,7 +136,7 @@ std::string DashboardSnapshot::autoUnlockKey() const {
 }
 
 bool DashboardSnapshot::autoUnlockWanted() const {
-  return operatorEnabled && unlockMethod == "local-file" && !operatorUnlocked;
+  return operatorEnabled && unlockMethod == localFileUnlockMethod && !operatorUnlocked;
 }
 
 DetailRoute DetailRoute::make(const std::optional<SidebarItem>& selection,

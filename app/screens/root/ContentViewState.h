@@ -4,8 +4,9 @@
 #include "app/model/ModelFaces.h"
 #include "app/model/StatusBanner.h"
 #include "app/screens/common/SidebarItem.h"
-#include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
+#include "app/screens/root/VaultScreenMode.h"
 #include "app/service/LocalServiceStatus.h"
+#include "core/OperatorSessionRules.h"
 #include "core/RootSurfaceRouting.h"
 
 #include <QUrl>
@@ -90,15 +91,6 @@ struct RootSurfaceInputs {
   RootSurface select() const;
 };
 
-// The vault word the dashboard follows: the health answer's, else the model's own vault status,
-// unchanged.
-std::string dashboardVaultWord(const std::optional<std::string>& healthVault, const std::string& vaultStatus);
-
-// Which native vault screen replaces the dashboard: the vault word trimmed and lower-cased,
-// "unconfigured" asks for a password, "locked" for the unlock; any other word shows the dashboard.
-std::optional<NativeVaultSecurityFallbackMode> dashboardVaultSecurityMode(const std::optional<std::string>& healthVault,
-                                                                          const std::string& vaultStatus);
-
 // The model values the dashboard's snapshot is taken from.
 struct DashboardModelValues {
   QUrl brokerURL{};
@@ -109,7 +101,7 @@ struct DashboardModelValues {
   std::optional<std::string> healthVault{};
   std::string vaultStatus{};
   bool operatorEnabled = false;
-  std::string operatorUnlockMethod = "local-file";
+  std::string operatorUnlockMethod = std::string(localFileUnlockMethod);
 
   friend bool operator==(const DashboardModelValues&, const DashboardModelValues&) = default;
 
@@ -158,7 +150,7 @@ struct DashboardSnapshot {
   bool brokerIdentityVerified = false;
   bool operatorEnabled = false;
   bool operatorUnlocked = true;
-  std::string unlockMethod = "local-file";
+  std::string unlockMethod = std::string(localFileUnlockMethod);
   DashboardLoadKey loadKey{};
 
   explicit DashboardSnapshot(const QUrl& identityBrokerURL)

@@ -4,6 +4,7 @@
 #include "app/design/ScreenScaffold.h"
 #include "app/design/ShellText.h"
 #include "app/model/ConnectionsFace.h"
+#include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "app/screens/common/EmptyState.h"
 #include "app/screens/common/SidebarItem.h"
@@ -20,19 +21,6 @@ namespace {
 
 constexpr qreal kUnavailableMaxWidth = 880;
 
-// Stands in for a screen that is not built yet: its frame, named like the screen, with its title.
-QWidget* placeholderScreen(const char* objectName, const QString& title, QWidget* parent) {
-  auto* scaffold = new ScreenScaffold(kUnavailableMaxWidth, parent);
-  scaffold->setObjectName(QString::fromLatin1(objectName));
-  scaffold->contentLayout()->addWidget(
-      new EmptyState(title, QString(), QStringLiteral("hourglass"), BrandPalette::pewter, scaffold->column()));
-  return scaffold;
-}
-
-QWidget* AdvancedScreen(QWidget* parent) {
-  return placeholderScreen("orv-advanced-screen", qtext(ContentViewText::advancedTitle), parent);
-}
-
 QWidget* unavailableConnectorScreen(QWidget* parent) {
   auto* scaffold = new ScreenScaffold(kUnavailableMaxWidth, parent);
   scaffold->setObjectName(QStringLiteral("orv-connector-unavailable"));
@@ -48,7 +36,7 @@ QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& c
   switch (route.screen) {
     case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, parent);
     case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, context.clock, parent);
-    case DetailScreen::advanced: return AdvancedScreen(parent);
+    case DetailScreen::advanced: return new AdvancedScreen(parent);
     case DetailScreen::connector: {
       const std::vector<ConnectorSummary>& connectors = context.model.connectionsFace().connectors();
       const auto found = std::find_if(connectors.begin(), connectors.end(),

@@ -6,7 +6,6 @@
 #include "app/design/ShellText.h"
 #include "app/design/SymbolRegistry.h"
 #include "app/model/ApprovalsFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/model/VaultSessionFace.h"
@@ -78,19 +77,17 @@ MainWindowToolbar::MainWindowToolbar(Faces model, URLOpener& opener, QWidget* pa
   connect(more_, &QPushButton::clicked, this, [this] { menu_->popup(more_->mapToGlobal(more_->rect().bottomLeft())); });
   row->addWidget(more_);
 
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  followModel(model_.modelFace(), this);
 }
 
-void MainWindowToolbar::render() {
-  const MainWindowToolbarState state =
-      MainWindowToolbarState::make(model_.serviceFace().isRefreshing(), model_.vaultFace().operatorStatus().enabled,
-                                   model_.vaultFace().operatorUnlocked());
-  if (rendered_ && *rendered_ == state) return;
-  refresh_->setEnabled(state.refreshEnabled);
-  refresh_->setInFlight(state.refreshSpinning);
-  lock_->setVisible(state.lockShown);
-  rendered_ = state;
+MainWindowToolbarState MainWindowToolbar::makeState() const {
+  return MainWindowToolbarState::make(MainWindowToolbarState::Inputs::read(model_));
+}
+
+void MainWindowToolbar::apply(const MainWindowToolbarState& state) {
+  if (changed(&MainWindowToolbarState::refreshEnabled)) refresh_->setEnabled(state.refreshEnabled);
+  if (changed(&MainWindowToolbarState::refreshSpinning)) refresh_->setInFlight(state.refreshSpinning);
+  if (changed(&MainWindowToolbarState::lockShown)) lock_->setVisible(state.lockShown);
 }
 
 }  // namespace orv

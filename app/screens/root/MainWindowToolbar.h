@@ -1,12 +1,10 @@
 #pragma once
 
 #include "app/model/ModelFaces.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/root/MainWindowToolbarState.h"
 
 #include <QWidget>
-
-#include <functional>
-#include <optional>
 
 class QAction;
 class QMenu;
@@ -20,22 +18,21 @@ class URLOpener;
 // the operator session and asks to revoke every agent key. It keeps no state: Refresh follows the
 // model's refresh, the Lock entry the operator session; the revoke entry only asks the model for the
 // revoke-all confirmation, which the main window shows. The opener must outlive the toolbar.
-class MainWindowToolbar : public QWidget {
+class MainWindowToolbar : public QWidget, public StateView<MainWindowToolbarState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, ApprovalsFace, SettingsFace>;
 
   MainWindowToolbar(Faces model, URLOpener& opener, QWidget* parent = nullptr);
 
-  const MainWindowToolbarState& state() const { return *rendered_; }
   QMenu* moreMenu() const { return menu_; }
 
  private:
-  void render();
+  MainWindowToolbarState makeState() const override;
+  void apply(const MainWindowToolbarState& state) override;
 
   Faces model_;
   URLOpener& opener_;
-  std::optional<MainWindowToolbarState> rendered_;
 
   LabelButton* refresh_;
   LabelButton* more_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
+
 #include <string_view>
 
 namespace orv {
@@ -32,8 +34,16 @@ struct MainWindowToolbarState {
 
   friend bool operator==(const MainWindowToolbarState&, const MainWindowToolbarState&) = default;
 
-  static MainWindowToolbarState make(bool isRefreshing, bool operatorSessionsEnabled, bool operatorUnlocked) {
-    return {!isRefreshing, isRefreshing, operatorSessionsEnabled && operatorUnlocked};
+  struct Inputs {
+    bool isRefreshing = false;
+    bool operatorSessionsEnabled = false;
+    bool operatorUnlocked = false;
+
+    static Inputs read(ModelFaces<const ServiceFace, const VaultSessionFace> model);
+  };
+
+  static MainWindowToolbarState make(const Inputs& inputs) {
+    return {!inputs.isRefreshing, inputs.isRefreshing, inputs.operatorSessionsEnabled && inputs.operatorUnlocked};
   }
 };
 

@@ -7,9 +7,9 @@
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/screens/common/SidebarItem.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/root/DetailScreens.h"
 #include "app/screens/root/MainWindowToolbar.h"
 #include "app/screens/root/StatusBannerView.h"
@@ -65,7 +65,21 @@ NativeShell::NativeShell(Faces model, SidebarSelection& selection, URLOpener& op
   auto* columnLayout = new QVBoxLayout(column_);
   columnLayout->setContentsMargins(0, 0, 0, 0);
   columnLayout->setSpacing(0);
-  auto* header = new QWidget(column_);
+  columnLayout->addWidget(makeHeader(column_));
+  detail_ = new Slot(QStringLiteral("orv-detail-screen"), column_);
+  columnLayout->addWidget(detail_, 1);
+  splitter_->addWidget(column_);
+  splitter_->setStretchFactor(0, 0);
+  splitter_->setStretchFactor(1, 1);
+  splitter_->setSizes({kSidebarIdealWidth, 10000});
+
+  connect(&selection_, &SidebarSelection::changed, this, [this] { StateView::render(); });
+  followModel(model_.modelFace(), this);
+}
+
+// The title of the current screen, and the toolbar.
+QWidget* NativeShell::makeHeader(QWidget* parent) {
+  auto* header = new QWidget(parent);
   header->setObjectName(QStringLiteral("orv-detail-header"));
   header->setFixedHeight(kHeaderHeight);
   auto* headerRow = new QHBoxLayout(header);
@@ -76,18 +90,7 @@ NativeShell::NativeShell(Faces model, SidebarSelection& selection, URLOpener& op
   headerRow->addStretch();
   toolbar_ = new MainWindowToolbar(model_, opener_, header);
   headerRow->addWidget(toolbar_);
-  columnLayout->addWidget(header);
-  detailLayout_ = new QVBoxLayout();
-  detailLayout_->setContentsMargins(0, 0, 0, 0);
-  columnLayout->addLayout(detailLayout_, 1);
-  splitter_->addWidget(column_);
-  splitter_->setStretchFactor(0, 0);
-  splitter_->setStretchFactor(1, 1);
-  splitter_->setSizes({kSidebarIdealWidth, 10000});
-
-  connect(&selection_, &SidebarSelection::changed, this, [this] { renderDetail(); });
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  return header;
 }
 
 NativeShell::~NativeShell() {
@@ -95,37 +98,30 @@ NativeShell::~NativeShell() {
   if (bannerTimer_) bannerTimer_->cancel();
 }
 
+QWidget* NativeShell::detail() const { return detail_->content(); }
+
 void NativeShell::setReduceMotion(bool reduceMotion) {
   reduceMotion_ = reduceMotion;
   sidebar_->setReduceMotion(reduceMotion);
 }
 
-void NativeShell::render() {
-  renderDetail();
-  renderBanner();
+NativeShellState NativeShell::makeState() const {
+  return NativeShellState::make(NativeShellState::Inputs::read(model_, selection_));
 }
 
-void NativeShell::renderDetail() {
-  DetailRoute route = DetailRoute::make(selection_.value(), model_.connectionsFace().connectors());
-  const bool sameScreen =
-      route_ && route_->screen == route.screen && route_->connectorID == route.connectorID && detail_ != nullptr;
-  if (!route_ || route_->title != route.title) title_->setText(QString::fromStdString(route.title));
-  route_ = std::move(route);
-  if (sameScreen) return;
+void NativeShell::apply(const NativeShellState& state) {
+  const NativeShellState* last = lastState();
+  if (!last || last->route.title != state.route.title) title_->setText(QString::fromStdString(state.route.title));
   // Another screen, or another app's: each is built afresh, with nothing kept from the last one.
-  if (detail_) {
-    detailLayout_->removeWidget(detail_);
-    detail_->hide();
-    detail_->deleteLater();
+  if (!last || last->route.screen != state.route.screen || last->route.connectorID != state.route.connectorID) {
+    detail_->replace(makeDetailScreen(state.route, {model_, selection_, clock_}, detail_));
+    if (banner_) banner_->raise();
   }
-  detail_ = makeDetailScreen(*route_, {model_, selection_, clock_}, column_);
-  detailLayout_->addWidget(detail_);
-  detail_->show();
-  if (banner_) banner_->raise();
+  if (changed(&NativeShellState::banner)) renderBanner();
 }
 
 void NativeShell::renderBanner() {
-  const std::optional<StatusBanner>& current = model_.modelFace().statusBanner();
+  const std::optional<StatusBanner>& current = state().banner;
   if (banner_ && current && banner_->banner() == *current) return;
   removeBanner();
   // A banner comes on screen, and its time starts, only while the shell is on screen.
@@ -182,6 +178,7 @@ void NativeShell::placeBanner() {
 
 void NativeShell::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  StateView::render();
   renderBanner();
 }
 

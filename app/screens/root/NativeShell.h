@@ -1,18 +1,16 @@
 #pragma once
 
 #include "app/model/ModelFaces.h"
-#include "app/screens/root/ContentViewState.h"
+#include "app/screens/common/StateView.h"
+#include "app/screens/root/NativeShellState.h"
 
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QSplitter;
-class QVBoxLayout;
 
 namespace QCoro {
 template <typename T>
@@ -26,6 +24,7 @@ class Clock;
 class MainWindowToolbar;
 class ORVSidebar;
 class SidebarSelection;
+class Slot;
 class StatusBannerView;
 class URLOpener;
 
@@ -37,7 +36,7 @@ class URLOpener;
 // A banner shows from the moment the model publishes it, or from the moment the shell comes on screen
 // when it was published before, and removes itself on `clock` 4 seconds later (7 for an error) unless
 // a newer banner has replaced it; its dismiss button removes it at once.
-class NativeShell : public QWidget {
+class NativeShell : public QWidget, public StateView<NativeShellState> {
   Q_OBJECT
  public:
   static constexpr int kSidebarMinimumWidth = 220;
@@ -54,8 +53,8 @@ class NativeShell : public QWidget {
               QWidget* parent = nullptr);
   ~NativeShell() override;
 
-  const DetailRoute& route() const { return *route_; }
-  QWidget* detail() const { return detail_; }
+  const DetailRoute& route() const { return state().route; }
+  QWidget* detail() const;
   StatusBannerView* banner() const { return banner_; }
   // With reduced motion, banners appear without moving and the sidebar's hover does not animate.
   void setReduceMotion(bool reduceMotion);
@@ -67,8 +66,10 @@ class NativeShell : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void render();
-  void renderDetail();
+  NativeShellState makeState() const override;
+  void apply(const NativeShellState& state) override;
+  QWidget* makeHeader(QWidget* parent);
+  // Shows the banner on the model while the shell is on screen, unless it shows already.
   void renderBanner();
   void placeBanner();
   void removeBanner();
@@ -80,15 +81,13 @@ class NativeShell : public QWidget {
   URLOpener& opener_;
   Clock& clock_;
   bool reduceMotion_;
-  std::optional<DetailRoute> route_;
 
   QSplitter* splitter_;
   ORVSidebar* sidebar_;
   QWidget* column_;
   QLabel* title_;
   MainWindowToolbar* toolbar_;
-  QVBoxLayout* detailLayout_;
-  QWidget* detail_ = nullptr;
+  Slot* detail_;
   StatusBannerView* banner_ = nullptr;
   std::shared_ptr<Cancellation> bannerTimer_;
 };

@@ -12,7 +12,7 @@ StatusBannerViewState StatusBannerViewState::make(const StatusBanner& banner) {
   StatusBannerViewState state{.message = banner.message, .accessibilityLabel = accessibilityLabelFor(banner)};
   switch (banner.kind) {
     case StatusBanner::Kind::info:
-      state.symbol = "info.circle.fill";
+      state.symbol = std::string(StatusBannerText::infoSymbol);
       state.iconColor = BrandPalette::pewterLight;
       state.tint = BrandPalette::pewterLight;
       break;
@@ -21,12 +21,12 @@ StatusBannerViewState StatusBannerViewState::make(const StatusBanner& banner) {
       state.tint = BrandPalette::pewterLight;
       break;
     case StatusBanner::Kind::success:
-      state.symbol = "checkmark.circle.fill";
+      state.symbol = std::string(StatusBannerText::successSymbol);
       state.iconColor = BrandPalette::success;
       state.tint = BrandPalette::success;
       break;
     case StatusBanner::Kind::error:
-      state.symbol = "exclamationmark.triangle.fill";
+      state.symbol = std::string(StatusBannerText::errorSymbol);
       state.iconColor = BrandPalette::danger;
       state.tint = BrandPalette::danger;
       break;

@@ -11,6 +11,9 @@
 namespace orv {
 
 namespace StatusBannerText {
+inline constexpr std::string_view infoSymbol = "info.circle.fill";
+inline constexpr std::string_view successSymbol = "checkmark.circle.fill";
+inline constexpr std::string_view errorSymbol = "exclamationmark.triangle.fill";
 inline constexpr std::string_view dismissSymbol = "xmark";
 inline constexpr std::string_view dismissHelp = "Dismiss";
 inline constexpr std::string_view dismissAccessibilityLabel = "Dismiss status message";

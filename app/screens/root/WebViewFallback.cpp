@@ -1,9 +1,9 @@
 #include "app/screens/root/WebViewFallback.h"
 
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/root/GenericDashboardFallback.h"
 #include "app/screens/unlock/NativeOperatorUnlockFallback.h"
 #include "app/screens/unlock/NativeVaultSecurityFallback.h"
@@ -18,48 +18,34 @@ namespace orv {
 using State = WebViewFallbackState;
 
 WebViewFallback::WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)), layout_(new QVBoxLayout(this)) {
+    : QWidget(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)) {
   setObjectName(QStringLiteral("orv-web-fallback"));
-  layout_->setContentsMargins(0, 0, 0, 0);
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  screen_ = new Slot(QStringLiteral("orv-web-fallback-screen"), this);
+  layout->addWidget(screen_);
+  followModel(model_.modelFace(), this);
 }
 
-WebViewFallbackInputs WebViewFallback::inputs() const {
-  return {
-      .healthVault = model_.serviceFace().health().vault,
-      .vaultStatus = model_.vaultFace().vaultStatus(),
-      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
-      .operatorEnabled = model_.vaultFace().operatorStatus().enabled,
-      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
-  };
-}
+QWidget* WebViewFallback::current() const { return screen_->content(); }
 
 void WebViewFallback::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // A window coming back from the desktop (un-minimised) is not a new showing.
   if (event->spontaneous()) return;
-  if (State::refreshesWhenShown(inputs())) model_.modelFace().refresh();
+  if (State::refreshesWhenShown(WebViewFallbackInputs::read(model_))) model_.modelFace().refresh();
 }
 
-void WebViewFallback::render() {
-  State state = State::make(inputs());
-  if (rendered_ && *rendered_ == state) return;
-  if (rendered_ && rendered_->choice == state.choice && state.vaultMode) {
-    static_cast<NativeVaultSecurityFallback*>(current_)->setMode(*state.vaultMode);
+State WebViewFallback::makeState() const { return State::make(WebViewFallbackInputs::read(model_)); }
+
+void WebViewFallback::apply(const State& state) {
+  // The vault screen keeps its fields when only its mode changes; any other change is a new screen.
+  const State* last = lastState();
+  if (last && last->choice == state.choice && state.vaultMode) {
+    static_cast<NativeVaultSecurityFallback*>(current())->setMode(*state.vaultMode);
   } else {
-    QWidget* next = makeScreen(state);
-    if (current_) {
-      delete layout_->replaceWidget(current_, next);
-      current_->deleteLater();
-      current_->hide();
-    } else {
-      layout_->addWidget(next);
-    }
-    current_ = next;
+    screen_->replace(makeScreen(state));
   }
-  rendered_ = std::move(state);
 }
 
 QWidget* WebViewFallback::makeScreen(const State& state) {

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "app/model/ModelFaces.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/root/WebViewFallbackState.h"
 
 #include <QWidget>
 
 #include <functional>
-#include <optional>
-
-class QVBoxLayout;
 
 namespace orv {
 
+class Slot;
 class URLOpener;
 
 // What the main window shows when the embedded dashboard cannot be: the vault password screen while the
@@ -20,32 +19,29 @@ class URLOpener;
 // replaced by another kind starts afresh, while the vault screen keeps its fields when only its mode
 // changes. Each time it is shown it refreshes the model once, unless the service is ready, verified and
 // protected by an operator session. The opener must outlive the view.
-class WebViewFallback : public QWidget {
+class WebViewFallback : public QWidget, public StateView<WebViewFallbackState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, SettingsFace>;
 
   WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent = nullptr);
 
-  const WebViewFallbackState& state() const { return *rendered_; }
   // The screen in place now.
-  QWidget* current() const { return current_; }
+  QWidget* current() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  WebViewFallbackInputs inputs() const;
-  void render();
+  WebViewFallbackState makeState() const override;
+  void apply(const WebViewFallbackState& state) override;
   QWidget* makeScreen(const WebViewFallbackState& state);
   void retry();
 
   Faces model_;
   URLOpener& opener_;
   std::function<void()> onRetry_;
-  std::optional<WebViewFallbackState> rendered_;
-  QVBoxLayout* layout_;
-  QWidget* current_ = nullptr;
+  Slot* screen_;
 };
 
 }  // namespace orv

@@ -1,15 +1,19 @@
 #include "app/screens/root/WebViewFallbackState.h"
 
-#include "support/Text.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 
 namespace orv {
 
-std::optional<NativeVaultSecurityFallbackMode> WebViewFallbackState::vaultModeFor(
-    const std::optional<std::string>& healthVault, std::string_view vaultStatus) {
-  const std::string word = lowercased(trimmed(healthVault ? std::string_view(*healthVault) : vaultStatus));
-  if (word == "unconfigured") return NativeVaultSecurityFallbackMode::setup;
-  if (word == "locked") return NativeVaultSecurityFallbackMode::unlock;
-  return std::nullopt;
+WebViewFallbackInputs WebViewFallbackInputs::read(ModelFaces<const ServiceFace, const VaultSessionFace> model) {
+  return {
+      .healthVault = model.serviceFace().health().vault,
+      .vaultStatus = model.vaultFace().vaultStatus(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
+  };
 }
 
 bool WebViewFallbackState::refreshesWhenShown(const WebViewFallbackInputs& inputs) {
@@ -17,7 +21,7 @@ bool WebViewFallbackState::refreshesWhenShown(const WebViewFallbackInputs& input
 }
 
 WebViewFallbackState WebViewFallbackState::make(const WebViewFallbackInputs& inputs) {
-  if (const auto mode = vaultModeFor(inputs.healthVault, inputs.vaultStatus)) {
+  if (const auto mode = dashboardVaultSecurityMode(inputs.healthVault, inputs.vaultStatus)) {
     return {.choice = WebViewFallbackChoice::vaultSecurity, .vaultMode = mode};
   }
   if (inputs.brokerHealthReady && inputs.brokerIdentityVerified && inputs.operatorEnabled && !inputs.operatorUnlocked) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
+#include "app/model/ModelFaces.h"
+#include "app/screens/root/VaultScreenMode.h"
 
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ struct WebViewFallbackInputs {
   bool brokerIdentityVerified = false;
   bool operatorEnabled = false;
   bool operatorUnlocked = false;
+
+  static WebViewFallbackInputs read(ModelFaces<const ServiceFace, const VaultSessionFace> model);
 };
 
 struct WebViewFallbackState {
@@ -44,11 +47,6 @@ struct WebViewFallbackState {
 
   static WebViewFallbackState make(const WebViewFallbackInputs& inputs);
 
-  // The health answer's vault word when present, else the model's, trimmed and lower-cased:
-  // "unconfigured" asks for the password setup, "locked" for the password unlock, anything else for
-  // neither.
-  static std::optional<NativeVaultSecurityFallbackMode> vaultModeFor(const std::optional<std::string>& healthVault,
-                                                                     std::string_view vaultStatus);
   // Each showing refreshes the model once, unless the service is ready and operator protection is on.
   static bool refreshesWhenShown(const WebViewFallbackInputs& inputs);
 };

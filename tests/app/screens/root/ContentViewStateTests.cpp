@@ -147,31 +147,6 @@ TEST(ContentViewStateTest, SurfaceChoice) {
   }
 }
 
-TEST(ContentViewStateTest, VaultScreenChoice) {
-  using Mode = NativeVaultSecurityFallbackMode;
-  struct Case {
-    std::optional<std::string> healthVault;
-    std::string vaultStatus;
-    std::optional<Mode> mode;
-  };
-  const std::vector<Case> cases = {
-      {" Locked\n", "unlocked", Mode::unlock},
-      {"LOCKED", "", Mode::unlock},
-      {"unconfigured", "Locked", Mode::setup},
-      {"\tUnconfigured ", "", Mode::setup},
-      {"unlocked", "Locked", std::nullopt},
-      {"", "Locked", std::nullopt},
-      // No word in the health answer: the model's own vault status decides.
-      {std::nullopt, "Locked", Mode::unlock},
-      {std::nullopt, "unconfigured", Mode::setup},
-      {std::nullopt, "Unlocked", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(dashboardVaultSecurityMode(c.healthVault, c.vaultStatus), c.mode)
-        << c.healthVault.value_or("<none>") << " / " << c.vaultStatus;
-  }
-}
-
 const QUrl identityURL(QStringLiteral("http://127.0.0.1:47800"));
 
 DashboardModelValues verifiedModel() {
@@ -379,7 +354,7 @@ TEST(ContentViewStateTest, ToolbarShownAndEnabled) {
       {"sessions on, no session", false, true, false, {true, false, false}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MainWindowToolbarState::make(c.refreshing, c.enabled, c.unlocked), c.state) << c.name;
+    EXPECT_EQ(MainWindowToolbarState::make({c.refreshing, c.enabled, c.unlocked}), c.state) << c.name;
   }
 }
 

@@ -22,28 +22,6 @@ using Choice = WebViewFallbackChoice;
 using Mode = NativeVaultSecurityFallbackMode;
 using State = WebViewFallbackState;
 
-TEST(WebViewFallbackState, TheVaultWordOfTheHealthAnswerWinsOverTheModels) {
-  const std::optional<std::string> absent;
-  const struct {
-    std::optional<std::string> healthVault;
-    const char* vaultStatus;
-    std::optional<Mode> mode;
-  } cases[] = {
-      {" LOCKED\n", "unlocked", Mode::unlock},
-      {"Unconfigured", "Locked", Mode::setup},
-      {"unlocked", "Locked", std::nullopt},
-      {"", "Locked", std::nullopt},
-      {absent, "Locked", Mode::unlock},
-      {absent, " unconfigured ", Mode::setup},
-      {absent, "", std::nullopt},
-      {absent, "locked out", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(State::vaultModeFor(c.healthVault, c.vaultStatus), c.mode)
-        << c.healthVault.value_or("(none)") << " / " << c.vaultStatus;
-  }
-}
-
 TEST(WebViewFallbackState, TheChoiceAndTheRefreshWhenShown) {
   const struct {
     const char* name;
