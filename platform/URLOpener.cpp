@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +19,18 @@ bool isWebOrMailAddress(const QUrl& url) {
 }
 
 // The file manager is handed only a real folder of this user: no link that could lead it elsewhere.
-bool isOwnFolder(const std::filesystem::path& folder) {
-  if (!folder.is_absolute()) return false;
+// Trailing separators are dropped first, since the system follows a link named with one.
+std::optional<std::filesystem::path> ownFolder(std::filesystem::path folder) {
+  while (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();
+  if (!folder.is_absolute()) return std::nullopt;
   if (std::any_of(folder.begin(), folder.end(), [](const std::filesystem::path& part) { return part == ".."; })) {
-    return false;
+    return std::nullopt;
   }
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return false;
-  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  return folder;
 }
 
 void openOnDesktop(const QUrl& url) {
@@ -43,7 +48,8 @@ class DesktopURLOpener final : public URLOpener {
   }
 
   void openFolder(const std::filesystem::path& folder) override {
-    if (isOwnFolder(folder)) desktop_(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    if (const auto checked = ownFolder(folder))
+      desktop_(QUrl::fromLocalFile(QString::fromStdString(checked->string())));
   }
 
  private:

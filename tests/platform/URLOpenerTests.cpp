@@ -39,6 +39,8 @@ TEST(DesktopURLOpener, HandsOnOnlyOwnFoldersAndWebAddresses) {
       {"a missing path", [&](URLOpener& o) { o.openFolder(root / "missing"); }, std::nullopt},
       {"a file", [&](URLOpener& o) { o.openFolder(root / "file.log"); }, std::nullopt},
       {"a link to an own folder", [&](URLOpener& o) { o.openFolder(root / "link"); }, std::nullopt},
+      {"that link with a trailing slash", [&](URLOpener& o) { o.openFolder(root / "link" / ""); }, std::nullopt},
+      {"an own folder with a trailing slash", [&](URLOpener& o) { o.openFolder(own / ""); }, ownURL},
       {"a relative path", [](URLOpener& o) { o.openFolder("logs"); }, std::nullopt},
       {"a path through ..", [&](URLOpener& o) { o.openFolder(own / ".." / "logs"); }, std::nullopt},
       {"another user's folder", [&](URLOpener& o) { o.openFolder(hasForeign ? foreign : root / "missing"); },
