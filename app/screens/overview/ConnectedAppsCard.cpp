@@ -3,6 +3,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/ConnectorLogoTile.h"
 #include "app/design/HoverHighlight.h"
+#include "app/design/ORVCard.h"
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"

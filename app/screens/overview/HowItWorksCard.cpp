@@ -1,6 +1,7 @@
 #include "app/screens/overview/HowItWorksCard.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/ORVCard.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
@@ -9,6 +10,7 @@
 #include "app/screens/overview/OverviewScreenState.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 

@@ -4,6 +4,7 @@
 #include "app/design/ORVCard.h"
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/SymbolImage.h"
 #include "app/design/TintedIconTile.h"
 #include "app/screens/overview/OverviewBuilders.h"
 #include "app/screens/overview/OverviewScreenState.h"

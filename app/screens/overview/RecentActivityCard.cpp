@@ -1,6 +1,7 @@
 #include "app/screens/overview/RecentActivityCard.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/ORVCard.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
 #include "app/screens/common/EmptyState.h"

@@ -9,6 +9,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/sidebar/ConnectorListRow.h"
 #include "app/screens/sidebar/SidebarNavButton.h"
@@ -131,7 +132,7 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
   footer_ = new SidebarStatusFooter(model_, this);
   stack->addWidget(footer_);
 
-  connect(&selection, &SidebarSelection::changed, this, [this] { render(); });
+  connect(&selection, &SidebarSelection::changed, this, [this] { StateView::render(); });
   followModel(model_.modelFace(), this);
 }
 

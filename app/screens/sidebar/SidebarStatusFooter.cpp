@@ -4,6 +4,7 @@
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
+#include "app/model/ServiceFace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
