@@ -38,7 +38,7 @@ AuditRowContent AuditRowContent::of(const AuditEvent& event) {
   return {.sequence = "#" + std::to_string(event.sequence),
           .action = event.action,
           .decision = event.decision,
-          .decisionSymbol = allowed ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+          .decisionSymbol = std::string(allowed ? AuditRowText::allowedSymbol : AuditRowText::refusedSymbol),
           .decisionTint = allowed ? BrandPalette::success : BrandPalette::amber,
           .hashPrefix = firstCharacters(event.hash, kHashCharacters)};
 }

@@ -6,8 +6,14 @@
 #include <QWidget>
 
 #include <string>
+#include <string_view>
 
 namespace orv {
+
+namespace AuditRowText {
+inline constexpr std::string_view allowedSymbol = "checkmark.circle.fill";
+inline constexpr std::string_view refusedSymbol = "exclamationmark.triangle.fill";
+}  // namespace AuditRowText
 
 // What one audit row shows of its event.
 struct AuditRowContent {

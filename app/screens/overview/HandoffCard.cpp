@@ -21,7 +21,7 @@ HandoffCard::HandoffCard(HandoffFace&, MasterKeySummary key, SidebarSelection&, 
   column->setContentsMargins(0, 0, 0, 0);
   const std::string name = key_.name.empty() ? key_.id : key_.name;
   column->addWidget(new SectionHeader(qtext(OverviewText::handoffPlaceholder),
-                                      {.subtitle = qtext(name), .systemImage = QStringLiteral("key.fill")}));
+                                      {.subtitle = qtext(name), .systemImage = qtext(OverviewText::agentKeySymbol)}));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(new ORVCard({.padding = 18}, content));

@@ -21,6 +21,7 @@ namespace orv {
 namespace {
 
 using namespace ServiceConditions;
+using namespace OverviewText;
 
 constexpr size_t kChipLimit = 8;
 constexpr size_t kRecentEventLimit = 5;
@@ -51,8 +52,9 @@ const ConnectorSummary* firstConnector(const std::vector<ConnectorSummary>& conn
 
 }  // namespace
 
-OverviewInputs OverviewInputs::of(Faces model) {
+OverviewInputs OverviewInputs::read(Faces model) {
   const std::optional<SetupStepSummary> next = model.serviceFace().nextSetupStep();
+  const std::vector<MasterKeySummary> activeKeys = model.keysFace().activeMasterKeys();
   return {
       .serviceStatus = model.serviceFace().localServiceStatus(),
       .reconcileInProgress = model.serviceFace().localServiceReconcileInProgress(),
@@ -76,6 +78,7 @@ OverviewInputs OverviewInputs::of(Faces model) {
       .handoffVerified = model.handoffFace().agentHandoffVerified(),
       .activeHandoffProfile = model.handoffFace().activeAgentHandoffProfile(),
       .activeKeysCount = model.keysFace().activeMasterKeysCount(),
+      .firstActiveKey = activeKeys.empty() ? std::nullopt : std::optional(activeKeys.front()),
       .connectedAccountsCount = model.connectionsFace().connectedAccountsCount(),
       .showsOnboarding = model.serviceFace().shouldShowOverviewOnboarding(),
       .approvalsCount = static_cast<int64_t>(model.approvalsFace().approvals().size()),
@@ -114,6 +117,7 @@ OverviewScreenState OverviewScreenState::make(const OverviewInputs& in) {
   state.strip = stripOf(in.setupSteps);
   state.stats = statsOf(in);
   state.actionCard = actionCardOf(in);
+  if (state.actionCard == OverviewActionCard::handoff) state.handoffKey = in.firstActiveKey;
   state.showsOnboarding = in.showsOnboarding;
   state.apps = connectedAppsOf(in);
   state.recentEvents = recentEventsOf(in.auditEvents);
@@ -135,13 +139,13 @@ std::string OverviewScreenState::primaryTitle(const OverviewInputs& in) {
 
 std::string OverviewScreenState::primaryIcon(const OverviewInputs& in) {
   // No row of its own for a port conflict: the icon of the row that would follow.
-  if (in.reconcileInProgress) return "hourglass";
-  if (needsServiceRepair(in)) return "arrow.clockwise";
-  if (in.nextStep == "broker") return brokerReady(in) ? "arrow.clockwise" : "power";
-  if (in.nextStep == "operator") return "lock.open.fill";
-  if (in.nextStep == "provider") return "plus.app.fill";
-  if (in.nextStep == "master-key") return "key.fill";
-  return handoffVerified(in) ? "doc.on.doc.fill" : "checkmark.seal.fill";
+  if (in.reconcileInProgress) return std::string(workingSymbol);
+  if (needsServiceRepair(in)) return std::string(retrySymbol);
+  if (in.nextStep == "broker") return std::string(brokerReady(in) ? retrySymbol : powerSymbol);
+  if (in.nextStep == "operator") return std::string(unlockSymbol);
+  if (in.nextStep == "provider") return std::string(connectAppSymbol);
+  if (in.nextStep == "master-key") return std::string(agentKeySymbol);
+  return std::string(handoffVerified(in) ? copySetupSymbol : verifiedSymbol);
 }
 
 OverviewPrimaryAction OverviewScreenState::primaryAction(const OverviewInputs& in) {
@@ -204,11 +208,11 @@ std::string OverviewScreenState::statusTitle(const OverviewInputs& in) {
 }
 
 std::string OverviewScreenState::statusIcon(const OverviewInputs& in) {
-  if (handoffVerified(in)) return "checkmark.seal.fill";
-  if (in.handoffBaseReady) return "checkmark.seal";
-  if (needsServiceRepair(in)) return "wrench.and.screwdriver.fill";
-  if (brokerReady(in)) return in.operatorUnlocked ? "checkmark.circle.fill" : "lock.fill";
-  return "exclamationmark.triangle.fill";
+  if (handoffVerified(in)) return std::string(verifiedSymbol);
+  if (in.handoffBaseReady) return std::string(unverifiedSymbol);
+  if (needsServiceRepair(in)) return std::string(repairSymbol);
+  if (brokerReady(in)) return std::string(in.operatorUnlocked ? serviceOnSymbol : lockedSymbol);
+  return std::string(warningSymbol);
 }
 
 QColor OverviewScreenState::heroTint(const OverviewInputs& in) {
@@ -251,7 +255,7 @@ std::optional<ServiceAlert> OverviewScreenState::serviceAlert(const OverviewInpu
                       .title = "Another app is using the local service port",
                       .message = in.statusDetail,
                       .actionTitle = "Check again",
-                      .actionIcon = "arrow.clockwise"};
+                      .actionIcon = std::string(retrySymbol)};
 }
 
 bool OverviewScreenState::showsRecoveryCard(const OverviewInputs& in) {
@@ -320,18 +324,18 @@ SetupStripNavigation SetupStripNavigation::of(const std::string& stepId,
 std::array<StatTileState, 4> OverviewScreenState::statsOf(const OverviewInputs& in) {
   const std::string dash = "–";
   if (in.operatorLocked) {
-    return {{{dash, "Connected apps · unlock to view", "lock.fill", BrandPalette::pewter},
-             {dash, "Agent keys · unlock to view", "lock.fill", BrandPalette::pewter},
-             {dash, "Pending approvals", "hand.raised.fill", BrandPalette::pewter},
-             {dash, "Audit events", "waveform.path.ecg", BrandPalette::pewter}}};
+    return {{{dash, "Connected apps · unlock to view", std::string(lockedSymbol), BrandPalette::pewter},
+             {dash, "Agent keys · unlock to view", std::string(lockedSymbol), BrandPalette::pewter},
+             {dash, "Pending approvals", std::string(pendingApprovalsSymbol), BrandPalette::pewter},
+             {dash, "Audit events", std::string(activitySymbol), BrandPalette::pewter}}};
   }
-  return {{{std::to_string(in.connectedAccountsCount), "Connected apps", "app.connected.to.app.below.fill",
+  return {{{std::to_string(in.connectedAccountsCount), "Connected apps", std::string(appsSymbol),
             in.connectedAccountsCount >= 1 ? BrandPalette::success : BrandPalette::pewter},
-           {std::to_string(in.activeKeysCount), "Agent keys", "key.fill",
+           {std::to_string(in.activeKeysCount), "Agent keys", std::string(agentKeySymbol),
             in.activeKeysCount >= 1 ? BrandPalette::accent : BrandPalette::pewter},
-           {std::to_string(in.approvalsCount), "Pending approvals", "hand.raised.fill",
+           {std::to_string(in.approvalsCount), "Pending approvals", std::string(pendingApprovalsSymbol),
             in.approvalsCount > 0 ? BrandPalette::amber : BrandPalette::pewter},
-           {std::to_string(in.auditEvents.size()), "Audit events", "waveform.path.ecg", BrandPalette::pewter}}};
+           {std::to_string(in.auditEvents.size()), "Audit events", std::string(activitySymbol), BrandPalette::pewter}}};
 }
 
 // --- Connected apps

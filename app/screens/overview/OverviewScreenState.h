@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/broker/AgentKeyRecords.h"
 #include "app/broker/AuditRecords.h"
 #include "app/broker/ConnectorRecords.h"
 #include "app/model/ModelFaces.h"
@@ -29,6 +30,25 @@ inline constexpr std::string_view promiseSymbol = "lock.shield.fill";
 inline constexpr std::string_view workingSpinner = "Working";
 inline constexpr std::string_view inProgress = "In progress";
 
+// The symbols of the primary button, the status badge, the phase line, the alert, the strip and the stats.
+inline constexpr std::string_view workingSymbol = "hourglass";
+inline constexpr std::string_view retrySymbol = "arrow.clockwise";
+inline constexpr std::string_view powerSymbol = "power";
+inline constexpr std::string_view unlockSymbol = "lock.open.fill";
+inline constexpr std::string_view connectAppSymbol = "plus.app.fill";
+inline constexpr std::string_view agentKeySymbol = "key.fill";
+inline constexpr std::string_view copySetupSymbol = "doc.on.doc.fill";
+inline constexpr std::string_view verifiedSymbol = "checkmark.seal.fill";
+inline constexpr std::string_view unverifiedSymbol = "checkmark.seal";
+inline constexpr std::string_view repairSymbol = "wrench.and.screwdriver.fill";
+inline constexpr std::string_view serviceOnSymbol = "checkmark.circle.fill";
+inline constexpr std::string_view lockedSymbol = "lock.fill";
+inline constexpr std::string_view warningSymbol = "exclamationmark.triangle.fill";
+inline constexpr std::string_view approvalNeededSymbol = "lock.shield.fill";
+inline constexpr std::string_view pendingApprovalsSymbol = "hand.raised.fill";
+inline constexpr std::string_view stepDoneSymbol = "checkmark";
+inline constexpr std::string_view stepNextSymbol = "arrow.right";
+
 inline constexpr std::string_view yourSetup = "Your setup";
 inline constexpr std::string_view atAGlance = "At a glance";
 inline constexpr std::string_view recentActivity = "Recent activity";
@@ -46,18 +66,18 @@ inline constexpr std::string_view copyDebugInfoHelp = "Copy redacted service deb
 inline constexpr std::string_view stillStuck = "Still stuck? Quit Orvane (⌘Q), reopen it, then press Turn on again.";
 
 inline constexpr std::string_view approvalTitle = "One macOS approval left";
-inline constexpr std::string_view approvalSymbol = "lock.shield.fill";
+inline constexpr std::string_view approvalSymbol = approvalNeededSymbol;
 inline constexpr std::string_view approvalUnlock = "Unlock the vault";
-inline constexpr std::string_view approvalUnlockSymbol = "lock.open.fill";
+inline constexpr std::string_view approvalUnlockSymbol = unlockSymbol;
 inline constexpr std::string_view approvalUnlockHelp = "Unlock Orvane's local vault";
 inline constexpr std::string_view approvalRepair = "Keeps asking? Fix unlock";
-inline constexpr std::string_view approvalRepairSymbol = "wrench.and.screwdriver.fill";
+inline constexpr std::string_view approvalRepairSymbol = repairSymbol;
 inline constexpr std::string_view approvalRepairHelp = "Re-trust only the operator unlock item";
 
 inline constexpr std::string_view nudgeTitle = "One step left";
 inline constexpr std::string_view nudgeMessage = "Your apps are connected. Create the limited key your agent will use.";
 inline constexpr std::string_view nudgeActionTitle = "Make agent key";
-inline constexpr std::string_view nudgeActionIcon = "key.fill";
+inline constexpr std::string_view nudgeActionIcon = agentKeySymbol;
 
 inline constexpr std::string_view handoffPlaceholder = "Agent handoff";
 
@@ -158,6 +178,7 @@ struct OverviewInputs {
   bool handoffVerified = false;
   std::string activeHandoffProfile{};
   int64_t activeKeysCount = 0;
+  std::optional<MasterKeySummary> firstActiveKey{};
   int64_t connectedAccountsCount = 0;
   bool showsOnboarding = false;
   int64_t approvalsCount = 0;
@@ -170,7 +191,7 @@ struct OverviewInputs {
 
   using Faces = ModelFaces<const ServiceFace, const VaultSessionFace, const ConnectionsFace, const AgentKeysFace,
                            const HandoffFace, const ApprovalsFace>;
-  static OverviewInputs of(Faces model);
+  static OverviewInputs read(Faces model);
 };
 
 // The start-phase line at the foot of the hero.
@@ -272,6 +293,8 @@ struct OverviewScreenState {
   std::vector<SetupStripStep> strip{};
   std::array<StatTileState, 4> stats{};
   OverviewActionCard actionCard = OverviewActionCard::none;
+  // The key the handoff card hands over; absent unless that card shows.
+  std::optional<MasterKeySummary> handoffKey{};
   bool showsOnboarding = false;
   ConnectedAppsState apps{};
   // Newest first: the last five of the broker's list, reversed.
@@ -279,6 +302,7 @@ struct OverviewScreenState {
 
   friend bool operator==(const OverviewScreenState&, const OverviewScreenState&) = default;
 
+  using Inputs = OverviewInputs;
   static OverviewScreenState make(const OverviewInputs& inputs);
 
   // The primary button; rows tried from the top, first match wins.

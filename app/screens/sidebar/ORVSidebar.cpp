@@ -8,12 +8,9 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
-#include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/HandoffFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
-#include "app/model/VaultSessionFace.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/sidebar/ConnectorListRow.h"
 #include "app/screens/sidebar/SidebarNavButton.h"
 #include "app/screens/sidebar/SidebarStatusFooter.h"
@@ -117,7 +114,29 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
   headerHover_ = header->hover();
   stack->addWidget(header);
   stack->addWidget(painting::hairlineDivider(this));
+  stack->addLayout(makeSearchRow());
 
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("orv-sidebar-scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  QWidget* content = makeSections(selection);
+  scroll->setWidget(content);
+  // The sidebar paints its background; the scrolling parts stay see-through to it.
+  scroll->viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  stack->addWidget(scroll, 1);
+  stack->addWidget(painting::hairlineDivider(this));
+  footer_ = new SidebarStatusFooter(model_, this);
+  stack->addWidget(footer_);
+
+  connect(&selection, &SidebarSelection::changed, this, [this] { StateView::render(); });
+  followModel(model_.modelFace(), this);
+}
+
+QLayout* ORVSidebar::makeSearchRow() {
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("orv-sidebar-search"));
   search_->setPlaceholderText(qtext(searchPrompt));
@@ -126,22 +145,25 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(8, 10, 8, 0);
   searchRow->addWidget(search_);
-  stack->addLayout(searchRow);
   connect(search_, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_.connectionsFace().providerSearch = text.toStdString(); });
+  return searchRow;
+}
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("orv-sidebar-scroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+// The scrolling part: the fixed destinations, then the apps.
+QWidget* ORVSidebar::makeSections(SidebarSelection& selection) {
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("orv-sidebar-content"));
   auto* sections = new QVBoxLayout(content);
   sections->setContentsMargins(8, 10, 8, 10);
   sections->setSpacing(14);
+  addDestinations(sections, selection);
+  addApps(sections, content);
+  sections->addStretch(1);
+  return content;
+}
 
+void ORVSidebar::addDestinations(QVBoxLayout* sections, SidebarSelection& selection) {
   QVBoxLayout* fixed = section(sections, nullptr);
   const struct {
     SidebarItem item;
@@ -174,14 +196,16 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
     fixed->addWidget(button);
     destinations_.push_back(button);
   }
+}
 
+// The Apps title, the rows (made by `rebuildApps`), the hint to use Home for more and the empty line.
+void ORVSidebar::addApps(QVBoxLayout* sections, QWidget* content) {
   auto* appsTitle = styledLabel(QString(), textFont(TextStyle::caption, QFont::DemiBold), BrandPalette::textTertiary);
   appsTitle->setObjectName(QStringLiteral("orv-sidebar-apps-title"));
   appsTitle->setText(qtext(ORVSidebarState::make({}).appsSectionTitle));
   QVBoxLayout* apps = section(sections, appsTitle);
-  appRows_ = new QVBoxLayout;
-  appRows_->setSpacing(6);
-  apps->addLayout(appRows_);
+  appRows_ = new Slot(QStringLiteral("orv-sidebar-app-rows"));
+  apps->addWidget(appRows_);
   moreAppsHint_ = appsLine("orv-sidebar-apps-hint", TextStyle::caption2, content);
   moreAppsHint_->setText(qtext(moreAppsHint));
   moreAppsHint_->setContentsMargins(10, 3, 10, 0);
@@ -189,20 +213,6 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
   appsEmpty_ = appsLine("orv-sidebar-apps-empty", TextStyle::caption, content);
   appsEmpty_->setContentsMargins(10, 6, 10, 6);
   apps->addWidget(appsEmpty_);
-  sections->addStretch(1);
-
-  scroll->setWidget(content);
-  // The sidebar paints its background; the scrolling parts stay see-through to it.
-  scroll->viewport()->setAutoFillBackground(false);
-  content->setAutoFillBackground(false);
-  stack->addWidget(scroll, 1);
-  stack->addWidget(painting::hairlineDivider(this));
-  footer_ = new SidebarStatusFooter(model_, this);
-  stack->addWidget(footer_);
-
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  connect(&selection, &SidebarSelection::changed, this, &ORVSidebar::render);
-  render();
 }
 
 void ORVSidebar::setReduceMotion(bool reduceMotion) {
@@ -216,84 +226,61 @@ void ORVSidebar::applyMotion(HoverHighlight* hover) const {
   if (hover && reduceMotion_) hover->setReduceMotion(*reduceMotion_);
 }
 
-ORVSidebarState ORVSidebar::stateOf(ReadFaces model, const std::optional<SidebarItem>& selection) {
-  return ORVSidebarState::make({
-      .connectors = model.connectionsFace().connectors(),
-      .filteredConnectors = model.connectionsFace().filteredConnectors(),
-      .connections = model.connectionsFace().connections(),
-      .providerSearch = model.connectionsFace().providerSearch(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
-      .operatorLocked = model.vaultFace().operatorLocked(),
-      .isRefreshing = model.serviceFace().isRefreshing(),
-      .activeMasterKeysCount = model.keysFace().activeMasterKeysCount(),
-      .selection = selection,
-  });
+ORVSidebarState ORVSidebar::makeState() const {
+  return ORVSidebarState::make(ORVSidebarState::Inputs::read(model_, selection_ ? selection_->value() : std::nullopt));
 }
 
-void ORVSidebar::render() {
-  ORVSidebarState state = stateOf(model_, selection_ ? selection_->value() : std::nullopt);
-  if (rendered_ && *rendered_ == state) return;
-  const ORVSidebarState* last = rendered_ ? &*rendered_ : nullptr;
-
-  for (size_t index = 0; index < destinations_.size(); ++index) {
-    const SidebarDestinationState& destination = state.destinations[index];
-    SidebarNavButton* button = destinations_[index];
-    button->setHighlighted(destination.nav.selected);
-    if (last && last->destinations[index] == destination) continue;
-    button->setAccessibleName(qtext(destination.nav.accessibilityLabel));
-    button->setAccessibleDescription(qtext(destination.nav.accessibilityHint));
-    if (destination.nav.item == SidebarItem::agentKeys()) {
-      agentKeysCount_->setText(qtext(destination.count.value_or(std::string())));
-      agentKeysCount_->setVisible(destination.count.has_value());
-    }
-  }
-
-  // Rows are made again only when what they show changes; a new selection only moves the highlight.
-  const auto sameRows = [&] {
-    if (!last || last->apps.size() != state.apps.size()) return false;
-    for (size_t index = 0; index < state.apps.size(); ++index) {
-      const SidebarAppState& before = last->apps[index];
-      const SidebarAppState& now = state.apps[index];
-      if (before.row != now.row || before.nav.item != now.nav.item ||
-          before.nav.accessibilityHint != now.nav.accessibilityHint) {
-        return false;
+void ORVSidebar::apply(const ORVSidebarState& state) {
+  const ORVSidebarState* last = lastState();
+  if (changed(&ORVSidebarState::destinations)) {
+    for (size_t index = 0; index < destinations_.size(); ++index) {
+      const SidebarDestinationState& destination = state.destinations[index];
+      SidebarNavButton* button = destinations_[index];
+      button->setHighlighted(destination.nav.selected);
+      if (last && last->destinations[index] == destination) continue;
+      button->setAccessibleName(qtext(destination.nav.accessibilityLabel));
+      button->setAccessibleDescription(qtext(destination.nav.accessibilityHint));
+      if (destination.nav.item == SidebarItem::agentKeys()) {
+        agentKeysCount_->setText(qtext(destination.count.value_or(std::string())));
+        agentKeysCount_->setVisible(destination.count.has_value());
       }
     }
-    return true;
-  };
-  if (!sameRows()) rebuildApps(state.apps);
-  for (size_t index = 0; index < apps_.size(); ++index) apps_[index]->setHighlighted(state.apps[index].nav.selected);
-
-  if (!last || last->showsMoreAppsHint != state.showsMoreAppsHint) moreAppsHint_->setVisible(state.showsMoreAppsHint);
-  if (!last || last->appsEmptyText != state.appsEmptyText) {
+  }
+  if (changed(&ORVSidebarState::apps)) {
+    // Rows are made again only when what they show changes; a new selection only moves the highlight.
+    if (!last || last->appRows() != state.appRows()) rebuildApps(state.apps);
+    for (size_t index = 0; index < apps_.size(); ++index) apps_[index]->setHighlighted(state.apps[index].nav.selected);
+  }
+  if (changed(&ORVSidebarState::showsMoreAppsHint)) moreAppsHint_->setVisible(state.showsMoreAppsHint);
+  if (changed(&ORVSidebarState::appsEmptyText)) {
     appsEmpty_->setText(qtext(state.appsEmptyText.value_or(std::string())));
     appsEmpty_->setVisible(state.appsEmptyText.has_value());
   }
   // The field keeps its cursor while the user types; only a change from elsewhere replaces its text.
   if (search_->text() != qtext(state.searchText)) search_->setText(qtext(state.searchText));
-  rendered_ = std::move(state);
 }
 
 void ORVSidebar::rebuildApps(const std::vector<SidebarAppState>& apps) {
-  // A row may be the sender of the click that led here: it goes once the event loop is back.
-  for (SidebarNavButton* button : apps_) {
-    appRows_->removeWidget(button);
-    button->hide();
-    button->setObjectName(QString());
-    button->deleteLater();
-  }
   apps_.clear();
-  if (!selection_) return;
+  if (!selection_ || apps.empty()) {
+    appRows_->replace(nullptr);
+    return;
+  }
+  auto* column = new QWidget;
+  auto* rows = new QVBoxLayout(column);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(6);
   for (const SidebarAppState& app : apps) {
     auto* button = new SidebarNavButton(app.nav.item, new ConnectorListRow(app.row, locations_), *selection_);
     button->setObjectName(QStringLiteral("orv-sidebar-app-") + qtext(app.row.connectorId));
     button->setAccessibleName(qtext(app.nav.accessibilityLabel));
     button->setAccessibleDescription(qtext(app.nav.accessibilityHint));
     applyMotion(button->hover());
-    appRows_->addWidget(button);
+    rows->addWidget(button);
     apps_.push_back(button);
   }
+  // A row may be the sender of the click that led here: the slot lets the old ones go later.
+  appRows_->replace(column);
 }
 
 void ORVSidebar::paintEvent(QPaintEvent*) {

@@ -3,6 +3,7 @@
 #include "app/design/BrandAsset.h"
 #include "app/model/ModelFaces.h"
 #include "app/screens/common/SidebarItem.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/sidebar/ORVSidebarState.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -20,11 +22,12 @@ namespace orv {
 class HoverHighlight;
 class SidebarNavButton;
 class SidebarStatusFooter;
+class Slot;
 
 // The main window's sidebar: the brand header that returns Home, the search field, the Home, Agent Keys
 // and Advanced buttons, a short list of apps and the status footer. It changes nothing in the model but
 // the search text; its buttons only set the window's selection, which the root view owns.
-class ORVSidebar : public QWidget {
+class ORVSidebar : public QWidget, public StateView<ORVSidebarState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace>;
@@ -35,15 +38,17 @@ class ORVSidebar : public QWidget {
   // Hover feedback follows the desktop's reduced-motion setting unless set here.
   void setReduceMotion(bool reduceMotion);
 
-  // The sidebar's state from the model's values and the selection.
-  using ReadFaces = ModelFaces<const ServiceFace, const VaultSessionFace, const ConnectionsFace, const AgentKeysFace>;
-  static ORVSidebarState stateOf(ReadFaces model, const std::optional<SidebarItem>& selection);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void render();
+  ORVSidebarState makeState() const override;
+  void apply(const ORVSidebarState& state) override;
+
+  QLayout* makeSearchRow();
+  QWidget* makeSections(SidebarSelection& selection);
+  void addDestinations(QVBoxLayout* sections, SidebarSelection& selection);
+  void addApps(QVBoxLayout* sections, QWidget* content);
   void rebuildApps(const std::vector<SidebarAppState>& apps);
   void applyMotion(HoverHighlight* hover) const;
 
@@ -51,13 +56,12 @@ class ORVSidebar : public QWidget {
   QPointer<SidebarSelection> selection_;
   BrandAssetLocations locations_;
   std::optional<bool> reduceMotion_;
-  std::optional<ORVSidebarState> rendered_;
 
   HoverHighlight* headerHover_;
   QLineEdit* search_;
   std::vector<SidebarNavButton*> destinations_;
   QLabel* agentKeysCount_;
-  QVBoxLayout* appRows_;
+  Slot* appRows_;
   std::vector<SidebarNavButton*> apps_;
   QLabel* moreAppsHint_;
   QLabel* appsEmpty_;

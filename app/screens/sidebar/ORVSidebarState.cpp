@@ -1,6 +1,10 @@
 #include "app/screens/sidebar/ORVSidebarState.h"
 
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ConnectorLists.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "support/Text.h"
 
 #include <algorithm>
@@ -28,6 +32,27 @@ SidebarNavItemState navItem(SidebarItem item, std::string label, std::string hin
 }
 
 }  // namespace
+
+ORVSidebarInputs ORVSidebarInputs::read(Faces model, const std::optional<SidebarItem>& selection) {
+  return {
+      .connectors = model.connectionsFace().connectors(),
+      .filteredConnectors = model.connectionsFace().filteredConnectors(),
+      .connections = model.connectionsFace().connections(),
+      .providerSearch = model.connectionsFace().providerSearch(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorLocked = model.vaultFace().operatorLocked(),
+      .isRefreshing = model.serviceFace().isRefreshing(),
+      .activeMasterKeysCount = model.keysFace().activeMasterKeysCount(),
+      .selection = selection,
+  };
+}
+
+std::vector<SidebarAppState> ORVSidebarState::appRows() const {
+  std::vector<SidebarAppState> rows = apps;
+  for (SidebarAppState& row : rows) row.nav.selected = false;
+  return rows;
+}
 
 std::vector<ConnectorSummary> ORVSidebarState::sidebarConnectors(std::string_view providerSearch,
                                                                  const std::vector<ConnectorSummary>& filtered) {

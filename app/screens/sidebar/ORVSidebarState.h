@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/broker/ConnectorRecords.h"
+#include "app/model/ModelFaces.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/sidebar/ConnectorListRowState.h"
 
@@ -57,6 +58,9 @@ struct ORVSidebarInputs {
   bool isRefreshing = false;
   int64_t activeMasterKeysCount = 0;
   std::optional<SidebarItem> selection = SidebarItem::home();
+
+  using Faces = ModelFaces<const ServiceFace, const VaultSessionFace, const ConnectionsFace, const AgentKeysFace>;
+  static ORVSidebarInputs read(Faces model, const std::optional<SidebarItem>& selection);
 };
 
 // One button of the sidebar: highlighted only while the selection equals its item exactly.
@@ -101,7 +105,12 @@ struct ORVSidebarState {
 
   friend bool operator==(const ORVSidebarState&, const ORVSidebarState&) = default;
 
+  using Inputs = ORVSidebarInputs;
   static ORVSidebarState make(const ORVSidebarInputs& inputs);
+
+  // The app rows as drawn, without their highlight: a new selection alone moves the highlight and
+  // keeps the rows.
+  std::vector<SidebarAppState> appRows() const;
 
   // The apps listed: every match while the trimmed search text is not empty; else the pinned apps
   // found, in pinned order; else the first 4 of the catalogue.

@@ -4,10 +4,7 @@
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
-#include "app/model/HandoffFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
-#include "app/model/VaultSessionFace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace orv {
-
-namespace {
 
 // The status mark: a faint 22-point disc of the tint behind an 8-point disc in the full tint.
 class FooterStatusMark : public QWidget {
@@ -46,8 +41,6 @@ class FooterStatusMark : public QWidget {
   QColor tint_;
 };
 
-}  // namespace
-
 SidebarStatusFooter::SidebarStatusFooter(Faces model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("orv-sidebar-footer"));
   auto* row = new QHBoxLayout(this);
@@ -68,34 +61,18 @@ SidebarStatusFooter::SidebarStatusFooter(Faces model, QWidget* parent) : QWidget
     texts->addWidget(label);
   }
   row->addLayout(texts, 1);
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  followModel(model_.modelFace(), this);
 }
 
-SidebarStatusFooterState SidebarStatusFooter::stateOf(
-    ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model) {
-  return SidebarStatusFooterState::make({
-      .agentHandoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
-      .agentHandoffVerified = model.handoffFace().agentHandoffVerified(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
-      .operatorEnabled = model.vaultFace().operatorStatus().enabled,
-      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
-      .statusMessage = model.modelFace().statusMessage(),
-  });
+SidebarStatusFooterState SidebarStatusFooter::makeState() const {
+  return SidebarStatusFooterState::make(SidebarStatusFooterState::Inputs::read(model_));
 }
 
-void SidebarStatusFooter::render() {
-  SidebarStatusFooterState state = stateOf(model_);
-  if (rendered_ && *rendered_ == state) return;
-  const SidebarStatusFooterState* last = rendered_ ? &*rendered_ : nullptr;
-  if (!last || last->title != state.title) title_->setText(qtext(state.title));
-  if (!last || last->detail != state.detail) detail_->setText(qtext(state.detail));
-  if (!last || last->tint != state.tint) static_cast<FooterStatusMark*>(dot_)->setTint(state.tint);
-  if (!last || last->accessibilityLabel != state.accessibilityLabel) {
-    setAccessibleName(qtext(state.accessibilityLabel));
-  }
-  rendered_ = std::move(state);
+void SidebarStatusFooter::apply(const SidebarStatusFooterState& state) {
+  if (changed(&SidebarStatusFooterState::title)) title_->setText(qtext(state.title));
+  if (changed(&SidebarStatusFooterState::detail)) detail_->setText(qtext(state.detail));
+  if (changed(&SidebarStatusFooterState::tint)) dot_->setTint(state.tint);
+  if (changed(&SidebarStatusFooterState::accessibilityLabel)) setAccessibleName(qtext(state.accessibilityLabel));
 }
 
 void SidebarStatusFooter::paintEvent(QPaintEvent*) {

@@ -1,21 +1,22 @@
 #pragma once
 
 #include "app/model/ModelFaces.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/sidebar/SidebarStatusFooterState.h"
 
 #include <QColor>
 #include <QWidget>
 
-#include <optional>
-
 class QLabel;
 
 namespace orv {
 
+class FooterStatusMark;
+
 // The sidebar's bottom line: a coloured dot, a title and a detail saying whether the service is on,
 // whether the vault is open, whether the agent handoff is verified and what the last operation said.
 // Read out as one element, "<title>, <detail>". Follows the model; writes nothing.
-class SidebarStatusFooter : public QWidget {
+class SidebarStatusFooter : public QWidget, public StateView<SidebarStatusFooterState> {
   Q_OBJECT
   Q_PROPERTY(QColor tint READ tint)
  public:
@@ -23,21 +24,17 @@ class SidebarStatusFooter : public QWidget {
 
   explicit SidebarStatusFooter(Faces model, QWidget* parent = nullptr);
 
-  QColor tint() const { return rendered_ ? rendered_->tint : QColor(); }
-
-  // The footer's state from the model's values.
-  static SidebarStatusFooterState stateOf(
-      ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model);
+  QColor tint() const { return state().tint; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  void render();
+  SidebarStatusFooterState makeState() const override;
+  void apply(const SidebarStatusFooterState& state) override;
 
   Faces model_;
-  std::optional<SidebarStatusFooterState> rendered_;
-  QWidget* dot_;
+  FooterStatusMark* dot_;
   QLabel* title_;
   QLabel* detail_;
 };

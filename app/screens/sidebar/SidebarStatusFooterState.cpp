@@ -1,6 +1,9 @@
 #include "app/screens/sidebar/SidebarStatusFooterState.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/model/HandoffFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "support/Text.h"
 
 namespace orv {
@@ -15,6 +18,18 @@ bool serviceReady(const Inputs& in) { return in.brokerHealthReady && in.brokerId
 bool vaultLockedNow(const Inputs& in) { return serviceReady(in) && in.operatorEnabled && !in.operatorUnlocked; }
 
 }  // namespace
+
+Inputs SidebarStatusFooterInputs::read(ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model) {
+  return {
+      .agentHandoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
+      .agentHandoffVerified = model.handoffFace().agentHandoffVerified(),
+      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
+      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .operatorEnabled = model.vaultFace().operatorStatus().enabled,
+      .operatorUnlocked = model.vaultFace().operatorUnlocked(),
+      .statusMessage = model.modelFace().statusMessage(),
+  };
+}
 
 std::string SidebarStatusFooterState::titleOf(const Inputs& in) {
   if (handoffVerifiedNow(in)) return std::string(handoffVerified);

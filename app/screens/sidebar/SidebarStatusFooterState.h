@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/model/ModelFaces.h"
+
 #include <QColor>
 
 #include <string>
@@ -31,6 +33,8 @@ struct SidebarStatusFooterInputs {
   bool operatorEnabled = false;
   bool operatorUnlocked = false;
   std::string statusMessage{};
+
+  static SidebarStatusFooterInputs read(ModelFaces<const ServiceFace, const VaultSessionFace, const HandoffFace> model);
 };
 
 // The sidebar's status footer: one line of title, one of detail, and the dot's colour.
@@ -43,6 +47,7 @@ struct SidebarStatusFooterState {
 
   friend bool operator==(const SidebarStatusFooterState&, const SidebarStatusFooterState&) = default;
 
+  using Inputs = SidebarStatusFooterInputs;
   static SidebarStatusFooterState make(const SidebarStatusFooterInputs& inputs);
 
   static std::string titleOf(const SidebarStatusFooterInputs& inputs);

@@ -413,6 +413,7 @@ TEST(OverviewScreenState, AlertRecoveryAndActionCards) {
          verified(in);
          in.connectedAccountsCount = 1;
          in.activeKeysCount = 1;
+         in.firstActiveKey = MasterKeySummary{.id = "k1", .status = "active"};
        },
        OverviewActionCard::handoff},
       {"a key but no ready base",
@@ -420,10 +421,16 @@ TEST(OverviewScreenState, AlertRecoveryAndActionCards) {
          ready(in);
          in.connectedAccountsCount = 1;
          in.activeKeysCount = 1;
+         in.firstActiveKey = MasterKeySummary{.id = "k1", .status = "active"};
        },
        OverviewActionCard::none},
   };
-  for (const auto& c : cards) EXPECT_EQ(State::make(inputs(c.change)).actionCard, c.card) << c.name;
+  for (const auto& c : cards) {
+    const OverviewScreenState state = State::make(inputs(c.change));
+    EXPECT_EQ(state.actionCard, c.card) << c.name;
+    // The key goes with the handoff card alone.
+    EXPECT_EQ(state.handoffKey.has_value(), c.card == OverviewActionCard::handoff) << c.name;
+  }
 }
 
 TEST(OverviewScreenState, StripKeepsKnownStepsWithTheirLabelsHelpAndNavigation) {

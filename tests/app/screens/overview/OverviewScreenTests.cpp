@@ -285,8 +285,9 @@ TEST_F(OverviewScreenTest, AStartShowsItsPhaseLineAndTheRecoveryCardOpensLogs) {
   EXPECT_EQ(find<QLabel>(u"orv-overview-recovery-detail"_s)->text(),
             QString::fromStdString(LocalServiceStartPhase::timedOut.detail()));
   find<LabelButton>(u"orv-overview-open-logs"_s)->click();
-  ASSERT_EQ(opener->opened.size(), 1u);
-  EXPECT_EQ(opener->opened[0], QUrl::fromLocalFile(QString::fromStdString(fakes.identity.logDirectoryURL.string())));
+  // The log folder, through the folder call: the web call would drop it.
+  EXPECT_EQ(opener->openedFolders, std::vector<std::filesystem::path>{fakes.identity.logDirectoryURL});
+  EXPECT_TRUE(opener->opened.empty());
   find<LabelButton>(u"orv-overview-copy-debug"_s)->click();
   EXPECT_EQ(fakes.clipboard->texts.size(), 1);
 }
