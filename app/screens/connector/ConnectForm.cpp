@@ -142,10 +142,10 @@ void ConnectForm::chooseMethod(int index) {
 
 QWidget* ConnectForm::cancelRow(const ConnectFormState& initial, int topMargin) {
   auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
   row->setContentsMargins(0, topMargin, 0, 0);
-  layout->setSpacing(10);
+  rowLayout->setSpacing(10);
   if (onCancel_) {
     auto* cancelButton = new LabelButton(qtext(cancelTitle), {.systemImage = qtext(cancelSymbol)});
     cancelButton->setObjectName(QStringLiteral("orv-connect-cancel"));
@@ -153,9 +153,9 @@ QWidget* ConnectForm::cancelRow(const ConnectFormState& initial, int topMargin) 
     connect(cancelButton, &QPushButton::clicked, this, [this] {
       if (onCancel_) onCancel_();
     });
-    layout->addWidget(cancelButton);
+    rowLayout->addWidget(cancelButton);
   }
-  layout->addStretch(1);
+  rowLayout->addStretch(1);
   if (!onCancel_) row->hide();
   return row;
 }
