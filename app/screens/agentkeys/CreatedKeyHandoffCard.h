@@ -40,6 +40,8 @@ class CreatedKeyHandoffCard : public ORVCard, public StateView<CreatedKeyHandoff
     Slot* slot = nullptr;
   };
 
+  // The skeleton's render, not QWidget's.
+  using StateView<CreatedKeyHandoffCardState>::render;
   CreatedKeyHandoffCardState makeState() const override;
   void apply(const CreatedKeyHandoffCardState& state) override;
   QWidget* setupTextDisclosure();

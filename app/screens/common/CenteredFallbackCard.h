@@ -16,12 +16,12 @@ class SymbolImage;
 // title and the wrapping message. The symbol is `<name>-symbol`, the title `<name>-title` and the
 // message `messageName`.
 struct FallbackHeader {
-  QString symbol;
-  QColor tint;
-  QString title;
-  QString message;
-  QString name;
-  QString messageName;
+  QString symbol{};
+  QColor tint{};
+  QString title{};
+  QString message{};
+  QString name{};
+  QString messageName{};
 };
 
 struct CenteredFallbackCardOptions {

@@ -69,7 +69,7 @@ class StateView {
   template <class Member>
   bool changed(Member State::*member) const {
     assert(rendering_);
-    return !last_ || last_->*member != shown_->*member;
+    return !last_ || last_->*member != (*shown_).*member;
   }
 
   // Inside `apply`: whether the part `part` picks out of the state (a nested member, several members)

@@ -50,6 +50,8 @@ class ConnectForm : public ORVCard, public StateView<ConnectFormState> {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The skeleton's render, not QWidget's.
+  using StateView<ConnectFormState>::render;
   ConnectFormState makeState() const override;
   void apply(const ConnectFormState& state) override;
   // The parts, each made once.

@@ -43,6 +43,8 @@ class ConnectorScreen : public QWidget, public StateView<ConnectorScreenState> {
 
  private:
   ConnectorScreenInputs inputs() const;
+  // The skeleton's render, not QWidget's.
+  using StateView<ConnectorScreenState>::render;
   ConnectorScreenState makeState() const override;
   void apply(const ConnectorScreenState& state) override;
   QWidget* accountsArea(const ConnectorScreenState& state);

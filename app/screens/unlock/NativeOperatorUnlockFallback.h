@@ -31,6 +31,8 @@ class NativeOperatorUnlockFallback : public ORVWindowBackground, public StateVie
                                QWidget* parent = nullptr);
 
  private:
+  // The skeleton's render, not QWidget's.
+  using StateView<NativeOperatorUnlockFallbackState>::render;
   NativeOperatorUnlockFallbackState makeState() const override;
   void apply(const NativeOperatorUnlockFallbackState& state) override;
   QWidget* passphraseForm();

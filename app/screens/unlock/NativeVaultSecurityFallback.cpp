@@ -81,8 +81,8 @@ NativeVaultSecurityFallback::NativeVaultSecurityFallback(VaultSessionFace& model
   form_ = new PasswordFormController(
       this, {passphraseField_, confirmField_},
       [this] {
-        const std::function<void()> onComplete = onComplete_;
-        if (onComplete) onComplete();
+        const std::function<void()> complete = onComplete_;
+        if (complete) complete();
       },
       [this] { render(); });
   connect(resetLink_, &QPushButton::clicked, this,

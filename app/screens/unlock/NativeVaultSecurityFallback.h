@@ -39,6 +39,8 @@ class NativeVaultSecurityFallback : public ORVWindowBackground, public StateView
   void setMode(Mode mode);
 
  private:
+  // The skeleton's render, not QWidget's.
+  using StateView<NativeVaultSecurityFallbackState>::render;
   NativeVaultSecurityFallbackState makeState() const override;
   void apply(const NativeVaultSecurityFallbackState& state) override;
   // A button's label is fixed when it is made, so a new title is a new button.
