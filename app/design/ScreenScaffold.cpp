@@ -1,31 +1,11 @@
 #include "app/design/ScreenScaffold.h"
 
+#include "app/design/CenteredCard.h"
 #include "app/design/ORVWindowBackground.h"
 
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace orv {
-
-namespace {
-
-// The content column asks for its full width limit, so the centring layout gives it all the width there
-// is up to that limit and centres it in any width beyond.
-class ScaffoldColumn : public QWidget {
- public:
-  ScaffoldColumn(int maxWidth, QWidget* parent) : QWidget(parent), maxWidth_(maxWidth) {
-    setObjectName(QStringLiteral("orv-screen-column"));
-    setMaximumWidth(maxWidth_);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  }
-  QSize sizeHint() const override { return {maxWidth_, QWidget::sizeHint().height()}; }
-
- private:
-  int maxWidth_;
-};
-
-}  // namespace
 
 ScreenScaffold::ScreenScaffold(qreal maxWidth, QWidget* parent) : QScrollArea(parent), maxWidth_(maxWidth) {
   setObjectName(QStringLiteral("orv-screen-scaffold"));
@@ -40,7 +20,7 @@ ScreenScaffold::ScreenScaffold(qreal maxWidth, QWidget* parent) : QScrollArea(pa
   page->setObjectName(QStringLiteral("orv-screen-page"));
   auto* pageLayout = new QVBoxLayout(page);
   pageLayout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  column_ = new ScaffoldColumn(static_cast<int>(std::floor(maxWidth_)), page);
+  column_ = new CardColumn(maxWidth_, QStringLiteral("orv-screen-column"), page);
   pageLayout->addWidget(column_, 0, Qt::AlignHCenter | Qt::AlignTop);
   contentLayout_ = new QVBoxLayout(column_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);

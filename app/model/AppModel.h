@@ -209,6 +209,7 @@ class AppModel final : public QObject,
   // ===== HandoffFace (AppModelAgentHandoff.cpp)
   QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) override;
   QCoro::Task<void> copyCreatedAgentHandoffConfig() override;
+  void copyHandoffValue(const std::string& value) override;
   QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(
       std::string profile, std::optional<std::string> configPath = std::nullopt) override;
   QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff() override;

@@ -187,6 +187,10 @@ bool AppModel::copyAgentHandoffConfig(const std::string& profile) {
   return true;
 }
 
+void AppModel::copyHandoffValue(const std::string& value) {
+  collaborators_.clipboard->replaceText(QString::fromStdString(value));
+}
+
 QCoro::Task<bool> AppModel::copyAgentHandoffConfigIfVerified(std::string profile) {
   const Alive alive(*this);
   QCoro::Task<AgentHandoffVerificationReport> verification = verifyAgentHandoff(profile);

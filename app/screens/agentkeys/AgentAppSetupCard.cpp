@@ -2,16 +2,18 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/SectionHeader.h"
+#include "app/design/ShellText.h"
+#include "app/screens/agentkeys/AgentKeysScreenState.h"
 
 namespace orv {
 
 AgentAppSetupCard::AgentAppSetupCard(HandoffFace&, QWidget* parent)
-    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
-              new SectionHeader(QStringLiteral("Wire into your agent apps"),
-                                {.subtitle = QStringLiteral("1-click MCP config — no key embedded"),
-                                 .systemImage = QStringLiteral("app.badge.checkmark.fill"),
-                                 .tint = BrandPalette::accent}),
-              parent) {
+    : ORVCard(
+          {.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
+          new SectionHeader(qtext(AgentKeysText::appSetupTitle), {.subtitle = qtext(AgentKeysText::appSetupSubtitle),
+                                                                  .systemImage = qtext(AgentKeysText::appSetupSymbol),
+                                                                  .tint = BrandPalette::accent}),
+          parent) {
   setObjectName(QStringLiteral("orv-agent-app-setup-card"));
 }
 

@@ -37,7 +37,7 @@ QWidget* symbolLine(const std::string& text, const std::string& symbol, const QC
   return line;
 }
 
-QWidget* factCell(const AgentHandoffVerificationReceiptState::Fact& fact) {
+QWidget* factCell(HandoffFace& model, const AgentHandoffVerificationReceiptState::Fact& fact) {
   auto* cell = new QWidget;
   cell->setObjectName(QStringLiteral("orv-handoff-receipt-fact"));
   cell->setAccessibleName(qtext(fact.label));
@@ -46,7 +46,7 @@ QWidget* factCell(const AgentHandoffVerificationReceiptState::Fact& fact) {
   column->setSpacing(2);
   column->addWidget(
       styledLabel(qtext(fact.label), textFont(TextStyle::caption2, QFont::DemiBold), BrandPalette::textTertiary));
-  auto* value = new MiddleElidedText(qtext(fact.value));
+  auto* value = new MiddleElidedText(model, qtext(fact.value));
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setPixelSize(textPixelSize(TextStyle::caption2));
   value->setFont(mono);
@@ -57,7 +57,8 @@ QWidget* factCell(const AgentHandoffVerificationReceiptState::Fact& fact) {
 
 }  // namespace
 
-AgentHandoffVerificationReceipt::AgentHandoffVerificationReceipt(const AgentHandoffVerificationReport& report,
+AgentHandoffVerificationReceipt::AgentHandoffVerificationReceipt(HandoffFace& model,
+                                                                 const AgentHandoffVerificationReport& report,
                                                                  bool showsConfigPath, QWidget* parent)
     : QWidget(parent), state_(AgentHandoffVerificationReceiptState::make(report, showsConfigPath)) {
   setObjectName(QStringLiteral("orv-handoff-receipt"));
@@ -79,7 +80,7 @@ AgentHandoffVerificationReceipt::AgentHandoffVerificationReceipt(const AgentHand
 
   auto* facts = new AdaptiveGrid(170, 8, 6);
   facts->setObjectName(QStringLiteral("orv-handoff-receipt-facts"));
-  for (const auto& fact : state_.facts) facts->addCell(factCell(fact));
+  for (const auto& fact : state_.facts) facts->addCell(factCell(model, fact));
   column->addWidget(facts);
 
   auto* steps = new QVBoxLayout;

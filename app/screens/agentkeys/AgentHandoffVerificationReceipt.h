@@ -7,6 +7,8 @@
 
 namespace orv {
 
+class HandoffFace;
+
 // The framed receipt of one handoff verification: the verdict with the time of the check, the facts
 // checked, and a line per step with its outcome. A pure view of the report, drawn once: a caller shows
 // a new report with a new receipt. Parts: "orv-handoff-receipt-headline", "-checked-at", "-fact",
@@ -14,8 +16,9 @@ namespace orv {
 class AgentHandoffVerificationReceipt : public QWidget {
   Q_OBJECT
  public:
-  AgentHandoffVerificationReceipt(const AgentHandoffVerificationReport& report, bool showsConfigPath,
-                                  QWidget* parent = nullptr);
+  // The model copies a fact's value and must outlive the receipt.
+  AgentHandoffVerificationReceipt(HandoffFace& model, const AgentHandoffVerificationReport& report,
+                                  bool showsConfigPath, QWidget* parent = nullptr);
 
   const AgentHandoffVerificationReceiptState& state() const { return state_; }
 

@@ -8,7 +8,6 @@
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/screens/agentkeys/AgentScopeReview.h"
 #include "app/screens/common/DisclosureGroup.h"
 
@@ -23,15 +22,6 @@ namespace orv {
 using namespace AgentKeyCreateText;
 
 namespace {
-
-QLineEdit* formField(const QString& placeholder, const char* name) {
-  auto* field = new QLineEdit;
-  field->setObjectName(QString::fromLatin1(name));
-  field->setPlaceholderText(placeholder);
-  field->setAccessibleName(placeholder);
-  field->setFont(textFont(TextStyle::body));
-  return field;
-}
 
 // Shows the model's value unless the field already holds it, so typing keeps its cursor.
 void showText(QLineEdit* field, const std::string& value) {
@@ -48,9 +38,28 @@ AgentKeyCreateCard::AgentKeyCreateCard(Faces model, QWidget* parent)
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-
   column->addWidget(new SectionHeader(qtext(title), {.systemImage = qtext(symbol), .tint = BrandPalette::accent}));
+  column->addLayout(presetRow());
+  column->addLayout(nameRow());
+  column->addWidget(new AgentScopeReview(model_));
+  column->addLayout(actionRow());
+  column->addWidget(advancedRules());
+  followModel(model_.modelFace(), this);
+}
 
+QLineEdit* AgentKeyCreateCard::modelField(Field<std::string> CreateCardFields::*field, std::string_view placeholder,
+                                          const char* name) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setPlaceholderText(qtext(placeholder));
+  edit->setAccessibleName(qtext(placeholder));
+  edit->setFont(textFont(TextStyle::body));
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, field](const QString& text) { model_.keysFace().*field = text.toStdString(); });
+  return edit;
+}
+
+QLayout* AgentKeyCreateCard::presetRow() {
   auto* presets = new QHBoxLayout;
   presets->setSpacing(8);
   presets->addWidget(
@@ -69,38 +78,38 @@ AgentKeyCreateCard::AgentKeyCreateCard(Faces model, QWidget* parent)
     presetButtons_.push_back(button);
   }
   presets->addStretch(1);
-  column->addLayout(presets);
+  return presets;
+}
 
-  auto* nameRow = new QHBoxLayout;
-  nameRow->setSpacing(10);
-  nameField_ = formField(qtext(namePlaceholder), "orv-agent-key-name");
-  connect(nameField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.keysFace().newMasterKeyName = text.toStdString(); });
-  nameRow->addWidget(nameField_, 1);
+QLayout* AgentKeyCreateCard::nameRow() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(10);
+  nameField_ = modelField(&CreateCardFields::newMasterKeyName, namePlaceholder, "orv-agent-key-name");
+  row->addWidget(nameField_, 1);
   accessMenu_ = new QComboBox;
   accessMenu_->setObjectName(QStringLiteral("orv-agent-key-access"));
   accessMenu_->setAccessibleName(qtext(accessLabel));
   accessMenu_->setFixedWidth(200);
-  for (const AgentKeyAccessLevel& level : agentKeyAccessLevels)
+  for (const AgentKeyAccessLevel& level : agentKeyAccessLevels) {
     accessMenu_->addItem(qtext(level.title), qtext(level.tag));
+  }
   connect(accessMenu_, &QComboBox::activated, this, [this](int index) {
     model_.keysFace().newMasterKeyMaxRisk = accessMenu_->itemData(index).toString().toStdString();
   });
-  nameRow->addWidget(accessMenu_);
-  column->addLayout(nameRow);
+  row->addWidget(accessMenu_);
+  return row;
+}
 
-  scopeReview_ = new AgentScopeReview(model_);
-  column->addWidget(scopeReview_);
-
+QLayout* AgentKeyCreateCard::actionRow() {
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
-  useConnectedButton_ = new LabelButton(
+  auto* useConnectedButton = new LabelButton(
       qtext(useConnected), {.systemImage = qtext(useConnectedSymbol), .style = LabelButtonStyle::bordered});
-  useConnectedButton_->setObjectName(QStringLiteral("orv-agent-key-use-connected"));
-  useConnectedButton_->setAccessibleName(qtext(useConnectedAccessibility));
-  connect(useConnectedButton_, &QPushButton::clicked, this,
+  useConnectedButton->setObjectName(QStringLiteral("orv-agent-key-use-connected"));
+  useConnectedButton->setAccessibleName(qtext(useConnectedAccessibility));
+  connect(useConnectedButton, &QPushButton::clicked, this,
           [this] { model_.keysFace().useSuggestedConnectorsForMasterKey(); });
-  actions->addWidget(useConnectedButton_, 0, Qt::AlignVCenter);
+  actions->addWidget(useConnectedButton, 0, Qt::AlignVCenter);
   makeButton_ = new LabelButton(qtext(make), {.systemImage = qtext(makeSymbol),
                                               .style = LabelButtonStyle::borderedProminent,
                                               .tint = BrandPalette::accent,
@@ -112,49 +121,39 @@ AgentKeyCreateCard::AgentKeyCreateCard(Faces model, QWidget* parent)
   connect(makeButton_, &QPushButton::clicked, this, [this] { model_.keysFace().createMasterKey(); });
   actions->addWidget(makeButton_, 0, Qt::AlignVCenter);
   actions->addStretch(1);
-  column->addLayout(actions);
-
-  auto* rules = new QWidget;
-  auto* rulesColumn = new QVBoxLayout(rules);
-  rulesColumn->setContentsMargins(0, 0, 0, 0);
-  rulesColumn->setSpacing(8);
-  agentIDField_ = formField(qtext(agentIDPlaceholder), "orv-agent-key-agent-id");
-  connect(agentIDField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.keysFace().newMasterKeyAgentID = text.toStdString(); });
-  connectorIDsField_ = formField(qtext(connectorIDsPlaceholder), "orv-agent-key-connector-ids");
-  connect(connectorIDsField_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.keysFace().newMasterKeyConnectorIDs = text.toStdString(); });
-  rulesColumn->addWidget(agentIDField_);
-  rulesColumn->addWidget(connectorIDsField_);
-  advanced_ = new DisclosureGroup(qtext(advanced), textFont(TextStyle::caption, QFont::DemiBold),
-                                  BrandPalette::textTertiary, rules, 6, QStringLiteral("orv-agent-key-advanced"));
-  column->addWidget(advanced_);
-
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  return actions;
 }
 
-void AgentKeyCreateCard::render() {
-  AgentKeyCreateCardState state =
-      AgentKeyCreateCardState::make({.agentID = model_.keysFace().newMasterKeyAgentID(),
-                                     .name = model_.keysFace().newMasterKeyName(),
-                                     .connectorIDs = model_.keysFace().newMasterKeyConnectorIDs(),
-                                     .maxRisk = model_.keysFace().newMasterKeyMaxRisk(),
-                                     .isCreating = model_.keysFace().isCreatingMasterKey(),
-                                     .canCreate = model_.keysFace().canCreateMasterKey()});
-  if (rendered_ && *rendered_ == state) return;
-  for (size_t index = 0; index < presetButtons_.size(); ++index) {
-    if (presetButtons_[index]->tintColor() != state.presets[index].tint) {
+QWidget* AgentKeyCreateCard::advancedRules() {
+  auto* rules = new QWidget;
+  auto* column = new QVBoxLayout(rules);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  agentIDField_ = modelField(&CreateCardFields::newMasterKeyAgentID, agentIDPlaceholder, "orv-agent-key-agent-id");
+  connectorIDsField_ =
+      modelField(&CreateCardFields::newMasterKeyConnectorIDs, connectorIDsPlaceholder, "orv-agent-key-connector-ids");
+  column->addWidget(agentIDField_);
+  column->addWidget(connectorIDsField_);
+  return new DisclosureGroup(qtext(advanced), textFont(TextStyle::caption, QFont::DemiBold), BrandPalette::textTertiary,
+                             rules, 6, QStringLiteral("orv-agent-key-advanced"));
+}
+
+AgentKeyCreateCardState AgentKeyCreateCard::makeState() const {
+  return AgentKeyCreateCardState::make(AgentKeyCreateCardInputs::read(model_.keysFace()));
+}
+
+void AgentKeyCreateCard::apply(const AgentKeyCreateCardState& state) {
+  if (changed(&AgentKeyCreateCardState::presets)) {
+    for (size_t index = 0; index < presetButtons_.size(); ++index) {
       presetButtons_[index]->setTint(state.presets[index].tint);
     }
   }
-  showText(nameField_, state.name);
-  showText(agentIDField_, state.agentID);
-  showText(connectorIDsField_, state.connectorIDs);
-  if (accessMenu_->currentIndex() != state.accessIndex) accessMenu_->setCurrentIndex(state.accessIndex);
-  makeButton_->setEnabled(state.createEnabled);
-  makeButton_->setInFlight(state.creating);
-  rendered_ = std::move(state);
+  if (changed(&AgentKeyCreateCardState::name)) showText(nameField_, state.name);
+  if (changed(&AgentKeyCreateCardState::agentID)) showText(agentIDField_, state.agentID);
+  if (changed(&AgentKeyCreateCardState::connectorIDs)) showText(connectorIDsField_, state.connectorIDs);
+  if (changed(&AgentKeyCreateCardState::accessIndex)) accessMenu_->setCurrentIndex(state.accessIndex);
+  if (changed(&AgentKeyCreateCardState::createEnabled)) makeButton_->setEnabled(state.createEnabled);
+  if (changed(&AgentKeyCreateCardState::creating)) makeButton_->setInFlight(state.creating);
 }
 
 }  // namespace orv

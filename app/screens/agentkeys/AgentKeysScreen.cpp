@@ -12,7 +12,6 @@
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/model/HandoffFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
@@ -21,6 +20,7 @@
 #include "app/screens/agentkeys/CreatedKeyHandoffCard.h"
 #include "app/screens/common/DetailHeaderCard.h"
 #include "app/screens/common/LockedNotice.h"
+#include "app/screens/common/Slot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,59 +55,50 @@ AgentKeysScreen::AgentKeysScreen(Faces model, Clock& clock, QWidget* parent)
   scaffold_ = new ScreenScaffold(880);
   page->addWidget(scaffold_);
   scaffold_->contentLayout()->addWidget(headerCard());
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
-}
-
-void AgentKeysScreen::render() {
-  AgentKeysScreenState state = AgentKeysScreenState::make({
-      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
-      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
-      .holdsCreatedKey = model_.keysFace().createdMasterKeyHeld(),
-      .holdsCreatedKeyRecordID = !model_.keysFace().createdMasterKeyRecordID().empty(),
-  });
-  if (rendered_ && *rendered_ == state) return;
-  const bool sameBody = rendered_ && rendered_->showsCards == state.showsCards &&
-                        rendered_->noticeSymbol == state.noticeSymbol &&
-                        rendered_->noticeMessage == state.noticeMessage;
-  if (!sameBody) {
-    buildBody(state);
-  } else if (state.showsCards && rendered_->showsHandoffCard != state.showsHandoffCard) {
-    if (state.showsHandoffCard) {
-      // A new card each time, so its flash state starts off.
-      handoffCard_ = new CreatedKeyHandoffCard(model_, clock_);
-      cards_->insertWidget(1, handoffCard_);
-    } else {
-      delete handoffCard_;
-      handoffCard_ = nullptr;
-    }
-  }
-  rendered_ = std::move(state);
-}
-
-// Made anew whenever the gates change: a closed gate drops the cards, and open gates make fresh ones.
-void AgentKeysScreen::buildBody(const AgentKeysScreenState& state) {
-  delete body_;
-  handoffCard_ = nullptr;
-  body_ = new QWidget;
-  body_->setObjectName(QStringLiteral("orv-agent-keys-body"));
-  cards_ = new QVBoxLayout(body_);
-  cards_->setContentsMargins(0, 0, 0, 0);
-  cards_->setSpacing(ScreenScaffold::kSpacing);
-  if (state.showsCards) {
-    cards_->addWidget(new AgentKeyCreateCard(model_));
-    if (state.showsHandoffCard) {
-      handoffCard_ = new CreatedKeyHandoffCard(model_, clock_);
-      cards_->addWidget(handoffCard_);
-    }
-    cards_->addWidget(new ActiveKeysCard(model_.keysFace()));
-    cards_->addWidget(new AgentAppSetupCard(model_.handoffFace()));
-  } else {
-    cards_->addWidget(new LockedNotice(qtext(state.noticeSymbol), qtext(lockedTitle), qtext(state.noticeMessage),
-                                       BrandPalette::amber));
-  }
+  body_ = new Slot(QStringLiteral("orv-agent-keys-body-slot"));
   scaffold_->contentLayout()->addWidget(body_);
+  followModel(model_.modelFace(), this);
+}
+
+AgentKeysScreenState AgentKeysScreen::makeState() const {
+  return AgentKeysScreenState::make(
+      AgentKeysScreenInputs::read(model_.serviceFace(), model_.vaultFace(), model_.keysFace()));
+}
+
+void AgentKeysScreen::apply(const AgentKeysScreenState& state) {
+  // A closed gate drops the cards, and open gates make fresh ones.
+  if (changed(&AgentKeysScreenState::showsCards) || changed(&AgentKeysScreenState::noticeSymbol) ||
+      changed(&AgentKeysScreenState::noticeMessage)) {
+    handoff_ = nullptr;
+    body_->replace(makeBody(state));
+  } else if (handoff_ && changed(&AgentKeysScreenState::showsHandoffCard)) {
+    handoff_->replace(makeHandoffCard(state));
+  }
+}
+
+QWidget* AgentKeysScreen::makeBody(const AgentKeysScreenState& state) {
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("orv-agent-keys-body"));
+  auto* cards = new QVBoxLayout(body);
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(ScreenScaffold::kSpacing);
+  if (!state.showsCards) {
+    cards->addWidget(new LockedNotice(qtext(state.noticeSymbol), qtext(lockedTitle), qtext(state.noticeMessage),
+                                      BrandPalette::amber));
+    return body;
+  }
+  cards->addWidget(new AgentKeyCreateCard(model_));
+  handoff_ = new Slot(QStringLiteral("orv-created-key-handoff-slot"));
+  cards->addWidget(handoff_);
+  handoff_->replace(makeHandoffCard(state));
+  cards->addWidget(new ActiveKeysCard(model_.keysFace()));
+  cards->addWidget(new AgentAppSetupCard(model_.handoffFace()));
+  return body;
+}
+
+// A new card each time it shows, so its flash state starts off.
+QWidget* AgentKeysScreen::makeHandoffCard(const AgentKeysScreenState& state) {
+  return state.showsHandoffCard ? new CreatedKeyHandoffCard(model_, clock_) : nullptr;
 }
 
 }  // namespace orv

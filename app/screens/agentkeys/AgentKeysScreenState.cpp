@@ -1,6 +1,10 @@
 #include "app/screens/agentkeys/AgentKeysScreenState.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/common/ConnectorVisuals.h"
 #include "support/Text.h"
 
@@ -33,6 +37,35 @@ std::string capitalizedFirst(const std::string& piece) {
 }
 
 }  // namespace
+
+AgentKeysScreenInputs AgentKeysScreenInputs::read(const ServiceFace& service, const VaultSessionFace& vault,
+                                                  const AgentKeysFace& keys) {
+  return {
+      .brokerHealthReady = service.brokerHealthReady(),
+      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .operatorUnlocked = vault.operatorUnlocked(),
+      .holdsCreatedKey = keys.createdMasterKeyHeld(),
+      .holdsCreatedKeyRecordID = !keys.createdMasterKeyRecordID().empty(),
+  };
+}
+
+AgentKeyCreateCardInputs AgentKeyCreateCardInputs::read(const AgentKeysFace& keys) {
+  return {.agentID = keys.newMasterKeyAgentID(),
+          .name = keys.newMasterKeyName(),
+          .connectorIDs = keys.newMasterKeyConnectorIDs(),
+          .maxRisk = keys.newMasterKeyMaxRisk(),
+          .isCreating = keys.isCreatingMasterKey(),
+          .canCreate = keys.canCreateMasterKey()};
+}
+
+AgentScopeReviewInputs AgentScopeReviewInputs::read(const ConnectionsFace& connections, const AgentKeysFace& keys) {
+  return {.requestedConnectorIDs = keys.requestedMasterKeyConnectorIDs(),
+          .suggestedConnectorIDs = keys.suggestedMasterKeyConnectorIDs(),
+          .connectors = connections.connectors(),
+          .maxRisk = keys.newMasterKeyMaxRisk(),
+          .canCreate = keys.canCreateMasterKey(),
+          .blocker = keys.masterKeyCreateBlocker()};
+}
 
 AgentKeysScreenState AgentKeysScreenState::make(const AgentKeysScreenInputs& inputs) {
   AgentKeysScreenState state;
@@ -102,7 +135,7 @@ std::string AgentScopeReviewState::riskLabelFor(std::string_view maxRisk) {
 }
 
 std::string AgentScopeReviewState::riskSymbolFor(std::string_view maxRisk) {
-  return maxRisk == "low" ? "eye.fill" : "hand.raised.fill";
+  return std::string(maxRisk == "low" ? AgentScopeReviewText::readOnlySymbol : AgentScopeReviewText::asksFirstSymbol);
 }
 
 AgentScopeReviewState AgentScopeReviewState::make(const AgentScopeReviewInputs& inputs) {

@@ -11,6 +11,11 @@
 
 namespace orv {
 
+class AgentKeysFace;
+class ConnectionsFace;
+class ServiceFace;
+class VaultSessionFace;
+
 namespace AgentKeysText {
 inline constexpr std::string_view headerTitle = "Agent keys";
 inline constexpr std::string_view headerMessage =
@@ -24,6 +29,11 @@ inline constexpr std::string_view lockedMessage =
 inline constexpr std::string_view offSymbol = "power";
 inline constexpr std::string_view offMessage =
     "Turn on Orvane on the Home screen, then you can create agent keys here.";
+inline constexpr std::string_view activeKeysTitle = "Active keys";
+inline constexpr std::string_view activeKeysSymbol = "key.fill";
+inline constexpr std::string_view appSetupTitle = "Wire into your agent apps";
+inline constexpr std::string_view appSetupSubtitle = "1-click MCP config — no key embedded";
+inline constexpr std::string_view appSetupSymbol = "app.badge.checkmark.fill";
 }  // namespace AgentKeysText
 
 namespace AgentKeyCreateText {
@@ -51,6 +61,8 @@ inline constexpr std::string_view noSecrets = "No provider secrets";
 inline constexpr std::string_view noSecretsSymbol = "eye.slash.fill";
 inline constexpr std::string_view revoke = "Revoke any time";
 inline constexpr std::string_view revokeSymbol = "power";
+inline constexpr std::string_view readOnlySymbol = "eye.fill";
+inline constexpr std::string_view asksFirstSymbol = "hand.raised.fill";
 }  // namespace AgentScopeReviewText
 
 // What the screen draws under its header: the four cards, or one locked notice.
@@ -61,6 +73,9 @@ struct AgentKeysScreenInputs {
   // Only whether they are empty is read: the one-time key itself never reaches a screen state.
   bool holdsCreatedKey = false;
   bool holdsCreatedKeyRecordID = false;
+
+  static AgentKeysScreenInputs read(const ServiceFace& service, const VaultSessionFace& vault,
+                                    const AgentKeysFace& keys);
 };
 
 struct AgentKeysScreenState {
@@ -109,6 +124,8 @@ struct AgentKeyCreateCardInputs {
   std::string maxRisk{};
   bool isCreating = false;
   bool canCreate = false;
+
+  static AgentKeyCreateCardInputs read(const AgentKeysFace& keys);
 };
 
 struct AgentKeyCreateCardState {
@@ -144,6 +161,8 @@ struct AgentScopeReviewInputs {
   std::string maxRisk{};
   bool canCreate = false;
   std::string blocker{};
+
+  static AgentScopeReviewInputs read(const ConnectionsFace& connections, const AgentKeysFace& keys);
 };
 
 struct AgentScopeReviewState {

@@ -9,7 +9,7 @@
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ModelObserver.h"
+#include "app/screens/common/Slot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,29 +80,18 @@ AgentScopeReview::AgentScopeReview(Faces model, QWidget* parent) : QWidget(paren
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(12, 12, 12, 12);
   frame->setSpacing(0);
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  body_ = new Slot(QStringLiteral("orv-scope-body"));
+  frame->addWidget(body_);
+  followModel(model_.modelFace(), this);
 }
 
-void AgentScopeReview::render() {
-  AgentScopeReviewState state =
-      AgentScopeReviewState::make({.requestedConnectorIDs = model_.keysFace().requestedMasterKeyConnectorIDs(),
-                                   .suggestedConnectorIDs = model_.keysFace().suggestedMasterKeyConnectorIDs(),
-                                   .connectors = model_.connectionsFace().connectors(),
-                                   .maxRisk = model_.keysFace().newMasterKeyMaxRisk(),
-                                   .canCreate = model_.keysFace().canCreateMasterKey(),
-                                   .blocker = model_.keysFace().masterKeyCreateBlocker()});
-  if (rendered_ && *rendered_ == state) return;
-  rebuild(state);
-  rendered_ = std::move(state);
+AgentScopeReviewState AgentScopeReview::makeState() const {
+  return AgentScopeReviewState::make(AgentScopeReviewInputs::read(model_.connectionsFace(), model_.keysFace()));
 }
 
-// Nothing in the review takes input, so it is drawn afresh whenever what it shows changes.
-void AgentScopeReview::rebuild(const AgentScopeReviewState& state) {
-  delete body_;
-  body_ = new QWidget(this);
-  layout()->addWidget(body_);
-  auto* column = new QVBoxLayout(body_);
+void AgentScopeReview::apply(const AgentScopeReviewState& state) {
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(10);
 
@@ -148,6 +137,7 @@ void AgentScopeReview::rebuild(const AgentScopeReviewState& state) {
                                  QStringLiteral("orv-scope-revoke")));
   promises->addStretch(1);
   column->addLayout(promises);
+  body_->replace(body);
 }
 
 void AgentScopeReview::paintEvent(QPaintEvent*) {

@@ -10,12 +10,12 @@
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/AdaptiveGrid.h"
 #include "app/screens/common/CopyFlash.h"
 #include "app/screens/common/DisclosureGroup.h"
 #include "app/screens/common/KeyValueMono.h"
+#include "app/screens/common/Slot.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -48,64 +48,75 @@ QWidget* verifyHint() {
   return hint;
 }
 
-// Replaces `old` in its layout by `replacement`, or puts `replacement` at `index` when there is none.
-void swapInto(QHBoxLayout* layout, QWidget* old, QWidget* replacement, int index) {
-  if (old) {
-    delete layout->replaceWidget(old, replacement);
-    delete old;
-  } else {
-    layout->insertWidget(index, replacement, 0, Qt::AlignVCenter);
-  }
+QLabel* setupTextLabel() {
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("orv-handoff-setup-text"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  mono.setPixelSize(textPixelSize(TextStyle::caption));
+  label->setFont(mono);
+  setLabelColor(label, BrandPalette::textSecondary);
+  return label;
 }
 
 }  // namespace
 
 CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
-      model_(model) {
+      model_(model),
+      buttons_{{&CreatedKeyHandoffCardState::save, LabelButtonStyle::bordered, "orv-handoff-save",
+                &CreatedKeyHandoffCard::save},
+               {&CreatedKeyHandoffCardState::verify, LabelButtonStyle::bordered, "orv-handoff-verify",
+                &CreatedKeyHandoffCard::verify},
+               {&CreatedKeyHandoffCardState::copy, LabelButtonStyle::borderedProminent, "orv-handoff-copy",
+                &CreatedKeyHandoffCard::copy}} {
   setObjectName(QStringLiteral("orv-created-key-handoff-card"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
-  header_ = new QHBoxLayout;
-  header_->addWidget(
+  auto* header = new QHBoxLayout;
+  header->addWidget(
       new SectionHeader(qtext(Text::title), {.systemImage = qtext(Text::symbol), .tint = BrandPalette::accent}), 1);
-  column->addLayout(header_);
+  badge_ = new Slot(QStringLiteral("orv-handoff-badge-slot"));
+  header->addWidget(badge_, 0, Qt::AlignVCenter);
+  column->addLayout(header);
 
   guidance_ = styledLabel(QString(), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
   guidance_->setObjectName(QStringLiteral("orv-handoff-guidance"));
   guidance_->setWordWrap(true);
   column->addWidget(guidance_);
 
-  auto* factsFrame = new QWidget;
-  factsHolder_ = new QVBoxLayout(factsFrame);
-  factsHolder_->setContentsMargins(0, 0, 0, 0);
-  InsetPanel* inset = orvInset(factsFrame, 12, BrandPalette::inkElevated, 0.9, 9);
+  facts_ = new Slot(QStringLiteral("orv-handoff-facts"));
+  InsetPanel* inset = orvInset(facts_, 12, BrandPalette::inkElevated, 0.9, 9);
   inset->setObjectName(QStringLiteral("orv-handoff-config"));
   column->addWidget(inset);
 
-  auto* verificationFrame = new QWidget;
-  verificationHolder_ = new QVBoxLayout(verificationFrame);
-  verificationHolder_->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(verificationFrame);
+  verification_ = new Slot(QStringLiteral("orv-handoff-verification"));
+  column->addWidget(verification_);
+  column->addWidget(setupTextDisclosure());
+  column->addLayout(actionRow());
 
-  setupText_ = new QLabel;
-  setupText_->setObjectName(QStringLiteral("orv-handoff-setup-text"));
-  setupText_->setTextFormat(Qt::PlainText);
-  setupText_->setWordWrap(true);
-  setupText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  mono.setPixelSize(textPixelSize(TextStyle::caption));
-  setupText_->setFont(mono);
-  setLabelColor(setupText_, BrandPalette::textSecondary);
-  auto* disclosure =
-      new DisclosureGroup(qtext(Text::setupTextTitle), textFont(TextStyle::caption), BrandPalette::textSecondary,
-                          setupText_, 4, QStringLiteral("orv-handoff-setup"));
-  column->addWidget(disclosure);
+  new CopyFlash(
+      model_.handoffFace(), clock, this,
+      [this] {
+        return model_.handoffFace().makeAgentHandoffConfig(model_.keysFace().createdMasterKeyProfile()).profile();
+      },
+      [this](bool copied) { setSetupCopied(copied); });
+  followModel(model_.modelFace(), this);
+}
 
-  actions_ = new QHBoxLayout;
-  actions_->setSpacing(10);
+QWidget* CreatedKeyHandoffCard::setupTextDisclosure() {
+  setupText_ = setupTextLabel();
+  return new DisclosureGroup(qtext(Text::setupTextTitle), textFont(TextStyle::caption), BrandPalette::textSecondary,
+                             setupText_, 4, QStringLiteral("orv-handoff-setup"));
+}
+
+QLayout* CreatedKeyHandoffCard::actionRow() {
+  auto* actions = new QHBoxLayout;
+  actions->setSpacing(10);
   profileField_ = new QLineEdit;
   profileField_->setObjectName(QStringLiteral("orv-handoff-profile"));
   profileField_->setPlaceholderText(qtext(Text::profilePlaceholder));
@@ -114,15 +125,19 @@ CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget*
   profileField_->setMaximumWidth(220);
   connect(profileField_, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_.keysFace().createdMasterKeyProfile = text.toStdString(); });
-  actions_->addWidget(profileField_, 1, Qt::AlignVCenter);
+  actions->addWidget(profileField_, 1, Qt::AlignVCenter);
+  for (StepButton& button : buttons_) {
+    button.slot = new Slot(QString::fromLatin1(button.name) + QStringLiteral("-slot"));
+    actions->addWidget(button.slot, 0, Qt::AlignVCenter);
+  }
 
-  moreButton_ =
+  auto* more =
       new LabelButton(QString(), {.systemImage = qtext(Text::moreSymbol), .style = LabelButtonStyle::borderless});
-  moreButton_->setObjectName(QStringLiteral("orv-handoff-more"));
-  moreButton_->setAccessibleName(qtext(Text::moreAccessibility));
-  moreButton_->setToolTip(qtext(Text::moreHelp));
-  moreButton_->setFixedWidth(28);
-  auto* menu = new QMenu(moreButton_);
+  more->setObjectName(QStringLiteral("orv-handoff-more"));
+  more->setAccessibleName(qtext(Text::moreAccessibility));
+  more->setToolTip(qtext(Text::moreHelp));
+  more->setFixedWidth(28);
+  auto* menu = new QMenu(more);
   menu->setObjectName(QStringLiteral("orv-handoff-more-menu"));
   copyKeyAction_ = menu->addAction(qtext(Text::copyKey));
   copyKeyAction_->setObjectName(QStringLiteral("orv-handoff-copy-key"));
@@ -130,31 +145,10 @@ CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget*
   clearKeyAction_->setObjectName(QStringLiteral("orv-handoff-clear-key"));
   connect(copyKeyAction_, &QAction::triggered, this, [this] { model_.keysFace().copyCreatedMasterKey(); });
   connect(clearKeyAction_, &QAction::triggered, this, [this] { model_.keysFace().clearCreatedMasterKey(); });
-  moreButton_->setMenu(menu);
-  actions_->addWidget(moreButton_, 0, Qt::AlignVCenter);
-  actions_->addStretch(1);
-  column->addLayout(actions_);
-
-  new CopyFlash(
-      model_.handoffFace(), clock, this,
-      [this] {
-        return model_.handoffFace().makeAgentHandoffConfig(model_.keysFace().createdMasterKeyProfile()).profile();
-      },
-      [this](bool copied) { setSetupCopied(copied); });
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
-}
-
-CreatedKeyHandoffInputs CreatedKeyHandoffCard::inputs() const {
-  AgentHandoffConfig config = model_.handoffFace().makeAgentHandoffConfig(model_.keysFace().createdMasterKeyProfile());
-  std::optional<AgentHandoffVerificationReport> report =
-      model_.handoffFace().agentHandoffVerification(config.profile());
-  return {.config = std::move(config),
-          .report = std::move(report),
-          .runningActions = model_.modelFace().runningActions(),
-          .keyHeld = model_.keysFace().createdMasterKeyHeld(),
-          .saved = model_.keysFace().createdMasterKeyProfileVerified(),
-          .setupCopied = setupCopied_};
+  more->setMenu(menu);
+  actions->addWidget(more, 0, Qt::AlignVCenter);
+  actions->addStretch(1);
+  return actions;
 }
 
 void CreatedKeyHandoffCard::setSetupCopied(bool copied) {
@@ -162,91 +156,75 @@ void CreatedKeyHandoffCard::setSetupCopied(bool copied) {
   render();
 }
 
-void CreatedKeyHandoffCard::render() {
-  const CreatedKeyHandoffInputs current = inputs();
-  CreatedKeyHandoffCardState state = CreatedKeyHandoffCardState::make(current);
-  if (rendered_ && *rendered_ == state && shownReport_ == current.report) return;
-  const CreatedKeyHandoffCardState* last = rendered_ ? &*rendered_ : nullptr;
-  const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
+CreatedKeyHandoffCardState CreatedKeyHandoffCard::makeState() const {
+  return CreatedKeyHandoffCardState::make(
+      CreatedKeyHandoffInputs::read(model_.keysFace(), model_.handoffFace(), setupCopied_));
+}
 
-  if (changed(&CreatedKeyHandoffCardState::badgeTitle)) {
+void CreatedKeyHandoffCard::apply(const CreatedKeyHandoffCardState& state) {
+  using State = CreatedKeyHandoffCardState;
+  if (changed(&State::badgeTitle) || changed(&State::badgeSymbol) || changed(&State::badgeTint)) {
     auto* badge =
         new ORVBadge(qtext(state.badgeTitle), {.systemImage = qtext(state.badgeSymbol), .tint = state.badgeTint});
     badge->setObjectName(QStringLiteral("orv-handoff-badge"));
-    swapInto(header_, badge_, badge, 1);
-    badge_ = badge;
+    badge_->replace(badge);
   }
-  if (changed(&CreatedKeyHandoffCardState::guidance)) guidance_->setText(qtext(state.guidance));
-  if (changed(&CreatedKeyHandoffCardState::facts)) showFacts(state);
-  if (changed(&CreatedKeyHandoffCardState::verificationArea) || shownReport_ != current.report) {
-    showVerification(state, current.report);
+  if (changed(&State::guidance)) guidance_->setText(qtext(state.guidance));
+  if (changed(&State::facts)) facts_->replace(facts(state));
+  if (changed(&State::verificationArea) || changed(&State::report)) verification_->replace(verification(state));
+  if (changed(&State::setupText)) setupText_->setText(qtext(state.setupText));
+  // Only a value from elsewhere replaces what the field shows, so typing keeps its cursor.
+  if (changed(&State::profileName) && profileField_->text() != qtext(state.profileName)) {
+    profileField_->setText(qtext(state.profileName));
   }
-  if (changed(&CreatedKeyHandoffCardState::setupText)) setupText_->setText(qtext(state.setupText));
-  if (profileField_->text() != qtext(model_.keysFace().createdMasterKeyProfile())) {
-    profileField_->setText(qtext(model_.keysFace().createdMasterKeyProfile()));
+  for (StepButton& button : buttons_) showButton(button, state);
+  if (changed(&State::keyActionsEnabled)) {
+    copyKeyAction_->setEnabled(state.keyActionsEnabled);
+    clearKeyAction_->setEnabled(state.keyActionsEnabled);
   }
-
-  saveButton_ = placeButton(saveButton_, state.save, LabelButtonStyle::bordered, QStringLiteral("orv-handoff-save"));
-  verifyButton_ =
-      placeButton(verifyButton_, state.verify, LabelButtonStyle::bordered, QStringLiteral("orv-handoff-verify"));
-  copyButton_ =
-      placeButton(copyButton_, state.copy, LabelButtonStyle::borderedProminent, QStringLiteral("orv-handoff-copy"));
-  copyKeyAction_->setEnabled(state.keyActionsEnabled);
-  clearKeyAction_->setEnabled(state.keyActionsEnabled);
-  rendered_ = std::move(state);
 }
 
-LabelButton* CreatedKeyHandoffCard::placeButton(LabelButton* old, const HandoffButtonState& look,
-                                                LabelButtonStyle style, const QString& name) {
-  LabelButton* button = old;
-  const bool sameLabel = old && old->label()->text() == qtext(look.title) &&
-                         old->label()->symbol() == qtext(look.symbol) && old->options().tint == look.tint;
-  if (!sameLabel) {
-    button = new LabelButton(qtext(look.title), {.systemImage = qtext(look.symbol), .style = style, .tint = look.tint});
-    button->setObjectName(name);
-    const int index = name.endsWith(QStringLiteral("save")) ? 1 : name.endsWith(QStringLiteral("verify")) ? 2 : 3;
-    if (name.endsWith(QStringLiteral("save"))) {
-      connect(button, &QPushButton::clicked, this, [this] { model_.keysFace().storeCreatedMasterKeyProfile(); });
-    } else if (name.endsWith(QStringLiteral("verify"))) {
-      connect(button, &QPushButton::clicked, this, [this] {
-        if (rendered_) model_.handoffFace().verifyAgentHandoff(rendered_->profile);
-      });
-    } else {
-      connect(button, &QPushButton::clicked, this, [this] { model_.handoffFace().copyCreatedAgentHandoffConfig(); });
-    }
-    swapInto(actions_, old, button, index);
+void CreatedKeyHandoffCard::showButton(StepButton& button, const CreatedKeyHandoffCardState& state) {
+  const auto look = button.look;
+  if (!changed(look)) return;
+  const HandoffButtonState& shown = state.*look;
+  // A button's label is fixed when it is made: a new title, symbol or tint is a new button in its place.
+  if (changed([look](const CreatedKeyHandoffCardState& any) { return (any.*look).label(); })) {
+    auto* made = new LabelButton(qtext(shown.title),
+                                 {.systemImage = qtext(shown.symbol), .style = button.style, .tint = shown.tint});
+    made->setObjectName(QString::fromLatin1(button.name));
+    connect(made, &QPushButton::clicked, this, button.action);
+    button.slot->replace(made);
   }
-  button->setEnabled(look.enabled);
-  button->setInFlight(look.inFlight);
-  button->setToolTip(qtext(look.help));
-  button->setAccessibleDescription(qtext(look.help));
-  return button;
+  auto* current = static_cast<LabelButton*>(button.slot->content());
+  current->setEnabled(shown.enabled);
+  current->setInFlight(shown.inFlight);
+  current->setToolTip(qtext(shown.help));
+  current->setAccessibleDescription(qtext(shown.help));
 }
 
-void CreatedKeyHandoffCard::showFacts(const CreatedKeyHandoffCardState& state) {
-  delete facts_;
+void CreatedKeyHandoffCard::save() { model_.keysFace().storeCreatedMasterKeyProfile(); }
+
+void CreatedKeyHandoffCard::verify() { model_.handoffFace().verifyAgentHandoff(state().profile); }
+
+void CreatedKeyHandoffCard::copy() { model_.handoffFace().copyCreatedAgentHandoffConfig(); }
+
+QWidget* CreatedKeyHandoffCard::facts(const CreatedKeyHandoffCardState& state) {
   auto* grid = new AdaptiveGrid(190, 8, 8);
   for (const auto& fact : state.facts) {
-    auto* cell = new KeyValueMono(qtext(fact.label), qtext(fact.value));
+    auto* cell = new KeyValueMono(model_.handoffFace(), qtext(fact.label), qtext(fact.value));
     cell->setObjectName(QStringLiteral("orv-handoff-fact-") + qtext(fact.label).toLower());
     grid->addCell(cell);
   }
-  factsHolder_->addWidget(grid);
-  facts_ = grid;
+  return grid;
 }
 
-void CreatedKeyHandoffCard::showVerification(const CreatedKeyHandoffCardState& state,
-                                             const std::optional<AgentHandoffVerificationReport>& report) {
-  delete verification_;
-  verification_ = nullptr;
-  shownReport_ = report;
-  if (state.verificationArea == HandoffVerificationArea::receipt && report) {
-    verification_ = new AgentHandoffVerificationReceipt(*report, false);
-  } else if (state.verificationArea == HandoffVerificationArea::hint) {
-    verification_ = verifyHint();
+QWidget* CreatedKeyHandoffCard::verification(const CreatedKeyHandoffCardState& state) {
+  if (state.verificationArea == HandoffVerificationArea::receipt && state.report) {
+    return new AgentHandoffVerificationReceipt(model_.handoffFace(), *state.report, false);
   }
-  if (verification_) verificationHolder_->addWidget(verification_);
-  verificationHolder_->parentWidget()->setVisible(verification_ != nullptr);
+  if (state.verificationArea == HandoffVerificationArea::hint) return verifyHint();
+  return nullptr;
 }
 
 }  // namespace orv

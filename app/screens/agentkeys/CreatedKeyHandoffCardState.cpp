@@ -1,12 +1,27 @@
 #include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/model/AgentKeysFace.h"
+#include "app/model/HandoffFace.h"
 
 #include <algorithm>
 
 namespace orv {
 
 namespace Text = CreatedKeyHandoffText;
+
+CreatedKeyHandoffInputs CreatedKeyHandoffInputs::read(const AgentKeysFace& keys, const HandoffFace& handoff,
+                                                      bool setupCopied) {
+  AgentHandoffConfig config = handoff.makeAgentHandoffConfig(keys.createdMasterKeyProfile());
+  std::optional<AgentHandoffVerificationReport> report = handoff.agentHandoffVerification(config.profile());
+  return {.config = std::move(config),
+          .report = std::move(report),
+          .runningActions = keys.runningActions(),
+          .keyHeld = keys.createdMasterKeyHeld(),
+          .saved = keys.createdMasterKeyProfileVerified(),
+          .setupCopied = setupCopied,
+          .profileName = keys.createdMasterKeyProfile()};
+}
 
 bool CreatedKeyHandoffCardState::passes(const AgentHandoffVerificationReport& report) {
   return std::all_of(report.steps.begin(), report.steps.end(),
@@ -17,6 +32,7 @@ CreatedKeyHandoffCardState CreatedKeyHandoffCardState::make(const CreatedKeyHand
   CreatedKeyHandoffCardState state;
   const AgentHandoffConfig& config = inputs.config;
   state.profile = config.profile();
+  state.profileName = inputs.profileName;
   const bool hasReport = inputs.report.has_value();
   state.passed = hasReport && passes(*inputs.report);
   const bool verifying = inputs.runningActions.contains(HandoffActionKeys::verify(state.profile));
@@ -43,6 +59,7 @@ CreatedKeyHandoffCardState CreatedKeyHandoffCardState::make(const CreatedKeyHand
                  {"Vault", config.profileStorePath()}};
   if (hasReport) {
     state.verificationArea = HandoffVerificationArea::receipt;
+    state.report = inputs.report;
   } else if (inputs.saved) {
     state.verificationArea = HandoffVerificationArea::hint;
   }

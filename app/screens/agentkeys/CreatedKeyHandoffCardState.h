@@ -14,6 +14,9 @@
 
 namespace orv {
 
+class AgentKeysFace;
+class HandoffFace;
+
 namespace CreatedKeyHandoffText {
 inline constexpr std::string_view title = "Finish the handoff";
 inline constexpr std::string_view symbol = "person.crop.circle.badge.key";
@@ -72,6 +75,19 @@ struct CreatedKeyHandoffInputs {
   bool saved = false;
   // The card's own flash state.
   bool setupCopied = false;
+  // The profile name as typed, before the profile rule.
+  std::string profileName{};
+
+  static CreatedKeyHandoffInputs read(const AgentKeysFace& keys, const HandoffFace& handoff, bool setupCopied);
+};
+
+// What a button's label shows: a new one is a new button.
+struct HandoffButtonLabel {
+  std::string title{};
+  std::string symbol{};
+  std::optional<QColor> tint{};
+
+  friend bool operator==(const HandoffButtonLabel&, const HandoffButtonLabel&) = default;
 };
 
 // A button's look and state.
@@ -82,6 +98,8 @@ struct HandoffButtonState {
   bool enabled = false;
   bool inFlight = false;
   std::string help{};
+
+  HandoffButtonLabel label() const { return {title, symbol, tint}; }
 
   friend bool operator==(const HandoffButtonState&, const HandoffButtonState&) = default;
 };
@@ -95,6 +113,8 @@ struct CreatedKeyHandoffCardState {
   };
 
   std::string profile{};
+  // What the profile field shows: the name as typed.
+  std::string profileName{};
   CreatedKeyHandoffPhase phase = CreatedKeyHandoffPhase::unsaved;
   bool passed = false;
   std::string guidance{};
@@ -104,6 +124,8 @@ struct CreatedKeyHandoffCardState {
   // Profile, Wrapper, Broker and Vault of the configuration.
   std::vector<Fact> facts{};
   HandoffVerificationArea verificationArea = HandoffVerificationArea::nothing;
+  // The report the receipt shows, with the receipt.
+  std::optional<AgentHandoffVerificationReport> report{};
   // The configuration text; the check command is not shown.
   std::string setupText{};
   HandoffButtonState save{};

@@ -4,11 +4,10 @@
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
+#include "app/model/HandoffFace.h"
 
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,7 +26,8 @@ QFont monospacedCaption() {
 
 }  // namespace
 
-MiddleElidedText::MiddleElidedText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+MiddleElidedText::MiddleElidedText(HandoffFace& model, const QString& text, QWidget* parent)
+    : QWidget(parent), model_(model), text_(text) {
   setObjectName(QStringLiteral("orv-key-value-value"));
   setFont(monospacedCaption());
   setFocusPolicy(Qt::ClickFocus);
@@ -38,9 +38,7 @@ MiddleElidedText::MiddleElidedText(const QString& text, QWidget* parent) : QWidg
 
 QString MiddleElidedText::displayedText() const { return fontMetrics().elidedText(text_, Qt::ElideMiddle, width()); }
 
-void MiddleElidedText::copy() const {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text_);
-}
+void MiddleElidedText::copy() const { model_.copyHandoffValue(text_.toStdString()); }
 
 QSize MiddleElidedText::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
 
@@ -96,7 +94,8 @@ void MiddleElidedText::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
 }
 
-KeyValueMono::KeyValueMono(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
+KeyValueMono::KeyValueMono(HandoffFace& model, const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent) {
   setObjectName(QStringLiteral("orv-key-value"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
@@ -105,7 +104,7 @@ KeyValueMono::KeyValueMono(const QString& label, const QString& value, QWidget* 
   auto* labelText = styledLabel(label, textFont(TextStyle::caption2, QFont::Bold), BrandPalette::textTertiary, this);
   labelText->setObjectName(QStringLiteral("orv-key-value-label"));
   column->addWidget(labelText, 0, Qt::AlignLeft);
-  value_ = new MiddleElidedText(value, this);
+  value_ = new MiddleElidedText(model, value, this);
   column->addWidget(value_);
 }
 

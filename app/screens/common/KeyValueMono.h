@@ -7,19 +7,22 @@
 
 namespace orv {
 
+class HandoffFace;
+
 namespace KeyValueMonoText {
 inline constexpr std::string_view copyAction = "Copy";
 }
 
 // A value on one line in the monospaced caption face: cut in the middle when it does not fit, yet
-// selected and copied whole (click it, then the copy shortcut or the context menu's Copy).
+// selected and copied whole (click it, then the copy shortcut or the context menu's Copy) through the model.
 class MiddleElidedText : public QWidget {
   Q_OBJECT
   Q_PROPERTY(QString text READ text CONSTANT)
   Q_PROPERTY(QString displayedText READ displayedText)
   Q_PROPERTY(bool selected READ selected)
  public:
-  explicit MiddleElidedText(const QString& text, QWidget* parent = nullptr);
+  // The model copies the value and must outlive the widget.
+  MiddleElidedText(HandoffFace& model, const QString& text, QWidget* parent = nullptr);
 
   QString text() const { return text_; }
   // What fits in the current width.
@@ -41,6 +44,7 @@ class MiddleElidedText : public QWidget {
  private:
   void setSelected(bool selected);
 
+  HandoffFace& model_;
   QString text_;
   bool selected_ = false;
 };
@@ -50,7 +54,7 @@ class MiddleElidedText : public QWidget {
 class KeyValueMono : public QWidget {
   Q_OBJECT
  public:
-  KeyValueMono(const QString& label, const QString& value, QWidget* parent = nullptr);
+  KeyValueMono(HandoffFace& model, const QString& label, const QString& value, QWidget* parent = nullptr);
 
   MiddleElidedText* value() const { return value_; }
 

@@ -22,9 +22,18 @@ class Slot : public QWidget {
 
   QWidget* content() const { return content_; }
 
+  // Takes `widget` (which may be none) out of its view at once and deletes it on a later pass of the
+  // event loop: for a view's children that come and go outside a slot, such as the rows of a list.
+  static void retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+  }
+
   // Puts `content` (which may be none) in the place of the old child.
   void replace(QWidget* content) {
-    if (QWidget* old = release()) old->deleteLater();
+    retire(release());
     content_ = content;
     if (content_) {
       layout_->addWidget(content_);

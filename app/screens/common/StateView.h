@@ -6,7 +6,9 @@
 #include <QObject>
 
 #include <cassert>
+#include <concepts>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace orv {
@@ -68,6 +70,15 @@ class StateView {
   bool changed(Member State::*member) const {
     assert(rendering_);
     return !last_ || last_->*member != (*shown_).*member;
+  }
+
+  // Inside `apply`: whether the part `part` picks out of the state (a nested member, several members)
+  // differs from the last state applied (always, the first time).
+  template <class Part>
+  requires(std::invocable<const Part&, const State&> &&
+           !std::is_member_pointer_v<Part>) bool changed(const Part& part) const {
+    assert(rendering_);
+    return !last_ || part(*last_) != part(*shown_);
   }
 
   // Inside `apply`: the state applied before this one, or none the first time.

@@ -10,7 +10,7 @@
 #include "app/design/SymbolLabel.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ModelObserver.h"
+#include "app/screens/common/Slot.h"
 #include "platform/URLOpener.h"
 #include "support/Text.h"
 
@@ -31,15 +31,6 @@ namespace orv {
 using namespace ConnectFormText;
 
 namespace {
-
-QWidget* formContent() {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setObjectName(QStringLiteral("orv-connect-column"));
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(14);
-  return content;
-}
 
 QLabel* wrapping(const QFont& font, const QColor& color, const char* name) {
   QLabel* label = styledLabel(QString(), font, color);
@@ -68,6 +59,15 @@ QWidget* fixedLine(std::string_view symbol, std::string_view text, TextStyle sty
   return symbolLine(symbol, label, color);
 }
 
+// The column of one of the three bodies.
+QVBoxLayout* bodyColumn(QWidget* body, const char* name, int spacing) {
+  body->setObjectName(QString::fromLatin1(name));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return column;
+}
+
 QLineEdit* plainField(const QString& prompt, const char* name) {
   auto* field = new QLineEdit;
   field->setObjectName(QString::fromLatin1(name));
@@ -86,82 +86,96 @@ void showValue(QLineEdit* field, const std::string& value) {
 
 ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
                          std::shared_ptr<URLOpener> urlOpener, QWidget* parent)
-    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, formContent(), parent),
+    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model),
       connector_(std::move(connector)),
       onCancel_(std::move(onCancel)),
       urlOpener_(std::move(urlOpener)) {
   setObjectName(QStringLiteral("orv-connect-form"));
-  column_ = content()->findChild<QVBoxLayout*>(QStringLiteral("orv-connect-column"));
+  auto* column = new QVBoxLayout(content());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
   const ConnectFormState initial = ConnectFormState::make({.connector = connector_, .cancellable = bool(onCancel_)});
-
-  // The method picker, one segment per listed method, only with a choice to make.
+  header_ = new Slot(QStringLiteral("orv-connect-header-slot"));
+  column->addWidget(header_);
   methods_ = new QButtonGroup(this);
   methods_->setExclusive(false);
-  if (!initial.options.empty()) {
-    auto* picker = new QWidget;
-    picker->setObjectName(QStringLiteral("orv-connect-methods"));
-    picker->setAccessibleName(qtext(pickerAccessibilityLabel));
-    auto* segments = new QHBoxLayout(picker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    for (size_t index = 0; index < initial.options.size(); ++index) {
-      auto* segment = new QPushButton(qtext(initial.options[index].label));
-      segment->setObjectName(QStringLiteral("orv-connect-method-%1").arg(index));
-      segment->setCheckable(true);
-      segment->setPalette(brandPalette());
-      methods_->addButton(segment, static_cast<int>(index));
-      segments->addWidget(segment, 1);
-    }
-    connect(methods_, &QButtonGroup::idClicked, this, [this](int index) {
-      const ConnectFormState& shown = *rendered_;
-      if (index >= 0 && static_cast<size_t>(index) < shown.options.size()) {
-        model_.connectAuthModeID = shown.options[static_cast<size_t>(index)].id;
-      }
-      // The model's value decides the checked segment, not the click.
-      rendered_.reset();
-      render();
-    });
-    column_->addWidget(picker);
-  }
-
-  const auto cancelRow = [this, &initial](const char* name) -> QWidget* {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    if (onCancel_) {
-      auto* cancelButton = new LabelButton(qtext(cancelTitle), {.systemImage = qtext(cancelSymbol)});
-      cancelButton->setObjectName(QString::fromLatin1(name));
-      cancelButton->setToolTip(qtext(initial.cancelHelp));
-      connect(cancelButton, &QPushButton::clicked, this, [this] {
-        if (onCancel_) onCancel_();
-      });
-      layout->addWidget(cancelButton);
-    }
-    layout->addStretch(1);
-    row->setVisible(bool(onCancel_));
-    return row;
-  };
-
+  if (!initial.options.empty()) column->addWidget(methodPicker(initial));
   bodies_ = new QStackedWidget;
   bodies_->setObjectName(QStringLiteral("orv-connect-bodies"));
+  bodies_->addWidget(apiKeyBody(initial));
+  bodies_->addWidget(oauthBody(initial));
+  bodies_->addWidget(adapterBody(initial));
+  column->addWidget(bodies_);
+  followModel(model_, this);
+}
 
-  // The API-key body.
-  auto* apiKey = new QWidget;
-  apiKey->setObjectName(QStringLiteral("orv-connect-api-key"));
-  auto* apiColumn = new QVBoxLayout(apiKey);
-  apiColumn->setContentsMargins(0, 0, 0, 0);
-  apiColumn->setSpacing(12);
+// One segment per listed method, only with a choice to make.
+QWidget* ConnectForm::methodPicker(const ConnectFormState& initial) {
+  auto* picker = new QWidget;
+  picker->setObjectName(QStringLiteral("orv-connect-methods"));
+  picker->setAccessibleName(qtext(pickerAccessibilityLabel));
+  auto* segments = new QHBoxLayout(picker);
+  segments->setContentsMargins(0, 0, 0, 0);
+  segments->setSpacing(0);
+  for (size_t index = 0; index < initial.options.size(); ++index) {
+    auto* segment = new QPushButton(qtext(initial.options[index].label));
+    segment->setObjectName(QStringLiteral("orv-connect-method-%1").arg(index));
+    segment->setCheckable(true);
+    segment->setPalette(brandPalette());
+    methods_->addButton(segment, static_cast<int>(index));
+    segments->addWidget(segment, 1);
+  }
+  connect(methods_, &QButtonGroup::idClicked, this, &ConnectForm::chooseMethod);
+  return picker;
+}
+
+void ConnectForm::chooseMethod(int index) {
+  const std::vector<ConnectFormOption>& options = state().options;
+  if (index >= 0 && static_cast<size_t>(index) < options.size()) {
+    model_.connectAuthModeID = options[static_cast<size_t>(index)].id;
+  }
+  // The model's value decides the checked segment, not the click.
+  render();
+  showSegments(state());
+}
+
+QWidget* ConnectForm::cancelRow(const ConnectFormState& initial, int topMargin) {
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  row->setContentsMargins(0, topMargin, 0, 0);
+  rowLayout->setSpacing(10);
+  if (onCancel_) {
+    auto* cancelButton = new LabelButton(qtext(cancelTitle), {.systemImage = qtext(cancelSymbol)});
+    cancelButton->setObjectName(QStringLiteral("orv-connect-cancel"));
+    cancelButton->setToolTip(qtext(initial.cancelHelp));
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+      if (onCancel_) onCancel_();
+    });
+    rowLayout->addWidget(cancelButton);
+  }
+  rowLayout->addStretch(1);
+  if (!onCancel_) row->hide();
+  return row;
+}
+
+QLineEdit* ConnectForm::modelField(QLineEdit* edit, Field<std::string> ConnectFormFields::*field) {
+  connect(edit, &QLineEdit::textEdited, this,
+          [this, field](const QString& text) { model_.*field = text.toStdString(); });
+  return edit;
+}
+
+QWidget* ConnectForm::apiKeyBody(const ConnectFormState& initial) {
+  auto* body = new QWidget;
+  QVBoxLayout* column = bodyColumn(body, "orv-connect-api-key", 12);
   auto* keyColumn = new QVBoxLayout;
   keyColumn->setSpacing(6);
   prompt_ = wrapping(textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary, "orv-connect-prompt");
   instructions_ = wrapping(textFont(TextStyle::caption), BrandPalette::pewterLight, "orv-connect-instructions");
-  secret_ = secureField(QString());
+  secret_ = modelField(secureField(QString()), &ConnectFormFields::connectSecret);
   secret_->setObjectName(QStringLiteral("orv-connect-secret"));
   secret_->setMinimumHeight(30);
-  connect(secret_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.connectSecret = text.toStdString(); });
   connect(secret_, &QLineEdit::returnPressed, this, &ConnectForm::submit);
   error_ = wrapping(textFont(TextStyle::caption), BrandPalette::danger, "orv-connect-error");
   errorRow_ = symbolLine(errorSymbol, error_, BrandPalette::danger);
@@ -171,45 +185,8 @@ ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std
   keyColumn->addWidget(secret_);
   keyColumn->addWidget(fixedLine(noteSymbol, note, TextStyle::caption, QFont::Normal, BrandPalette::pewterLight));
   keyColumn->addWidget(errorRow_);
-  apiColumn->addLayout(keyColumn);
-
-  // The account options, collapsed with every new form.
-  auto* disclosure = new QToolButton;
-  disclosure->setObjectName(QStringLiteral("orv-connect-account-options"));
-  disclosure->setText(qtext(accountOptions));
-  disclosure->setFont(textFont(TextStyle::caption, QFont::DemiBold));
-  disclosure->setCheckable(true);
-  disclosure->setChecked(false);
-  disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  disclosure->setArrowType(Qt::RightArrow);
-  disclosure->setAutoRaise(true);
-  QPalette disclosurePalette = brandPalette();
-  disclosurePalette.setColor(QPalette::ButtonText, BrandPalette::textTertiary);
-  disclosure->setPalette(disclosurePalette);
-  accountOptions_ = disclosure;
-  accountFields_ = new QWidget;
-  accountFields_->setObjectName(QStringLiteral("orv-connect-account-fields"));
-  auto* fieldsRow = new QHBoxLayout(accountFields_);
-  fieldsRow->setContentsMargins(0, 6, 0, 0);
-  fieldsRow->setSpacing(10);
-  accountID_ = plainField(qtext(accountIdPrompt), "orv-connect-account-id");
-  label_ = plainField(qtext(labelPrompt), "orv-connect-label");
-  fieldsRow->addWidget(accountID_);
-  fieldsRow->addWidget(label_);
-  accountFields_->hide();
-  connect(disclosure, &QToolButton::toggled, this, [disclosure, fields = accountFields_](bool expanded) {
-    disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
-    fields->setVisible(expanded);
-  });
-  connect(accountID_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.connectAccountID = text.toStdString(); });
-  connect(label_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.connectAlias = text.toStdString(); });
-  auto* options = new QVBoxLayout;
-  options->setSpacing(0);
-  options->addWidget(disclosure, 0, Qt::AlignLeft);
-  options->addWidget(accountFields_);
-  apiColumn->addLayout(options);
+  column->addLayout(keyColumn);
+  column->addLayout(accountOptions());
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
@@ -235,105 +212,118 @@ ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std
     }
   });
   buttons->addWidget(getKey_);
-  QWidget* apiCancel = cancelRow("orv-connect-cancel");
-  buttons->addWidget(apiCancel);
+  buttons->addWidget(cancelRow(initial, 0));
   buttons->addStretch(1);
-  apiColumn->addLayout(buttons);
-  apiColumn->addStretch(1);
-  bodies_->addWidget(apiKey);
-
-  // The OAuth body.
-  auto* oauth = new QWidget;
-  oauth->setObjectName(QStringLiteral("orv-connect-oauth"));
-  auto* oauthColumn = new QVBoxLayout(oauth);
-  oauthColumn->setContentsMargins(0, 0, 0, 0);
-  oauthColumn->setSpacing(10);
-  oauthColumn->addWidget(fixedLine(oauthSymbol, oauthTitle, TextStyle::callout, QFont::DemiBold, BrandPalette::amber));
-  QLabel* oauthText = wrapping(textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-connect-oauth-message");
-  oauthText->setText(qtext(oauthMessage));
-  oauthColumn->addWidget(oauthText);
-  QWidget* oauthCancel = cancelRow("orv-connect-cancel");
-  oauthCancel->setContentsMargins(0, 2, 0, 0);
-  oauthColumn->addWidget(oauthCancel);
-  oauthColumn->addStretch(1);
-  bodies_->addWidget(oauth);
-
-  // The local-adapter body.
-  auto* adapter = new QWidget;
-  adapter->setObjectName(QStringLiteral("orv-connect-adapter"));
-  auto* adapterColumn = new QVBoxLayout(adapter);
-  adapterColumn->setContentsMargins(0, 0, 0, 0);
-  adapterColumn->setSpacing(10);
-  adapterDescription_ =
-      wrapping(textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-connect-adapter-description");
-  adapterColumn->addWidget(adapterDescription_);
-  adapterColumn->addWidget(
-      fixedLine(adapterLocalSymbol, adapterLocal, TextStyle::caption, QFont::Normal, BrandPalette::pewterLight));
-  adapterColumn->addWidget(
-      fixedLine(adapterNextSymbol, adapterNext, TextStyle::caption, QFont::Normal, BrandPalette::textTertiary));
-  QWidget* adapterCancel = cancelRow("orv-connect-cancel");
-  adapterCancel->setContentsMargins(0, 2, 0, 0);
-  adapterColumn->addWidget(adapterCancel);
-  adapterColumn->addStretch(1);
-  bodies_->addWidget(adapter);
-  column_->addWidget(bodies_);
-
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  column->addLayout(buttons);
+  column->addStretch(1);
+  return body;
 }
 
-void ConnectForm::render() {
-  ConnectFormState state = ConnectFormState::make({
-      .connector = connector_,
-      .connectAuthModeID = model_.connectAuthModeID(),
-      .secretBlank = trimmedView(model_.connectSecret()).empty(),
-      .connectError = model_.connectError(),
-      .connecting = model_.runningActions().contains(std::string(connectKey)),
-      .cancellable = bool(onCancel_),
+// The account id and label, behind a disclosure that every new form starts collapsed.
+QLayout* ConnectForm::accountOptions() {
+  auto* disclosure = new QToolButton;
+  disclosure->setObjectName(QStringLiteral("orv-connect-account-options"));
+  disclosure->setText(qtext(ConnectFormText::accountOptions));
+  disclosure->setFont(textFont(TextStyle::caption, QFont::DemiBold));
+  disclosure->setCheckable(true);
+  disclosure->setChecked(false);
+  disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  disclosure->setArrowType(Qt::RightArrow);
+  disclosure->setAutoRaise(true);
+  QPalette disclosurePalette = brandPalette();
+  disclosurePalette.setColor(QPalette::ButtonText, BrandPalette::textTertiary);
+  disclosure->setPalette(disclosurePalette);
+  accountOptions_ = disclosure;
+  accountFields_ = new QWidget;
+  accountFields_->setObjectName(QStringLiteral("orv-connect-account-fields"));
+  auto* fieldsRow = new QHBoxLayout(accountFields_);
+  fieldsRow->setContentsMargins(0, 6, 0, 0);
+  fieldsRow->setSpacing(10);
+  accountID_ =
+      modelField(plainField(qtext(accountIdPrompt), "orv-connect-account-id"), &ConnectFormFields::connectAccountID);
+  label_ = modelField(plainField(qtext(labelPrompt), "orv-connect-label"), &ConnectFormFields::connectAlias);
+  fieldsRow->addWidget(accountID_);
+  fieldsRow->addWidget(label_);
+  accountFields_->hide();
+  connect(disclosure, &QToolButton::toggled, this, [disclosure, fields = accountFields_](bool expanded) {
+    disclosure->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    fields->setVisible(expanded);
   });
-  // The fields follow the model on every pass: a change from elsewhere (the model's close, a rotation)
-  // replaces what they show.
-  showValue(secret_, model_.connectSecret());
-  showValue(accountID_, model_.connectAccountID());
-  showValue(label_, model_.connectAlias());
-  if (rendered_ && *rendered_ == state) return;
-  const ConnectFormState* last = rendered_ ? &*rendered_ : nullptr;
-  const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
+  auto* options = new QVBoxLayout;
+  options->setSpacing(0);
+  options->addWidget(disclosure, 0, Qt::AlignLeft);
+  options->addWidget(accountFields_);
+  return options;
+}
 
-  if (changed(&ConnectFormState::title) || changed(&ConnectFormState::subtitle) || changed(&ConnectFormState::symbol)) {
-    replaceHeader(state);
+QWidget* ConnectForm::oauthBody(const ConnectFormState& initial) {
+  auto* body = new QWidget;
+  QVBoxLayout* column = bodyColumn(body, "orv-connect-oauth", 10);
+  column->addWidget(fixedLine(oauthSymbol, oauthTitle, TextStyle::callout, QFont::DemiBold, BrandPalette::amber));
+  QLabel* text = wrapping(textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-connect-oauth-message");
+  text->setText(qtext(oauthMessage));
+  column->addWidget(text);
+  column->addWidget(cancelRow(initial, 2));
+  column->addStretch(1);
+  return body;
+}
+
+QWidget* ConnectForm::adapterBody(const ConnectFormState& initial) {
+  auto* body = new QWidget;
+  QVBoxLayout* column = bodyColumn(body, "orv-connect-adapter", 10);
+  adapterDescription_ =
+      wrapping(textFont(TextStyle::callout), BrandPalette::textSecondary, "orv-connect-adapter-description");
+  column->addWidget(adapterDescription_);
+  column->addWidget(
+      fixedLine(adapterLocalSymbol, adapterLocal, TextStyle::caption, QFont::Normal, BrandPalette::pewterLight));
+  column->addWidget(
+      fixedLine(adapterNextSymbol, adapterNext, TextStyle::caption, QFont::Normal, BrandPalette::textTertiary));
+  column->addWidget(cancelRow(initial, 2));
+  column->addStretch(1);
+  return body;
+}
+
+ConnectFormState ConnectForm::makeState() const {
+  return ConnectFormState::make(ConnectFormInputs::read(model_, connector_, bool(onCancel_)));
+}
+
+void ConnectForm::apply(const ConnectFormState& state) {
+  using State = ConnectFormState;
+  // The key stays out of the state (only whether it is blank shows there); the model only ever empties
+  // it, and the field follows whenever the form's state moves.
+  showValue(secret_, model_.connectSecret());
+  if (changed(&State::accountID)) showValue(accountID_, state.accountID);
+  if (changed(&State::label)) showValue(label_, state.label);
+  if (changed(&State::title) || changed(&State::subtitle) || changed(&State::symbol)) {
+    auto* header = new SectionHeader(
+        qtext(state.title),
+        {.subtitle = qtext(state.subtitle), .systemImage = qtext(state.symbol), .tint = BrandPalette::accent});
+    header->setObjectName(QStringLiteral("orv-connect-header"));
+    header_->replace(header);
   }
+  if (changed(&State::selectedSegment)) showSegments(state);
+  if (changed(&State::body)) bodies_->setCurrentIndex(static_cast<int>(state.body));
+  if (changed(&State::prompt)) prompt_->setText(qtext(state.prompt));
+  if (changed(&State::instructions)) {
+    instructions_->setText(qtext(state.instructions.value_or(std::string())));
+    instructions_->setVisible(state.instructions.has_value());
+  }
+  if (changed(&State::placeholder)) secret_->setPlaceholderText(qtext(state.placeholder));
+  if (changed(&State::error)) {
+    error_->setText(qtext(state.error.value_or(std::string())));
+    errorRow_->setVisible(state.error.has_value());
+  }
+  if (changed(&State::connectEnabled)) submit_->setEnabled(state.connectEnabled);
+  if (changed(&State::connectInFlight)) submit_->setInFlight(state.connectInFlight);
+  if (changed(&State::adapterDescription)) adapterDescription_->setText(qtext(state.adapterDescription));
+  if (changed(&State::body) && state.body == ConnectFormBody::apiKey) focusSecret();
+}
+
+void ConnectForm::showSegments(const ConnectFormState& state) {
   for (QAbstractButton* segment : methods_->buttons()) {
     const int index = methods_->id(segment);
     segment->setChecked(state.selectedSegment && static_cast<size_t>(index) == *state.selectedSegment);
   }
-  if (changed(&ConnectFormState::body)) bodies_->setCurrentIndex(static_cast<int>(state.body));
-  prompt_->setText(qtext(state.prompt));
-  instructions_->setText(qtext(state.instructions.value_or(std::string())));
-  instructions_->setVisible(state.instructions.has_value());
-  secret_->setPlaceholderText(qtext(state.placeholder));
-  error_->setText(qtext(state.error.value_or(std::string())));
-  errorRow_->setVisible(state.error.has_value());
-  submit_->setEnabled(state.connectEnabled);
-  submit_->setInFlight(state.connectInFlight);
-  adapterDescription_->setText(qtext(state.adapterDescription));
-  const bool keyBodyAppeared = state.body == ConnectFormBody::apiKey && (!last || last->body != state.body);
-  rendered_ = std::move(state);
-  if (keyBodyAppeared) focusSecret();
-}
-
-void ConnectForm::replaceHeader(const ConnectFormState& state) {
-  auto* header = new SectionHeader(
-      qtext(state.title),
-      {.subtitle = qtext(state.subtitle), .systemImage = qtext(state.symbol), .tint = BrandPalette::accent});
-  header->setObjectName(QStringLiteral("orv-connect-header"));
-  if (header_) {
-    delete column_->replaceWidget(header_, header);
-    delete header_;
-  } else {
-    column_->insertWidget(0, header);
-  }
-  header_ = header;
 }
 
 void ConnectForm::focusSecret() {
@@ -345,7 +335,7 @@ void ConnectForm::focusSecret() {
 
 void ConnectForm::showEvent(QShowEvent* event) {
   ORVCard::showEvent(event);
-  if (rendered_ && rendered_->body == ConnectFormBody::apiKey) focusSecret();
+  if (state().body == ConnectFormBody::apiKey) focusSecret();
 }
 
 void ConnectForm::submit() {

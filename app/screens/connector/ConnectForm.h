@@ -2,24 +2,25 @@
 
 #include "app/broker/ConnectorRecords.h"
 #include "app/design/ORVCard.h"
+#include "app/model/FormFields.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/connector/ConnectFormState.h"
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace orv {
 
 class ConnectionsFace;
 class LabelButton;
+class Slot;
 class URLOpener;
 
 // The card in which one provider account of an app is linked. Its values live in the model (the chosen
@@ -32,14 +33,13 @@ class URLOpener;
 // "orv-connect-api-key", "-oauth", "-adapter"; the key body's "orv-connect-prompt", "-instructions",
 // "-secret", "-error", "-account-options" (the disclosure), "-account-id", "-label", "-submit", "-get-key";
 // "orv-connect-adapter-description"; "orv-connect-cancel" in each body while `onCancel` is given.
-class ConnectForm : public ORVCard {
+class ConnectForm : public ORVCard, public StateView<ConnectFormState> {
   Q_OBJECT
  public:
   // `onCancel`: none for a form that cannot be dismissed.
   ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
               std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
 
-  const ConnectFormState& state() const { return *rendered_; }
   QLineEdit* secretField() const { return secret_; }
 
   // Return in the key field and the Connect button: hands a non-blank key to the model's link operation
@@ -50,18 +50,30 @@ class ConnectForm : public ORVCard {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void render();
-  void replaceHeader(const ConnectFormState& state);
+  // The skeleton's render, not QWidget's.
+  using StateView<ConnectFormState>::render;
+  ConnectFormState makeState() const override;
+  void apply(const ConnectFormState& state) override;
+  // The parts, each made once.
+  QWidget* methodPicker(const ConnectFormState& initial);
+  QWidget* apiKeyBody(const ConnectFormState& initial);
+  QLayout* accountOptions();
+  QWidget* oauthBody(const ConnectFormState& initial);
+  QWidget* adapterBody(const ConnectFormState& initial);
+  // The row with "Cancel" while the form may be dismissed; hidden otherwise.
+  QWidget* cancelRow(const ConnectFormState& initial, int topMargin);
+  // A field that writes `field` of the model as the user types.
+  QLineEdit* modelField(QLineEdit* edit, Field<std::string> ConnectFormFields::*field);
+  void chooseMethod(int index);
+  void showSegments(const ConnectFormState& state);
   void focusSecret();
 
   ConnectionsFace& model_;
   ConnectorSummary connector_;
   std::function<void()> onCancel_;
   std::shared_ptr<URLOpener> urlOpener_;
-  std::optional<ConnectFormState> rendered_;
 
-  QVBoxLayout* column_;
-  QWidget* header_ = nullptr;
+  Slot* header_;
   QButtonGroup* methods_;
   QStackedWidget* bodies_;
   QLabel* prompt_;

@@ -1,5 +1,6 @@
 #include "app/screens/connector/ConnectFormState.h"
 
+#include "app/model/ConnectionsFace.h"
 #include "support/Text.h"
 
 #include <utility>
@@ -83,6 +84,19 @@ std::optional<QUrl> ConnectFormState::providerKeyURL(std::string_view connectorI
   return std::nullopt;
 }
 
+ConnectFormInputs ConnectFormInputs::read(const ConnectionsFace& model, ConnectorSummary connector, bool cancellable) {
+  return {
+      .connector = std::move(connector),
+      .connectAuthModeID = model.connectAuthModeID(),
+      .secretBlank = trimmedView(model.connectSecret()).empty(),
+      .connectError = model.connectError(),
+      .connecting = model.runningActions().contains(std::string(connectKey)),
+      .cancellable = cancellable,
+      .accountID = model.connectAccountID(),
+      .alias = model.connectAlias(),
+  };
+}
+
 ConnectFormState ConnectFormState::make(const ConnectFormInputs& inputs) {
   const ConnectorSummary& connector = inputs.connector;
   const ConnectorAuthOptionSummary option = selectedOption(connector, inputs.connectAuthModeID);
@@ -94,6 +108,8 @@ ConnectFormState ConnectFormState::make(const ConnectFormInputs& inputs) {
       .body = bodyFor(option.type),
       .cancellable = inputs.cancellable,
       .cancelHelp = "Close this form without changing " + connector.displayName,
+      .accountID = inputs.accountID,
+      .label = inputs.alias,
   };
   if (connector.authOptions && connector.authOptions->size() >= 2) {
     for (size_t index = 0; index < connector.authOptions->size(); ++index) {

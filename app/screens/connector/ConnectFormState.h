@@ -12,6 +12,8 @@
 
 namespace orv {
 
+class ConnectionsFace;
+
 namespace ConnectFormText {
 inline constexpr std::string_view apiKeySubtitle =
     "Paste the smallest scoped key you can create. It never leaves this Mac.";
@@ -63,6 +65,10 @@ struct ConnectFormInputs {
   std::string connectError{};
   bool connecting = false;
   bool cancellable = false;
+  std::string accountID{};
+  std::string alias{};
+
+  static ConnectFormInputs read(const ConnectionsFace& model, ConnectorSummary connector, bool cancellable);
 };
 
 struct ConnectFormState {
@@ -88,6 +94,9 @@ struct ConnectFormState {
   std::string adapterDescription{};
   bool cancellable = false;
   std::string cancelHelp;
+  // The account fields show the model's values as they are.
+  std::string accountID{};
+  std::string label{};
 
   friend bool operator==(const ConnectFormState&, const ConnectFormState&) = default;
 

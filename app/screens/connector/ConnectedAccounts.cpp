@@ -10,8 +10,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ConnectorLists.h"
-#include "app/model/ModelObserver.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/connector/RotateKeyButton.h"
 
 #include <QHBoxLayout>
@@ -21,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -83,10 +82,8 @@ ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSumma
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  auto* dotHolder = new QWidget;
-  dotHolder->setLayout(new QHBoxLayout);
-  dotHolder->layout()->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(dotHolder, 0, Qt::AlignVCenter);
+  dot_ = new Slot(QStringLiteral("orv-account-dot-slot"));
+  row->addWidget(dot_, 0, Qt::AlignVCenter);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -127,10 +124,9 @@ void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAc
   setObjectName(QStringLiteral("orv-account-row-") + qtext(state.id));
   if (!shown_ || shown_->dotTint != state.dotTint) {
     // A dot's tint is fixed when it is made.
-    delete dot_;
-    dot_ = new StatusDot({.tint = state.dotTint, .size = 8});
-    dot_->setObjectName(QStringLiteral("orv-account-dot"));
-    layout()->itemAt(0)->widget()->layout()->addWidget(dot_);
+    auto* dot = new StatusDot({.tint = state.dotTint, .size = 8});
+    dot->setObjectName(QStringLiteral("orv-account-dot"));
+    dot_->replace(dot);
   }
   name_->setText(qtext(state.name));
   detail_->setText(qtext(state.detail));
@@ -184,50 +180,37 @@ ConnectedAccountsList::ConnectedAccountsList(ConnectionsFace& model, ConnectorSu
       connector_(std::move(connector)) {
   setObjectName(QStringLiteral("orv-connected-accounts"));
   rowsLayout_ = content()->findChild<QVBoxLayout*>(QStringLiteral("orv-connected-accounts-rows"));
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  followModel(model_, this);
 }
 
-void ConnectedAccountsList::render() {
-  ConnectedAccountsState state =
-      ConnectedAccountsState::make(model_.connections(), connector_.id, model_.runningActions());
-  const std::vector<ConnectionSummary> connections = ConnectorLists::connectionsOf(model_.connections(), connector_.id);
-  // Rows are updated in place while the accounts stay the same ones in the same order.
-  bool sameAccounts = rows_.size() == state.rows.size();
-  for (size_t index = 0; sameAccounts && index < rows_.size(); ++index) {
-    sameAccounts = rendered_->rows[index].id == state.rows[index].id;
+ConnectedAccountsState ConnectedAccountsList::makeState() const {
+  return ConnectedAccountsState::make(ConnectedAccountsInputs::read(model_, connector_.id));
+}
+
+// Rows are kept by the account's identity, so an open dialog stays; a row may be the sender of the
+// click that led here, so one that goes is retired, not deleted.
+void ConnectedAccountsList::apply(const ConnectedAccountsState& state) {
+  std::vector<ConnectedAccountRow*> placed;
+  for (size_t index = 0; index < state.rows.size(); ++index) {
+    const auto kept = std::find_if(rows_.begin(), rows_.end(),
+                                   [&](ConnectedAccountRow* row) { return row && row->id() == state.rows[index].id; });
+    ConnectedAccountRow* row = nullptr;
+    if (kept != rows_.end()) {
+      row = std::exchange(*kept, nullptr);
+      row->update(state.connections[index], state.rows[index]);
+    } else {
+      row = new ConnectedAccountRow(model_, state.connections[index], state.rows[index]);
+      connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
+    }
+    placed.push_back(row);
   }
-  if (sameAccounts) {
-    for (size_t index = 0; index < rows_.size(); ++index) rows_[index]->update(connections[index], state.rows[index]);
-  } else {
-    std::map<std::string, ConnectedAccountRow*> kept;
-    for (size_t index = 0; index < rows_.size(); ++index) {
-      rowsLayout_->removeWidget(rows_[index]);
-      kept.emplace(rendered_->rows[index].id, rows_[index]);
-    }
-    rows_.clear();
-    for (size_t index = 0; index < state.rows.size(); ++index) {
-      ConnectedAccountRow* row = nullptr;
-      if (const auto found = kept.find(state.rows[index].id); found != kept.end()) {
-        row = found->second;
-        kept.erase(found);
-        row->update(connections[index], state.rows[index]);
-      } else {
-        row = new ConnectedAccountRow(model_, connections[index], state.rows[index]);
-        connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
-      }
-      rowsLayout_->addWidget(row);
-      row->show();
-      rows_.push_back(row);
-    }
-    // A row may be the sender of the click that led here: it goes once the event loop is back.
-    for (auto& [id, row] : kept) {
-      row->hide();
-      row->setObjectName(QString());
-      row->deleteLater();
-    }
+  for (ConnectedAccountRow* gone : rows_) Slot::retire(gone);
+  rows_ = std::move(placed);
+  for (ConnectedAccountRow* row : rows_) {
+    rowsLayout_->removeWidget(row);
+    rowsLayout_->addWidget(row);
+    row->show();
   }
-  rendered_ = std::move(state);
 }
 
 // --- The health result

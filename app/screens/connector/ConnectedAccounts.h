@@ -2,6 +2,7 @@
 
 #include "app/broker/ConnectorRecords.h"
 #include "app/design/ORVCard.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/connector/ConnectedAccountsState.h"
 #include "app/screens/connector/ConnectorScreenState.h"
 
@@ -20,7 +21,7 @@ namespace orv {
 class ConnectionsFace;
 class LabelButton;
 class RotateKeyButton;
-class StatusDot;
+class Slot;
 
 // One linked account: its state dot, name and "<account> · <status>" line, and the Health, Rotate key and
 // Disconnect buttons. Disconnect asks first in a window-modal dialog; nothing is sent before the user
@@ -36,6 +37,8 @@ class ConnectedAccountRow : public QWidget {
   // The same account with newer values.
   void update(ConnectionSummary connection, const ConnectedAccountRowState& state);
   RotateKeyButton* rotateButton() const { return rotate_; }
+  // The account's list identity.
+  const std::string& id() const { return shown_->id; }
   QMessageBox* confirmation() const { return confirmation_; }
 
  protected:
@@ -48,7 +51,7 @@ class ConnectedAccountRow : public QWidget {
   ConnectionSummary connection_;
   std::optional<ConnectedAccountRowState> shown_;
   QPointer<QMessageBox> confirmation_;
-  StatusDot* dot_ = nullptr;
+  Slot* dot_;
   QLabel* name_;
   QLabel* detail_;
   LabelButton* health_;
@@ -59,7 +62,7 @@ class ConnectedAccountRow : public QWidget {
 // The card "Connected accounts" with one row per account of the app, whatever its status, in the model's
 // order. Rows are kept by the connection's identity while the list refreshes, so an open dialog stays.
 // Named "orv-connected-accounts".
-class ConnectedAccountsList : public ORVCard {
+class ConnectedAccountsList : public ORVCard, public StateView<ConnectedAccountsState> {
   Q_OBJECT
  public:
   ConnectedAccountsList(ConnectionsFace& model, ConnectorSummary connector, QWidget* parent = nullptr);
@@ -71,11 +74,11 @@ class ConnectedAccountsList : public ORVCard {
   void rotated();
 
  private:
-  void render();
+  ConnectedAccountsState makeState() const override;
+  void apply(const ConnectedAccountsState& state) override;
 
   ConnectionsFace& model_;
   ConnectorSummary connector_;
-  std::optional<ConnectedAccountsState> rendered_;
   QVBoxLayout* rowsLayout_;
   std::vector<ConnectedAccountRow*> rows_;
 };

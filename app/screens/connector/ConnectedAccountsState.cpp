@@ -1,7 +1,10 @@
 #include "app/screens/connector/ConnectedAccountsState.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/model/ConnectionsFace.h"
 #include "app/model/ConnectorLists.h"
+
+#include <utility>
 
 namespace orv {
 
@@ -37,10 +40,19 @@ ConnectedAccountsState ConnectedAccountsState::make(const std::vector<Connection
                                                     std::string_view connectorId,
                                                     const std::set<std::string>& running) {
   ConnectedAccountsState state;
-  for (const ConnectionSummary& connection : ConnectorLists::connectionsOf(connections, connectorId)) {
+  state.connections = ConnectorLists::connectionsOf(connections, connectorId);
+  for (const ConnectionSummary& connection : state.connections) {
     state.rows.push_back(ConnectedAccountRowState::make(connection, running));
   }
   return state;
+}
+
+ConnectedAccountsInputs ConnectedAccountsInputs::read(const ConnectionsFace& model, std::string connectorId) {
+  return {.connections = model.connections(), .connectorId = std::move(connectorId), .running = model.runningActions()};
+}
+
+ConnectedAccountsState ConnectedAccountsState::make(const ConnectedAccountsInputs& inputs) {
+  return make(inputs.connections, inputs.connectorId, inputs.running);
 }
 
 }  // namespace orv

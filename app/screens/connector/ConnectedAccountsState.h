@@ -4,12 +4,15 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace orv {
+
+class ConnectionsFace;
 
 namespace ConnectedAccountsText {
 inline constexpr std::string_view title = "Connected accounts";
@@ -62,14 +65,29 @@ struct ConnectedAccountRowState {
   static bool usable(const ConnectionSummary& connection);
 };
 
+struct ConnectedAccountsInputs {
+  std::vector<ConnectionSummary> connections{};
+  std::string connectorId{};
+  std::set<std::string> running{};
+
+  static ConnectedAccountsInputs read(const ConnectionsFace& model, std::string connectorId);
+};
+
 // Every account of the app as the model lists them, any status, in the model's order.
 struct ConnectedAccountsState {
   std::vector<ConnectedAccountRowState> rows;
+  // The accounts themselves, row by row, for the rows' actions.
+  std::vector<ConnectionSummary> connections;
 
-  friend bool operator==(const ConnectedAccountsState&, const ConnectedAccountsState&) = default;
+  // Records compare field by field, exactly.
+  friend bool operator==(const ConnectedAccountsState& a, const ConnectedAccountsState& b) {
+    return a.rows == b.rows &&
+           std::ranges::equal(a.connections, b.connections, {}, &ConnectionSummary::fields, &ConnectionSummary::fields);
+  }
 
   static ConnectedAccountsState make(const std::vector<ConnectionSummary>& connections, std::string_view connectorId,
                                      const std::set<std::string>& running);
+  static ConnectedAccountsState make(const ConnectedAccountsInputs& inputs);
 };
 
 }  // namespace orv

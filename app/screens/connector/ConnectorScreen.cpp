@@ -10,11 +10,11 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/common/DetailHeaderCard.h"
 #include "app/screens/common/LockedNotice.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/connector/ConnectForm.h"
 #include "app/screens/connector/ConnectedAccounts.h"
 
@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <utility>
 
 namespace orv {
@@ -66,14 +67,6 @@ QWidget* headerCard(const ConnectorHeaderState& header) {
                            .textSpacing = 5});
 }
 
-// Out of its layout at once, deleted once the event loop is back: it may hold the button whose click led here.
-void retire(QWidget* widget) {
-  if (!widget) return;
-  widget->hide();
-  widget->setObjectName(QString());
-  widget->deleteLater();
-}
-
 }  // namespace
 
 ConnectorScreen::ConnectorScreen(Faces model, ConnectorSummary connector, QWidget* parent,
@@ -85,15 +78,11 @@ ConnectorScreen::ConnectorScreen(Faces model, ConnectorSummary connector, QWidge
   page->setContentsMargins(0, 0, 0, 0);
   scaffold_ = new ScreenScaffold(880);
   page->addWidget(scaffold_);
-  gateArea_ = new QWidget;
-  gateArea_->setObjectName(QStringLiteral("orv-connector-gate-area"));
-  gateLayout_ = new QVBoxLayout(gateArea_);
-  gateLayout_->setContentsMargins(0, 0, 0, 0);
-  gateLayout_->setSpacing(ScreenScaffold::kSpacing);
-  scaffold_->contentLayout()->addWidget(gateArea_);
-
-  new ModelObserver(model_.modelFace(), this, [this] { render(); });
-  render();
+  header_ = new Slot(QStringLiteral("orv-connector-header-slot"));
+  area_ = new Slot(QStringLiteral("orv-connector-gate-area"));
+  health_ = new Slot(QStringLiteral("orv-connector-health-slot"));
+  for (Slot* slot : {header_, area_, health_}) scaffold_->contentLayout()->addWidget(slot);
+  followModel(model_.modelFace(), this);
 }
 
 void ConnectorScreen::showEvent(QShowEvent* event) {
@@ -101,121 +90,81 @@ void ConnectorScreen::showEvent(QShowEvent* event) {
   prepareForm();
 }
 
-// The visit's one preparation of the form (which also clears an earlier health result).
-void ConnectorScreen::prepareForm() {
-  if (initializedID_ == connector_.id) return;
-  model_.connectionsFace().beginConnect(connector_);
-  initializedID_ = connector_.id;
-  addingAnother_ = false;
-  render();
+ConnectorScreenInputs ConnectorScreen::inputs() const {
+  return ConnectorScreenInputs::read(connector_, model_.serviceFace(), model_.vaultFace(), model_.connectionsFace(),
+                                     extraFormCount_);
 }
 
-void ConnectorScreen::addAnother() {
-  model_.connectionsFace().beginConnect(connector_);
-  initializedID_ = connector_.id;
-  addingAnother_ = true;
-  render();
-}
+ConnectorScreenState ConnectorScreen::makeState() const { return ConnectorScreenState::make(inputs()); }
 
-void ConnectorScreen::cancelAddingAnother() {
-  model_.connectionsFace().closeConnectSheet();
-  addingAnother_ = false;
-  render();
-}
-
-// "Rotate key" prepared the form for its account itself; a second preparation here would put the
-// defaults back, so the form is only shown.
-void ConnectorScreen::rotated() {
-  initializedID_ = connector_.id;
-  addingAnother_ = true;
-  render();
-}
-
-void ConnectorScreen::render() {
-  const int64_t count = model_.connectionsFace().connectedCount(connector_);
-  const std::optional<std::string> sheetID = model_.connectionsFace().connectorConnectSheetID();
-  // A new account, a disconnected one, or this app's form closed by a successful link (a rotation keeps
-  // the count) ends the extra form.
-  if (watchedCount_ && *watchedCount_ != count) addingAnother_ = false;
-  if (watchedSheetID_ == connector_.id && !sheetID) addingAnother_ = false;
-  watchedCount_ = count;
-  watchedSheetID_ = sheetID;
-
-  ConnectorScreenState state = ConnectorScreenState::make({
-      .connector = connector_,
-      .brokerHealthReady = model_.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model_.serviceFace().brokerIdentityVerified(),
-      .operatorEnabled = model_.vaultFace().operatorStatus().enabled,
-      .operatorUnlocked = model_.vaultFace().operatorUnlocked(),
-      .connectedCount = count,
-      .selectedHealth = model_.connectionsFace().selectedHealth(),
-      .addingAnother = addingAnother_,
+void ConnectorScreen::apply(const ConnectorScreenState& state) {
+  using State = ConnectorScreenState;
+  // Once ended, the extra form stays closed whatever the count does afterwards.
+  if (!state.notice && !state.formCancellable) extraFormCount_.reset();
+  if (changed(&State::header)) header_->replace(headerCard(state.header));
+  const bool newArea = changed([](const State& any) {
+    return std::tie(any.notice, any.showsAccounts, any.showsForm, any.formCancellable, any.showsAddAnother);
   });
-  if (rendered_ && *rendered_ == state) return;
-  const ConnectorScreenState* last = rendered_ ? &*rendered_ : nullptr;
-  if (!last || last->header != state.header) replaceHeader(state.header);
-  const bool sameArea = last && last->notice == state.notice && last->showsAccounts == state.showsAccounts &&
-                        last->showsForm == state.showsForm && last->formCancellable == state.formCancellable &&
-                        last->showsAddAnother == state.showsAddAnother;
-  if (!sameArea) {
-    rebuildGateArea(state);
-    replaceHealth(state.health);
-  } else if (last->health != state.health) {
-    replaceHealth(state.health);
-  }
-  rendered_ = std::move(state);
+  if (newArea) area_->replace(accountsArea(state));
+  if (newArea || changed(&State::health)) health_->replace(state.health ? new HealthResultRow(*state.health) : nullptr);
 }
 
-void ConnectorScreen::replaceHeader(const ConnectorHeaderState& header) {
-  QWidget* card = headerCard(header);
-  if (header_) {
-    delete scaffold_->contentLayout()->replaceWidget(header_, card);
-    retire(header_);
-  } else {
-    scaffold_->contentLayout()->insertWidget(0, card);
-  }
-  header_ = card;
-}
-
-void ConnectorScreen::rebuildGateArea(const ConnectorScreenState& state) {
-  while (QLayoutItem* item = gateLayout_->takeAt(0)) {
-    retire(item->widget());
-    delete item;
-  }
-  health_ = nullptr;
+QWidget* ConnectorScreen::accountsArea(const ConnectorScreenState& state) {
   if (state.notice) {
     const ConnectorNoticeState& notice = *state.notice;
-    gateLayout_->addWidget(
-        new LockedNotice(qtext(notice.symbol), qtext(notice.title), qtext(notice.message), notice.tint));
-    return;
+    return new LockedNotice(qtext(notice.symbol), qtext(notice.title), qtext(notice.message), notice.tint);
   }
+  auto* area = new QWidget;
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(ScreenScaffold::kSpacing);
   if (state.showsAccounts) {
     auto* accounts = new ConnectedAccountsList(model_.connectionsFace(), connector_);
     connect(accounts, &ConnectedAccountsList::rotated, this, &ConnectorScreen::rotated);
-    gateLayout_->addWidget(accounts);
+    column->addWidget(accounts);
   }
   if (state.showsForm) {
     std::function<void()> onCancel;
     if (state.formCancellable) onCancel = [this] { cancelAddingAnother(); };
-    gateLayout_->addWidget(new ConnectForm(model_.connectionsFace(), connector_, std::move(onCancel), urlOpener_));
+    column->addWidget(new ConnectForm(model_.connectionsFace(), connector_, std::move(onCancel), urlOpener_));
   }
   if (state.showsAddAnother) {
     auto* addButton = new LabelButton(qtext(addAnotherTitle), {.systemImage = qtext(addAnotherSymbol)});
     addButton->setObjectName(QStringLiteral("orv-connector-add-another"));
     connect(addButton, &QPushButton::clicked, this, &ConnectorScreen::addAnother);
-    gateLayout_->addWidget(addButton, 0, Qt::AlignLeft);
+    column->addWidget(addButton, 0, Qt::AlignLeft);
   }
+  return area;
 }
 
-void ConnectorScreen::replaceHealth(const std::optional<HealthResultState>& health) {
-  if (health_) {
-    gateLayout_->removeWidget(health_);
-    retire(health_);
-    health_ = nullptr;
-  }
-  if (!health) return;
-  health_ = new HealthResultRow(*health);
-  gateLayout_->addWidget(health_);
+// The visit's one preparation of the form (which also clears an earlier health result).
+void ConnectorScreen::prepareForm() {
+  if (initializedID_ == connector_.id) return;
+  model_.connectionsFace().beginConnect(connector_);
+  initializedID_ = connector_.id;
+  extraFormCount_.reset();
+  render();
+}
+
+void ConnectorScreen::addAnother() {
+  model_.connectionsFace().beginConnect(connector_);
+  openExtraForm();
+}
+
+void ConnectorScreen::cancelAddingAnother() {
+  model_.connectionsFace().closeConnectSheet();
+  extraFormCount_.reset();
+  render();
+}
+
+// "Rotate key" prepared the form for its account itself; a second preparation here would put the
+// defaults back, so the form is only shown.
+void ConnectorScreen::rotated() { openExtraForm(); }
+
+void ConnectorScreen::openExtraForm() {
+  initializedID_ = connector_.id;
+  extraFormCount_ = model_.connectionsFace().connectedCount(connector_);
+  render();
 }
 
 }  // namespace orv

@@ -2,22 +2,21 @@
 
 #include "app/broker/ConnectorRecords.h"
 #include "app/model/ModelFaces.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/connector/ConnectorScreenState.h"
 #include "platform/URLOpener.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-class QVBoxLayout;
-
 namespace orv {
 
-class ConnectForm;
-class ConnectedAccountsList;
 class ScreenScaffold;
+class Slot;
 
 // The screen of one app: its header card, then either the notice that says why the app cannot be
 // connected now, or its accounts area (the linked accounts, the connect form, the last health result).
@@ -25,7 +24,7 @@ class ScreenScaffold;
 // screen is first shown. Named "orv-connector-screen"; parts "orv-connector-header" (with
 // "orv-connector-title", "-description", "-badges", "-connected-badge"), "orv-locked-notice",
 // "orv-connected-accounts", "orv-connect-form", "orv-connector-add-another", "orv-health-result".
-class ConnectorScreen : public QWidget {
+class ConnectorScreen : public QWidget, public StateView<ConnectorScreenState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace>;
@@ -35,38 +34,39 @@ class ConnectorScreen : public QWidget {
                   std::shared_ptr<URLOpener> urlOpener = makeDesktopURLOpener());
 
   const ConnectorSummary& connector() const { return connector_; }
-  const ConnectorScreenState& state() const { return *rendered_; }
-  bool addingAnother() const { return addingAnother_; }
+  // The extra form of "Add another account" or "Rotate key" is open.
+  bool addingAnother() const { return inputs().addingAnother; }
   const std::optional<std::string>& initializedID() const { return initializedID_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void render();
+  ConnectorScreenInputs inputs() const;
+  // The skeleton's render, not QWidget's.
+  using StateView<ConnectorScreenState>::render;
+  ConnectorScreenState makeState() const override;
+  void apply(const ConnectorScreenState& state) override;
+  QWidget* accountsArea(const ConnectorScreenState& state);
   void prepareForm();
   void addAnother();
   void cancelAddingAnother();
   void rotated();
-  void replaceHeader(const ConnectorHeaderState& header);
-  void rebuildGateArea(const ConnectorScreenState& state);
-  void replaceHealth(const std::optional<HealthResultState>& health);
+  void openExtraForm();
 
   Faces model_;
   const ConnectorSummary connector_;
   std::shared_ptr<URLOpener> urlOpener_;
   std::optional<std::string> initializedID_;
-  bool addingAnother_ = false;
-  // What the watches compare with: the last connected count and form id seen.
-  std::optional<int64_t> watchedCount_;
-  std::optional<std::string> watchedSheetID_;
-  std::optional<ConnectorScreenState> rendered_;
+  // The connected count when the extra form opened; none while it is closed. The form stays while that
+  // count holds and this app's form is open: a new or disconnected account, or the form closed by a
+  // successful link (a rotation keeps the count), ends it.
+  std::optional<int64_t> extraFormCount_;
 
   ScreenScaffold* scaffold_;
-  QWidget* header_ = nullptr;
-  QWidget* gateArea_;
-  QVBoxLayout* gateLayout_;
-  QWidget* health_ = nullptr;
+  Slot* header_;
+  Slot* area_;
+  Slot* health_;
 };
 
 }  // namespace orv

@@ -1,6 +1,9 @@
 #include "app/screens/connector/ConnectorScreenState.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/common/ConnectorVisuals.h"
 #include "support/Text.h"
 
@@ -17,12 +20,28 @@ constexpr std::string_view factSeparator = " \u00B7 ";
 
 }  // namespace
 
+ConnectorScreenInputs ConnectorScreenInputs::read(const ConnectorSummary& connector, const ServiceFace& service,
+                                                  const VaultSessionFace& vault, const ConnectionsFace& connections,
+                                                  std::optional<int64_t> extraFormCount) {
+  const int64_t count = connections.connectedCount(connector);
+  return {
+      .connector = connector,
+      .brokerHealthReady = service.brokerHealthReady(),
+      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .operatorEnabled = vault.operatorStatus().enabled,
+      .operatorUnlocked = vault.operatorUnlocked(),
+      .connectedCount = count,
+      .selectedHealth = connections.selectedHealth(),
+      .addingAnother = extraFormCount == count && connections.connectorConnectSheetID() == connector.id,
+  };
+}
+
 HealthResultState HealthResultState::make(const ConnectionHealth& health) {
   const bool healthy = health.status == "healthy";
   std::string detail = health.status;
   if (health.lastErrorCode) detail += std::string(factSeparator) + *health.lastErrorCode;
   return {
-      .symbol = healthy ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+      .symbol = std::string(healthy ? healthySymbol : warningSymbol),
       .tint = healthy ? BrandPalette::success : BrandPalette::amber,
       .title = health.providerId + " / " + health.accountId,
       .detail = std::move(detail),
@@ -53,32 +72,32 @@ std::string ConnectorHeaderState::readableStatus(std::string_view status) {
 
 ConnectorBadgeState ConnectorHeaderState::runtimeBadge(const ConnectorSummary& connector) {
   if (!ConnectorVisuals::isProofBacked(connector.id)) {
-    return {"Lab runtime", "hammer.fill", BrandPalette::pewterLight};
+    return {"Lab runtime", std::string(labRuntimeSymbol), BrandPalette::pewterLight};
   }
-  if (!connector.runtime) return {"Runtime unknown", "questionmark.circle.fill", BrandPalette::pewter};
+  if (!connector.runtime) return {"Runtime unknown", std::string(unknownSymbol), BrandPalette::pewter};
   const std::string& status = connector.runtime->status;
-  if (status == "complete") return {"Runtime ready", "checkmark.seal.fill", BrandPalette::success};
-  if (status == "partial") return {"Partial runtime", "exclamationmark.triangle.fill", BrandPalette::amber};
-  if (status == "not_implemented") return {"Runtime pending", "clock.fill", BrandPalette::pewterLight};
-  return {readableStatus(status), "questionmark.circle.fill", BrandPalette::pewter};
+  if (status == "complete") return {"Runtime ready", std::string(sealSymbol), BrandPalette::success};
+  if (status == "partial") return {"Partial runtime", std::string(warningSymbol), BrandPalette::amber};
+  if (status == "not_implemented") return {"Runtime pending", std::string(pendingSymbol), BrandPalette::pewterLight};
+  return {readableStatus(status), std::string(unknownSymbol), BrandPalette::pewter};
 }
 
 ConnectorHeaderState ConnectorHeaderState::make(const ConnectorSummary& connector, int64_t connectedCount) {
   const bool proofBacked = ConnectorVisuals::isProofBacked(connector.id);
   std::vector<ConnectorBadgeState> badges{
-      {connector.authDisplayLabel(), "person.badge.key.fill", BrandPalette::pewterLight},
-      proofBacked ? ConnectorBadgeState{"Proof-backed", "checkmark.seal.fill", BrandPalette::success}
-                  : ConnectorBadgeState{"Needs live proof", "clock.badge.exclamationmark", BrandPalette::amber},
+      {connector.authDisplayLabel(), std::string(authSymbol), BrandPalette::pewterLight},
+      proofBacked ? ConnectorBadgeState{"Proof-backed", std::string(sealSymbol), BrandPalette::success}
+                  : ConnectorBadgeState{"Needs live proof", std::string(needsProofSymbol), BrandPalette::amber},
       runtimeBadge(connector),
-      {std::to_string(connector.tools) + " tools", "wrench.and.screwdriver.fill", BrandPalette::pewter},
+      {std::to_string(connector.tools) + " tools", std::string(toolsSymbol), BrandPalette::pewter},
   };
   if (connector.runtime && connector.runtime->healthCheck && proofBacked) {
-    badges.push_back({"Health check", "stethoscope", BrandPalette::success});
+    badges.push_back({"Health check", std::string(healthCheckSymbol), BrandPalette::success});
   }
   std::optional<ConnectorBadgeState> connected;
   if (connectedCount >= 1) {
     connected = ConnectorBadgeState{connectedCount == 1 ? "Connected" : std::to_string(connectedCount) + " connected",
-                                    "checkmark.circle.fill", BrandPalette::success};
+                                    std::string(healthySymbol), BrandPalette::success};
   }
   return {
       .connectorId = connector.id,
@@ -93,25 +112,25 @@ ConnectorHeaderState ConnectorHeaderState::make(const ConnectorSummary& connecto
 
 std::optional<ConnectorNoticeState> ConnectorScreenState::gateNotice(const ConnectorScreenInputs& inputs) {
   if (!(inputs.brokerHealthReady && inputs.brokerIdentityVerified)) {
-    return ConnectorNoticeState{"exclamationmark.triangle.fill", "Turn on Orvane first",
+    return ConnectorNoticeState{std::string(warningSymbol), "Turn on Orvane first",
                                 "Go to Home and turn on the local service, then come back to connect this app.",
                                 BrandPalette::amber};
   }
   if (inputs.operatorEnabled && !inputs.operatorUnlocked) {
-    return ConnectorNoticeState{"lock.fill", "Unlock the vault to connect apps",
+    return ConnectorNoticeState{std::string(lockedSymbol), "Unlock the vault to connect apps",
                                 "Orvane is protecting the local vault. Use Unlock the vault on the Home screen, "
                                 "then the connect form appears here.",
                                 BrandPalette::pewterLight};
   }
   if (!ConnectorVisuals::isProofBacked(inputs.connector.id)) {
-    return ConnectorNoticeState{"checkmark.seal", "Not available yet",
+    return ConnectorNoticeState{std::string(unavailableSymbol), "Not available yet",
                                 "This connector isn't ready to set up yet. Choose GitHub, Telegram, or another "
                                 "available app from the sidebar.",
                                 BrandPalette::amber};
   }
   if (inputs.connector.runtime && inputs.connector.runtime->status == "not_implemented") {
     return ConnectorNoticeState{
-        "clock.badge.exclamationmark", "Not available yet",
+        std::string(needsProofSymbol), "Not available yet",
         "This connector isn't available yet in this version. Choose an available app from the sidebar.",
         BrandPalette::amber};
   }

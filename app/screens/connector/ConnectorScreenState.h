@@ -12,12 +12,29 @@
 
 namespace orv {
 
+class ConnectionsFace;
+class ServiceFace;
+class VaultSessionFace;
+
 namespace ConnectorScreenText {
 // "Connect <displayName> so your agent can use it through a scoped key.", without a description.
 inline constexpr std::string_view descriptionPrefix = "Connect ";
 inline constexpr std::string_view descriptionSuffix = " so your agent can use it through a scoped key.";
 inline constexpr std::string_view addAnotherTitle = "Add another account";
 inline constexpr std::string_view addAnotherSymbol = "plus";
+// The symbols of the header's badges, the notices and the health result.
+inline constexpr std::string_view healthySymbol = "checkmark.circle.fill";
+inline constexpr std::string_view warningSymbol = "exclamationmark.triangle.fill";
+inline constexpr std::string_view labRuntimeSymbol = "hammer.fill";
+inline constexpr std::string_view unknownSymbol = "questionmark.circle.fill";
+inline constexpr std::string_view sealSymbol = "checkmark.seal.fill";
+inline constexpr std::string_view pendingSymbol = "clock.fill";
+inline constexpr std::string_view authSymbol = "person.badge.key.fill";
+inline constexpr std::string_view needsProofSymbol = "clock.badge.exclamationmark";
+inline constexpr std::string_view toolsSymbol = "wrench.and.screwdriver.fill";
+inline constexpr std::string_view healthCheckSymbol = "stethoscope";
+inline constexpr std::string_view lockedSymbol = "lock.fill";
+inline constexpr std::string_view unavailableSymbol = "checkmark.seal";
 }  // namespace ConnectorScreenText
 
 // One capsule badge of the header.
@@ -83,6 +100,12 @@ struct ConnectorScreenInputs {
   int64_t connectedCount = 0;
   std::optional<ConnectionHealth> selectedHealth{};
   bool addingAnother = false;
+
+  // `extraFormCount`: the connected count when the screen's extra form opened, none while it is closed;
+  // the form is still open while that count holds and this app's form is the model's open one.
+  static ConnectorScreenInputs read(const ConnectorSummary& connector, const ServiceFace& service,
+                                    const VaultSessionFace& vault, const ConnectionsFace& connections,
+                                    std::optional<int64_t> extraFormCount);
 };
 
 // The screen below the header: a notice, or the accounts area with its parts.

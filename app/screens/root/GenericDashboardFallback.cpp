@@ -2,18 +2,13 @@
 
 #include "app/agents/BrowserHandoffQAReceipt.h"
 #include "app/design/BrandPalette.h"
-#include "app/design/CenteredCard.h"
 #include "app/design/LabelButton.h"
 #include "app/design/ShellText.h"
-#include "app/design/StyledLabel.h"
-#include "app/design/SymbolImage.h"
-#include "app/design/TextStyle.h"
 #include "app/model/SettingsFace.h"
+#include "app/screens/common/CenteredFallbackCard.h"
 #include "app/screens/root/WebViewFallbackState.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -27,28 +22,15 @@ GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpene
   setObjectName(QStringLiteral("orv-dashboard-fallback"));
   setPalette(brandPalette());
 
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
-
-  auto* header = new QHBoxLayout;
-  header->setSpacing(14);
-  auto* icon = new SymbolImage(
-      qtext(symbol), {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::largeTitle), .tint = BrandPalette::amber});
-  icon->setObjectName(QStringLiteral("orv-dashboard-fallback-symbol"));
-  header->addWidget(icon, 0, Qt::AlignTop);
-  auto* headings = new QVBoxLayout;
-  headings->setSpacing(4);
-  auto* titleLabel = styledLabel(qtext(title), textFont(TextStyle::title2, QFont::DemiBold), BrandPalette::textPrimary);
-  titleLabel->setObjectName(QStringLiteral("orv-dashboard-fallback-title"));
-  auto* messageLabel = styledLabel(qtext(message), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
-  messageLabel->setObjectName(QStringLiteral("orv-dashboard-fallback-message"));
-  messageLabel->setWordWrap(true);
-  headings->addWidget(titleLabel);
-  headings->addWidget(messageLabel);
-  header->addLayout(headings, 1);
-  column->addLayout(header);
+  const CenteredFallbackCard card =
+      centerFallbackCard(this,
+                         {.symbol = qtext(symbol),
+                          .tint = BrandPalette::amber,
+                          .title = qtext(title),
+                          .message = qtext(message),
+                          .name = QStringLiteral("orv-dashboard-fallback"),
+                          .messageName = QStringLiteral("orv-dashboard-fallback-message")},
+                         {.maxWidth = 520});
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
@@ -66,7 +48,7 @@ GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpene
   buttons->addWidget(retry);
   buttons->addWidget(browser);
   buttons->addStretch(1);
-  column->addLayout(buttons);
+  card.column->addLayout(buttons);
 
   connect(retry, &QPushButton::clicked, this, [this] {
     // The caller's action may replace this card: it runs from a copy.
@@ -76,9 +58,6 @@ GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpene
   // The address current at the click, not the one the card was built with.
   connect(browser, &QPushButton::clicked, this,
           [this] { BrowserHandoffQAReceipt::openDashboard(model_.brokerURL(), opener_); });
-
-  centerCard(this, content,
-             {.maxWidth = 520, .margin = 40, .card = {.padding = 28, .tint = BrandPalette::amber, .radius = 12}});
 }
 
 }  // namespace orv

@@ -1,28 +1,21 @@
 #include "app/screens/unlock/NativeOperatorUnlockFallback.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/CenteredCard.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SecureField.h"
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
-#include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
-#include "app/model/ModelObserver.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/common/CenteredFallbackCard.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
-#include "app/screens/unlock/ORVVaultPasswordCopy.h"
-#include "app/screens/unlock/ResetLocalVaultConfirmation.h"
-#include "app/screens/unlock/VaultPasswordAttempt.h"
-#include "core/OperatorSessionRules.h"
+#include "app/screens/unlock/PasswordFormController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <utility>
 
 namespace orv {
@@ -56,6 +49,13 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons) {
   return row;
 }
 
+QLabel* footnote(const QColor& color, const char* name) {
+  QLabel* label = styledLabel(QString(), textFont(TextStyle::footnote, QFont::Medium), color);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setWordWrap(true);
+  return label;
+}
+
 }  // namespace
 
 NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& model, std::function<void()> onRetry,
@@ -64,43 +64,31 @@ NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& mod
   setObjectName(QStringLiteral("orv-operator-screen"));
   setPalette(brandPalette());
 
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
+  const CenteredFallbackCard card = centerFallbackCard(this, {.symbol = qtext(headerSymbol),
+                                                              .tint = BrandPalette::accent,
+                                                              .title = qtext(title),
+                                                              .name = QStringLiteral("orv-operator"),
+                                                              .messageName = QStringLiteral("orv-operator-subtitle")});
+  subtitle_ = card.message;
+  hint_ = footnote(BrandPalette::textSecondary, "orv-operator-hint");
+  card.headings->addWidget(hint_);
+  card.column->addWidget(passphraseForm());
+  card.column->addWidget(plainForm());
+  for (LabelButton* button : {passphraseRetryButton_, plainRetryButton_}) {
+    connect(button, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::retry);
+  }
+  followModel(model_, this);
+}
 
-  auto* header = new QHBoxLayout;
-  header->setSpacing(14);
-  auto* symbol = new SymbolImage(qtext(headerSymbol), {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::largeTitle),
-                                                       .tint = BrandPalette::accent});
-  symbol->setObjectName(QStringLiteral("orv-operator-symbol"));
-  header->addWidget(symbol, 0, Qt::AlignTop);
-  auto* headings = new QVBoxLayout;
-  headings->setSpacing(4);
-  auto* titleLabel = styledLabel(qtext(title), textFont(TextStyle::title2, QFont::DemiBold), BrandPalette::textPrimary);
-  titleLabel->setObjectName(QStringLiteral("orv-operator-title"));
-  subtitle_ = styledLabel(QString(), textFont(TextStyle::subheadline), BrandPalette::textSecondary);
-  subtitle_->setObjectName(QStringLiteral("orv-operator-subtitle"));
-  subtitle_->setWordWrap(true);
-  hint_ = styledLabel(QString(), textFont(TextStyle::footnote, QFont::Medium), BrandPalette::textSecondary);
-  hint_->setObjectName(QStringLiteral("orv-operator-hint"));
-  hint_->setWordWrap(true);
-  headings->addWidget(titleLabel);
-  headings->addWidget(subtitle_);
-  headings->addWidget(hint_);
-  header->addLayout(headings, 1);
-  column->addLayout(header);
-
+QWidget* NativeOperatorUnlockFallback::passphraseForm() {
   passphraseForm_ = new QWidget;
   passphraseForm_->setObjectName(QStringLiteral("orv-operator-passphrase-form"));
-  auto* passphraseColumn = new QVBoxLayout(passphraseForm_);
-  passphraseColumn->setContentsMargins(0, 0, 0, 0);
-  passphraseColumn->setSpacing(10);
+  auto* column = new QVBoxLayout(passphraseForm_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
   passphraseField_ = secureField(qtext(passphrasePrompt));
   passphraseField_->setObjectName(QStringLiteral("orv-operator-passphrase"));
-  errorLabel_ = styledLabel(QString(), textFont(TextStyle::footnote, QFont::Medium), BrandPalette::danger);
-  errorLabel_->setObjectName(QStringLiteral("orv-operator-passphrase-error"));
-  errorLabel_->setWordWrap(true);
+  errorLabel_ = footnote(BrandPalette::danger, "orv-operator-passphrase-error");
   unlockButton_ = unlockButton(unlockAction);
   unlockButton_->setObjectName(QStringLiteral("orv-operator-passphrase-unlock"));
   unlockButton_->setToolTip(qtext(unlockHelp));
@@ -111,61 +99,50 @@ NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& mod
                                 .tint = BrandPalette::warning});
   resetLink_->setObjectName(QStringLiteral("orv-operator-forgot-password"));
   resetLink_->setToolTip(qtext(NativeVaultSecurityText::forgotPasswordHelp));
-  passphraseColumn->addWidget(passphraseField_);
-  passphraseColumn->addWidget(errorLabel_);
-  passphraseColumn->addLayout(buttonRow({unlockButton_, passphraseRetryButton_}));
-  passphraseColumn->addWidget(resetLink_, 0, Qt::AlignLeft);
-  column->addWidget(passphraseForm_);
+  column->addWidget(passphraseField_);
+  column->addWidget(errorLabel_);
+  column->addLayout(buttonRow({unlockButton_, passphraseRetryButton_}));
+  column->addWidget(resetLink_, 0, Qt::AlignLeft);
+
+  form_ = new PasswordFormController(
+      passphraseForm_, {passphraseField_}, [this] { retry(); }, [this] { render(); });
   // Return in the field presses Unlock, which does nothing while it is disabled.
   connect(passphraseField_, &QLineEdit::returnPressed, unlockButton_, &QAbstractButton::click);
-  connect(unlockButton_, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::submitPassphrase);
-  connect(resetLink_, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::askToResetForgottenPassword);
+  connect(unlockButton_, &QPushButton::clicked, this, [this] {
+    // An empty field goes to the model as it is; the model refuses it in its own words.
+    form_->submit([&model = model_, passphrase = passphraseField_->text().toStdString()] {
+      return model.unlockVaultPassphrase(passphrase);
+    });
+  });
+  connect(resetLink_, &QPushButton::clicked, this,
+          [this] { form_->askToReset([&model = model_] { return model.resetLocalVaultForForgottenPassword(); }); });
+  return passphraseForm_;
+}
 
+QWidget* NativeOperatorUnlockFallback::plainForm() {
   plainForm_ = new QWidget;
   plainForm_->setObjectName(QStringLiteral("orv-operator-plain-form"));
-  auto* plainColumn = new QVBoxLayout(plainForm_);
-  plainColumn->setContentsMargins(0, 0, 0, 0);
-  plainColumn->setSpacing(16);
-  statusDetail_ = styledLabel(QString(), textFont(TextStyle::footnote, QFont::Medium), BrandPalette::textSecondary);
-  statusDetail_->setObjectName(QStringLiteral("orv-operator-status-detail"));
-  statusDetail_->setWordWrap(true);
+  auto* column = new QVBoxLayout(plainForm_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  statusDetail_ = footnote(BrandPalette::textSecondary, "orv-operator-status-detail");
   // No shortcut and no default: the plain unlock opens a macOS prompt only when clicked.
   plainUnlockButton_ = unlockButton(plainUnlockAction);
   plainUnlockButton_->setObjectName(QStringLiteral("orv-operator-plain-unlock"));
   plainUnlockButton_->setAutoDefault(false);
   plainRetryButton_ = retryButton(QStringLiteral("orv-operator-plain-retry"));
-  plainColumn->addWidget(statusDetail_);
-  plainColumn->addLayout(buttonRow({plainUnlockButton_, plainRetryButton_}));
-  column->addWidget(plainForm_);
+  column->addWidget(statusDetail_);
+  column->addLayout(buttonRow({plainUnlockButton_, plainRetryButton_}));
   // The model reports the outcome through its own state, which this screen follows.
   connect(plainUnlockButton_, &QPushButton::clicked, this, [this] { model_.unlockOperatorSession(); });
-
-  for (LabelButton* button : {passphraseRetryButton_, plainRetryButton_}) {
-    connect(button, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::retry);
-  }
-
-  centerCard(this, content, {.card = {.padding = 28, .tint = BrandPalette::accent, .radius = 12}});
-  new ModelObserver(model_, this, [this] { render(); });
-  render();
+  return plainForm_;
 }
 
-void NativeOperatorUnlockFallback::render() {
-  State state = State::make({
-      .operatorPassphraseRequired = model_.operatorPassphraseRequired(),
-      .unlockMethod = model_.operatorStatus().unlockMethod,
-      // Asked afresh each time: the computer's authentication can change while the screen shows.
-      .available = model_.availableUnlockMethod(),
-      .statusMessage = model_.statusMessage(),
-      .operatorUnlockInProgress = model_.operatorUnlockInProgress(),
-      .showsRetryButton = showsRetryButton_,
-      .isUnlockingWithPassphrase = isUnlockingWithPassphrase_,
-      .isResettingLocalVault = isResettingLocalVault_,
-      .inlineError = inlineError_,
-  });
-  if (rendered_ && *rendered_ == state) return;
-  const State* last = rendered_ ? &*rendered_ : nullptr;
-  const auto changed = [&](auto member) { return !last || last->*member != state.*member; };
+State NativeOperatorUnlockFallback::makeState() const {
+  return State::make(NativeOperatorUnlockFallbackInputs::read(model_, form_->status(), showsRetryButton_));
+}
 
+void NativeOperatorUnlockFallback::apply(const State& state) {
   if (changed(&State::passphraseForm)) {
     passphraseForm_->setVisible(state.passphraseForm);
     plainForm_->setVisible(!state.passphraseForm);
@@ -201,67 +178,12 @@ void NativeOperatorUnlockFallback::render() {
     plainRetryButton_->setEnabled(!state.plainBusy);
   }
   if (changed(&State::resetInFlight)) resetLink_->setInFlight(state.resetInFlight);
-  rendered_ = std::move(state);
-}
-
-void NativeOperatorUnlockFallback::submitPassphrase() {
-  if (isUnlockingWithPassphrase_ || isResettingLocalVault_) return;
-  inlineError_.clear();
-  isUnlockingWithPassphrase_ = true;
-  render();
-  // An empty field goes to the model as it is; the model refuses it in its own words.
-  awaitPassphraseUnlock(this, model_, passphraseField_->text().toStdString());
-}
-
-void NativeOperatorUnlockFallback::askToResetForgottenPassword() {
-  if (isUnlockingWithPassphrase_ || isResettingLocalVault_) return;
-  if (resetConfirmation_ && resetConfirmation_->isVisible()) return;
-  resetConfirmation_ = openResetLocalVaultConfirmation(this, [screen = QPointer(this)] {
-    if (screen) screen->resetForgottenPassword();
-  });
-}
-
-void NativeOperatorUnlockFallback::resetForgottenPassword() {
-  if (isUnlockingWithPassphrase_ || isResettingLocalVault_) return;
-  inlineError_.clear();
-  isResettingLocalVault_ = true;
-  render();
-  awaitReset(this, model_);
 }
 
 void NativeOperatorUnlockFallback::retry() {
   // The caller's action may replace this screen: it runs from a copy.
   const std::function<void()> onRetry = onRetry_;
   if (onRetry) onRetry();
-}
-
-void NativeOperatorUnlockFallback::finish(bool NativeOperatorUnlockFallback::*flag,
-                                          std::optional<std::string> failure) {
-  if (failure) {
-    inlineError_ = std::move(*failure);
-    this->*flag = false;
-    render();
-    return;
-  }
-  passphraseField_->clear();
-  const QPointer<NativeOperatorUnlockFallback> alive(this);
-  retry();
-  if (!alive) return;
-  this->*flag = false;
-  render();
-}
-
-QCoro::Task<void> NativeOperatorUnlockFallback::awaitPassphraseUnlock(QPointer<NativeOperatorUnlockFallback> screen,
-                                                                      VaultSessionFace& model, std::string passphrase) {
-  std::optional<std::string> failure =
-      co_await vaultPasswordFailure(model.unlockVaultPassphrase(std::move(passphrase)));
-  if (screen) screen->finish(&NativeOperatorUnlockFallback::isUnlockingWithPassphrase_, std::move(failure));
-}
-
-QCoro::Task<void> NativeOperatorUnlockFallback::awaitReset(QPointer<NativeOperatorUnlockFallback> screen,
-                                                           VaultSessionFace& model) {
-  std::optional<std::string> failure = co_await vaultPasswordFailure(model.resetLocalVaultForForgottenPassword());
-  if (screen) screen->finish(&NativeOperatorUnlockFallback::isResettingLocalVault_, std::move(failure));
 }
 
 }  // namespace orv

@@ -1,11 +1,31 @@
 #include "app/screens/unlock/NativeOperatorUnlockFallbackState.h"
 
+#include "app/model/VaultSessionFace.h"
 #include "app/screens/unlock/ORVVaultPasswordCopy.h"
+#include "app/screens/unlock/PasswordFormController.h"
+#include "core/OperatorSessionRules.h"
 #include "support/Text.h"
 
 namespace orv {
 
 using namespace NativeOperatorUnlockText;
+
+NativeOperatorUnlockFallbackInputs NativeOperatorUnlockFallbackInputs::read(const VaultSessionFace& model,
+                                                                            const PasswordFormStatus& form,
+                                                                            bool showsRetryButton) {
+  return {
+      .operatorPassphraseRequired = model.operatorPassphraseRequired(),
+      .unlockMethod = model.operatorStatus().unlockMethod,
+      // Asked afresh each time: the computer's authentication can change while the screen shows.
+      .available = model.availableUnlockMethod(),
+      .statusMessage = model.statusMessage(),
+      .operatorUnlockInProgress = model.operatorUnlockInProgress(),
+      .showsRetryButton = showsRetryButton,
+      .isUnlockingWithPassphrase = form.working,
+      .isResettingLocalVault = form.resetting,
+      .inlineError = form.error,
+  };
+}
 
 std::string_view NativeOperatorUnlockFallbackState::subtitleText(bool operatorPassphraseRequired) {
   return operatorPassphraseRequired ? passphraseSubtitle : plainSubtitle;
@@ -15,7 +35,7 @@ std::optional<std::string> NativeOperatorUnlockFallbackState::hintText(bool oper
                                                                        std::string_view unlockMethod,
                                                                        VaultUnlockMethod available) {
   if (operatorPassphraseRequired) return std::string(passphraseHint);
-  if (unlockMethod != secureEnclaveMethod) return std::nullopt;
+  if (unlockMethod != secureEnclaveUnlockMethod) return std::nullopt;
   switch (available) {
     case VaultUnlockMethod::biometricsWithPasswordFallback: return std::string(touchIDHint);
     case VaultUnlockMethod::passwordOnly: return std::string(macPasswordHint);
@@ -26,7 +46,7 @@ std::optional<std::string> NativeOperatorUnlockFallbackState::hintText(bool oper
 
 std::string_view NativeOperatorUnlockFallbackState::primaryHelpText(std::string_view unlockMethod,
                                                                     VaultUnlockMethod available) {
-  if (unlockMethod != secureEnclaveMethod) return localVaultHelp;
+  if (unlockMethod != secureEnclaveUnlockMethod) return localVaultHelp;
   return available == VaultUnlockMethod::biometricsWithPasswordFallback ? touchIDPromptHelp : passwordPromptHelp;
 }
 

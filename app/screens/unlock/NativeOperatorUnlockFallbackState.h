@@ -8,6 +8,9 @@
 
 namespace orv {
 
+class VaultSessionFace;
+struct PasswordFormStatus;
+
 // Every text of the operator unlock screen besides the forgotten-password link and its confirmation,
 // which it shares with the vault password screen (NativeVaultSecurityText).
 namespace NativeOperatorUnlockText {
@@ -31,8 +34,6 @@ inline constexpr std::string_view unlockSymbol = "lock.open.fill";
 inline constexpr std::string_view retryAction = "Try dashboard";
 inline constexpr std::string_view retrySymbol = "arrow.clockwise";
 inline constexpr std::string_view retryHelp = "Retry the embedded dashboard";
-// The unlock method whose secret is sealed behind a macOS prompt; compared exactly.
-inline constexpr std::string_view secureEnclaveMethod = "secure-enclave";
 // The model's initial status line, which says nothing worth a line here.
 inline constexpr std::string_view initialStatus = "Ready";
 }  // namespace NativeOperatorUnlockText
@@ -49,6 +50,9 @@ struct NativeOperatorUnlockFallbackInputs {
   bool isUnlockingWithPassphrase = false;
   bool isResettingLocalVault = false;
   std::string inlineError{};
+
+  static NativeOperatorUnlockFallbackInputs read(const VaultSessionFace& model, const PasswordFormStatus& form,
+                                                 bool showsRetryButton);
 };
 
 // What the operator unlock screen shows. The password form shows while the broker wants the vault

@@ -1,34 +1,30 @@
 #pragma once
 
 #include "app/design/ORVWindowBackground.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-
 #include <functional>
-#include <optional>
-#include <string>
 
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 
 namespace orv {
 
 class VaultSessionFace;
 class LabelButton;
+class PasswordFormController;
+class Slot;
 class SymbolImage;
 
 // The vault password screen the main window shows in place of the dashboard while the broker's vault
 // has no password yet (`setup`) or is locked (`unlock`). The screen does no broker work: it runs the
 // model's password operations and the forgotten-password reset, and shows their failures under the
-// fields. Unlike other screens it awaits what it starts, for their errors and its own busy flags; those
-// operations may outlive the screen and then finish without touching it.
+// fields. Unlike other screens it awaits what it starts, for their errors and its own busy flags
+// (PasswordFormController); it shows no value of the model, so it changes only by its own actions.
 //
 // The password lives only in the fields: it is read when submitted and emptied on success.
-class NativeVaultSecurityFallback : public ORVWindowBackground {
+class NativeVaultSecurityFallback : public ORVWindowBackground, public StateView<NativeVaultSecurityFallbackState> {
   Q_OBJECT
  public:
   using Mode = NativeVaultSecurityFallbackMode;
@@ -43,30 +39,18 @@ class NativeVaultSecurityFallback : public ORVWindowBackground {
   void setMode(Mode mode);
 
  private:
-  void render();
+  // The skeleton's render, not QWidget's.
+  using StateView<NativeVaultSecurityFallbackState>::render;
+  NativeVaultSecurityFallbackState makeState() const override;
+  void apply(const NativeVaultSecurityFallbackState& state) override;
+  // A button's label is fixed when it is made, so a new title is a new button.
+  LabelButton* primaryButton(const QString& title);
   void submit();
-  void askToResetForgottenPassword();
-  void resetForgottenPassword();
-  // Ends a submit or a reset: `flag` is the busy flag it set. A failure is shown and the fields keep
-  // their text; a success empties them and runs `onComplete`, which may remove the screen.
-  void finish(bool NativeVaultSecurityFallback::*flag, std::optional<std::string> failure);
-  void replacePrimaryButton(const QString& title);
-
-  static QCoro::Task<void> awaitSubmit(QPointer<NativeVaultSecurityFallback> screen, VaultSessionFace& model, Mode mode,
-                                       std::string passphrase, std::string confirm);
-  static QCoro::Task<void> awaitReset(QPointer<NativeVaultSecurityFallback> screen, VaultSessionFace& model);
 
   VaultSessionFace& model_;
   Mode mode_;
   std::function<void()> onComplete_;
   std::function<void()> onRetry_;
-
-  bool isWorking_ = false;
-  bool isResettingLocalVault_ = false;
-  // Empty: none.
-  std::string inlineError_;
-  QPointer<QMessageBox> resetConfirmation_;
-  std::optional<NativeVaultSecurityFallbackState> rendered_;
 
   SymbolImage* headerSymbol_;
   QLabel* title_;
@@ -74,9 +58,9 @@ class NativeVaultSecurityFallback : public ORVWindowBackground {
   QLineEdit* passphraseField_;
   QLineEdit* confirmField_;
   QLabel* errorLabel_;
-  QHBoxLayout* buttonRow_;
-  LabelButton* primaryButton_ = nullptr;
+  Slot* primary_;
   LabelButton* resetLink_;
+  PasswordFormController* form_;
 };
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
+#include "app/screens/unlock/PasswordFormController.h"
+
 #include <utility>
 
 namespace orv {
@@ -20,6 +22,11 @@ NativeVaultSecurityFallbackState NativeVaultSecurityFallbackState::make(NativeVa
       .resetInFlight = isResettingLocalVault,
       .inlineError = std::move(inlineError),
   };
+}
+
+NativeVaultSecurityFallbackState NativeVaultSecurityFallbackState::make(NativeVaultSecurityFallbackMode mode,
+                                                                        const PasswordFormStatus& form) {
+  return make(mode, form.working, form.resetting, form.error);
 }
 
 }  // namespace orv

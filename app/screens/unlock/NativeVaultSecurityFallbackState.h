@@ -5,6 +5,8 @@
 
 namespace orv {
 
+struct PasswordFormStatus;
+
 // The vault password screen's two screens: creating the password (the vault has none yet) and
 // entering it (the vault is locked).
 enum class NativeVaultSecurityFallbackMode { setup, unlock };
@@ -59,6 +61,8 @@ struct NativeVaultSecurityFallbackState {
 
   static NativeVaultSecurityFallbackState make(NativeVaultSecurityFallbackMode mode, bool isWorking,
                                                bool isResettingLocalVault, std::string inlineError);
+  // The screen reads no value of the model: its mode and its password form's own values are all.
+  static NativeVaultSecurityFallbackState make(NativeVaultSecurityFallbackMode mode, const PasswordFormStatus& form);
 };
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include "app/screens/common/DisclosureGroup.h"
 #include "app/screens/common/KeyValueMono.h"
 #include "app/screens/common/LockedNotice.h"
+#include "app/screens/common/Slot.h"
 #include "tests/app/screens/agentkeys/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
@@ -86,15 +87,15 @@ class AgentKeysScreenTest : public ::testing::Test, protected test::AgentKeysScr
   }
 
   AgentKeysScreen& show() { return showScreen(*model, *clock, 1100); }
-  // The cards under the header, in their layout's order.
+  // The cards under the header, in their layout's order; a slot counts by its card, an empty one not.
   std::vector<std::string> cards() const {
     std::vector<std::string> names;
     const QWidget* body = control(u"orv-agent-keys-body"_s);
     if (!body) return names;
     for (int index = 0; index < body->layout()->count(); ++index) {
-      if (const QWidget* widget = body->layout()->itemAt(index)->widget()) {
-        names.push_back(widget->objectName().toStdString());
-      }
+      const QWidget* widget = body->layout()->itemAt(index)->widget();
+      if (const auto* slot = dynamic_cast<const Slot*>(widget)) widget = slot->content();
+      if (widget) names.push_back(widget->objectName().toStdString());
     }
     return names;
   }

@@ -8,6 +8,7 @@
 #include "app/screens/common/EmptyState.h"
 #include "app/screens/common/KeyValueMono.h"
 #include "app/screens/common/LockedNotice.h"
+#include "tests/support/AppModelFakes.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -199,9 +200,11 @@ TEST_F(ConnectorTileTest, WithoutBackgroundTheTileIsClearButKeepsItsSize) {
   }
 }
 
-TEST(KeyValueMono, CutsALongValueInTheMiddleButCopiesItWhole) {
+TEST(KeyValueMono, CutsALongValueInTheMiddleButCopiesItWholeThroughTheModel) {
   const QString value = u"hermes-tolve-orv-0123456789abcdef0123456789abcdef0123456789abcdef-end"_s;
-  KeyValueMono block(u"Profile"_s, value);
+  test::AppModelFakes fakes;
+  AppModel model{fakes.collaborators()};
+  KeyValueMono block(model, u"Profile"_s, value);
   block.resize(160, 40);
   block.show();
   test::settleLayouts();
@@ -219,11 +222,14 @@ TEST(KeyValueMono, CutsALongValueInTheMiddleButCopiesItWhole) {
   // Nothing is copied before the value is selected.
   shown->setFocus();
   QTest::keySequence(shown, QKeySequence::Copy);
-  EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
+  EXPECT_TRUE(fakes.clipboard->texts.isEmpty());
   QTest::mouseClick(shown, Qt::LeftButton);
   EXPECT_TRUE(shown->selected());
   QTest::keySequence(shown, QKeySequence::Copy);
-  EXPECT_EQ(QApplication::clipboard()->text(), value);
+  // The model's clipboard has the whole value, plain; the desktop's is left alone.
+  EXPECT_EQ(fakes.clipboard->texts, QStringList{value});
+  EXPECT_FALSE(fakes.clipboard->sensitiveFlags.last());
+  EXPECT_EQ(QApplication::clipboard()->text(), u"before"_s);
 
   // Wide enough, the value shows whole.
   block.resize(shown->sizeHint().width() + 40, 40);

@@ -238,6 +238,15 @@ TEST_F(OperatorScreenTest, ReturnUnlocksOnceAndASuccessEmptiesTheFieldAndRetries
   EXPECT_TRUE(this->shown(shown, plainUnlock()));
 }
 
+TEST_F(OperatorScreenTest, ThePasswordFieldTakesTheFocusWhenItsFormAppears) {
+  NativeOperatorUnlockFallback& shown = screen();
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  EXPECT_FALSE(field()->hasFocus());
+  test::writable(model().operatorPassphraseRequired) = true;
+  EXPECT_TRUE(focusLandsIn(shown, field()));
+}
+
 TEST_F(OperatorScreenTest, TheLinkAsksBeforeTheResetAndCancelSendsNothing) {
   test::writable(model().operatorPassphraseRequired) = true;
   NativeOperatorUnlockFallback& shown = screen();

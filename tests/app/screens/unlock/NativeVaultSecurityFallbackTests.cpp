@@ -109,7 +109,8 @@ TEST_F(VaultScreenTest, AFailedUnlockShowsTheBrokersRefusalUnderTheFieldAsPlainT
 
 TEST_F(VaultScreenTest, ReturnUnlocksOnceAndASuccessEmptiesTheFieldAndCompletesOnce) {
   scriptRun(serviceStatus("ready", "listening"));
-  screen(Mode::unlock);
+  NativeVaultSecurityFallback& shown = screen(Mode::unlock);
+  ASSERT_TRUE(focusLandsIn(shown, field()));
   QTest::keyClicks(field(), u"correct horse"_s);
   QTest::keyClick(field(), Qt::Key_Return);
   // While the unlock runs, neither Return nor the button submits again.

@@ -40,6 +40,12 @@ class UnlockScreenTest : public ModelWithBroker {
     settleLayouts();
   }
 
+  // Makes `screen` the active window and waits until `field` holds the focus.
+  static bool focusLandsIn(QWidget& screen, const QWidget* field) {
+    screen.activateWindow();
+    return QTest::qWaitForWindowActive(&screen) && waitFor([&] { return field->hasFocus(); });
+  }
+
   static bool shown(const QWidget& screen, const QWidget* widget) { return widget && widget->isVisibleTo(&screen); }
 
   // Waits for `done` while the event loop runs (the model's requests and the observer's passes).

@@ -1,0 +1,78 @@
+#include "app/screens/unlock/PasswordFormController.h"
+
+#include "app/screens/unlock/ResetLocalVaultConfirmation.h"
+#include "app/screens/unlock/VaultPasswordAttempt.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace orv {
+
+PasswordFormController::PasswordFormController(QWidget* form, std::vector<QLineEdit*> fields,
+                                               std::function<void()> onSuccess, std::function<void()> changed)
+    : QObject(form),
+      form_(form),
+      fields_(std::move(fields)),
+      onSuccess_(std::move(onSuccess)),
+      changed_(std::move(changed)) {
+  form_->installEventFilter(this);
+}
+
+bool PasswordFormController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == form_ && event->type() == QEvent::Show && !fields_.empty()) {
+    // Once the form is on screen: a hidden field cannot take focus.
+    QTimer::singleShot(0, fields_.front(), [field = fields_.front()] {
+      if (field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
+    });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void PasswordFormController::submit(Operation operation) { start(&PasswordFormStatus::working, operation); }
+
+void PasswordFormController::askToReset(Operation reset) {
+  if (status_.busy()) return;
+  if (resetConfirmation_ && resetConfirmation_->isVisible()) return;
+  resetConfirmation_ = openResetLocalVaultConfirmation(form_, [controller = QPointer(this), reset = std::move(reset)] {
+    if (controller) controller->start(&PasswordFormStatus::resetting, reset);
+  });
+}
+
+void PasswordFormController::start(bool PasswordFormStatus::*flag, const Operation& operation) {
+  if (status_.busy()) return;
+  status_.error.clear();
+  status_.*flag = true;
+  changed_();
+  awaitOutcome(this, flag, operation());
+}
+
+void PasswordFormController::finish(bool PasswordFormStatus::*flag, std::optional<std::string> failure) {
+  if (failure) {
+    status_.error = std::move(*failure);
+    status_.*flag = false;
+    changed_();
+    return;
+  }
+  for (QLineEdit* field : fields_) field->clear();
+  // The screen's action may remove the form: it runs from a copy, and the form is touched afterwards
+  // only while it still exists.
+  const QPointer<PasswordFormController> alive(this);
+  const std::function<void()> onSuccess = onSuccess_;
+  if (onSuccess) onSuccess();
+  if (!alive) return;
+  status_.*flag = false;
+  changed_();
+}
+
+QCoro::Task<void> PasswordFormController::awaitOutcome(QPointer<PasswordFormController> controller,
+                                                       bool PasswordFormStatus::*flag, QCoro::Task<void> operation) {
+  std::optional<std::string> failure = co_await vaultPasswordFailure(std::move(operation));
+  if (controller) controller->finish(flag, std::move(failure));
+}
+
+}  // namespace orv
