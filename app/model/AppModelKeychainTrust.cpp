@@ -13,7 +13,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::string_view localFileUnlockMethod = "local-file";
 const std::string operatorItemID = "operator-bootstrap";
 
 }  // namespace
