@@ -46,7 +46,8 @@ std::string cut(std::string text, const BrokerErrorReading& reading) {
 
 std::string brokerErrorText(std::string_view text, const BrokerErrorReading& reading) {
   std::string whole = trimmed(text);
-  if (std::optional<std::string> member = memberText(reading.parsesTrimmedText ? std::string_view(whole) : text, reading)) {
+  if (std::optional<std::string> member =
+          memberText(reading.parsesTrimmedText ? std::string_view(whole) : text, reading)) {
     return cut(std::move(*member), reading);
   }
   if (reading.nothingToShow && !isValidUTF8(text)) return std::string(*reading.nothingToShow);

@@ -13,9 +13,9 @@ namespace orv {
 struct BrokerErrorReading {
   // What a string member's words become.
   enum class MemberWords {
-    asSent,               // unchanged, blank or not
-    trimmed,              // trimmed, possibly to nothing
-    trimmedUnlessBlank,   // trimmed; a blank member counts as none, and the whole text is shown
+    asSent,              // unchanged, blank or not
+    trimmed,             // trimmed, possibly to nothing
+    trimmedUnlessBlank,  // trimmed; a blank member counts as none, and the whole text is shown
   };
 
   // Whether the text is trimmed before it is read as JSON (only Unicode blanks around an object make

@@ -51,11 +51,12 @@ std::vector<SetupStepSummary> AppModel::setupSteps() const {
   } else if (brokerReady) {
     operatorDetail = "Unlock local vault";
   }
-  steps.push_back({.id = "operator",
-                   .title = "Unlock vault",
-                   .detail = operatorDetail,
-                   .state = !brokerReady ? blocked : (operatorReady ? done : next),
-                   .systemImage = std::string(operatorReady ? SetupStepSymbol::operatorReady : SetupStepSymbol::operatorLocked)});
+  steps.push_back(
+      {.id = "operator",
+       .title = "Unlock vault",
+       .detail = operatorDetail,
+       .state = !brokerReady ? blocked : (operatorReady ? done : next),
+       .systemImage = std::string(operatorReady ? SetupStepSymbol::operatorReady : SetupStepSymbol::operatorLocked)});
   const bool unlockedService = brokerReady && operatorReady;
   steps.push_back({.id = "provider",
                    .title = "Apps",

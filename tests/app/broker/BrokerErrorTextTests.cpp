@@ -20,7 +20,8 @@ TEST(BrokerErrorText, EachReadingTakesItsMembersTrimmingLengthAndFallback) {
       // "message" is read only for the status line, and only without a string "error".
       {"  {\"message\": \"Vault locked\"}\n", "Vault locked", "{\"message\": \"Vault locked\"}",
        "{\"message\": \"Vault locked\"}"},
-      {"{\"error\": 5, \"message\": \"m\"}", "m", "{\"error\": 5, \"message\": \"m\"}", "{\"error\": 5, \"message\": \"m\"}"},
+      {"{\"error\": 5, \"message\": \"m\"}", "m", "{\"error\": 5, \"message\": \"m\"}",
+       "{\"error\": 5, \"message\": \"m\"}"},
       {"{\"error\": \"e\", \"message\": \"m\"}", "e", "e", "e"},
       // The status line keeps the member as sent; the others trim it, and a failed answer shows the
       // whole body for a blank one.
