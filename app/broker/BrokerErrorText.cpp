@@ -16,10 +16,10 @@ const std::string* stringMember(const JSON& object, const char* name) {
 
 // The words of the member the reading takes from a JSON object; nothing sends the caller on to the
 // whole text.
-std::optional<std::string> memberText(std::string_view json, const BrokerErrorReading& reading) {
+std::optional<std::string> memberText(std::string_view text, const BrokerErrorReading& reading) {
   JSON value;
   try {
-    value = parseJSON(json);
+    value = parseJSON(text);
   } catch (const std::exception&) {
     return std::nullopt;  // not JSON: the text is the message
   }

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
 
 #include <QByteArray>
