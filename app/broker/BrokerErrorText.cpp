@@ -32,9 +32,9 @@ std::optional<std::string> memberText(std::string_view text, const BrokerErrorRe
     case MemberWords::trimmed: return trimmed(*words);
     case MemberWords::trimmedUnlessBlank: break;
   }
-  std::string text = trimmed(*words);
-  if (text.empty()) return std::nullopt;
-  return text;
+  std::string shown = trimmed(*words);
+  if (shown.empty()) return std::nullopt;
+  return shown;
 }
 
 std::string cut(std::string text, const BrokerErrorReading& reading) {
