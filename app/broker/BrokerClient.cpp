@@ -1,7 +1,6 @@
 #include "app/broker/BrokerClient.h"
+#include "app/broker/BrokerErrorText.h"
 #include "support/JSON.h"
-
-#include "support/Text.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -70,29 +69,6 @@ QUrl withEncodedPath(const QUrl& baseURL, const QByteArray& encodedPath) {
   QUrl url = baseURL;
   url.setPath(QString::fromLatin1(full), QUrl::StrictMode);
   return url;
-}
-
-// Text trimmed and cut to its first characters: a message reaches the status line, and no caller
-// matches anything near that long. Nothing when it is blank.
-std::optional<std::string> shownMessage(std::string_view text) {
-  const std::string_view message = trimmedView(text);
-  if (message.empty()) return std::nullopt;
-  return std::string(leadingCharacters(message, BrokerClient::maximumErrorMessageCharacters));
-}
-
-// The message of a failed answer: the "error" member of a JSON object when it is text and not
-// blank, else the whole body, else a fixed text.
-std::string brokerErrorMessage(std::string_view body) {
-  static constexpr const char* fallback = "Broker request failed";
-  try {
-    if (const auto error = json::optionalString(parseJSON(body), "error")) {
-      if (std::optional<std::string> message = shownMessage(*error)) return std::move(*message);
-    }
-  } catch (const JSONDecodingError&) {
-    // Not an error payload; the body itself is the message.
-  }
-  if (!isValidUTF8(body)) return fallback;
-  return shownMessage(body).value_or(fallback);
 }
 
 constexpr qint64 readAhead = qint64{1} * 1024 * 1024;
@@ -239,7 +215,8 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
     const int code = status.toInt();
     if (code < 200 || code > 299) {
       throw BrokerClientError::requestFailed(
-          code, brokerErrorMessage(std::string_view(answer.constData(), static_cast<size_t>(answer.size()))));
+          code, brokerErrorText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())),
+                                BrokerErrorReading::failedAnswer));
     }
   }
   // A successful answer cut short or spoiled on the way is no answer.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/broker/BrokerClientError.h"
+#include "app/broker/BrokerErrorText.h"
 #include "support/JSONFwd.h"
 
 #include <QByteArray>
@@ -39,7 +40,7 @@ struct BrokerClient {
   static constexpr qint64 maximumAnswerBytes = qint64{32} * 1024 * 1024;
   // A failed answer's message is cut to this many characters, far more than any message callers
   // match or the status line shows.
-  static constexpr size_t maximumErrorMessageCharacters = 1000;
+  static constexpr size_t maximumErrorMessageCharacters = *BrokerErrorReading::failedAnswer.maximumCharacters;
 
   // A path given as its raw segments, for every path that carries an id: each segment is
   // percent-encoded on its own, "/" and "%" included, so an id stays one segment whatever it holds

@@ -238,13 +238,14 @@ std::string AppModel::localServicePrimaryActionTitle() const {
 
 std::string AppModel::localServicePrimaryActionIcon() const {
   const LocalServiceStatus& status = localServiceStatus();
-  if (localServiceActionInProgress()) return "hourglass";
-  if (isPortConflict(status)) return "arrow.clockwise";
-  if (isStartFailed(status)) return "stethoscope";
-  if (isStaleOrMismatched(status)) return "wrench.adjustable.fill";
-  if (serviceHealthyAndVerified() || localServiceBrokerListeningObserved()) return "arrow.forward.circle";
-  if (isInstalled(status)) return "play.fill";
-  return "arrow.down.app.fill";
+  using namespace ServicePrimaryActionSymbol;
+  if (localServiceActionInProgress()) return std::string(inProgress);
+  if (isPortConflict(status)) return std::string(checkAgain);
+  if (isStartFailed(status)) return std::string(repair);
+  if (isStaleOrMismatched(status)) return std::string(fix);
+  if (serviceHealthyAndVerified() || localServiceBrokerListeningObserved()) return std::string(proceed);
+  if (isInstalled(status)) return std::string(start);
+  return std::string(turnOn);
 }
 
 std::string AppModel::localServiceConfirmationTitle() const {

@@ -1,5 +1,6 @@
 #include "app/model/AppModel.h"
 
+#include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
 
 #include <QByteArray>
@@ -13,7 +14,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::string_view localFileUnlockMethod = "local-file";
 const std::string operatorItemID = "operator-bootstrap";
 
 }  // namespace

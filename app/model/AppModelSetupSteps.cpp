@@ -44,29 +44,30 @@ std::vector<SetupStepSummary> AppModel::setupSteps() const {
                    .title = "Turn On",
                    .detail = brokerReady ? "Ready on this Mac" : (repairNeeded ? "Needs repair" : "Start setup"),
                    .state = brokerReady ? done : blocked,
-                   .systemImage = "network"});
+                   .systemImage = std::string(SetupStepSymbol::broker)});
   std::string operatorDetail = "After turn on";
   if (operatorReady) {
     operatorDetail = "Vault ready";
   } else if (brokerReady) {
     operatorDetail = "Unlock local vault";
   }
-  steps.push_back({.id = "operator",
-                   .title = "Unlock vault",
-                   .detail = operatorDetail,
-                   .state = !brokerReady ? blocked : (operatorReady ? done : next),
-                   .systemImage = operatorReady ? "lock.open.fill" : "lock.fill"});
+  steps.push_back(
+      {.id = "operator",
+       .title = "Unlock vault",
+       .detail = operatorDetail,
+       .state = !brokerReady ? blocked : (operatorReady ? done : next),
+       .systemImage = std::string(operatorReady ? SetupStepSymbol::operatorReady : SetupStepSymbol::operatorLocked)});
   const bool unlockedService = brokerReady && operatorReady;
   steps.push_back({.id = "provider",
                    .title = "Apps",
                    .detail = countText(apps, " app connected", " apps connected"),
                    .state = !unlockedService ? blocked : (apps == 0 ? next : done),
-                   .systemImage = "app.connected.to.app.below.fill"});
+                   .systemImage = std::string(SetupStepSymbol::provider)});
   steps.push_back({.id = "master-key",
                    .title = "Agent Key",
                    .detail = countText(keys, " agent key active", " agent keys active"),
                    .state = !unlockedService || apps == 0 ? blocked : (keys == 0 ? next : done),
-                   .systemImage = "key.fill"});
+                   .systemImage = std::string(SetupStepSymbol::masterKey)});
   std::string proofDetail = "Run live smoke after linking";
   if (baseReady && verified) {
     proofDetail = "Handoff verified";
@@ -79,7 +80,7 @@ std::vector<SetupStepSummary> AppModel::setupSteps() const {
                    .title = "Proof Check",
                    .detail = proofDetail,
                    .state = !baseReady ? blocked : (verified ? done : next),
-                   .systemImage = "checkmark.seal.fill"});
+                   .systemImage = std::string(SetupStepSymbol::proof)});
   return steps;
 }
 

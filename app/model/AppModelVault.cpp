@@ -39,7 +39,6 @@ constexpr std::string_view backupNotContainer = "The backup must be a JSON objec
 // Session labels of the password mints, so the broker can tell them from the unlock-secret mint.
 constexpr std::string_view setupSessionLabel = "mac-app-vault-setup";
 constexpr std::string_view unlockSessionLabel = "mac-app-vault-unlock";
-constexpr std::string_view unlockedVaultWord = "unlocked";
 constexpr std::string_view backupNote = "Mac app export";
 
 const std::string resetActionKey = "resetLocalVault";
@@ -137,7 +136,7 @@ QCoro::Task<void> AppModel::setupVaultPassphrase(std::string passphrase, std::st
   if (!alive) co_return;
 
   operatorSessionID = session.sessionId;
-  vaultStatus = std::string(unlockedVaultWord);
+  vaultStatus = std::string(BrokerAnswers::unlockedVaultWord);
   statusMessage = std::string(Text::vaultSetUp);
   co_await refreshSteps();
 }
@@ -158,7 +157,7 @@ QCoro::Task<void> AppModel::unlockVaultPassphrase(std::string passphrase) {
   if (!alive) co_return;
 
   operatorSessionID = session.sessionId;
-  vaultStatus = std::string(unlockedVaultWord);
+  vaultStatus = std::string(BrokerAnswers::unlockedVaultWord);
   statusMessage = std::string(Text::vaultUnlocked);
   co_await refreshSteps();
 }

@@ -15,6 +15,8 @@ namespace BrokerAnswers {
 // newlines, without regard to case.
 inline constexpr std::string_view unconfiguredVaultWord = "unconfigured";
 bool isUnconfiguredVault(std::string_view vaultWord);
+// The vault word the model sets itself once a password setup or unlock has opened the vault.
+inline constexpr std::string_view unlockedVaultWord = "unlocked";
 
 // The health answer names the system's own broker, exactly.
 bool namesSystemBroker(const BrokerHealth& health);

@@ -1,7 +1,7 @@
 #include "app/model/FriendlyErrorMessage.h"
 
 #include "app/broker/BrokerClientError.h"
-#include "app/model/StatusText.h"
+#include "app/broker/BrokerErrorText.h"
 #include "support/Text.h"
 
 #include <initializer_list>
@@ -22,7 +22,7 @@ bool containsAny(std::string_view text, std::initializer_list<std::string_view> 
 
 // The broker's own answer, when it says enough; nothing sends the caller on to the description.
 std::optional<std::string> brokerAnswerText(const BrokerClientError& error) {
-  const std::string message = brokerErrorMessage(error.message());
+  const std::string message = brokerErrorText(error.message(), BrokerErrorReading::statusLine);
   if (containsAny(message, {"credential validation failed", "bad credentials", "invalid credentials"})) {
     return "The provider rejected that key. Check that it is active and has the required permissions, then try "
            "again.";

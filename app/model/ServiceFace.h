@@ -12,9 +12,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv {
+
+// The symbols of the local service's primary action, one for each of its titles.
+namespace ServicePrimaryActionSymbol {
+inline constexpr std::string_view inProgress = "hourglass";
+inline constexpr std::string_view checkAgain = "arrow.clockwise";
+inline constexpr std::string_view repair = "stethoscope";
+inline constexpr std::string_view fix = "wrench.adjustable.fill";
+inline constexpr std::string_view proceed = "arrow.forward.circle";
+inline constexpr std::string_view start = "play.fill";
+inline constexpr std::string_view turnOn = "arrow.down.app.fill";
+}  // namespace ServicePrimaryActionSymbol
 
 // The model's face for the local broker service: what the script and the broker's unauthenticated
 // answers say, the start phase, the service texts and the user's start, repair and stop.
@@ -69,7 +81,7 @@ class ServiceFace : public virtual ModelFace {
 
   // Service texts.
   virtual std::string localServicePrimaryActionTitle() const = 0;
-  // A system symbol name.
+  // A system symbol name, one of `ServicePrimaryActionSymbol`.
   virtual std::string localServicePrimaryActionIcon() const = 0;
   virtual std::string localServiceConfirmationTitle() const = 0;
   virtual std::string localServiceConfirmationMessage() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -20,5 +21,15 @@ struct SetupStepSummary {
 
   friend bool operator==(const SetupStepSummary&, const SetupStepSummary&) = default;
 };
+
+// The symbols of the setup steps, in their order.
+namespace SetupStepSymbol {
+inline constexpr std::string_view broker = "network";
+inline constexpr std::string_view operatorLocked = "lock.fill";
+inline constexpr std::string_view operatorReady = "lock.open.fill";
+inline constexpr std::string_view provider = "app.connected.to.app.below.fill";
+inline constexpr std::string_view masterKey = "key.fill";
+inline constexpr std::string_view proof = "checkmark.seal.fill";
+}  // namespace SetupStepSymbol
 
 }  // namespace orv

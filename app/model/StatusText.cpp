@@ -1,6 +1,5 @@
 #include "app/model/StatusText.h"
 
-#include "support/JSON.h"
 #include "support/Text.h"
 
 #include <array>
@@ -23,24 +22,6 @@ StatusBanner::Kind classifyStatus(std::string_view message) {
     if (text.starts_with(verb)) return StatusBanner::Kind::working;
   }
   return StatusBanner::Kind::info;
-}
-
-std::string brokerErrorMessage(std::string_view text) {
-  std::string trimmedText = trimmed(text);
-  JSON value;
-  try {
-    value = parseJSON(trimmedText);
-  } catch (const std::exception&) {
-    return trimmedText;
-  }
-  if (!value.is_object()) return trimmedText;
-  if (const auto error = value.find("error"); error != value.end() && error->is_string()) {
-    return error->get<std::string>();
-  }
-  if (const auto message = value.find("message"); message != value.end()) {
-    return message->is_string() ? message->get<std::string>() : trimmedText;
-  }
-  return trimmedText;
 }
 
 std::optional<std::string> firstNonEmpty(std::initializer_list<std::optional<std::string>> values) {

@@ -16,10 +16,6 @@ namespace orv {
 // else a working verb at the very start, else info. Never `error`: only a reported failure is one.
 StatusBanner::Kind classifyStatus(std::string_view message);
 
-// A broker message that may itself be JSON, as plain text: the object's string "error", else its
-// string "message", else the trimmed input.
-std::string brokerErrorMessage(std::string_view text);
-
 // The first value that is not empty once trimmed, trimmed; nothing when there is none.
 std::optional<std::string> firstNonEmpty(std::initializer_list<std::optional<std::string>> values);
 

@@ -1,29 +1,12 @@
 #include "app/screens/unlock/ORVVaultPasswordCopy.h"
 
 #include "app/broker/BrokerClientError.h"
-#include "support/JSON.h"
+#include "app/broker/BrokerErrorText.h"
 #include "support/Text.h"
 
 namespace orv::ORVVaultPasswordCopy {
 
 namespace {
-
-// The broker's "error" string when the text is a JSON object carrying one, else the text itself, both
-// trimmed. Text that only looks like JSON is kept as it is: a parse failure is no error here.
-std::string extractedBrokerError(std::string_view text) {
-  std::string t = trimmed(text);
-  if (!t.starts_with('{')) return t;
-  try {
-    const JSON value = parseJSON(t);
-    if (value.is_object()) {
-      const auto error = value.find("error");
-      if (error != value.end() && error->is_string()) return trimmed(error->get_ref<const std::string&>());
-    }
-  } catch (const std::exception&) {
-    // Not JSON after all: the text is worded as it stands.
-  }
-  return t;
-}
 
 bool contains(std::string_view text, std::string_view phrase) { return text.find(phrase) != std::string_view::npos; }
 
@@ -37,7 +20,7 @@ std::string message(const std::exception& error) {
 }
 
 std::string message(std::optional<int> statusCode, std::string_view message) {
-  const std::string e = extractedBrokerError(message);
+  const std::string e = brokerErrorText(message, BrokerErrorReading::vaultPassword);
   const std::string l = lowercased(e);
   const bool authorityRefused = statusCode && (*statusCode == 401 || *statusCode == 403);
 

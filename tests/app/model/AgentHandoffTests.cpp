@@ -4,6 +4,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -18,19 +19,14 @@ using orv::test::runTask;
 namespace orv {
 namespace {
 
+using test::keyOf;
+using test::link;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Kind = AgentHandoffVerificationStep::Kind;
 
 constexpr const char* acceptingLauncher = "#!/bin/sh\necho '{\"present\":true,\"brokerAccepted\":true}'\n";
-
-MasterKeySummary activeKey(std::string agentId) {
-  MasterKeySummary key;
-  key.id = "mk_" + agentId;
-  key.agentId = std::move(agentId);
-  key.status = "active";
-  return key;
-}
 
 std::vector<Kind> kindsOf(const AgentHandoffVerificationReport& report) {
   std::vector<Kind> kinds;
@@ -75,8 +71,8 @@ class AgentHandoff : public test::ModelWithBroker {
 };
 
 TEST_F(AgentHandoff, AStoredKeyVerifiesWithFourPassingStepsAndCopies) {
-  test::writable(model().masterKeys) = {activeKey("hermes")};
-  runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
+  test::writable(model().masterKeys) = {keyOf("hermes")};
+  runTask(model().copyAgentHandoffConfig(keyOf("hermes")));
 
   const std::optional<AgentHandoffVerificationReport> report = model().lastAgentHandoffVerification();
   ASSERT_TRUE(report.has_value());
@@ -106,7 +102,7 @@ TEST_F(AgentHandoff, AReadBackThatDiffersCopiesNothing) {
   for (const std::optional<QString>& readBack : readBacks) {
     SCOPED_TRACE(readBack.value_or(QStringLiteral("<nothing>")).toStdString());
     fakes.clipboard->readBack = readBack;
-    runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
+    runTask(model().copyAgentHandoffConfig(keyOf("hermes")));
     EXPECT_EQ(model().statusMessage(), "Agent handoff copy could not be verified. Try copying again.");
     EXPECT_EQ(model().lastActionError(), "Agent handoff copy could not be verified. Try copying again.");
     EXPECT_EQ(model().agentSetupCopySeq(), 0);
@@ -115,7 +111,7 @@ TEST_F(AgentHandoff, AReadBackThatDiffersCopiesNothing) {
 }
 
 TEST_F(AgentHandoff, AKeyWithoutAStoredProfileIsVerifiedAndNotCopied) {
-  runTask(model().copyAgentHandoffConfig(activeKey("cursor")));
+  runTask(model().copyAgentHandoffConfig(keyOf("cursor")));
   const std::optional<AgentHandoffVerificationReport> report = model().agentHandoffVerification("cursor-tolve-orv");
   ASSERT_TRUE(report.has_value());
   EXPECT_FALSE(report->steps[0].ok);
@@ -205,7 +201,7 @@ TEST_F(AgentHandoff, JetBrainsIsSetUpByHandAndSendsNothing) {
 }
 
 TEST_F(AgentHandoff, VerifiedOnlyForTheActiveProfileAtTheCurrentBrokerURL) {
-  test::writable(model().masterKeys) = {activeKey("hermes")};
+  test::writable(model().masterKeys) = {keyOf("hermes")};
   const std::optional<AgentHandoffVerificationReport> report = runTask(model().verifyActiveAgentHandoff());
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(model().statusMessage(),
@@ -222,10 +218,7 @@ TEST_F(AgentHandoff, VerifiedOnlyForTheActiveProfileAtTheCurrentBrokerURL) {
 }
 
 TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
-  ConnectionSummary linked;
-  linked.connectorId = "github";
-  linked.accountId = "a";
-  linked.status = "connected";
+  const ConnectionSummary linked = link("github", "a");
   const auto ready = [&] {
     test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
     test::writable(model().brokerIdentityVerified) = true;
@@ -234,7 +227,7 @@ TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
     test::writable(model().operatorStatus) = test::operatorStatusRecord(false, "local-file");
     test::writable(model().operatorSessionID) = "";
     test::writable(model().connections) = {linked};
-    test::writable(model().masterKeys) = {activeKey("hermes")};
+    test::writable(model().masterKeys) = {keyOf("hermes")};
   };
   const struct {
     const char* name;
@@ -271,8 +264,8 @@ TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
     std::string created;
     std::string active;
   } profiles[] = {
-      {{activeKey("hermes-tolve-orv")}, "x", "hermes-tolve-orv"},
-      {{activeKey(std::string(60, 'a'))}, "x", "agent-tolve-orv"},
+      {{keyOf("hermes-tolve-orv")}, "x", "hermes-tolve-orv"},
+      {{keyOf(std::string(60, 'a'))}, "x", "agent-tolve-orv"},
       {{}, "cursor-tolve-orv", "cursor-tolve-orv"},
       {{}, "", "agent-tolve-orv"},
   };
@@ -318,13 +311,13 @@ TEST_F(AgentHandoff, AnUnsavedOneTimeKeyKeepsItsProfile) {
   test::internals(model()).holdCreatedMasterKey("orv_mk_not_saved_yet");
   model().createdMasterKeyProfile = "cursor-tolve-orv";
   test::writable(model().createdMasterKeyProfileVerified) = false;
-  runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
+  runTask(model().copyAgentHandoffConfig(keyOf("hermes")));
   EXPECT_EQ(model().createdMasterKeyProfile(), "cursor-tolve-orv");
   EXPECT_FALSE(model().createdMasterKeyProfileVerified());
   EXPECT_EQ(model().agentSetupCopySeq(), 1) << "the key's own handoff is still copied";
 
   test::internals(model()).holdCreatedMasterKey("");
-  runTask(model().copyAgentHandoffConfig(activeKey("hermes")));
+  runTask(model().copyAgentHandoffConfig(keyOf("hermes")));
   EXPECT_EQ(model().createdMasterKeyProfile(), "hermes-tolve-orv");
   EXPECT_TRUE(model().createdMasterKeyProfileVerified());
 }

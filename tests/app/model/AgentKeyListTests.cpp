@@ -3,6 +3,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,12 @@ using orv::test::runTask;
 namespace orv {
 namespace {
 
-ConnectionSummary connection(std::string connectorId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = "default";
-  record.status = std::move(status);
-  return record;
-}
+using test::link;
 
 MasterKeySummary agentKey(std::string id, std::string status, std::vector<std::string> scopes = {}) {
-  MasterKeySummary key;
-  key.id = std::move(id);
+  MasterKeySummary key = test::key(std::move(id), std::move(status), "codex");
   key.name = "Codex Agent";
-  key.agentId = "codex";
   key.scopes = std::move(scopes);
-  key.status = std::move(status);
   return key;
 }
 
@@ -83,13 +75,13 @@ TEST_F(AgentKeyList, APresetFillsTheAgentAndItsProfileAndRepeatingItRaisesNoSeco
 }
 
 TEST_F(AgentKeyList, TheSuggestedConnectorsAreTheConnectedAppsOrNothing) {
-  test::writable(model().connections) = {connection("notion"), connection("slack", "revoked"), connection("github"),
-                                         connection("notion")};
+  test::writable(model().connections) = {link("notion"), link("slack", "default", "revoked"), link("github"),
+                                         link("notion")};
   model().useSuggestedConnectorsForMasterKey();
   EXPECT_EQ(model().newMasterKeyConnectorIDs(), "github,notion");
   EXPECT_EQ(model().statusMessage(), "Using connected apps");
 
-  test::writable(model().connections) = {connection("slack", "revoked")};
+  test::writable(model().connections) = {link("slack", "default", "revoked")};
   model().useSuggestedConnectorsForMasterKey();
   EXPECT_EQ(model().newMasterKeyConnectorIDs(), "");
   EXPECT_EQ(model().statusMessage(), "Connect an app first");
@@ -97,7 +89,7 @@ TEST_F(AgentKeyList, TheSuggestedConnectorsAreTheConnectedAppsOrNothing) {
 }
 
 TEST_F(AgentKeyList, ATemplateLoadsTheKeysAgentAndItsGrantedApps) {
-  test::writable(model().connections) = {connection("github"), connection("linear", "revoked")};
+  test::writable(model().connections) = {link("github"), link("linear", "default", "revoked")};
   const struct {
     const char* name;
     std::vector<std::string> scopes;

@@ -6,6 +6,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/SoftwareKeyBackend.h"
 
@@ -24,18 +25,12 @@ using orv::test::runTask;
 namespace orv {
 namespace {
 
+using test::link;
+
 constexpr const char* oneTimeKey = "orv_mk_0123456789abcdef";
 constexpr const char* createdText = "Created and saved setup profile hermes-tolve-orv in the local vault.";
 constexpr const char* profileNameText =
     "Agent profile must be 1-64 characters using letters, numbers, dot, underscore, colon, or dash";
-
-ConnectionSummary connection(std::string connectorId, std::string accountId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
-  return record;
-}
 
 std::string createdAnswer(const std::string& agentId, const std::string& key = oneTimeKey) {
   return JSON{{"key", key},
@@ -118,7 +113,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "ready",
        false,
-       {connection("github", "a")},
+       {link("github", "a")},
        "",
        "Turn on or repair Orvane before creating an agent key."},
       {"unverified",
@@ -126,7 +121,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        false,
        "ready",
        false,
-       {connection("github", "a")},
+       {link("github", "a")},
        "",
        "Turn on or repair Orvane before creating an agent key."},
       {"needs repair",
@@ -134,7 +129,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "start_failed",
        false,
-       {connection("github", "a")},
+       {link("github", "a")},
        "",
        "Turn on or repair Orvane before creating an agent key."},
       {"locked",
@@ -142,7 +137,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "ready",
        true,
-       {connection("github", "a")},
+       {link("github", "a")},
        "",
        "Unlock the vault before creating an agent key."},
       {"nothing connected",
@@ -150,7 +145,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "ready",
        false,
-       {connection("github", "a", "revoked")},
+       {link("github", "a", "revoked")},
        "",
        "Connect an app before granting it to an agent."},
       {"one unconnected",
@@ -158,7 +153,7 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "ready",
        false,
-       {connection("github", "a")},
+       {link("github", "a")},
        "github, slack",
        "Connect slack before granting it to an agent."},
       {"several unconnected",
@@ -166,11 +161,11 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
        true,
        "ready",
        false,
-       {connection("github", "a")},
+       {link("github", "a")},
        "slack,GitHub,slack",
        "Connect slack, GitHub, slack before granting it to an agent."},
-      {"all connected", true, true, "ready", false, {connection("github", "a")}, " github ", ""},
-      {"none requested", true, true, "ready", false, {connection("github", "a")}, "", ""},
+      {"all connected", true, true, "ready", false, {link("github", "a")}, " github ", ""},
+      {"none requested", true, true, "ready", false, {link("github", "a")}, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,8 +181,8 @@ TEST_P(AgentKeys, TheBlockerNamesTheFirstUnmetConditionAndIsEmptyExactlyWhenCrea
 }
 
 TEST_P(AgentKeys, TheFormListsTypedIdsInOrderAndSuggestsEachConnectedAppOnceInCodePointOrder) {
-  readyWith({connection("slack", "a"), connection("github", "a"), connection("github", "b"), connection("émail", "a"),
-             connection("Zoom", "a"), connection("jira", "a", "Connected")});
+  readyWith({link("slack", "a"), link("github", "a"), link("github", "b"), link("émail", "a"), link("Zoom", "a"),
+             link("jira", "a", "Connected")});
   model().newMasterKeyConnectorIDs = " github ,, slack ,\t\n, jira,github ";
   EXPECT_EQ(model().requestedMasterKeyConnectorIDs(), (std::vector<std::string>{"github", "slack", "jira", "github"}));
   EXPECT_EQ(model().unconnectedMasterKeyConnectorIDs(), (std::vector<std::string>{"jira"}));
@@ -198,7 +193,7 @@ TEST_P(AgentKeys, TheFormListsTypedIdsInOrderAndSuggestsEachConnectedAppOnceInCo
 }
 
 TEST_P(AgentKeys, ABlockedCreationShowsTheBlockerAndSendsNothing) {
-  readyWith({connection("github", "a")});
+  readyWith({link("github", "a")});
   model().newMasterKeyConnectorIDs = "github,slack";
   runTask(model().createMasterKey());
   EXPECT_EQ(model().statusMessage(), "Connect slack before granting it to an agent.");
@@ -221,7 +216,7 @@ TEST_P(AgentKeys, TheBodyGrantsTheTypedAppsElseTheConnectedOnesAndFallsBackToThe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    readyWith({connection("slack", "a"), connection("github", "a"), connection("github", "b")});
+    readyWith({link("slack", "a"), link("github", "a"), link("github", "b")});
     model().newMasterKeyAgentID = "hermes bot";
     model().newMasterKeyName = c.keyName;
     model().newMasterKeyConnectorIDs = c.typed;
@@ -242,7 +237,7 @@ TEST_P(AgentKeys, TheBodyGrantsTheTypedAppsElseTheConnectedOnesAndFallsBackToThe
 
 TEST_P(AgentKeys, NothingToGrantEndsTheCreationBeforeTheRequest) {
   // Connected accounts whose app id is blank give no app to grant.
-  readyWith({connection(" ", "a"), connection("", "b")});
+  readyWith({link(" ", "a"), link("", "b")});
   runTask(model().createMasterKey());
   EXPECT_EQ(statusTexts,
             (std::vector<std::string>{"Creating master key", "Connect an app before creating a Master Key"}));
@@ -264,7 +259,7 @@ TEST_P(AgentKeys, AFailingBrokerCallShowsTheFriendlyTextAndDoesNotRefresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     statusTexts.clear();
-    readyWith({connection("github", "a")});
+    readyWith({link("github", "a")});
     broker.answer("POST /v1/master-keys", c.status, c.answer);
     runTask(model().createMasterKey());
     EXPECT_EQ(statusTexts, (std::vector<std::string>{"Creating master key", c.shown}));
@@ -278,7 +273,7 @@ TEST_P(AgentKeys, AFailingBrokerCallShowsTheFriendlyTextAndDoesNotRefresh) {
 // --- Creation and the local profile
 
 TEST_P(AgentKeys, ACreatedKeyIsStoredUnderTheRecordedAgentsProfileAndForgottenOnceTheStoreHoldsIt) {
-  readyWith({connection("github", "a")});
+  readyWith({link("github", "a")});
   model().newMasterKeyAgentID = "form-agent";
   acceptCreation("hermes");
 
@@ -304,7 +299,7 @@ TEST_P(AgentKeys, ACreatedKeyIsStoredUnderTheRecordedAgentsProfileAndForgottenOn
 }
 
 TEST_P(AgentKeys, AProfileTheStoreRefusesKeepsTheKeyAndSaysWhy) {
-  readyWith({connection("github", "a")});
+  readyWith({link("github", "a")});
   test::writable(model().createdMasterKeyProfileVerified) = true;
   const std::string agentId(55, 'a');
   acceptCreation(agentId);
@@ -320,7 +315,7 @@ TEST_P(AgentKeys, AProfileTheStoreRefusesKeepsTheKeyAndSaysWhy) {
 }
 
 TEST_P(AgentKeys, ASecondCreationWhileTheFirstAwaitsTheBrokerChangesNothing) {
-  readyWith({connection("github", "a")});
+  readyWith({link("github", "a")});
   acceptCreation("hermes");
   QCoro::Task<void> first = model().createMasterKey();
   ASSERT_TRUE(model().isCreatingMasterKey());

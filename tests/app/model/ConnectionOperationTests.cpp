@@ -3,6 +3,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <QStringList>
@@ -20,6 +21,8 @@ using namespace Qt::StringLiterals;
 namespace orv {
 namespace {
 
+using test::link;
+
 constexpr const char* rejectedKeyText =
     "The provider rejected that key. Check that it is active and has the required permissions, then try again.";
 
@@ -27,14 +30,6 @@ std::string healthAnswer(const std::string& accountId, const std::string& status
   return JSON{{"tenantId", "local"}, {"providerId", "github"},    {"accountId", accountId},
               {"status", status},    {"checkedAt", "2026-12-14"}, {"consecutiveFailures", 0}}
       .dump();
-}
-
-ConnectionSummary connection(std::string connectorId, std::string accountId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
-  return record;
 }
 
 ConnectionHealth healthRecord(std::string status) {
@@ -52,12 +47,7 @@ class ConnectionOperations : public test::ModelWithBroker {
     test::writable(model().connectors) = {github()};
   }
 
-  static ConnectorSummary github() {
-    ConnectorSummary record = test::connectorRecord("github");
-    record.displayName = "GitHub";
-    record.authType = "api_key";
-    return record;
-  }
+  static ConnectorSummary github() { return test::app("github", "GitHub"); }
 
   // The link's broker side succeeds; so does the refresh after it and the health check of `account`.
   void acceptLink(const std::string& connectorPath, const std::string& account) {
@@ -309,13 +299,13 @@ TEST_F(ConnectionOperations, TheHealthCheckNamesTheGivenTheFirstListedTheLastSub
     std::string storedAccount;
     std::string account;
   } cases[] = {
-      {"the argument", "team", {connection("github", "work")}, "kept", "team"},
+      {"the argument", "team", {link("github", "work")}, "kept", "team"},
       {"the connector's first connection, whatever its status",
        "",
-       {connection("slack", "other"), connection("github", "old", "revoked"), connection("github", "work")},
+       {link("slack", "other"), link("github", "old", "revoked"), link("github", "work")},
        "kept",
        "old"},
-      {"the last submitted account", std::nullopt, {connection("slack", "other")}, "kept", "kept"},
+      {"the last submitted account", std::nullopt, {link("slack", "other")}, "kept", "kept"},
       {"the default account", std::nullopt, {}, "", "default"},
   };
   for (const auto& c : cases) {
@@ -383,8 +373,8 @@ TEST_F(ConnectionOperations, TwoAccountsOfOneConnectorAreRevokedSideBySide) {
   scriptRun(serviceStatus("ready", "listening"));
   scriptRun(serviceStatus("ready", "listening"));
 
-  QCoro::Task<void> revokeWork = model().revoke(connection("github", "work"));
-  QCoro::Task<void> revokeHome = model().revoke(connection("github", "home"));
+  QCoro::Task<void> revokeWork = model().revoke(link("github", "work"));
+  QCoro::Task<void> revokeHome = model().revoke(link("github", "home"));
   EXPECT_EQ(model().runningActions(),
             (std::set<std::string>{"revokeConnection:github/work", "revokeConnection:github/home"}));
   EXPECT_EQ(model().statusMessage(), "Revoking github/home");
@@ -402,7 +392,7 @@ TEST_F(ConnectionOperations, TwoAccountsOfOneConnectorAreRevokedSideBySide) {
 
 TEST_F(ConnectionOperations, AFailedRevocationShowsTheErrorsOwnTextWithoutRefresh) {
   broker.answer("POST /v1/connections/github/work/revoke", 409, R"({"error":"already revoked"})");
-  test::runTask(model().revoke(connection("github", "work")));
+  test::runTask(model().revoke(link("github", "work")));
   EXPECT_EQ(model().statusMessage(), "Broker request failed with HTTP 409: already revoked");
   EXPECT_EQ(model().lastActionError(), "Broker request failed with HTTP 409: already revoked");
   EXPECT_TRUE(model().runningActions().empty());
@@ -419,7 +409,7 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
 
   test::runTask(model().checkSelectedHealth(account));
   EXPECT_EQ(model().statusMessage(), "Health: healthy");
-  test::runTask(model().revoke(connection("github", account)));
+  test::runTask(model().revoke(link("github", account)));
   EXPECT_EQ(model().lastActionError(), std::nullopt);
   EXPECT_EQ(broker.count("GET /v1/connections/github/" + encoded + "/health"), 1u);
   EXPECT_EQ(broker.count("POST /v1/connections/github/" + encoded + "/revoke"), 1u);
@@ -439,7 +429,7 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
   broker.answer("POST /v1/connections/github/default/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
   EXPECT_TRUE(test::runTask(model().linkAPIKey("default", "Mine", "ghp_1", std::nullopt)));
-  test::runTask(model().revoke(connection("github", "default")));
+  test::runTask(model().revoke(link("github", "default")));
   EXPECT_EQ(broker.count("POST /v1/credentials/github"), 1u);
   EXPECT_EQ(broker.count("GET /v1/connections/github/default/health"), 1u);
   EXPECT_EQ(broker.count("POST /v1/connections/github/default/revoke"), 1u);

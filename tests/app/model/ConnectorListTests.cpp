@@ -3,6 +3,7 @@
 #include "app/model/AppModel.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +15,13 @@
 namespace orv {
 namespace {
 
+using test::link;
+
 ConnectorSummary connector(std::string id, std::string displayName, std::optional<std::string> description = {},
                            std::optional<std::vector<ConnectorAuthOptionSummary>> authOptions = {}) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(displayName);
-  record.authType = "api_key";
+  ConnectorSummary record = test::app(std::move(id), std::move(displayName));
   record.description = std::move(description);
   record.authOptions = std::move(authOptions);
-  return record;
-}
-
-ConnectionSummary connection(std::string connectorId, std::string accountId, std::string status) {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
   return record;
 }
 
@@ -92,9 +84,8 @@ TEST_F(ConnectorLists, TheSearchMatchesOnePlainSubstringOfNameIdAuthOrDescriptio
 }
 
 TEST_F(ConnectorLists, TheSelectionIsTheFirstConnectorWithoutAnIdAndNothingForAnUnknownOne) {
-  test::writable(model.connections) = {connection("telegram", "bot", "connected"),
-                                       connection("github", "work", "revoked"),
-                                       connection("github", "home", "connected")};
+  test::writable(model.connections) = {link("telegram", "bot", "connected"), link("github", "work", "revoked"),
+                                       link("github", "home", "connected")};
   const struct {
     std::optional<std::string> selectedID;
     std::optional<std::string> connectorID;
@@ -133,17 +124,15 @@ TEST_F(ConnectorLists, OnlyAStatusOfExactlyConnectedCounts) {
   } cases[] = {
       {"none", {}, 0, 0, 0, 0, {}},
       {"two accounts of one connector count twice, its id once",
-       {connection("github", "work", "connected"), connection("github", "home", "connected"),
-        connection("telegram", "bot", "connected")},
+       {link("github", "work", "connected"), link("github", "home", "connected"), link("telegram", "bot", "connected")},
        2,
        1,
        0,
        3,
        {"github", "telegram"}},
       {"other statuses count nowhere",
-       {connection("github", "work", "revoked"), connection("github", "home", "failed"),
-        connection("telegram", "bot", "Connected"), connection("telegram", "user", "connected "),
-        connection("linear", "team", "connected")},
+       {link("github", "work", "revoked"), link("github", "home", "failed"), link("telegram", "bot", "Connected"),
+        link("telegram", "user", "connected "), link("linear", "team", "connected")},
        0,
        0,
        1,

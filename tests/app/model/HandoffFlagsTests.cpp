@@ -4,6 +4,7 @@
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,8 @@
 namespace orv {
 namespace {
 
-MasterKeySummary key(std::string agentId, std::string status = "active") {
-  MasterKeySummary record;
-  record.id = "k-" + agentId;
-  record.agentId = std::move(agentId);
-  record.status = std::move(status);
-  return record;
-}
+using test::keyOf;
+using test::link;
 
 AgentHandoffVerificationStep step(AgentHandoffVerificationStep::Kind kind, bool ok) {
   return {.kind = kind, .ok = ok, .title = "check", .detail = ok ? "passed" : "failed"};
@@ -35,12 +31,8 @@ class HandoffFlags : public testing::Test {
     test::writable(model.brokerIdentityVerified) = true;
     test::writable(model.operatorStatus) = test::operatorStatusRecord(true, "local-file");
     test::writable(model.operatorSessionID) = "session-1";
-    ConnectionSummary linked;
-    linked.connectorId = "github";
-    linked.accountId = "default";
-    linked.status = "connected";
-    test::writable(model.connections) = {linked};
-    test::writable(model.masterKeys) = {key("hermes")};
+    test::writable(model.connections) = {link("github")};
+    test::writable(model.masterKeys) = {keyOf("hermes")};
   }
 
   AgentHandoffVerificationReport passing(std::string profile) const {
@@ -79,7 +71,7 @@ TEST_F(HandoffFlags, BaseReadyNeedsEveryConditionInPlace) {
        },
        true},
       {"no connected account", [](AppModel& m) { test::writable(m.connections) = {}; }, false},
-      {"only a revoked key", [](AppModel& m) { test::writable(m.masterKeys) = {key("hermes", "revoked")}; }, false},
+      {"only a revoked key", [](AppModel& m) { test::writable(m.masterKeys) = {keyOf("hermes", "revoked")}; }, false},
   };
   for (const auto& c : cases) {
     ready();
@@ -108,10 +100,10 @@ TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentU
   EXPECT_TRUE(model.agentHandoffVerified());
 
   // Another first key, or another broker URL, and the report no longer proves the handoff.
-  test::writable(model.masterKeys) = {key("codex"), key("hermes")};
+  test::writable(model.masterKeys) = {keyOf("codex"), keyOf("hermes")};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "codex-tolve-orv");
   EXPECT_FALSE(model.agentHandoffVerified());
-  test::writable(model.masterKeys) = {key("hermes")};
+  test::writable(model.masterKeys) = {keyOf("hermes")};
   EXPECT_TRUE(model.agentHandoffVerified());
   test::writable(model.brokerURL) = QUrl(QStringLiteral("http://127.0.0.1:1"));
   EXPECT_FALSE(model.agentHandoffVerified());
@@ -119,7 +111,7 @@ TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentU
   // for the old address.
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRefreshing(); }, 20000));
   ready();
-  test::writable(model.masterKeys) = {key("hermes")};
+  test::writable(model.masterKeys) = {keyOf("hermes")};
   test::writable(model.lastAgentHandoffVerification) = empty;
   EXPECT_FALSE(model.agentHandoffVerified());
 }
@@ -130,9 +122,9 @@ TEST_F(HandoffFlags, TheActiveProfileFallsBackToTheCreatedKeysThenTheDefault) {
   model.createdMasterKeyProfile = "writer-tolve-orv";
   EXPECT_EQ(model.activeAgentHandoffProfile(), "writer-tolve-orv");
   // A key's profile that breaks the profile rule gives the default.
-  test::writable(model.masterKeys) = {key(std::string(70, 'a'))};
+  test::writable(model.masterKeys) = {keyOf(std::string(70, 'a'))};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "agent-tolve-orv");
-  test::writable(model.masterKeys) = {key("my agent")};
+  test::writable(model.masterKeys) = {keyOf("my agent")};
   EXPECT_EQ(model.activeAgentHandoffProfile(), "my_agent-tolve-orv");
 }
 

@@ -3,6 +3,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,8 @@ namespace orv {
 namespace {
 
 MasterKeySummary agentKey(std::string id, std::string name, std::string status = "active") {
-  MasterKeySummary key;
-  key.id = std::move(id);
+  MasterKeySummary key = test::key(std::move(id), std::move(status));
   key.name = std::move(name);
-  key.agentId = "hermes";
-  key.status = std::move(status);
   return key;
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +18,9 @@
 namespace orv {
 namespace {
 
-ConnectorSummary connector(std::string id, bool healthCheck = false) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = record.id;
-  if (healthCheck) record.runtime = ConnectorRuntimeSummary{.status = "ready", .healthCheck = true};
-  return record;
-}
-
-ConnectionSummary link(std::string connectorId, std::string accountId = "default") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = "connected";
-  return record;
-}
-
-MasterKeySummary activeKey() {
-  MasterKeySummary record;
-  record.id = "k1";
-  record.agentId = "hermes";
-  record.status = "active";
-  return record;
-}
+using test::app;
+using test::key;
+using test::link;
 
 AgentHandoffVerificationReport passing(const AppModel& model) {
   AgentHandoffVerificationReport report;
@@ -63,9 +44,9 @@ void unlocked(AppModel& model) {
 
 void everythingInPlace(AppModel& model) {
   unlocked(model);
-  test::writable(model.connectors) = {connector("github", true)};
+  test::writable(model.connectors) = {app("github", {}, "ready")};
   test::writable(model.connections) = {link("github")};
-  test::writable(model.masterKeys) = {activeKey()};
+  test::writable(model.masterKeys) = {key("k1")};
 }
 
 char stateLetter(SetupStepState state) {
@@ -130,7 +111,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"one health-checked account, two links of it, no key",
        [](AppModel& m) {
          unlocked(m);
-         test::writable(m.connectors) = {connector("github", true), connector("notion")};
+         test::writable(m.connectors) = {app("github", {}, "ready"), app("notion")};
          test::writable(m.connections) = {link("github"), link("github", "work"), link("notion"), link("gone")};
        },
        "DDDNB",
@@ -140,7 +121,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"one health-checked account",
        [](AppModel& m) {
          unlocked(m);
-         test::writable(m.connectors) = {connector("github", true)};
+         test::writable(m.connectors) = {app("github", {}, "ready")};
          test::writable(m.connections) = {link("github")};
        },
        "DDDNB",
@@ -150,7 +131,7 @@ TEST_F(SetupSteps, StepsAndNextStepFollowTheSetup) {
       {"a key without a connected app",
        [](AppModel& m) {
          unlocked(m);
-         test::writable(m.masterKeys) = {activeKey()};
+         test::writable(m.masterKeys) = {key("k1")};
        },
        "DDNBB",
        {"Ready on this Mac", "Vault ready", "0 apps connected", "1 agent key active", "Run live smoke after linking"},
@@ -235,7 +216,7 @@ TEST_F(SetupSteps, RecommendationPrefersGitHubThenTelegramThenCatalogueOrder) {
     SCOPED_TRACE(testing::PrintToString(c.catalogue) + " connected " + testing::PrintToString(c.connected));
     test::writable(model.connectors) = {};
     std::vector<ConnectorSummary> catalogue;
-    for (const std::string& id : c.catalogue) catalogue.push_back(connector(id));
+    for (const std::string& id : c.catalogue) catalogue.push_back(app(id));
     test::writable(model.connectors) = catalogue;
     std::vector<ConnectionSummary> links;
     for (const std::string& id : c.connected) links.push_back(link(id));
@@ -262,7 +243,7 @@ TEST_F(SetupSteps, OnboardingShowsOnlyWhileNothingIsSetUpAndNothingFailed) {
       {"an active key, no app",
        [](AppModel& m) {
          unlocked(m);
-         test::writable(m.masterKeys) = {activeKey()};
+         test::writable(m.masterKeys) = {key("k1")};
        },
        false},
       {"failed start", [](AppModel& m) { test::internals(m).setStartPhase(LocalServiceStartPhase::failed("boom")); },

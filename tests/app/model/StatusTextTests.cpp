@@ -38,25 +38,6 @@ TEST(ClassifyStatus, KindsFollowTheWords) {
   for (const auto& c : cases) EXPECT_EQ(classifyStatus(c.text), c.kind) << c.text;
 }
 
-TEST(BrokerErrorMessage, ReadsJSONMessagesAndFallsBackToTheTrimmedInput) {
-  const struct {
-    const char* input;
-    const char* expected;
-  } cases[] = {
-      {"  {\"message\": \"Vault locked\"}\n", "Vault locked"},
-      {"{\"error\": \" spaced \", \"message\": \"m\"}", " spaced "},
-      {"{\"error\": 5, \"message\": \"m\"}", "m"},
-      {" {\"error\": 5} ", "{\"error\": 5}"},
-      {"{\"message\": 5}", "{\"message\": 5}"},
-      {"{\"other\": \"x\"}", "{\"other\": \"x\"}"},
-      {" [\"a\"] ", "[\"a\"]"},
-      {" plain text ", "plain text"},
-      {"{not json", "{not json"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(brokerErrorMessage(c.input), c.expected) << c.input;
-}
-
 TEST(FirstNonEmpty, SkipsAbsentAndBlankValues) {
   EXPECT_EQ(firstNonEmpty({std::nullopt, " \n", "  /srv/orv \t"}), "/srv/orv");
   EXPECT_EQ(firstNonEmpty({std::nullopt, "", " "}), std::nullopt);

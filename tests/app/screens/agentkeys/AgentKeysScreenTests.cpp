@@ -21,6 +21,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
 
 #include <QAction>
@@ -44,21 +45,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-ConnectorSummary app(std::string id, std::string name) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  record.authType = "api_key";
-  return record;
-}
-
-ConnectionSummary link(std::string connectorId) {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = "default";
-  record.status = "connected";
-  return record;
-}
+using test::app;
+using test::link;
 
 AgentHandoffVerificationStep step(AgentHandoffVerificationStep::Kind kind, bool ok, std::string detail) {
   return {kind, ok, "Check", std::move(detail)};

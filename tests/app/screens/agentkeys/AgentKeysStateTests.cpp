@@ -10,6 +10,7 @@
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -106,11 +107,7 @@ TEST(AgentKeyCreateCardState, CreateIsEnabledOnlyWhenTheModelAllowsItAndNothingR
 }
 
 ConnectionSummary connection(std::string connectorId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = "default";
-  record.status = std::move(status);
-  return record;
+  return test::link(std::move(connectorId), "default", std::move(status));
 }
 
 // The model's create rule and the scope review together, on a ready, unlocked model.

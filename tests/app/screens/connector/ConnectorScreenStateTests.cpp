@@ -4,6 +4,7 @@
 #include "app/screens/connector/ConnectFormState.h"
 #include "app/screens/connector/ConnectedAccountsState.h"
 #include "app/screens/connector/ConnectorScreenState.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,16 @@
 namespace orv {
 namespace {
 
+// An app with three tools.
 ConnectorSummary app(std::string id, std::string name, std::optional<std::string> runtimeStatus = std::nullopt) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  record.authType = "api_key";
+  ConnectorSummary record = test::app(std::move(id), std::move(name), std::move(runtimeStatus));
   record.tools = 3;
-  if (runtimeStatus) record.runtime = ConnectorRuntimeSummary{.status = *runtimeStatus, .healthCheck = true};
   return record;
 }
 
+// An account of GitHub.
 ConnectionSummary link(std::string accountId, std::string status, std::optional<std::string> alias = std::nullopt) {
-  ConnectionSummary record;
-  record.connectorId = "github";
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
+  ConnectionSummary record = test::link("github", std::move(accountId), std::move(status));
   record.alias = std::move(alias);
   return record;
 }

@@ -12,6 +12,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
 
@@ -38,25 +39,20 @@ namespace {
 constexpr const char* rejectedKeyText =
     "The provider rejected that key. Check that it is active and has the required permissions, then try again.";
 
+// An app with four tools and a ready runtime.
 ConnectorSummary app(std::string id, std::string name) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  record.authType = "api_key";
+  ConnectorSummary record = test::app(std::move(id), std::move(name), "complete");
   record.tools = 4;
-  record.runtime = ConnectorRuntimeSummary{.status = "complete", .healthCheck = true};
   return record;
 }
 
+// An account as the connect sheet links it.
 ConnectionSummary link(std::string connectorId, std::string accountId, std::optional<std::string> alias,
                        std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
+  ConnectionSummary record = test::link(std::move(connectorId), std::move(accountId), std::move(status));
   record.alias = std::move(alias);
   record.authType = "api_key";
   record.source = "mac-app";
-  record.status = std::move(status);
   record.linkedAt = "2026-12-14T10:00:00Z";
   record.updatedAt = "2026-12-14T10:00:00Z";
   return record;

@@ -4,6 +4,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/screens/overview/AuditRowView.h"
 #include "app/screens/overview/OverviewScreenState.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -515,21 +516,8 @@ TEST(OverviewScreenState, StatsHideCountsWhileLockedAndTintByCount) {
                                       tile("0", "Audit events", "waveform.path.ecg", "pewter")}));
 }
 
-ConnectorSummary app(std::string id, std::string name, std::optional<std::string> runtimeStatus = std::nullopt) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  if (runtimeStatus) record.runtime = ConnectorRuntimeSummary{.status = *runtimeStatus};
-  return record;
-}
-
-ConnectionSummary link(std::string connectorId, std::string accountId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
-  return record;
-}
+using test::app;
+using test::link;
 
 TEST(OverviewScreenState, ConnectedAppsShowLinkedAccountsUpToEight) {
   const ConnectedAppsState apps = State::connectedAppsOf(inputs([](OverviewInputs& in) {

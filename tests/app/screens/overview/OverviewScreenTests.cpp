@@ -8,6 +8,7 @@
 #include "app/screens/overview/StatTile.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
 
 #include <gtest/gtest.h>
@@ -26,29 +27,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-ConnectorSummary app(std::string id, std::string name, std::optional<std::string> runtimeStatus = std::nullopt) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  record.authType = "api_key";
-  if (runtimeStatus) record.runtime = ConnectorRuntimeSummary{.status = *runtimeStatus, .healthCheck = true};
-  return record;
-}
-
-ConnectionSummary link(std::string connectorId, std::string accountId) {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = "connected";
-  return record;
-}
+using test::app;
+using test::link;
 
 MasterKeySummary activeKey() {
-  MasterKeySummary record;
-  record.id = "k1";
+  MasterKeySummary record = test::key("k1");
   record.name = "Hermes Agent";
-  record.agentId = "hermes";
-  record.status = "active";
   return record;
 }
 

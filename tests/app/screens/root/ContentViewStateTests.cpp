@@ -6,6 +6,7 @@
 #include "app/screens/root/MainWindowToolbarState.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -305,12 +306,7 @@ TEST(ContentViewStateTest, CoversAndAutomaticUnlock) {
   }
 }
 
-ConnectorSummary connector(std::string id, std::string name) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  return record;
-}
+ConnectorSummary connector(std::string id, std::string name) { return test::app(std::move(id), std::move(name)); }
 
 TEST(ContentViewStateTest, DetailRoutingAndTitle) {
   const std::vector<ConnectorSummary> catalog = {connector("github", "GitHub"), connector("github", "Second"),

@@ -4,6 +4,7 @@
 #include "app/model/ConnectorLists.h"
 #include "app/screens/sidebar/ORVSidebarState.h"
 #include "app/screens/sidebar/SidebarStatusFooterState.h"
+#include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ namespace {
 
 using State = ORVSidebarState;
 
-ConnectorSummary app(std::string id, std::string name = {}) {
-  ConnectorSummary record;
-  record.id = id;
-  record.displayName = name.empty() ? id : std::move(name);
-  record.authType = "api_key";
-  return record;
-}
+using test::app;
 
 std::vector<ConnectorSummary> catalogue(std::initializer_list<const char*> ids) {
   std::vector<ConnectorSummary> apps;
@@ -31,11 +26,7 @@ std::vector<ConnectorSummary> catalogue(std::initializer_list<const char*> ids) 
 }
 
 ConnectionSummary link(std::string connectorId, std::string status) {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = "default";
-  record.status = std::move(status);
-  return record;
+  return test::link(std::move(connectorId), "default", std::move(status));
 }
 
 std::vector<std::string> idsOf(const std::vector<ConnectorSummary>& connectors) {

@@ -10,6 +10,7 @@
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -32,29 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ConnectorSummary app(std::string id, std::string name) {
-  ConnectorSummary record;
-  record.id = std::move(id);
-  record.displayName = std::move(name);
-  record.authType = "api_key";
-  return record;
-}
-
-ConnectionSummary link(std::string connectorId, std::string accountId, std::string status = "connected") {
-  ConnectionSummary record;
-  record.connectorId = std::move(connectorId);
-  record.accountId = std::move(accountId);
-  record.status = std::move(status);
-  return record;
-}
-
-MasterKeySummary key(std::string id, std::string status) {
-  MasterKeySummary record;
-  record.id = std::move(id);
-  record.agentId = "hermes";
-  record.status = std::move(status);
-  return record;
-}
+using test::app;
+using test::key;
+using test::link;
 
 class SidebarTest : public testing::Test {
  protected:
