@@ -152,7 +152,7 @@ class ContentViewTest : public test::ModelWithBroker {
   // Reports as the page would.
   void pageReports(void (DashboardWebViewCoordinator::*report)()) {
     ASSERT_TRUE(dashboards.coordinator);
-    emit(dashboards.coordinator->*report)();
+    emit(dashboards.coordinator.data()->*report)();
     settle();
   }
 
