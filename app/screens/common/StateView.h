@@ -67,7 +67,7 @@ class StateView {
   template <class Member>
   bool changed(Member State::*member) const {
     assert(rendering_);
-    return !last_ || last_->*member != shown_->*member;
+    return !last_ || last_->*member != (*shown_).*member;
   }
 
   // Inside `apply`: the state applied before this one, or none the first time.

@@ -104,7 +104,7 @@ DashboardLoadKey DashboardLoadKey::from(const DashboardModelValues& values) {
 
 DashboardSyncOutcome DashboardSnapshot::sync(const DashboardModelValues& values) {
   DashboardSyncOutcome outcome;
-  const PageInputs before = pageInputs();
+  const DashboardInputs before = pageInputs();
   DashboardLoadKey next = DashboardLoadKey::from(values);
   if (primed && next != loadKey) {
     outcome.readinessDropped = webDashboardReady;

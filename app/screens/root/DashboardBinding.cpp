@@ -12,6 +12,7 @@
 #include "app/screens/unlock/NativeOperatorUnlockFallback.h"
 
 #include <QChildEvent>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 

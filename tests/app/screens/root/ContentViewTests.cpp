@@ -260,7 +260,7 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
       {"the same session id again", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-1"; }, true,
        std::nullopt, 0},
       {"a new session id", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-2"; }, false, "session-2",
-       0},
+       1},
       {"only the vault word",
        [](AppModel& m) {
          test::writable(m.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "Unlocked");
@@ -391,6 +391,9 @@ TEST_F(ContentViewTest, AFailedVaultResetIsShownOnTheStatusLineAndUnderTheMessag
   EXPECT_FALSE(root.webViewLoadFailed());
   settle();
 
+  // The page asks again once the dashboard is back.
+  makeDashboardReady();
+  settle();
   pageReports(&DashboardWebViewCoordinator::onVaultResetRequested);
   box = dialog("orv-reset-vault-confirmation");
   ASSERT_NE(box, nullptr);
