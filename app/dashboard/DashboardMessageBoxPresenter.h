@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/dashboard/DashboardPage.h"
+#include "app/dashboard/DashboardDialogPresenter.h"
 
 #include <QPointer>
 #include <QWidget>

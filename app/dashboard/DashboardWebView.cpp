@@ -148,7 +148,7 @@ class BridgeEndpoint final : public QObject {
 // The engine's page: its navigations and dialogs go to the coordinator.
 class EnginePage final : public QWebEnginePage {
  public:
-  EnginePage(QWebEngineProfile* profile, DashboardWebView::Coordinator& coordinator)
+  EnginePage(QWebEngineProfile* profile, DashboardWebViewCoordinator& coordinator)
       : QWebEnginePage(profile), coordinator_(&coordinator) {}
 
  protected:
@@ -189,7 +189,7 @@ class EnginePage final : public QWebEnginePage {
   }
 
  private:
-  QPointer<DashboardWebView::Coordinator> coordinator_;
+  QPointer<DashboardWebViewCoordinator> coordinator_;
 };
 
 // The page as the coordinator sees it.
@@ -239,9 +239,8 @@ class EngineDashboardPage final : public DashboardPage {
 
 // What the view runs on; the destructor takes it apart in a safe order.
 struct DashboardWebView::Engine {
-  DashboardWebViewValues values;
   std::unique_ptr<QWebEngineProfile> profile;
-  std::unique_ptr<Coordinator> coordinator;
+  std::unique_ptr<DashboardWebViewCoordinator> coordinator;
   std::unique_ptr<BridgeEndpoint> endpoint;
   std::unique_ptr<QWebChannel> channel;
   std::unique_ptr<EnginePage> page;
@@ -249,19 +248,17 @@ struct DashboardWebView::Engine {
   QTimer loadTimer;
 };
 
-DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget* parent)
+DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebViewServices services, QWidget* parent)
     : QWebEngineView(parent), engine_(std::make_unique<Engine>()) {
   setObjectName(QStringLiteral("orv-dashboard-webview"));
   setAccessibleName(QStringLiteral("Orvane dashboard"));
 
   Engine& engine = *engine_;
-  engine.values = values;
-  if (!engine.values.dialogPresenter)
-    engine.values.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
+  if (!services.dialogPresenter) services.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
   // No storage name: nothing of the page outlives the view.
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
-  engine.coordinator = engine.values.makeCoordinator();
+  engine.coordinator = std::make_unique<DashboardWebViewCoordinator>(inputs, std::move(services));
   engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
 
   QWebEngineScriptCollection& scripts = engine.page->scripts();
@@ -269,8 +266,9 @@ DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget
   scripts.insert(
       documentScript(QStringLiteral("orv-web-channel"), webChannelScript(), QWebEngineScript::ApplicationWorld));
   scripts.insert(documentScript(QStringLiteral("orv-native-relay"), kRelayScript, QWebEngineScript::ApplicationWorld));
-  engine.endpoint = std::make_unique<BridgeEndpoint>(
-      [coordinator = QPointer<Coordinator>(engine.coordinator.get())](const QVariant& body, const QUrl& origin) {
+  engine.endpoint =
+      std::make_unique<BridgeEndpoint>([coordinator = QPointer<DashboardWebViewCoordinator>(engine.coordinator.get())](
+                                           const QVariant& body, const QUrl& origin) {
         // Sub-frames have neither the shim nor the relay: what arrives is the main frame's.
         if (coordinator) coordinator->didReceiveScriptMessage(body, origin, true);
       });
@@ -297,7 +295,7 @@ DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget
     if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) return;
     const bool aborted =
         info.errorDomain() == QWebEngineLoadingInfo::InternalErrorDomain && info.errorCode() == kAbortedLoadError;
-    engine_->coordinator->didFail(aborted ? Coordinator::kCancelledLoadErrorCode : info.errorCode());
+    engine_->coordinator->didFail(aborted ? DashboardWebViewCoordinator::kCancelledLoadErrorCode : info.errorCode());
   });
   // A new window never opens; one for a page off the broker's origin fails the load.
   connect(engine.page.get(), &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
@@ -306,7 +304,7 @@ DashboardWebView::DashboardWebView(const DashboardWebViewValues& values, QWidget
 
   setPage(engine.page.get());
   engine.dashboardPage = std::make_unique<EngineDashboardPage>(*this, *engine.page);
-  engine.values.makeNSView(*engine.dashboardPage, *engine.coordinator);
+  engine.coordinator->open(*engine.dashboardPage);
 }
 
 DashboardWebView::~DashboardWebView() {
@@ -321,17 +319,7 @@ DashboardWebView::~DashboardWebView() {
   engine_->profile.reset();
 }
 
-void DashboardWebView::updateInputs(const QUrl& brokerURL, const std::string& sessionId, bool firstRunCompleted,
-                                    bool brokerIdentityVerified) {
-  DashboardWebViewValues& values = engine_->values;
-  values.brokerURL = brokerURL;
-  values.sessionId = sessionId;
-  values.firstRunCompleted = firstRunCompleted;
-  values.brokerIdentityVerified = brokerIdentityVerified;
-  values.updateNSView(*engine_->dashboardPage, *engine_->coordinator);
-}
-
-void DashboardWebView::rewatch() { engine_->coordinator->rewatch(); }
+DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }
 
 }  // namespace orv
 

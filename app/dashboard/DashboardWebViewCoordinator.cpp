@@ -1,9 +1,9 @@
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardWebViewCoordinator.h"
+
+#include "app/dashboard/DashboardSeedScripts.h"
 
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVBrokerURLTrust.h"
-#include "support/JSONFwd.h"
-#include "support/Text.h"
 
 #include <QMetaObject>
 
@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace orv {
 
@@ -25,6 +26,20 @@ constexpr auto kSnapshotWatchdog = 1200ms;
 constexpr std::array<const char*, 8> kDashboardSurfaces = {"home",       "overview", "setup",     "keys",
                                                            "connectors", "byok",     "first-run", "first-run-security"};
 
+// Returns the page's readiness facts as one object.
+const QString kReadinessProbeScript = QStringLiteral(
+    "(() => {\n"
+    "  const textOf = (element) => (element && element.innerText ? element.innerText.trim().length : 0);\n"
+    "  const root = document.getElementById('root');\n"
+    "  return {\n"
+    "    ready: Boolean(window.__orvNativeDashboardReady),\n"
+    "    readyState: document.readyState,\n"
+    "    textLength: textOf(document.body),\n"
+    "    rootTextLength: textOf(root),\n"
+    "    hasRoot: Boolean(root)\n"
+    "  };\n"
+    "})()");
+
 std::chrono::milliseconds toDelay(double seconds) {
   return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * 1000.0));
 }
@@ -32,15 +47,6 @@ std::chrono::milliseconds toDelay(double seconds) {
 std::optional<std::string> component(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
   return text.toStdString();
-}
-
-std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
-  size_t position = 0;
-  while ((position = text.find(from, position)) != std::string::npos) {
-    text.replace(position, from.size(), to);
-    position += to.size();
-  }
-  return text;
 }
 
 // The product web site's apex and www host names.
@@ -69,136 +75,81 @@ class JavaScriptDialogCompletion {
 
 }  // namespace
 
-// ---- the view's decisions ----
-
-std::optional<QUrl> DashboardWebViewValues::trustedURL() const {
-  if (!brokerIdentityVerified || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, brokerURL)) return std::nullopt;
-  return brokerURL;
+DashboardWebViewCoordinator::DashboardWebViewCoordinator(const DashboardInputs& inputs,
+                                                         DashboardWebViewServices services, QObject* parent)
+    : QObject(parent), expectedBrokerURL(inputs.trustedURL(services.identity)), services_(std::move(services)) {
+  if (services_.externalLinkHosts.empty()) services_.externalLinkHosts = websiteHosts();
+  record(inputs);
 }
 
-std::unique_ptr<DashboardWebView::Coordinator> DashboardWebViewValues::makeCoordinator() const {
-  return std::make_unique<DashboardWebView::Coordinator>(*this);
+DashboardWebViewCoordinator::~DashboardWebViewCoordinator() { lifetime_->cancel(); }
+
+void DashboardWebViewCoordinator::schedule(Report report) {
+  QMetaObject::invokeMethod(
+      this, [this, report] { emit(this->*report)(); }, Qt::QueuedConnection);
 }
 
-void DashboardWebViewValues::makeNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const {
-  const std::optional<QUrl> trusted = trustedURL();
-  if (trusted) page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
-  coordinator.webView = &page;
-  coordinator.lastSessionId = sessionId;
-  coordinator.lastFirstRunCompleted = firstRunCompleted;
-  if (trusted) {
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
-  } else {
-    coordinator.rejectUntrustedDashboardURL();
-  }
+void DashboardWebViewCoordinator::record(const DashboardInputs& inputs) {
+  lastSessionId = inputs.sessionId;
+  lastFirstRunCompleted = inputs.firstRunCompleted;
 }
 
-void DashboardWebViewValues::updateNSView(DashboardPage& page, DashboardWebView::Coordinator& coordinator) const {
-  const std::optional<QUrl> trusted = trustedURL();
-  if (!trusted) {
-    page.removeSeed();
-    coordinator.expectedBrokerURL.reset();
-    coordinator.rejectUntrustedDashboardURL();
+// ---- what the page is given ----
+
+void DashboardWebViewCoordinator::open(DashboardPage& page) {
+  webView = &page;
+  if (!expectedBrokerURL) {
+    rejectUntrustedDashboardURL();
     return;
   }
-  coordinator.expectedBrokerURL = trusted;
+  const QUrl trusted = *expectedBrokerURL;
+  page.replaceSeed(QString::fromStdString(DashboardSeedScripts::seedScript(lastSessionId, lastFirstRunCompleted)));
+  beginLoadCycle(page, [&] { page.load(trusted); });
+}
+
+void DashboardWebViewCoordinator::update(const DashboardInputs& inputs) {
+  if (!webView) return;
+  DashboardPage& page = *webView;
+  expectedBrokerURL = inputs.trustedURL(services_.identity);
+  if (!expectedBrokerURL) {
+    page.removeSeed();
+    rejectUntrustedDashboardURL();
+    return;
+  }
+  const QUrl trusted = *expectedBrokerURL;
   const QUrl current = page.currentURL();
   if (current.isEmpty()) {
-    page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
-    coordinator.lastSessionId = sessionId;
-    coordinator.lastFirstRunCompleted = firstRunCompleted;
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
+    page.replaceSeed(
+        QString::fromStdString(DashboardSeedScripts::seedScript(inputs.sessionId, inputs.firstRunCompleted)));
+    record(inputs);
+    beginLoadCycle(page, [&] { page.load(trusted); });
     return;
   }
-  if (!ORVBrokerURLTrust::isSameTrustedOrigin(identity, current, *trusted)) {
+  if (!ORVBrokerURLTrust::isSameTrustedOrigin(services_.identity, current, trusted)) {
     // The page left the broker's origin: back to the broker, watched like any load so that a page
     // that never confirms itself still ends in an outcome.
-    coordinator.beginLoadCycle(page, [&] { page.load(*trusted); });
+    beginLoadCycle(page, [&] { page.load(trusted); });
     return;
   }
-  if (sessionId == coordinator.lastSessionId && firstRunCompleted == coordinator.lastFirstRunCompleted) return;
-  const std::string previousSessionId = coordinator.lastSessionId;
-  coordinator.lastSessionId = sessionId;
-  coordinator.lastFirstRunCompleted = firstRunCompleted;
-  page.replaceSeed(QString::fromStdString(DashboardWebView::seedScript(sessionId, firstRunCompleted)));
-  coordinator.beginLoadCycle(page, [&] {
+  if (inputs.sessionId == lastSessionId && inputs.firstRunCompleted == lastFirstRunCompleted) return;
+  const bool firstSession = lastSessionId.empty() && !inputs.sessionId.empty();
+  record(inputs);
+  page.replaceSeed(
+      QString::fromStdString(DashboardSeedScripts::seedScript(inputs.sessionId, inputs.firstRunCompleted)));
+  beginLoadCycle(page, [&] {
     // A first session needs the page to start again with it; later changes reach the open page.
-    if (previousSessionId.empty() && !sessionId.empty()) {
+    if (firstSession) {
       page.reload();
     } else {
-      page.evaluate(QString::fromStdString(DashboardWebView::dashboardUpdateScript(sessionId, firstRunCompleted)));
+      page.evaluate(QString::fromStdString(
+          DashboardSeedScripts::dashboardUpdateScript(inputs.sessionId, inputs.firstRunCompleted)));
     }
   });
 }
 
-std::string DashboardWebView::sessionSeedScript(const std::string& sessionId) {
-  if (sessionId.empty()) return "sessionStorage.removeItem('orvane.operator-session');";
-  const std::string escaped = replacedAll(replacedAll(sessionId, "\\", "\\\\"), "'", "\\'");
-  return "sessionStorage.setItem('orvane.operator-session','" + escaped + "');";
-}
+// ---- navigation ----
 
-std::string DashboardWebView::firstRunCompletionSeedScript(bool completed) {
-  if (completed) {
-    return "try { sessionStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}\n"
-           "try { localStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}";
-  }
-  return "try { sessionStorage.removeItem('orvane.first-run-complete'); } catch (_) {}\n"
-         "try { localStorage.removeItem('orvane.first-run-complete'); } catch (_) {}";
-}
-
-std::string DashboardWebView::seedScript(const std::string& sessionId, bool firstRunCompleted) {
-  return sessionSeedScript(sessionId) + "\n" + firstRunCompletionSeedScript(firstRunCompleted);
-}
-
-std::string DashboardWebView::dashboardUpdateScript(const std::string& sessionId, bool firstRunCompleted) {
-  // Text that is not UTF-8 cannot become a JSON literal; the page then gets an empty string.
-  const std::string literal = isValidUTF8(sessionId) ? jsonQuoted(sessionId, true) : "''";
-  return seedScript(sessionId, firstRunCompleted) +
-         "\nwindow.dispatchEvent(new CustomEvent('orv-operator-session-updated', {\n  detail: { sessionId: " + literal +
-         " }\n}));\nwindow.dispatchEvent(new CustomEvent('orv-native-first-run-updated', {\n  detail: { completed: " +
-         (firstRunCompleted ? "true" : "false") + " }\n}));";
-}
-
-std::string DashboardWebView::readinessProbeScript() {
-  return "(() => {\n"
-         "  const textOf = (element) => (element && element.innerText ? element.innerText.trim().length : 0);\n"
-         "  const root = document.getElementById('root');\n"
-         "  return {\n"
-         "    ready: Boolean(window.__orvNativeDashboardReady),\n"
-         "    readyState: document.readyState,\n"
-         "    textLength: textOf(document.body),\n"
-         "    rootTextLength: textOf(root),\n"
-         "    hasRoot: Boolean(root)\n"
-         "  };\n"
-         "})()";
-}
-
-// ---- the coordinator ----
-
-DashboardWebView::Coordinator::Coordinator(const DashboardWebViewValues& view)
-    : onLoadFailed(view.onLoadFailed),
-      onDashboardPending(view.onDashboardPending),
-      onDashboardReady(view.onDashboardReady),
-      onVaultSecurityUpdated(view.onVaultSecurityUpdated),
-      onOperatorUnlockRequested(view.onOperatorUnlockRequested),
-      onVaultResetRequested(view.onVaultResetRequested),
-      onWebFirstRunCompleted(view.onWebFirstRunCompleted),
-      onWebFirstRunReset(view.onWebFirstRunReset),
-      expectedBrokerURL(view.trustedURL()),
-      identity_(view.identity),
-      clock_(view.clock),
-      urlOpener_(view.urlOpener),
-      dialogPresenter_(view.dialogPresenter),
-      externalLinkHosts_(view.externalLinkHosts.empty() ? websiteHosts() : view.externalLinkHosts) {}
-
-DashboardWebView::Coordinator::~Coordinator() { lifetime_->cancel(); }
-
-void DashboardWebView::Coordinator::schedule(const std::function<void()>& callback) {
-  if (!callback) return;
-  QMetaObject::invokeMethod(this, callback, Qt::QueuedConnection);
-}
-
-DashboardNavigationPolicy DashboardWebView::Coordinator::decidePolicyFor(const DashboardNavigationAction& action) {
+DashboardNavigationPolicy DashboardWebViewCoordinator::decidePolicyFor(const DashboardNavigationAction& action) {
   if (action.targetFrameIsMainFrame && !*action.targetFrameIsMainFrame) return DashboardNavigationPolicy::allow;
   if (!action.url) {
     reportLoadFailed("navigation without URL");
@@ -209,38 +160,38 @@ DashboardNavigationPolicy DashboardWebView::Coordinator::decidePolicyFor(const D
     return DashboardNavigationPolicy::cancel;
   }
   if (action.url->scheme().toLower() == QStringLiteral("about")) return DashboardNavigationPolicy::allow;
-  if (ORVBrokerURLTrust::isSameTrustedOrigin(identity_, *action.url, *expectedBrokerURL)) {
+  if (ORVBrokerURLTrust::isSameTrustedOrigin(services_.identity, *action.url, *expectedBrokerURL)) {
     return DashboardNavigationPolicy::allow;
   }
   reportLoadFailed("navigation left the trusted origin");
   return DashboardNavigationPolicy::cancel;
 }
 
-void DashboardWebView::Coordinator::didFailProvisionalNavigation(int errorCode) {
+void DashboardWebViewCoordinator::didFailProvisionalNavigation(int errorCode) {
   if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("provisional navigation failed");
 }
 
-void DashboardWebView::Coordinator::didFail(int errorCode) {
+void DashboardWebViewCoordinator::didFail(int errorCode) {
   if (errorCode != kCancelledLoadErrorCode) reportLoadFailed("navigation failed");
 }
 
-void DashboardWebView::Coordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
+void DashboardWebViewCoordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
 
-void DashboardWebView::Coordinator::reportLoadFailed(const char* /*reason*/) {
+void DashboardWebViewCoordinator::reportLoadFailed(const char* /*reason*/) {
   if (didReportDashboardOutcome) return;
   didReportDashboardOutcome = true;
-  schedule(onLoadFailed);
+  schedule(&DashboardWebViewCoordinator::onLoadFailed);
 }
 
-void DashboardWebView::Coordinator::reportDashboardReady() {
+void DashboardWebViewCoordinator::reportDashboardReady() {
   if (didReportDashboardOutcome) return;
   didReceiveDashboardReady = true;
   didReportDashboardOutcome = true;
-  schedule(onDashboardReady);
+  schedule(&DashboardWebViewCoordinator::onDashboardReady);
 }
 
-bool DashboardWebView::Coordinator::frameOriginIsTrusted(const ORVRuntimeIdentity& identity, const QUrl& frameOrigin,
-                                                         const std::optional<QUrl>& expectedURL) {
+bool DashboardWebViewCoordinator::frameOriginIsTrusted(const ORVRuntimeIdentity& identity, const QUrl& frameOrigin,
+                                                       const std::optional<QUrl>& expectedURL) {
   if (!expectedURL) return false;
   const std::optional<std::string> scheme = component(frameOrigin.scheme());
   const std::optional<std::string> host = component(frameOrigin.host());
@@ -256,7 +207,7 @@ bool DashboardWebView::Coordinator::frameOriginIsTrusted(const ORVRuntimeIdentit
   return expectedURL->port() >= 0 && expectedURL->port() == port;
 }
 
-int64_t DashboardWebView::Coordinator::intValue(const QVariant& value) {
+int64_t DashboardWebViewCoordinator::intValue(const QVariant& value) {
   switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -283,25 +234,25 @@ int64_t DashboardWebView::Coordinator::intValue(const QVariant& value) {
   }
 }
 
-void DashboardWebView::Coordinator::didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin,
-                                                            bool isMainFrame) {
+void DashboardWebViewCoordinator::didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin,
+                                                          bool isMainFrame) {
   // Only the broker's own page, in the main frame, may speak to the application.
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL)) return;
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL)) return;
   if (body.typeId() != QMetaType::QVariantMap) return;
   const QVariantMap members = body.toMap();
   const QVariant typeValue = members.value(QStringLiteral("type"));
   if (typeValue.typeId() != QMetaType::QString) return;
   const QString type = typeValue.toString();
   if (type == QStringLiteral("vault-security-updated")) {
-    schedule(onVaultSecurityUpdated);
+    schedule(&DashboardWebViewCoordinator::onVaultSecurityUpdated);
   } else if (type == QStringLiteral("request-operator-unlock")) {
-    schedule(onOperatorUnlockRequested);
+    schedule(&DashboardWebViewCoordinator::onOperatorUnlockRequested);
   } else if (type == QStringLiteral("request-vault-reset")) {
-    schedule(onVaultResetRequested);
+    schedule(&DashboardWebViewCoordinator::onVaultResetRequested);
   } else if (type == QStringLiteral("first-run-completed")) {
-    schedule(onWebFirstRunCompleted);
+    schedule(&DashboardWebViewCoordinator::onWebFirstRunCompleted);
   } else if (type == QStringLiteral("first-run-reset")) {
-    schedule(onWebFirstRunReset);
+    schedule(&DashboardWebViewCoordinator::onWebFirstRunReset);
   } else if (type == QStringLiteral("open-external-url")) {
     openAllowlistedExternalURL(members.value(QStringLiteral("url")));
   } else if (type == QStringLiteral("dashboard-ready")) {
@@ -318,43 +269,45 @@ void DashboardWebView::Coordinator::didReceiveScriptMessage(const QVariant& body
   }
 }
 
-void DashboardWebView::Coordinator::openAllowlistedExternalURL(const QVariant& value) {
+void DashboardWebViewCoordinator::openAllowlistedExternalURL(const QVariant& value) {
   if (value.typeId() != QMetaType::QString) return;
   const QString text = value.toString();
   const QUrl url(text, QUrl::StrictMode);
   if (text.isEmpty() || !url.isValid()) return;
   if (url.scheme().toLower() != QStringLiteral("https")) return;
   const QString host = url.host().toLower();
-  if (host.isEmpty() ||
-      std::find(externalLinkHosts_.begin(), externalLinkHosts_.end(), host) == externalLinkHosts_.end()) {
+  if (host.isEmpty() || std::find(services_.externalLinkHosts.begin(), services_.externalLinkHosts.end(), host) ==
+                            services_.externalLinkHosts.end()) {
     return;
   }
-  if (urlOpener_) urlOpener_->open(url);
+  if (services_.urlOpener) services_.urlOpener->open(url);
 }
 
 // ---- dialogs ----
 
-void DashboardWebView::Coordinator::runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin,
-                                                            bool isMainFrame, std::function<void()> completionHandler) {
+void DashboardWebViewCoordinator::runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin,
+                                                          bool isMainFrame, std::function<void()> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+      !services_.dialogPresenter) {
     completion->complete();
     return;
   }
-  dialogPresenter_->present(
+  services_.dialogPresenter->present(
       {DashboardDialogStyle::informational, QStringLiteral("Orvane"), message, {QStringLiteral("OK")}, std::nullopt},
       [completion](const DashboardDialogAnswer&) { completion->complete(); });
 }
 
-void DashboardWebView::Coordinator::runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin,
-                                                              bool isMainFrame,
-                                                              std::function<void(bool)> completionHandler) {
+void DashboardWebViewCoordinator::runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin,
+                                                            bool isMainFrame,
+                                                            std::function<void(bool)> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<bool>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+      !services_.dialogPresenter) {
     completion->complete(false);
     return;
   }
-  dialogPresenter_->present(
+  services_.dialogPresenter->present(
       {DashboardDialogStyle::warning,
        QStringLiteral("Confirm action"),
        message,
@@ -363,15 +316,16 @@ void DashboardWebView::Coordinator::runJavaScriptConfirmPanel(const QString& mes
       [completion](const DashboardDialogAnswer& answer) { completion->complete(answer.buttonIndex == 1); });
 }
 
-void DashboardWebView::Coordinator::runJavaScriptTextInputPanel(
+void DashboardWebViewCoordinator::runJavaScriptTextInputPanel(
     const QString& prompt, const std::optional<QString>& defaultText, const QUrl& frameOrigin, bool isMainFrame,
     std::function<void(std::optional<QString>)> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<std::optional<QString>>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(identity_, frameOrigin, expectedBrokerURL) || !dialogPresenter_) {
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+      !services_.dialogPresenter) {
     completion->complete(std::nullopt);
     return;
   }
-  dialogPresenter_->present(
+  services_.dialogPresenter->present(
       {DashboardDialogStyle::informational,
        QStringLiteral("Orvane"),
        prompt,
@@ -384,21 +338,21 @@ void DashboardWebView::Coordinator::runJavaScriptTextInputPanel(
 
 // ---- readiness ----
 
-void DashboardWebView::Coordinator::markDashboardPending() {
+void DashboardWebViewCoordinator::markDashboardPending() {
   didReceiveDashboardReady = false;
   didReportDashboardOutcome = false;
   dashboardReadinessToken = QUuid::createUuid();
-  schedule(onDashboardPending);
+  schedule(&DashboardWebViewCoordinator::onDashboardPending);
 }
 
-void DashboardWebView::Coordinator::beginLoadCycle(DashboardPage& page, const std::function<void()>& action) {
+void DashboardWebViewCoordinator::beginLoadCycle(DashboardPage& page, const std::function<void()>& action) {
   markDashboardPending();
   if (action) action();
   beginDashboardReadinessWatch(&page, 10, 3);
   scheduleOcclusionFallbackCheck(&page, 3, 20);
 }
 
-void DashboardWebView::Coordinator::rewatch() {
+void DashboardWebViewCoordinator::rewatch() {
   if (!webView || !expectedBrokerURL) {
     markDashboardPending();
     rejectUntrustedDashboardURL();
@@ -407,30 +361,32 @@ void DashboardWebView::Coordinator::rewatch() {
   beginLoadCycle(*webView, nullptr);
 }
 
-void DashboardWebView::Coordinator::beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds,
-                                                                 int remainingDeferrals) {
+void DashboardWebViewCoordinator::beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds,
+                                                               int remainingDeferrals) {
   if (didReportDashboardOutcome) return;
   dashboardReadinessToken = QUuid::createUuid();
   didReceiveDashboardReady = false;
   const QUuid token = dashboardReadinessToken;
-  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
-    if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
-    const QPointer<Coordinator> guardedSelf(&self);
-    const QPointer<DashboardPage> guardedPage(&woken);
-    woken.evaluate(QString::fromStdString(readinessProbeScript()),
-                   [guardedSelf, guardedPage, token, remainingDeferrals](const QVariant& result) {
-                     if (guardedSelf) guardedSelf->handleWatchProbe(guardedPage, token, remainingDeferrals, result);
-                   });
-  });
+  afterDelay(toDelay(delaySeconds), page,
+             [token, remainingDeferrals](DashboardWebViewCoordinator& self, DashboardPage& woken) {
+               if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
+               const QPointer<DashboardWebViewCoordinator> guardedSelf(&self);
+               const QPointer<DashboardPage> guardedPage(&woken);
+               woken.evaluate(kReadinessProbeScript,
+                              [guardedSelf, guardedPage, token, remainingDeferrals](const QVariant& result) {
+                                if (guardedSelf)
+                                  guardedSelf->handleWatchProbe(guardedPage, token, remainingDeferrals, result);
+                              });
+             });
 }
 
 // Runs `then` after `delay` on the model's clock, unless the coordinator or the page is gone by then.
 // Nothing cancels these timers: each step checks, when it wakes, the state it depends on.
-QCoro::Task<void> DashboardWebView::Coordinator::afterDelay(std::chrono::milliseconds delay,
-                                                            QPointer<DashboardPage> page,
-                                                            std::function<void(Coordinator&, DashboardPage&)> then) {
-  const QPointer<Coordinator> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
+QCoro::Task<void> DashboardWebViewCoordinator::afterDelay(
+    std::chrono::milliseconds delay, QPointer<DashboardPage> page,
+    std::function<void(DashboardWebViewCoordinator&, DashboardPage&)> then) {
+  const QPointer<DashboardWebViewCoordinator> self(this);
+  const std::shared_ptr<Clock> clock = services_.clock;
   const std::shared_ptr<const Cancellation> lifetime = lifetime_;
   try {
     co_await clock->sleep(delay, *lifetime);
@@ -441,8 +397,8 @@ QCoro::Task<void> DashboardWebView::Coordinator::afterDelay(std::chrono::millise
   }
 }
 
-void DashboardWebView::Coordinator::handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals,
-                                                     const QVariant& result) {
+void DashboardWebViewCoordinator::handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals,
+                                                   const QVariant& result) {
   if (dashboardReadinessToken != token || outcomeSet() || !page) return;
   if (result.typeId() == QMetaType::QVariantMap) {
     switch (DashboardReadinessPolicy::decideOnProbe(readinessProbe(result.toMap()))) {
@@ -462,34 +418,37 @@ void DashboardWebView::Coordinator::handleWatchProbe(DashboardPage* page, const 
   reportLoadFailed("dashboard not rendered");
 }
 
-void DashboardWebView::Coordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
-                                                                   int remainingDeferrals) {
+void DashboardWebViewCoordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
+                                                                 int remainingDeferrals) {
   const QUuid token = dashboardReadinessToken;
-  afterDelay(toDelay(delaySeconds), page, [token, remainingDeferrals](Coordinator& self, DashboardPage& woken) {
-    if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
-    if (remainingDeferrals >= 1) {
-      self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
-    } else {
-      self.reportLoadFailed("dashboard window stayed hidden");
-    }
-  });
+  afterDelay(toDelay(delaySeconds), page,
+             [token, remainingDeferrals](DashboardWebViewCoordinator& self, DashboardPage& woken) {
+               if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
+               if (remainingDeferrals >= 1) {
+                 self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
+               } else {
+                 self.reportLoadFailed("dashboard window stayed hidden");
+               }
+             });
 }
 
-void DashboardWebView::Coordinator::scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt,
-                                                                         int maxAttempts) {
-  afterDelay(attempt == 0 ? 150ms : 450ms, page, [attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
-    self.confirmVisibleDashboard(&woken, attempt, maxAttempts);
-  });
+void DashboardWebViewCoordinator::scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt,
+                                                                       int maxAttempts) {
+  afterDelay(attempt == 0 ? 150ms : 450ms, page,
+             [attempt, maxAttempts](DashboardWebViewCoordinator& self, DashboardPage& woken) {
+               self.confirmVisibleDashboard(&woken, attempt, maxAttempts);
+             });
 }
 
-void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
+void DashboardWebViewCoordinator::confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
   if (outcomeSet() || !page) return;
   const auto snapshotArrived = std::make_shared<bool>(false);
-  afterDelay(kSnapshotWatchdog, page, [snapshotArrived, attempt, maxAttempts](Coordinator& self, DashboardPage& woken) {
-    if (*snapshotArrived || self.outcomeSet()) return;
-    self.retryOrFailVisibleDashboard(&woken, attempt, maxAttempts);
-  });
-  const QPointer<Coordinator> self(this);
+  afterDelay(kSnapshotWatchdog, page,
+             [snapshotArrived, attempt, maxAttempts](DashboardWebViewCoordinator& self, DashboardPage& woken) {
+               if (*snapshotArrived || self.outcomeSet()) return;
+               self.retryOrFailVisibleDashboard(&woken, attempt, maxAttempts);
+             });
+  const QPointer<DashboardWebViewCoordinator> self(this);
   const QPointer<DashboardPage> guardedPage(page);
   page->snapshot([self, guardedPage, snapshotArrived, attempt, maxAttempts](const std::optional<QImage>& image) {
     *snapshotArrived = true;
@@ -502,19 +461,19 @@ void DashboardWebView::Coordinator::confirmVisibleDashboard(DashboardPage* page,
   });
 }
 
-void DashboardWebView::Coordinator::retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
+void DashboardWebViewCoordinator::retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts) {
   if (attempt < maxAttempts) {
     scheduleVisibleDashboardConfirmation(page, attempt + 1, maxAttempts);
     return;
   }
   if (outcomeSet() || !page) return;
-  const QPointer<Coordinator> self(this);
-  page->evaluate(QString::fromStdString(readinessProbeScript()), [self](const QVariant& result) {
+  const QPointer<DashboardWebViewCoordinator> self(this);
+  page->evaluate(kReadinessProbeScript, [self](const QVariant& result) {
     if (self) self->revealIfDomRenderedElseFail(result, "dashboard not rendered after snapshots");
   });
 }
 
-void DashboardWebView::Coordinator::revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason) {
+void DashboardWebViewCoordinator::revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason) {
   if (outcomeSet()) return;
   if (result.typeId() == QMetaType::QVariantMap && DashboardReadinessPolicy::decideOnSnapshotExhausted(readinessProbe(
                                                        result.toMap())) == DashboardRevealDecision::reveal) {
@@ -524,7 +483,7 @@ void DashboardWebView::Coordinator::revealIfDomRenderedElseFail(const QVariant& 
   }
 }
 
-DashboardReadinessProbe DashboardWebView::Coordinator::readinessProbe(const QVariantMap& result) {
+DashboardReadinessProbe DashboardWebViewCoordinator::readinessProbe(const QVariantMap& result) {
   const auto boolean = [&](const char* key) {
     const QVariant value = result.value(QString::fromLatin1(key));
     return value.typeId() == QMetaType::Bool && value.toBool();
@@ -539,7 +498,7 @@ DashboardReadinessProbe DashboardWebView::Coordinator::readinessProbe(const QVar
   };
 }
 
-bool DashboardWebView::Coordinator::snapshotLooksRendered(const RGBAPixels& pixels) {
+bool DashboardWebViewCoordinator::snapshotLooksRendered(const RGBAPixels& pixels) {
   const int width = std::max(1, pixels.width);
   const int height = pixels.height;
   const int columnStep = pixels.width >= 80 ? width / 40 : 1;
@@ -566,7 +525,7 @@ bool DashboardWebView::Coordinator::snapshotLooksRendered(const RGBAPixels& pixe
   return samples > 0 && bright > 7 && colourful > 3;
 }
 
-bool DashboardWebView::Coordinator::snapshotLooksRendered(const QImage& image) {
+bool DashboardWebViewCoordinator::snapshotLooksRendered(const QImage& image) {
   if (image.isNull()) return false;
   const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
   return snapshotLooksRendered(

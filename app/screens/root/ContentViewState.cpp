@@ -90,7 +90,7 @@ DashboardLoadKey DashboardLoadKey::from(const DashboardModelValues& values) {
 
 DashboardSyncOutcome DashboardSnapshot::sync(const DashboardModelValues& values) {
   DashboardSyncOutcome outcome;
-  const PageInputs before = pageInputs();
+  const DashboardInputs before = pageInputs();
   DashboardLoadKey next = DashboardLoadKey::from(values);
   if (primed && next != loadKey) {
     outcome.readinessDropped = webDashboardReady;
@@ -167,6 +167,30 @@ std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarIte
 
 std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind) {
   return kind == StatusBanner::Kind::error ? std::chrono::seconds(7) : std::chrono::seconds(4);
+}
+
+ContentViewState::Inputs ContentViewState::Inputs::read(
+    ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model) {
+  return {RootSurfaceModelValues::read(model), DashboardModelValues::read(model),
+          model.vaultFace().shouldOfferTouchIDSetup()};
+}
+
+ContentViewState ContentViewState::make(const Inputs& inputs, bool webViewLoadFailed, bool appeared) {
+  ContentViewState state;
+  state.surface = RootSurfaceInputs::make(inputs.surface, webViewLoadFailed).select();
+  switch (state.surface) {
+    case RootSurface::splash: state.shown = ContentSurface::splash; break;
+    case RootSurface::firstRunWelcome: state.shown = ContentSurface::firstRun; break;
+    case RootSurface::nativeShell: state.shown = ContentSurface::nativeShell; break;
+    case RootSurface::webFallback: state.shown = ContentSurface::webFallback; break;
+    case RootSurface::dashboard:
+      state.vaultMode = dashboardVaultSecurityMode(inputs.dashboard.healthVault, inputs.dashboard.vaultStatus);
+      state.shown = state.vaultMode ? ContentSurface::vaultScreen : ContentSurface::dashboard;
+      break;
+  }
+  state.touchIDOffered = inputs.touchIDOffered;
+  if (appeared) state.dashboard = inputs.dashboard;
+  return state;
 }
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/broker/ConnectorRecords.h"
+#include "app/dashboard/DashboardInputs.h"
 #include "app/model/ModelFaces.h"
 #include "app/model/StatusBanner.h"
 #include "app/screens/common/SidebarItem.h"
@@ -171,15 +172,10 @@ struct DashboardSnapshot {
   // Only a local-file unlock needs no one at the keyboard.
   bool autoUnlockWanted() const;
 
+  // What the page is given: the four snapshot values it is built from.
+  DashboardInputs pageInputs() const { return {brokerURL, sessionId, firstRunCompleted, brokerIdentityVerified}; }
+
  private:
-  struct PageInputs {
-    QUrl brokerURL;
-    std::string sessionId;
-    bool firstRunCompleted;
-    bool brokerIdentityVerified;
-    friend bool operator==(const PageInputs&, const PageInputs&) = default;
-  };
-  PageInputs pageInputs() const { return {brokerURL, sessionId, firstRunCompleted, brokerIdentityVerified}; }
   void recomputeUnlocked() { operatorUnlocked = !operatorEnabled || !sessionId.empty(); }
 };
 
@@ -214,6 +210,34 @@ struct TouchIDOfferDismissal {
   static TouchIDOfferDismissal make(bool vaultModeAlreadyChosen) {
     return {!vaultModeAlreadyChosen, !vaultModeAlreadyChosen};
   }
+};
+
+// What fills the window: the chosen surface, with the dashboard surface's native vault screen as a
+// surface of its own.
+enum class ContentSurface { splash, firstRun, dashboard, vaultScreen, webFallback, nativeShell };
+
+// What the root view shows, made anew on every change of the model.
+struct ContentViewState {
+  struct Inputs {
+    RootSurfaceModelValues surface{};
+    DashboardModelValues dashboard{};
+    bool touchIDOffered = false;
+
+    static Inputs read(ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model);
+  };
+
+  RootSurface surface = RootSurface::splash;
+  ContentSurface shown = ContentSurface::splash;
+  // The vault screen's mode while it is shown.
+  std::optional<NativeVaultSecurityFallbackMode> vaultMode{};
+  bool touchIDOffered = false;
+  // What the dashboard's snapshot is taken from; nothing before the view first appears.
+  std::optional<DashboardModelValues> dashboard{};
+
+  friend bool operator==(const ContentViewState&, const ContentViewState&) = default;
+
+  // `webViewLoadFailed` and `appeared` are the view's own: the page failed to load, the view was shown.
+  static ContentViewState make(const Inputs& inputs, bool webViewLoadFailed, bool appeared);
 };
 
 }  // namespace orv

@@ -1,5 +1,5 @@
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardWebViewCoordinator.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +46,11 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   // The coordinator's own dialogs, drawn by the real presenter.
-  DashboardWebViewValues values;
-  values.brokerURL = QUrl(u"http://127.0.0.1:51234/"_s);
-  values.brokerIdentityVerified = true;
-  values.identity.brokerPort = 51234;
-  values.dialogPresenter = presenter;
-  const auto coordinator = values.makeCoordinator();
+  DashboardWebViewServices services;
+  services.identity.brokerPort = 51234;
+  services.dialogPresenter = presenter;
+  const auto coordinator = std::make_unique<DashboardWebViewCoordinator>(
+      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true}, services);
   const QUrl origin(u"http://127.0.0.1:51234"_s);
 
   // Confirm: Return takes the default, "Cancel".

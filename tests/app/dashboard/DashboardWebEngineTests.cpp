@@ -57,16 +57,13 @@ report('confirm ' + window.confirm('From the frame'));
 class DashboardEngineTest : public ::testing::Test {
  protected:
   void open(const QUrl& brokerURL, int64_t brokerPort, const std::string& sessionId) {
-    DashboardWebViewValues values;
-    values.brokerURL = brokerURL;
-    values.sessionId = sessionId;
-    values.brokerIdentityVerified = true;
-    test::recordDashboardCallbacks(values, events);
-    values.identity.brokerPort = brokerPort;
-    values.clock = std::make_shared<ShortStepsClock>();
-    values.urlOpener = std::make_shared<test::RecordingURLOpener>();
-    if (usePresenter) values.dialogPresenter = presenter;
-    view = std::make_unique<DashboardWebView>(values);
+    DashboardWebViewServices services;
+    services.identity.brokerPort = brokerPort;
+    services.clock = std::make_shared<ShortStepsClock>();
+    services.urlOpener = std::make_shared<test::RecordingURLOpener>();
+    if (usePresenter) services.dialogPresenter = presenter;
+    view = std::make_unique<DashboardWebView>(DashboardInputs{brokerURL, sessionId, false, true}, services);
+    test::recordDashboardSignals(view->coordinator(), events);
     view->resize(900, 640);
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -127,7 +124,7 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
 
   // A new id reaches the open page: its storage and the two events, without a reload.
   evaluate(u"window.__sameDocument = true"_s);
-  view->updateInputs(standIn.brokerURL(), "orv-session-2", true, true);
+  view->coordinator().update({standIn.brokerURL(), "orv-session-2", true, true});
   const QString shownEvents = u"document.getElementById('events').innerText"_s;
   ASSERT_TRUE(waitFor([&] { return evaluate(shownEvents).toString().contains(u"first-run-updated: completed"_s); }));
   EXPECT_TRUE(evaluate(shownEvents).toString().contains(u"orv-operator-session-updated: session present"_s));
@@ -171,7 +168,7 @@ true)JS"_s.arg(frameURL));
   evaluate(u"window.postMessage({ type: 'request-vault-reset' }, '*'); true"_s);
 
   // "localhost" is another origin than the 127.0.0.1 the page came from.
-  view->rewatch();
+  view->coordinator().rewatch();
   const QString localhost = u"http://localhost:%1/"_s.arg(standIn.identity().brokerPort);
   evaluate(u"location.href = '%1'; true"_s.arg(localhost));
   ASSERT_TRUE(waitFor([&] { return count("failed") == 1; }));

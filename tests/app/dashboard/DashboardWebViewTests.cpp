@@ -1,4 +1,5 @@
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardSeedScripts.h"
+#include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingURLOpener.h"
@@ -24,9 +25,9 @@ using namespace Qt::Literals::StringLiterals;
 using test::FakeDashboardPage;
 using test::ManualClock;
 using test::RecordingDialogPresenter;
-using Coordinator = DashboardWebView::Coordinator;
+using Coordinator = DashboardWebViewCoordinator;
 
-// Any port will do: the trust rule judges against the view's identity.
+// Any port will do: the trust rule judges against the coordinator's identity.
 constexpr int64_t kPort = 51234;
 const QUrl kBroker(QStringLiteral("http://127.0.0.1:51234/"));
 const QUrl kBrokerOrigin(QStringLiteral("http://127.0.0.1:51234"));
@@ -69,11 +70,9 @@ const QImage kDarkPage = filled(QColor(16, 18, 20));
 
 class DashboardWebViewTest : public ::testing::Test {
  protected:
-  DashboardWebViewValues makeView() {
-    DashboardWebViewValues made;
-    made.brokerURL = kBroker;
-    made.brokerIdentityVerified = true;
-    test::recordDashboardCallbacks(made, events);
+  static DashboardInputs makeInputs() { return {kBroker, "", false, true}; }
+  DashboardWebViewServices services() const {
+    DashboardWebViewServices made;
     made.identity.brokerPort = kPort;
     made.clock = clock;
     made.urlOpener = opener;
@@ -81,15 +80,20 @@ class DashboardWebViewTest : public ::testing::Test {
     made.externalLinkHosts = {QStringLiteral("orvane.app"), QStringLiteral("www.orvane.app")};
     return made;
   }
+  std::unique_ptr<Coordinator> makeCoordinator() {
+    auto made = std::make_unique<Coordinator>(inputs, services());
+    test::recordDashboardSignals(*made, events);
+    return made;
+  }
 
   // Creates the coordinator and the page as the host does.
   void open() {
-    coordinator = view.makeCoordinator();
-    view.makeNSView(*page, *coordinator);
+    coordinator = makeCoordinator();
+    coordinator->open(*page);
     settle();
   }
   void update() {
-    view.updateNSView(*page, *coordinator);
+    coordinator->update(inputs);
     settle();
   }
   static void settle() {
@@ -105,7 +109,7 @@ class DashboardWebViewTest : public ::testing::Test {
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   std::shared_ptr<RecordingDialogPresenter> presenter = std::make_shared<RecordingDialogPresenter>();
   std::unique_ptr<FakeDashboardPage> page = std::make_unique<FakeDashboardPage>(*clock);
-  DashboardWebViewValues view = makeView();
+  DashboardInputs inputs = makeInputs();
   std::unique_ptr<Coordinator> coordinator;
   std::vector<std::string> events;
 };
@@ -151,7 +155,7 @@ TEST_F(DashboardWebViewTest, NavigationStaysOnTheTrustedOriginAndReportsOneFailu
 }
 
 TEST_F(DashboardWebViewTest, NavigationWithoutTrustedURLIsCancelled) {
-  view.brokerIdentityVerified = false;
+  inputs.brokerIdentityVerified = false;
   open();
   coordinator->markDashboardPending();
   settle();
@@ -189,22 +193,22 @@ TEST(DashboardSeedScripts, SessionSeedEscapesBackslashesFirstThenApostrophes) {
       {"\\'", "sessionStorage.setItem('orvane.operator-session','\\\\\\'');"},
       {"a\"b/c", "sessionStorage.setItem('orvane.operator-session','a\"b/c');"},
   };
-  for (const auto& [id, script] : cases) EXPECT_EQ(DashboardWebView::sessionSeedScript(id), script) << id;
+  for (const auto& [id, script] : cases) EXPECT_EQ(DashboardSeedScripts::sessionSeedScript(id), script) << id;
 }
 
 TEST(DashboardSeedScripts, SeedJoinsSessionAndFirstRunStatements) {
-  EXPECT_EQ(DashboardWebView::seedScript("", true),
+  EXPECT_EQ(DashboardSeedScripts::seedScript("", true),
             "sessionStorage.removeItem('orvane.operator-session');\n"
             "try { sessionStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}\n"
             "try { localStorage.setItem('orvane.first-run-complete', 'true'); } catch (_) {}");
-  EXPECT_EQ(DashboardWebView::firstRunCompletionSeedScript(false),
+  EXPECT_EQ(DashboardSeedScripts::firstRunCompletionSeedScript(false),
             "try { sessionStorage.removeItem('orvane.first-run-complete'); } catch (_) {}\n"
             "try { localStorage.removeItem('orvane.first-run-complete'); } catch (_) {}");
 }
 
 TEST(DashboardSeedScripts, UpdateScriptAnnouncesBothValues) {
-  EXPECT_EQ(DashboardWebView::dashboardUpdateScript("abc", true),
-            DashboardWebView::seedScript("abc", true) +
+  EXPECT_EQ(DashboardSeedScripts::dashboardUpdateScript("abc", true),
+            DashboardSeedScripts::seedScript("abc", true) +
                 "\nwindow.dispatchEvent(new CustomEvent('orv-operator-session-updated', {\n"
                 "  detail: { sessionId: \"abc\" }\n}));\n"
                 "window.dispatchEvent(new CustomEvent('orv-native-first-run-updated', {\n"
@@ -215,18 +219,18 @@ TEST(DashboardSeedScripts, UpdateScriptAnnouncesBothValues) {
       {"\xff\xfe", "sessionId: '' }"},
   };
   for (const auto& [id, literal] : literals) {
-    EXPECT_NE(DashboardWebView::dashboardUpdateScript(id, false).find(literal), std::string::npos) << literal;
+    EXPECT_NE(DashboardSeedScripts::dashboardUpdateScript(id, false).find(literal), std::string::npos) << literal;
   }
-  EXPECT_TRUE(DashboardWebView::dashboardUpdateScript("abc", false).ends_with("completed: false }\n}));"));
+  EXPECT_TRUE(DashboardSeedScripts::dashboardUpdateScript("abc", false).ends_with("completed: false }\n}));"));
 }
 
-// ---- the view's create and update decisions ----
+// ---- what the page is given ----
 
 TEST_F(DashboardWebViewTest, TrustedViewSeedsLoadsAndWatches) {
-  view.sessionId = "s-1";
-  view.firstRunCompleted = true;
+  inputs.sessionId = "s-1";
+  inputs.firstRunCompleted = true;
   open();
-  EXPECT_EQ(page->seed, QString::fromStdString(DashboardWebView::seedScript("s-1", true)));
+  EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("s-1", true)));
   EXPECT_EQ(page->loads, std::vector<QUrl>{kBroker});
   EXPECT_EQ(coordinator->webView, page.get());
   EXPECT_EQ(coordinator->expectedBrokerURL, kBroker);
@@ -238,21 +242,21 @@ TEST_F(DashboardWebViewTest, TrustedViewSeedsLoadsAndWatches) {
 }
 
 TEST_F(DashboardWebViewTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUpdated) {
-  const std::vector<std::pair<const char*, std::function<void(DashboardWebViewValues&)>>> cases = {
-      {"unverified", [](DashboardWebViewValues& made) { made.brokerIdentityVerified = false; }},
-      {"https", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"https://127.0.0.1:51234/"_s); }},
-      {"no port", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"http://127.0.0.1/"_s); }},
-      {"another host", [](DashboardWebViewValues& made) { made.brokerURL = QUrl(u"http://0.0.0.0:51234/"_s); }},
+  const std::vector<std::pair<const char*, std::function<void(DashboardInputs&)>>> cases = {
+      {"unverified", [](DashboardInputs& made) { made.brokerIdentityVerified = false; }},
+      {"https", [](DashboardInputs& made) { made.brokerURL = QUrl(u"https://127.0.0.1:51234/"_s); }},
+      {"no port", [](DashboardInputs& made) { made.brokerURL = QUrl(u"http://127.0.0.1/"_s); }},
+      {"another host", [](DashboardInputs& made) { made.brokerURL = QUrl(u"http://0.0.0.0:51234/"_s); }},
   };
   for (const auto& [name, untrust] : cases) {
     SCOPED_TRACE(name);
     FakeDashboardPage fresh(*clock);
     events.clear();
-    view = makeView();
-    untrust(view);
-    coordinator = view.makeCoordinator();
-    view.makeNSView(fresh, *coordinator);
-    for (int round = 0; round < 3; ++round) view.updateNSView(fresh, *coordinator);
+    inputs = makeInputs();
+    untrust(inputs);
+    coordinator = makeCoordinator();
+    coordinator->open(fresh);
+    for (int round = 0; round < 3; ++round) coordinator->update(inputs);
     settle();
     EXPECT_TRUE(fresh.loads.empty());
     EXPECT_FALSE(fresh.seed);
@@ -274,21 +278,21 @@ TEST_F(DashboardWebViewTest, SessionAndFlagChangesReloadOrUpdateTheOpenPage) {
   };
   const std::vector<Case> cases = {
       {"login reloads", "", false, "abc", false, 1, std::nullopt},
-      {"logout updates", "abc", true, "", true, 0, DashboardWebView::dashboardUpdateScript("", true)},
-      {"flag alone updates", "abc", false, "abc", true, 0, DashboardWebView::dashboardUpdateScript("abc", true)},
-      {"new session updates", "abc", false, "def", false, 0, DashboardWebView::dashboardUpdateScript("def", false)},
+      {"logout updates", "abc", true, "", true, 0, DashboardSeedScripts::dashboardUpdateScript("", true)},
+      {"flag alone updates", "abc", false, "abc", true, 0, DashboardSeedScripts::dashboardUpdateScript("abc", true)},
+      {"new session updates", "abc", false, "def", false, 0, DashboardSeedScripts::dashboardUpdateScript("def", false)},
       {"equal values do nothing", "abc", true, "abc", true, 0, std::nullopt},
   };
   for (const Case& change : cases) {
     SCOPED_TRACE(change.name);
     page = std::make_unique<FakeDashboardPage>(*clock);
-    view = makeView();
-    view.sessionId = change.fromSession;
-    view.firstRunCompleted = change.fromFlag;
+    inputs = makeInputs();
+    inputs.sessionId = change.fromSession;
+    inputs.firstRunCompleted = change.fromFlag;
     open();
     events.clear();
-    view.sessionId = change.toSession;
-    view.firstRunCompleted = change.toFlag;
+    inputs.sessionId = change.toSession;
+    inputs.firstRunCompleted = change.toFlag;
     update();
     const bool changed = change.fromSession != change.toSession || change.fromFlag != change.toFlag;
     EXPECT_EQ(page->reloads, change.reloads);
@@ -298,7 +302,7 @@ TEST_F(DashboardWebViewTest, SessionAndFlagChangesReloadOrUpdateTheOpenPage) {
     } else {
       EXPECT_TRUE(page->evaluated.empty());
     }
-    EXPECT_EQ(page->seed, QString::fromStdString(DashboardWebView::seedScript(change.toSession, change.toFlag)));
+    EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript(change.toSession, change.toFlag)));
     EXPECT_EQ(coordinator->lastSessionId, change.toSession);
     EXPECT_EQ(events, changed ? std::vector<std::string>{"pending"} : std::vector<std::string>{});
   }
@@ -309,9 +313,9 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
       {"creation", [this] { open(); }},
       {"page without URL",
        [this] {
-         view.brokerIdentityVerified = false;
+         inputs.brokerIdentityVerified = false;
          open();
-         view.brokerIdentityVerified = true;
+         inputs.brokerIdentityVerified = true;
          update();
        }},
       {"page left the origin",
@@ -323,13 +327,13 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
       {"login",
        [this] {
          open();
-         view.sessionId = "abc";
+         inputs.sessionId = "abc";
          update();
        }},
       {"flag change",
        [this] {
          open();
-         view.firstRunCompleted = true;
+         inputs.firstRunCompleted = true;
          update();
        }},
       {"rewatch",
@@ -342,7 +346,7 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
   for (const auto& [name, run] : paths) {
     SCOPED_TRACE(name);
     page = std::make_unique<FakeDashboardPage>(*clock);
-    view = makeView();
+    inputs = makeInputs();
     events.clear();
     const size_t watches = clock->sleepsOf(10s);
     const size_t checks = clock->sleepsOf(3s);
@@ -354,13 +358,13 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
 }
 
 TEST_F(DashboardWebViewTest, PageThatLeftTheOriginIsLoadedAgainWithTheSameSeed) {
-  view.sessionId = "abc";
+  inputs.sessionId = "abc";
   open();
   page->navigatedTo(QUrl(u"http://localhost:51234/"_s));
-  view.sessionId = "def";
+  inputs.sessionId = "def";
   update();
   EXPECT_EQ(page->loads, (std::vector<QUrl>{kBroker, kBroker}));
-  EXPECT_EQ(page->seed, QString::fromStdString(DashboardWebView::seedScript("abc", false)));
+  EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("abc", false)));
   EXPECT_EQ(coordinator->lastSessionId, "abc");
 }
 
@@ -370,7 +374,7 @@ TEST_F(DashboardWebViewTest, SeedChangeCycleOfASilentPageStillEndsInAnOutcome) {
   clock->advance(10s);
   ASSERT_EQ(count("ready"), 1);
   page->probeResult = kUnrendered;
-  view.firstRunCompleted = true;
+  inputs.firstRunCompleted = true;
   update();
   clock->advance(10s);
   const std::vector<std::string> expected = {"pending", "ready", "pending", "failed"};
@@ -419,7 +423,7 @@ TEST_F(DashboardWebViewTest, MessagesFromElsewhereOrOfAnotherShapeAreIgnored) {
   EXPECT_TRUE(events.empty());
 
   // Without a trusted URL nothing is accepted, even from the broker's origin.
-  view.brokerIdentityVerified = false;
+  inputs.brokerIdentityVerified = false;
   update();
   events.clear();
   post(unlock);
@@ -469,7 +473,7 @@ TEST_F(DashboardWebViewTest, DashboardReadyStartsTheConfirmationOnlyForRealConte
 }
 
 TEST_F(DashboardWebViewTest, DashboardReadyWithoutPageFailsTheLoad) {
-  coordinator = view.makeCoordinator();
+  coordinator = makeCoordinator();
   post(msg({{"type", "dashboard-ready"}, {"textLength", 4}, {"surface", "home"}}));
   EXPECT_EQ(events, std::vector<std::string>{"failed"});
 }
@@ -645,7 +649,7 @@ TEST_F(DashboardWebViewTest, RewatchLetsAConfirmedPageBeRevealedAgain) {
 }
 
 TEST_F(DashboardWebViewTest, RewatchWithoutTrustedPageFails) {
-  view.brokerIdentityVerified = false;
+  inputs.brokerIdentityVerified = false;
   open();
   events.clear();
   coordinator->rewatch();
@@ -753,8 +757,8 @@ TEST_F(DashboardWebViewTest, DialogsOfUntrustedFramesGetTheRefusalValue) {
   presenter->answer = {1, QStringLiteral("typed")};
   for (const Case& dialog : cases) {
     SCOPED_TRACE(dialog.name);
-    view = makeView();
-    view.brokerIdentityVerified = dialog.verified;
+    inputs = makeInputs();
+    inputs.brokerIdentityVerified = dialog.verified;
     open();
     int alerts = 0;
     std::optional<bool> confirmed;

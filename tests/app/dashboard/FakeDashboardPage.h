@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/dashboard/DashboardPage.h"
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "tests/support/ManualClock.h"
 
 #include <QTimer>
@@ -10,21 +10,27 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::test {
 
-// Points the view's eight callbacks at `events`, each adding its own name when it fires.
-inline void recordDashboardCallbacks(DashboardWebViewValues& values, std::vector<std::string>& events) {
-  const auto record = [&events](const char* name) { return [&events, name] { events.emplace_back(name); }; };
-  values.onLoadFailed = record("failed");
-  values.onDashboardPending = record("pending");
-  values.onDashboardReady = record("ready");
-  values.onVaultSecurityUpdated = record("vault-security-updated");
-  values.onOperatorUnlockRequested = record("operator-unlock");
-  values.onVaultResetRequested = record("vault-reset");
-  values.onWebFirstRunCompleted = record("first-run-completed");
-  values.onWebFirstRunReset = record("first-run-reset");
+// Points the coordinator's eight signals at `events`, each adding its own name when it fires.
+inline void recordDashboardSignals(DashboardWebViewCoordinator& coordinator, std::vector<std::string>& events) {
+  using C = DashboardWebViewCoordinator;
+  const std::pair<void (C::*)(), const char*> reports[] = {
+      {&C::onLoadFailed, "failed"},
+      {&C::onDashboardPending, "pending"},
+      {&C::onDashboardReady, "ready"},
+      {&C::onVaultSecurityUpdated, "vault-security-updated"},
+      {&C::onOperatorUnlockRequested, "operator-unlock"},
+      {&C::onVaultResetRequested, "vault-reset"},
+      {&C::onWebFirstRunCompleted, "first-run-completed"},
+      {&C::onWebFirstRunReset, "first-run-reset"},
+  };
+  for (const auto& [signal, name] : reports) {
+    QObject::connect(&coordinator, signal, &coordinator, [&events, name = name] { events.emplace_back(name); });
+  }
 }
 
 // A dashboard page that records what the coordinator asks of it and answers probes and snapshots

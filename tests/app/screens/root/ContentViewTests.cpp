@@ -1,7 +1,8 @@
 // The main window's root view drawn offscreen: the surfaces, the embedded dashboard's life and inputs
 // (through a recording stand-in), the window-wide dialogs, the native shell's routing, toolbar and
 // banners, and a new broker address.
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardSeedScripts.h"
+#include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
 #include "app/screens/root/ContentView.h"
@@ -11,6 +12,7 @@
 #include "app/screens/unlock/ORVVaultPasswordCopy.h"
 #include "app/service/LocalServiceControlError.h"
 #include "app/service/UnlockModePreferences.h"
+#include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ModelWithBroker.h"
@@ -40,41 +42,18 @@ namespace {
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-// What the root view asked of the dashboards it built.
+// The dashboards the root view built: each a plain widget whose coordinator drives a recording page
+// on a clock that stands still, so the page never decides on its own.
 struct DashboardRecord {
-  struct Inputs {
-    QUrl brokerURL;
-    std::string sessionId;
-    bool firstRunCompleted = false;
-    bool brokerIdentityVerified = false;
-    friend bool operator==(const Inputs&, const Inputs&) = default;
-  };
   int builds = 0;
-  std::vector<Inputs> built;
-  std::vector<Inputs> updates;
-  int rewatches = 0;
-  // The callbacks of the last one built, to report as the page would.
-  DashboardWebViewValues values;
+  std::vector<DashboardInputs> built;
+  // Readiness cycles the pages began (a load, a new seed or a new watch).
+  int pendings = 0;
+  // The last one built.
   QPointer<QWidget> live;
+  QPointer<DashboardWebViewCoordinator> coordinator;
+  QPointer<test::FakeDashboardPage> page;
 };
-
-DashboardFactory recordingDashboards(DashboardRecord& record) {
-  return [&record](DashboardWebViewValues values, QWidget* parent) {
-    ++record.builds;
-    record.built.push_back(
-        {values.brokerURL, values.sessionId, values.firstRunCompleted, values.brokerIdentityVerified});
-    record.values = values;
-    auto* widget = new QWidget(parent);
-    record.live = widget;
-    EmbeddedDashboard dashboard;
-    dashboard.widget = widget;
-    dashboard.updateInputs = [&record](const QUrl& url, const std::string& session, bool firstRun, bool verified) {
-      record.updates.push_back({url, session, firstRun, verified});
-    };
-    dashboard.rewatch = [&record] { ++record.rewatches; };
-    return dashboard;
-  };
-}
 
 class ContentViewTest : public test::ModelWithBroker {
  public:
@@ -104,8 +83,8 @@ class ContentViewTest : public test::ModelWithBroker {
       // The model's clock, which times the banners too.
       const std::shared_ptr<Clock> viewClock =
           clock ? std::shared_ptr<Clock>(clock) : std::shared_ptr<Clock>(fakes.clock);
-      view_ = std::make_unique<ContentView>(
-          model(), ContentViewServices{recordingDashboards(dashboards), opener, viewClock}, [this] { ++startups; });
+      view_ = std::make_unique<ContentView>(model(), ContentViewServices{recordingDashboards(), opener, viewClock},
+                                            [this] { ++startups; });
       view_->setReduceMotion(true);
       view_->resize(1180, 760);
     }
@@ -149,10 +128,31 @@ class ContentViewTest : public test::ModelWithBroker {
     test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::failed("The service stopped.");
   }
 
-  // Reports as the page would, later on the main thread.
-  void pageReports(std::function<void()> DashboardWebViewValues::*callback) {
-    ASSERT_TRUE(dashboards.values.*callback);
-    (dashboards.values.*callback)();
+  DashboardFactory recordingDashboards() {
+    return [this](const DashboardInputs& inputs, QWidget* parent) {
+      ++dashboards.builds;
+      dashboards.built.push_back(inputs);
+      auto* widget = new QWidget(parent);
+      DashboardWebViewServices services;
+      services.identity = model().runtimeIdentity();
+      services.clock = pageClock;
+      auto* coordinator = new DashboardWebViewCoordinator(inputs, services, widget);
+      auto* page = new test::FakeDashboardPage(*pageClock);
+      page->setParent(widget);
+      QObject::connect(coordinator, &DashboardWebViewCoordinator::onDashboardPending, widget,
+                       [this] { ++dashboards.pendings; });
+      coordinator->open(*page);
+      dashboards.live = widget;
+      dashboards.coordinator = coordinator;
+      dashboards.page = page;
+      return EmbeddedDashboard{widget, coordinator};
+    };
+  }
+
+  // Reports as the page would.
+  void pageReports(void (DashboardWebViewCoordinator::*report)()) {
+    ASSERT_TRUE(dashboards.coordinator);
+    emit(dashboards.coordinator.data()->*report)();
     settle();
   }
 
@@ -161,6 +161,7 @@ class ContentViewTest : public test::ModelWithBroker {
 
   std::shared_ptr<test::ManualClock> clock;
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
+  std::shared_ptr<test::ManualClock> pageClock = std::make_shared<test::ManualClock>();
   DashboardRecord dashboards;
   int startups = 0;
   std::unique_ptr<AppModel> model_;
@@ -223,9 +224,12 @@ TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVe
 
   view();
   ASSERT_EQ(dashboards.builds, 1);
-  EXPECT_EQ(dashboards.built[0], (DashboardRecord::Inputs{model().brokerURL(), "session-1", false, true}));
+  EXPECT_EQ(dashboards.built[0], (DashboardInputs{model().brokerURL(), "session-1", false, true}));
+  // What the view handed over reaches the page: seeded with the session, loaded from the broker.
+  EXPECT_EQ(dashboards.page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("session-1", false)));
+  EXPECT_EQ(dashboards.page->loads, std::vector<QUrl>{model().brokerURL()});
   EXPECT_TRUE(showing("orv-dashboard-loading")) << "until the page reports ready";
-  pageReports(&DashboardWebViewValues::onDashboardReady);
+  pageReports(&DashboardWebViewCoordinator::onDashboardReady);
   EXPECT_FALSE(showing("orv-dashboard-loading"));
   EXPECT_TRUE(root.snapshot().webDashboardReady);
 
@@ -251,12 +255,12 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
     std::function<void(AppModel&)> change;
     bool staysReady;
     std::optional<std::string> sessionGiven;  // the session id of a new input, if one is given
-    int rewatches;
+    int pendings;                             // readiness cycles the page began
   } cases[] = {
       {"the same session id again", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-1"; }, true,
        std::nullopt, 0},
       {"a new session id", [](AppModel& m) { test::writable(m.operatorSessionID) = "session-2"; }, false, "session-2",
-       0},
+       1},
       {"only the vault word",
        [](AppModel& m) {
          test::writable(m.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "Unlocked");
@@ -265,18 +269,20 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
       {"an unrelated change", [](AppModel& m) { m.providerSearch = "git"; }, true, std::nullopt, 0},
   };
   for (const auto& c : cases) {
-    pageReports(&DashboardWebViewValues::onDashboardReady);
+    pageReports(&DashboardWebViewCoordinator::onDashboardReady);
     ASSERT_TRUE(root.snapshot().webDashboardReady) << c.name;
-    const size_t updates = dashboards.updates.size();
-    const int rewatches = dashboards.rewatches;
+    const int pendings = dashboards.pendings;
+    const size_t evaluated = dashboards.page->evaluated.size();
     c.change(model());
     settle();
     EXPECT_EQ(root.snapshot().webDashboardReady, c.staysReady) << c.name;
     EXPECT_EQ(showing("orv-dashboard-loading"), !c.staysReady) << c.name;
-    EXPECT_EQ(dashboards.rewatches - rewatches, c.rewatches) << c.name;
+    EXPECT_EQ(dashboards.pendings - pendings, c.pendings) << c.name;
     if (c.sessionGiven) {
-      ASSERT_GT(dashboards.updates.size(), updates) << c.name;
-      EXPECT_EQ(dashboards.updates.back().sessionId, *c.sessionGiven) << c.name;
+      EXPECT_EQ(dashboards.coordinator->lastSessionId, *c.sessionGiven) << c.name;
+      EXPECT_EQ(dashboards.page->evaluated.size(), evaluated + 1) << c.name;
+    } else {
+      EXPECT_EQ(dashboards.page->evaluated.size(), evaluated) << c.name;
     }
     EXPECT_EQ(dashboards.builds, 1) << c.name << ": the page stays";
   }
@@ -285,21 +291,23 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
 TEST_F(ContentViewTest, ThePagesCallbacksMoveTheView) {
   makeDashboardReady();
   ContentView& root = view();
-  pageReports(&DashboardWebViewValues::onDashboardReady);
-  pageReports(&DashboardWebViewValues::onVaultSecurityUpdated);
+  pageReports(&DashboardWebViewCoordinator::onDashboardReady);
+  const int pendings = dashboards.pendings;
+  pageReports(&DashboardWebViewCoordinator::onVaultSecurityUpdated);
   EXPECT_FALSE(root.snapshot().webDashboardReady);
-  EXPECT_EQ(dashboards.rewatches, 1) << "the page stays and is watched again";
+  EXPECT_EQ(dashboards.pendings - pendings, 1) << "the page stays and is watched again";
+  EXPECT_EQ(dashboards.builds, 1);
   EXPECT_TRUE(model().isRefreshing());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 10000));
 
   makeDashboardReady();
   settle();
-  pageReports(&DashboardWebViewValues::onWebFirstRunCompleted);
+  pageReports(&DashboardWebViewCoordinator::onWebFirstRunCompleted);
   EXPECT_TRUE(model().webFirstRunCompleted());
-  pageReports(&DashboardWebViewValues::onWebFirstRunReset);
+  pageReports(&DashboardWebViewCoordinator::onWebFirstRunReset);
   EXPECT_FALSE(model().webFirstRunCompleted());
 
-  pageReports(&DashboardWebViewValues::onLoadFailed);
+  pageReports(&DashboardWebViewCoordinator::onLoadFailed);
   EXPECT_EQ(root.surface(), RootSurface::webFallback);
   EXPECT_TRUE(root.webViewLoadFailed());
   EXPECT_TRUE(dashboards.live.isNull());
@@ -369,7 +377,7 @@ TEST_F(ContentViewTest, TheRevokeAllRequestOpensTheDialogOnAnySurfaceAndOnlyConf
 TEST_F(ContentViewTest, AFailedVaultResetIsShownOnTheStatusLineAndUnderTheMessageNextTime) {
   makeDashboardReady();
   ContentView& root = view();
-  pageReports(&DashboardWebViewValues::onVaultResetRequested);
+  pageReports(&DashboardWebViewCoordinator::onVaultResetRequested);
   QMessageBox* box = dialog("orv-reset-vault-confirmation");
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(root.confirmWebVaultReset());
@@ -383,7 +391,10 @@ TEST_F(ContentViewTest, AFailedVaultResetIsShownOnTheStatusLineAndUnderTheMessag
   EXPECT_FALSE(root.webViewLoadFailed());
   settle();
 
-  pageReports(&DashboardWebViewValues::onVaultResetRequested);
+  // The page asks again once the dashboard is back.
+  makeDashboardReady();
+  settle();
+  pageReports(&DashboardWebViewCoordinator::onVaultResetRequested);
   box = dialog("orv-reset-vault-confirmation");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->informativeText(), plainMessage + u"\n\n"_s + QString::fromStdString(root.webVaultResetError()));
@@ -612,7 +623,9 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
   const auto givenNewAddress = [&] {
     size_t count = 0;
     for (const auto& inputs : dashboards.built) count += inputs.brokerURL == newAddress ? 1u : 0u;
-    for (const auto& inputs : dashboards.updates) count += inputs.brokerURL == newAddress ? 1u : 0u;
+    if (dashboards.page) {
+      for (const QUrl& loaded : dashboards.page->loads) count += loaded == newAddress ? 1u : 0u;
+    }
     return count;
   };
   test::writable(model().brokerURL) = newAddress;

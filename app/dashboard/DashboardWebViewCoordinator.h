@@ -1,0 +1,151 @@
+#pragma once
+
+#include "app/dashboard/DashboardInputs.h"
+#include "app/dashboard/DashboardPage.h"
+#include "app/dashboard/DashboardWebViewServices.h"
+#include "app/model/Cancellation.h"
+#include "core/DashboardReadinessPolicy.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace orv {
+
+// Pixels of a snapshot, four bytes a pixel in the order red, green, blue, alpha (not premultiplied).
+struct RGBAPixels {
+  int width = 0;
+  int height = 0;
+  size_t bytesPerLine = 0;
+  std::span<const uint8_t> bytes;
+};
+
+// One navigation the page's main frame or one of its frames wants to make.
+struct DashboardNavigationAction {
+  std::optional<QUrl> url;
+  // Absent for a request to open a new window.
+  std::optional<bool> targetFrameIsMainFrame;
+};
+
+enum class DashboardNavigationPolicy { allow, cancel };
+
+// Decides for the dashboard page: what it is seeded and loaded with, which navigations it may make,
+// which of its messages and dialogs count, and when a load counts as shown (ready) or failed. It
+// remembers what the page was last given. Reports through its signals, always later on the main
+// thread, never inside the call that caused the report.
+class DashboardWebViewCoordinator final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Trusts the broker URL of `inputs` when it is verified and a loopback address of the services'
+  // identity, and records `inputs` as what the page is first given.
+  DashboardWebViewCoordinator(const DashboardInputs& inputs, DashboardWebViewServices services,
+                              QObject* parent = nullptr);
+  ~DashboardWebViewCoordinator() override;
+
+  static constexpr int kCancelledLoadErrorCode = -999;
+
+  std::optional<QUrl> expectedBrokerURL;
+  std::string lastSessionId;
+  bool lastFirstRunCompleted = false;
+  bool didReceiveDashboardReady = false;
+  bool didReportDashboardOutcome = false;
+  QUuid dashboardReadinessToken = QUuid::createUuid();
+  QPointer<DashboardPage> webView;
+
+  // The page was just created: seeds it and starts its first load, or refuses an untrusted URL.
+  void open(DashboardPage& page);
+  // The page's inputs changed (or may have): reloads, reseeds or refuses as they require.
+  void update(const DashboardInputs& inputs);
+
+  // Navigation.
+  DashboardNavigationPolicy decidePolicyFor(const DashboardNavigationAction& action);
+  void didFailProvisionalNavigation(int errorCode);
+  void didFail(int errorCode);
+  void rejectUntrustedDashboardURL();
+
+  // A message posted to `orvNative`: its body, the security origin of the frame that sent it and
+  // whether that frame is the main frame.
+  void didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin, bool isMainFrame);
+
+  // The page's JavaScript dialogs; each completion is called exactly once.
+  void runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin, bool isMainFrame,
+                               std::function<void()> completionHandler);
+  void runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin, bool isMainFrame,
+                                 std::function<void(bool)> completionHandler);
+  void runJavaScriptTextInputPanel(const QString& prompt, const std::optional<QString>& defaultText,
+                                   const QUrl& frameOrigin, bool isMainFrame,
+                                   std::function<void(std::optional<QString>)> completionHandler);
+
+  // Readiness.
+  void markDashboardPending();
+  void beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds, int remainingDeferrals);
+  void scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds, int remainingDeferrals);
+  void scheduleVisibleDashboardConfirmation(DashboardPage* page, int attempt, int maxAttempts);
+  // Starts a new cycle for the page as it stands: pending, then the watch and occlusion check of a
+  // load. For a root view that dropped its readiness while the page stayed, so the page can be
+  // confirmed again.
+  void rewatch();
+
+  static bool frameOriginIsTrusted(const ORVRuntimeIdentity& identity, const QUrl& frameOrigin,
+                                   const std::optional<QUrl>& expectedURL);
+  // Integers give themselves, other numbers their integer part; anything else 0.
+  static int64_t intValue(const QVariant& value);
+  static DashboardReadinessProbe readinessProbe(const QVariantMap& result);
+  static bool snapshotLooksRendered(const RGBAPixels& pixels);
+  static bool snapshotLooksRendered(const QImage& image);
+
+ signals:
+  // The page failed to load or was refused.
+  void onLoadFailed();
+  // A (re)load of the page began: hide it until it is confirmed.
+  void onDashboardPending();
+  // The page is confirmed visible.
+  void onDashboardReady();
+  // The page's messages, one signal each time one arrives.
+  void onVaultSecurityUpdated();
+  void onOperatorUnlockRequested();
+  void onVaultResetRequested();
+  void onWebFirstRunCompleted();
+  void onWebFirstRunReset();
+
+ private:
+  using Report = void (DashboardWebViewCoordinator::*)();
+
+  void reportLoadFailed(const char* reason);
+  void reportDashboardReady();
+  void schedule(Report report);
+  void record(const DashboardInputs& inputs);
+  // Marks pending and arms the watch and occlusion check of a load; the caller loads, reloads or
+  // updates the page in between (see `action`).
+  void beginLoadCycle(DashboardPage& page, const std::function<void()>& action);
+  void openAllowlistedExternalURL(const QVariant& value);
+  void confirmVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts);
+  void retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts);
+  void revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason);
+  void handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals, const QVariant& result);
+  bool outcomeSet() const { return didReceiveDashboardReady || didReportDashboardOutcome; }
+
+  QCoro::Task<void> afterDelay(std::chrono::milliseconds delay, QPointer<DashboardPage> page,
+                               std::function<void(DashboardWebViewCoordinator&, DashboardPage&)> then);
+
+  DashboardWebViewServices services_;
+  // Wakes the sleeping timers when the coordinator goes, so none outlives it waiting.
+  const std::shared_ptr<Cancellation> lifetime_ = std::make_shared<Cancellation>();
+};
+
+}  // namespace orv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/dashboard/DashboardDialogPresenter.h"
+#include "app/model/AppModelCollaborators.h"
+#include "core/ORVRuntimeIdentity.h"
+#include "platform/URLOpener.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace orv {
+
+// What the dashboard's coordinator works with: the identity whose broker port is trusted, the clock
+// of its timers, the desktop's URL opening, the dialogs' presenter (none: every dialog is refused; the
+// web view puts message boxes in its place) and the product web site's host names that external links
+// may go to (empty: the build's web site).
+struct DashboardWebViewServices {
+  ORVRuntimeIdentity identity;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<URLOpener> urlOpener;
+  std::shared_ptr<DashboardDialogPresenter> dialogPresenter;
+  std::vector<QString> externalLinkHosts;
+};
+
+}  // namespace orv
