@@ -123,6 +123,10 @@ TEST_F(UnsealTool, RefusalsReadTheSameForRootAndForAnotherUser) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
   constexpr unsigned nobody = 65534;
   ::chmod(folder.path().c_str(), 0755);
+  // The other user may have no way into the build folder (a checkout in a private folder): both run a
+  // copy of the tool from the test's own folder.
+  const fs::path tool = folder.path() / "orv-unseal";
+  fs::copy_file(ORV_UNSEAL_PATH, tool);
   for (const unsigned user : {0u, nobody}) {
     SCOPED_TRACE(user);
     const unsigned otherUser = user == 0 ? nobody : 0;
@@ -166,7 +170,7 @@ TEST_F(UnsealTool, RefusalsReadTheSameForRootAndForAnotherUser) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.profile);
       const auto result =
-          test::runProgram(ORV_UNSEAL_PATH, {"--state-dir", stateDirectory.string(), "--profile", c.profile},
+          test::runProgram(tool.string(), {"--state-dir", stateDirectory.string(), "--profile", c.profile},
                            {{"HOME", folder.path().string()}}, std::nullopt, user);
       EXPECT_EQ(result.exitStatus, c.exitStatus);
       EXPECT_EQ(result.standardOutput, c.standardOutput);
