@@ -109,7 +109,7 @@ void OverviewHero::apply(const OverviewHeroState& hero, const OverviewHeroState*
     // A card's tint is fixed when it is made: the content moves into a new card of the new tint.
     QWidget* old = release();
     content_->setParent(nullptr);
-    if (old) old->deleteLater();
+    Slot::retire(old);
     auto* card = new ORVCard({.padding = 18, .emphasized = true, .tint = hero.heroTint, .radius = 16}, content_);
     card->setObjectName(QStringLiteral("orv-overview-hero"));
     replace(card);

@@ -150,8 +150,7 @@ void NativeShell::removeBanner() {
     bannerTimer_.reset();
   }
   if (!banner_) return;
-  banner_->hide();
-  banner_->deleteLater();
+  Slot::retire(banner_);
   banner_ = nullptr;
 }
 
