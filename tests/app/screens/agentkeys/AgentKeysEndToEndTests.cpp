@@ -14,7 +14,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
-#include "tests/support/StandInService.h"
+#include "tests/support/StandInModel.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <QTest>
@@ -36,44 +36,16 @@ namespace fs = std::filesystem;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving {
+class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving, protected test::StandInModel {
  protected:
-  ~AgentKeysEndToEnd() override {
-    // The screen first, then the model; the stand-in then stops its broker, whatever the test did.
-    screen.reset();
-    model.reset();
-    standIn.reset();
-  }
+  // The screen first, then the model and the stand-in.
+  ~AgentKeysEndToEnd() override { screen.reset(); }
 
-  void start() {
-    standIn.emplace(test::closedLoopbackPort());
-    fakes.home = standIn->home();
-    fakes.identity = standIn->identity();
-    fakes.bundle = standIn->bundle();
-    if (const char* path = std::getenv("PATH")) fakes.environment["PATH"] = path;
-    AppModelCollaborators collaborators = fakes.collaborators();
-    // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
-    collaborators.clock = clock;
-    collaborators.localService = makeControllerServiceRunner(standIn->controller());
-    collaborators.portProber = makeLoopbackPortProber();
-    collaborators.peerVerifier = makeProcessBrokerPeerVerifier();
-    model = std::make_unique<AppModel>(collaborators);
-    test::runTask(model->installOrStartLocalService(), 90s);
-    ASSERT_TRUE(model->brokerHealthReady());
-    // A vault with its password, as the first run leaves it.
-    test::runTask(model->setupVaultPassphrase("correct horse battery staple", "correct horse battery staple"), 60s);
-    test::runTask(model->refresh(), 30s);
-    ASSERT_TRUE(model->operatorUnlocked());
-  }
+  // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
+  void start() { test::StandInModel::start(clock); }
 
   // One connected app: github.
-  void connectGitHub() {
-    test::writable(model->selectedConnectorID) = std::string("github");
-    const bool linked = test::runTask(model->linkAPIKey("default", std::nullopt, "ghp_stand_in_token"), 30s);
-    ASSERT_TRUE(linked) << model->statusMessage();
-    test::runTask(model->refresh(), 30s);
-    ASSERT_EQ(model->connectedAccountsCount(), 1);
-  }
+  void connectGitHub() { connect("github", "ghp_stand_in_token"); }
 
   AgentKeysScreen& show() { return showScreen(*model, *clock, 1200); }
 
@@ -96,10 +68,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
   fs::path keyFolder() const { return fakes.identity.stateDirectoryURL / "agent-keys"; }
   bool busy() const { return model->isCreatingMasterKey() || !model->runningActions().empty(); }
 
-  test::AppModelFakes fakes;
-  std::optional<test::StandInService> standIn;
   std::shared_ptr<test::FastClock> clock = std::make_shared<test::FastClock>(5);
-  std::unique_ptr<AppModel> model;
 };
 
 TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
