@@ -10,6 +10,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
+#include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/connector/RotateKeyButton.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -187,30 +187,16 @@ ConnectedAccountsState ConnectedAccountsList::makeState() const {
   return ConnectedAccountsState::make(ConnectedAccountsInputs::read(model_, connector_.id));
 }
 
-// Rows are kept by the account's identity, so an open dialog stays; a row may be the sender of the
-// click that led here, so one that goes is retired, not deleted.
+// Rows are kept by the account's identity, so an open dialog stays.
 void ConnectedAccountsList::apply(const ConnectedAccountsState& state) {
-  std::vector<ConnectedAccountRow*> placed;
-  for (size_t index = 0; index < state.rows.size(); ++index) {
-    const auto kept = std::find_if(rows_.begin(), rows_.end(),
-                                   [&](ConnectedAccountRow* row) { return row && row->id() == state.rows[index].id; });
-    ConnectedAccountRow* row = nullptr;
-    if (kept != rows_.end()) {
-      row = std::exchange(*kept, nullptr);
-      row->update(state.connections[index], state.rows[index]);
-    } else {
-      row = new ConnectedAccountRow(model_, state.connections[index], state.rows[index]);
-      connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
-    }
-    placed.push_back(row);
-  }
-  for (ConnectedAccountRow* gone : rows_) Slot::retire(gone);
-  rows_ = std::move(placed);
-  for (ConnectedAccountRow* row : rows_) {
-    rowsLayout_->removeWidget(row);
-    rowsLayout_->addWidget(row);
-    row->show();
-  }
+  placeKeyedRows(
+      rows_, *rowsLayout_, state.rows.size(), [&](size_t index) { return state.rows[index].id; },
+      [&](size_t index) {
+        auto* row = new ConnectedAccountRow(model_, state.connections[index], state.rows[index]);
+        connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
+        return row;
+      },
+      [&](ConnectedAccountRow& row, size_t index) { row.update(state.connections[index], state.rows[index]); });
 }
 
 // --- The health result
