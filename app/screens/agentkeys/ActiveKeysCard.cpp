@@ -5,8 +5,6 @@
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
-#include "app/design/StatusDot.h"
-#include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffFace.h"
@@ -17,12 +15,12 @@
 #include "app/screens/common/EmptyState.h"
 #include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/RevokeLabelButton.h"
+#include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/common/SymbolText.h"
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -30,17 +28,6 @@
 namespace orv {
 
 namespace Text = ActiveKeysText;
-
-namespace {
-
-QLabel* oneLine(const QFont& font, const QColor& color, const char* name) {
-  QLabel* label = styledLabel(QString(), font, color);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  return label;
-}
-
-}  // namespace
 
 // --- One key
 
@@ -70,15 +57,8 @@ QWidget* ActiveKeyRow::keyLine() {
   auto* row = new QHBoxLayout(line);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
-  dot_ = new Slot(QStringLiteral("orv-active-key-dot-slot"));
-  row->addWidget(dot_, 0, Qt::AlignVCenter);
-  auto* text = new QVBoxLayout;
-  text->setSpacing(2);
-  name_ = oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, "orv-active-key-name");
-  scope_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, "orv-active-key-scope");
-  text->addWidget(name_);
-  text->addWidget(scope_);
-  row->addLayout(text, 1);
+  lead_ = new RowLead(QStringLiteral("orv-active-key"));
+  row->addWidget(lead_, 1);
   setup_ = new HandoffButtonSlot({.size = ControlSize::small, .name = QStringLiteral("orv-active-key-setup")},
                                  [this] { runSetup(); });
   row->addWidget(setup_, 0, Qt::AlignVCenter);
@@ -128,14 +108,8 @@ ActiveKeyRowState ActiveKeyRow::makeState() const {
 
 void ActiveKeyRow::apply(const ActiveKeyRowState& state) {
   using State = ActiveKeyRowState;
-  if (changed(&State::dotTint)) {
-    // A dot's tint is fixed when it is made.
-    auto* dot = new StatusDot({.tint = state.dotTint, .size = 8});
-    dot->setObjectName(QStringLiteral("orv-active-key-dot"));
-    dot_->replace(dot);
-  }
-  if (changed(&State::name)) name_->setText(qtext(state.name));
-  if (changed(&State::scopeLine)) scope_->setText(qtext(state.scopeLine));
+  lead_->setDotTint(state.dotTint);
+  if (changed(&State::name) || changed(&State::scopeLine)) lead_->setTexts(qtext(state.name), qtext(state.scopeLine));
   if (changed(&State::setup)) setup_->present(state.setup);
   if (changed(&State::revokeAccessibility)) revoke_->setAccessibleName(qtext(state.revokeAccessibility));
   if (changed(&State::report)) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace orv {
@@ -22,13 +21,14 @@ class Clock;
 class HandoffButtonSlot;
 class LabelButton;
 class RevokeLabelButton;
+class RowLead;
 class Slot;
 
 // One agent key in force: its status dot, name and "<agent> · <n> allowed apps" line, the setup button
 // (verify, or copy once verified), the revoke button, and under them the last verification receipt of the
 // key's setup profile and, while that needs attention, the hint to replace the key with its template
 // button. Revoke asks first in a window-modal dialog ("orv-active-key-revoke-confirmation"); nothing is sent
-// before its "Revoke". Named "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-scope",
+// before its "Revoke". Named "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-detail",
 // "-setup", "-revoke", "-hint", "-template".
 class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
   Q_OBJECT
@@ -61,9 +61,7 @@ class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
   bool copied_ = false;
   QPointer<QMessageBox> confirmation_;
 
-  Slot* dot_;
-  QLabel* name_;
-  QLabel* scope_;
+  RowLead* lead_;
   HandoffButtonSlot* setup_;
   RevokeLabelButton* revoke_;
   Slot* receipt_;

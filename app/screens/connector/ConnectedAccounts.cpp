@@ -5,12 +5,12 @@
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
-#include "app/design/StatusDot.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/screens/common/KeyedRows.h"
+#include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/connector/RotateKeyButton.h"
 
@@ -28,13 +28,6 @@ namespace orv {
 using namespace ConnectedAccountsText;
 
 namespace {
-
-QLabel* oneLine(const QFont& font, const QColor& color, const char* name) {
-  QLabel* label = styledLabel(QString(), font, color);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  return label;
-}
 
 QWidget* listContent() {
   auto* content = new QWidget;
@@ -82,16 +75,8 @@ ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSumma
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  dot_ = new Slot(QStringLiteral("orv-account-dot-slot"));
-  row->addWidget(dot_, 0, Qt::AlignVCenter);
-
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  name_ = oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, "orv-account-name");
-  detail_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, "orv-account-detail");
-  texts->addWidget(name_);
-  texts->addWidget(detail_);
-  row->addLayout(texts, 1);
+  lead_ = new RowLead(QStringLiteral("orv-account"));
+  row->addWidget(lead_, 1);
 
   health_ = new LabelButton(
       qtext(ConnectedAccountsText::health),
@@ -122,14 +107,8 @@ void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAc
   rotate_->setConnection(connection_);
   if (shown_ && *shown_ == state) return;
   setObjectName(QStringLiteral("orv-account-row-") + qtext(state.id));
-  if (!shown_ || shown_->dotTint != state.dotTint) {
-    // A dot's tint is fixed when it is made.
-    auto* dot = new StatusDot({.tint = state.dotTint, .size = 8});
-    dot->setObjectName(QStringLiteral("orv-account-dot"));
-    dot_->replace(dot);
-  }
-  name_->setText(qtext(state.name));
-  detail_->setText(qtext(state.detail));
+  lead_->setDotTint(state.dotTint);
+  lead_->setTexts(qtext(state.name), qtext(state.detail));
   health_->setEnabled(state.healthEnabled);
   health_->setInFlight(state.healthInFlight);
   disconnect_->setEnabled(state.disconnectEnabled);

@@ -33,18 +33,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using Kind = AgentHandoffVerificationStep::Kind;
-
-AgentHandoffVerificationReport reportFor(const std::string& profile, std::vector<bool> steps) {
-  AgentHandoffVerificationReport report;
-  report.profile = profile;
-  report.brokerURL = "http://127.0.0.1:47382";
-  report.wrapperCommand = "/opt/orvane/Service/script/orv-mcp-launch.sh";
-  report.profilePath = "/home/al/.orvane-dev/state/agent-keys/" + profile + ".key";
-  report.checkedAt = std::chrono::system_clock::now();
-  for (const bool ok : steps) report.steps.push_back({Kind::brokerHealth, ok, "Broker", ok ? "Healthy" : "No answer"});
-  return report;
-}
 
 MasterKeySummary namedKey(std::string id, std::string agentId, std::string name, std::vector<std::string> scopes) {
   MasterKeySummary record = test::key(std::move(id), "active", std::move(agentId));
@@ -96,20 +84,20 @@ TEST_F(ActiveKeysOnModel, TheRowTable) {
   } cases[] = {
       {"no report", std::nullopt, "", false, BrandPalette::success, false, false, "Verify setup", "checkmark.seal",
        std::nullopt, true, "Verify setup for Hermes Agent", verifyHelp},
-      {"a failing broker step", reportFor("hermes-tolve-orv", {true, false}), "", false, BrandPalette::amber, true,
-       true, "Verify setup", "checkmark.seal", std::nullopt, true, "Verify setup for Hermes Agent", verifyHelp},
-      {"verified", reportFor("hermes-tolve-orv", {true, true}), "", false, BrandPalette::success, true, false,
+      {"a failing broker step", test::handoffReport("hermes-tolve-orv", {true, false}), "", false, BrandPalette::amber,
+       true, true, "Verify setup", "checkmark.seal", std::nullopt, true, "Verify setup for Hermes Agent", verifyHelp},
+      {"verified", test::handoffReport("hermes-tolve-orv", {true, true}), "", false, BrandPalette::success, true, false,
        "Copy setup", "doc.on.doc", std::nullopt, true, "Copy setup for Hermes Agent", copyHelp},
-      {"a report without steps", reportFor("hermes-tolve-orv", {}), "", false, BrandPalette::success, true, false,
-       "Copy setup", "doc.on.doc", std::nullopt, true, "Copy setup for Hermes Agent", copyHelp},
-      {"copied", reportFor("hermes-tolve-orv", {true}), "", true, BrandPalette::success, true, false, "Copied ✓",
-       "checkmark.circle.fill", BrandPalette::success, true, "Copy setup for Hermes Agent", copyHelp},
-      {"copying", reportFor("hermes-tolve-orv", {true}), "copyAgentSetup:hermes-tolve-orv", false,
+      {"a report without steps", test::handoffReport("hermes-tolve-orv", {}), "", false, BrandPalette::success, true,
+       false, "Copy setup", "doc.on.doc", std::nullopt, true, "Copy setup for Hermes Agent", copyHelp},
+      {"copied", test::handoffReport("hermes-tolve-orv", {true}), "", true, BrandPalette::success, true, false,
+       "Copied ✓", "checkmark.circle.fill", BrandPalette::success, true, "Copy setup for Hermes Agent", copyHelp},
+      {"copying", test::handoffReport("hermes-tolve-orv", {true}), "copyAgentSetup:hermes-tolve-orv", false,
        BrandPalette::success, true, false, "Copy setup", "doc.on.doc", std::nullopt, false,
        "Copy setup for Hermes Agent", copyHelp},
       {"verifying", std::nullopt, "verifyAgentHandoff:hermes-tolve-orv", false, BrandPalette::success, false, false,
        "Verify setup", "checkmark.seal", std::nullopt, false, "Verify setup for Hermes Agent", verifyHelp},
-      {"another profile's failing report and copy", reportFor("codex-tolve-orv", {false}),
+      {"another profile's failing report and copy", test::handoffReport("codex-tolve-orv", {false}),
        "copyAgentSetup:codex-tolve-orv", false, BrandPalette::success, false, false, "Verify setup", "checkmark.seal",
        std::nullopt, true, "Verify setup for Hermes Agent", verifyHelp},
   };
@@ -219,7 +207,7 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
   EXPECT_FALSE(card()->findChild<QWidget*>(u"orv-empty-state"_s)->isVisibleTo(card()));
   ASSERT_EQ(card()->rows().size(), 2u);
   EXPECT_EQ(card()->rows()[0]->id(), "k1");
-  EXPECT_EQ(card()->rows()[1]->findChild<QLabel*>(u"orv-active-key-scope"_s)->text(), u"cursor · 0 allowed apps"_s);
+  EXPECT_EQ(card()->rows()[1]->findChild<QLabel*>(u"orv-active-key-detail"_s)->text(), u"cursor · 0 allowed apps"_s);
 
   // Cursor's key has no saved profile: its check fails, and only its row asks for a replacement.
   setup(keyRow("k2"))->click();
@@ -301,7 +289,7 @@ TEST_F(ActiveKeyRows, AFallbackProfileSharesTheReportButNeverCopiesAnotherKeysSe
   ASSERT_NO_FATAL_FAILURE(refresh());
   // The key stored under the fallback name is another agent's.
   LocalAgentProfileStore(stateDirectory(), *fakes.keyBackend).storeOrvane(kStoredKey, "agent-tolve-orv");
-  test::writable(model().lastAgentHandoffVerification) = reportFor("agent-tolve-orv", {true, true});
+  test::writable(model().lastAgentHandoffVerification) = test::handoffReport("agent-tolve-orv", {true, true});
   show();
   ActiveKeyRow* row = keyRow("k1");
   ASSERT_EQ(setupTitle(row), u"Copy setup"_s);

@@ -22,6 +22,21 @@
 
 namespace orv::test {
 
+// A report of a handoff check of `profile` with one broker step per entry of `steps`, passed or not.
+inline AgentHandoffVerificationReport handoffReport(const std::string& profile, const std::vector<bool>& steps) {
+  AgentHandoffVerificationReport report;
+  report.profile = profile;
+  report.brokerURL = "http://127.0.0.1:47382";
+  report.wrapperCommand = "/opt/orvane/Service/script/orv-mcp-launch.sh";
+  report.profilePath = "/home/al/.orvane-dev/state/agent-keys/" + profile + ".key";
+  report.checkedAt = std::chrono::system_clock::now();
+  for (const bool ok : steps) {
+    report.steps.push_back(
+        {AgentHandoffVerificationStep::Kind::brokerHealth, ok, "Broker", ok ? "Healthy" : "No answer"});
+  }
+  return report;
+}
+
 class HandoffOnBroker : public ModelWithBroker {
  protected:
   // The key stored under "hermes-tolve-orv"; it must never reach the clipboard.

@@ -34,18 +34,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
-using Kind = AgentHandoffVerificationStep::Kind;
-
-AgentHandoffVerificationReport reportFor(const std::string& profile, std::vector<bool> steps) {
-  AgentHandoffVerificationReport report;
-  report.profile = profile;
-  report.brokerURL = "http://127.0.0.1:47382";
-  report.wrapperCommand = "/opt/orvane/Service/script/orv-mcp-launch.sh";
-  report.profilePath = "/home/al/.orvane-dev/state/agent-keys/" + profile + ".key";
-  report.checkedAt = std::chrono::system_clock::now();
-  for (const bool ok : steps) report.steps.push_back({Kind::brokerHealth, ok, "Broker", ok ? "Healthy" : "No answer"});
-  return report;
-}
 
 class HomeHandoffCardOnModel : public ::testing::Test {
  protected:
@@ -81,30 +69,31 @@ TEST_F(HomeHandoffCardOnModel, TheSituationTable) {
       {"no report", std::nullopt, "", false, "person.crop.circle.badge.key", BrandPalette::accent,
        "Verify agent handoff", false, "Verify setup", true, "Copy agent setup", BrandPalette::pewter, false,
        "Run Verify setup first; ORV will not copy setup until the wrapper and broker smoke pass."},
-      {"a failing report", reportFor("hermes-tolve-orv", {true, false}), "", false, "person.crop.circle.badge.key",
-       BrandPalette::accent, "Verify agent handoff", true, "Verify setup", true, "Copy agent setup",
-       BrandPalette::pewter, false,
+      {"a failing report", test::handoffReport("hermes-tolve-orv", {true, false}), "", false,
+       "person.crop.circle.badge.key", BrandPalette::accent, "Verify agent handoff", true, "Verify setup", true,
+       "Copy agent setup", BrandPalette::pewter, false,
        "Run Verify setup first; ORV will not copy setup until the wrapper and broker smoke pass."},
-      {"passed", reportFor("hermes-tolve-orv", {true, true}), "", false, "checkmark.seal.fill", BrandPalette::success,
-       "Verified agent handoff", true, "Verified", true, "Copy agent setup", BrandPalette::accent, true,
-       "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
-      {"a report without steps passes", reportFor("hermes-tolve-orv", {}), "", false, "checkmark.seal.fill",
+      {"passed", test::handoffReport("hermes-tolve-orv", {true, true}), "", false, "checkmark.seal.fill",
        BrandPalette::success, "Verified agent handoff", true, "Verified", true, "Copy agent setup",
        BrandPalette::accent, true,
        "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
-      {"copied", reportFor("hermes-tolve-orv", {true}), "", true, "checkmark.seal.fill", BrandPalette::success,
-       "Verified agent handoff", true, "Verified", true, "Copied ✓", BrandPalette::success, true,
+      {"a report without steps passes", test::handoffReport("hermes-tolve-orv", {}), "", false, "checkmark.seal.fill",
+       BrandPalette::success, "Verified agent handoff", true, "Verified", true, "Copy agent setup",
+       BrandPalette::accent, true,
        "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
-      {"verifying", reportFor("hermes-tolve-orv", {true}), "verifyAgentHandoff:hermes-tolve-orv", false,
+      {"copied", test::handoffReport("hermes-tolve-orv", {true}), "", true, "checkmark.seal.fill",
+       BrandPalette::success, "Verified agent handoff", true, "Verified", true, "Copied ✓", BrandPalette::success, true,
+       "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
+      {"verifying", test::handoffReport("hermes-tolve-orv", {true}), "verifyAgentHandoff:hermes-tolve-orv", false,
        "checkmark.seal.fill", BrandPalette::success, "Verified agent handoff", true, "Verified", false,
        "Copy agent setup", BrandPalette::accent, false,
        "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
-      {"copying", reportFor("hermes-tolve-orv", {true}), "copyAgentSetup:hermes-tolve-orv", false,
+      {"copying", test::handoffReport("hermes-tolve-orv", {true}), "copyAgentSetup:hermes-tolve-orv", false,
        "checkmark.seal.fill", BrandPalette::success, "Verified agent handoff", true, "Verified", false,
        "Copy agent setup", BrandPalette::accent, false,
        "Copy the verified agent setup (MCP config) to paste into your agent. No provider secret is copied."},
-      {"a report for another profile", reportFor("codex-tolve-orv", {true}), "copyAgentSetup:codex-tolve-orv", false,
-       "person.crop.circle.badge.key", BrandPalette::accent, "Verify agent handoff", false, "Verify setup", true,
+      {"a report for another profile", test::handoffReport("codex-tolve-orv", {true}), "copyAgentSetup:codex-tolve-orv",
+       false, "person.crop.circle.badge.key", BrandPalette::accent, "Verify agent handoff", false, "Verify setup", true,
        "Copy agent setup", BrandPalette::pewter, false,
        "Run Verify setup first; ORV will not copy setup until the wrapper and broker smoke pass."},
   };
@@ -152,7 +141,7 @@ TEST_F(HomeHandoffCardOnModel, AKeysSetupProfileFollowsTheProfileRule) {
     EXPECT_FALSE(card(key).copy.enabled);
     EXPECT_TRUE(row(key).setup.inFlight);
     // A report under the name shows on both.
-    test::writable(model.lastAgentHandoffVerification) = reportFor(c.profile, {true});
+    test::writable(model.lastAgentHandoffVerification) = test::handoffReport(c.profile, {true});
     EXPECT_TRUE(card(key).passed);
     EXPECT_TRUE(row(key).verified);
     test::writable(model.lastAgentHandoffVerification) = std::nullopt;
@@ -236,6 +225,9 @@ TEST_F(HomeHandoffCard, VerifyThenCopyTheMCPConfigurationWhichEveryControlOfTheP
             model().makeAgentHandoffConfig("hermes-tolve-orv").clipboardText());
   EXPECT_FALSE(fakes.clipboard->texts.last().contains(QLatin1String(kStoredKey)));
   EXPECT_EQ(homeButton(u"orv-home-handoff-copy"_s)->tintColor(), BrandPalette::success);
+  // With no one-time key held, the created key's setup profile follows the copied key.
+  EXPECT_EQ(model().createdMasterKeyProfile(), "hermes-tolve-orv");
+  EXPECT_TRUE(model().createdMasterKeyProfileVerified());
   EXPECT_EQ(setupTitle(keyRow("k1")), u"Copied ✓"_s);
   EXPECT_EQ(setupTitle(keyRow("k2")), u"Verify setup"_s);
   test::saveScreenshot(*home, u"home-handoff-copied"_s);
