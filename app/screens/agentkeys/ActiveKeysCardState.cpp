@@ -4,7 +4,7 @@
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffActionKeys.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/common/RevokeLabelButton.h"
+#include "app/screens/common/RevokeLabelState.h"
 
 #include <utility>
 
@@ -44,8 +44,8 @@ ActiveKeyRowState ActiveKeyRowState::make(const ActiveKeyRowInputs& inputs) {
 
   const bool verifying = inputs.runningActions.contains(HandoffActionKeys::verify(state.profile));
   const bool copying = inputs.runningActions.contains(HandoffActionKeys::copy(state.profile));
-  state.setup = {.title = std::string(state.verified ? Text::copy : Text::verify),
-                 .symbol = std::string(state.verified ? Text::copySymbol : Text::verifySymbol),
+  state.setup = {.title = std::string(state.verified ? Text::copy : CreatedKeyHandoffText::verify),
+                 .symbol = std::string(state.verified ? Text::copySymbol : CreatedKeyHandoffText::verifySymbol),
                  .enabled = !copying && !verifying,
                  .inFlight = copying || verifying,
                  .help = std::string(state.verified ? Text::copyHelp : Text::verifyHelp),

@@ -18,13 +18,12 @@ namespace orv {
 class AgentKeysFace;
 class HandoffFace;
 
+// The row's "Verify setup" and "Copied ✓" labels are the created key's handoff card's.
 namespace ActiveKeysText {
 inline constexpr std::string_view inUse = " in use";
 inline constexpr std::string_view emptyTitle = "No agent keys yet";
 inline constexpr std::string_view emptyMessage = "Create one above to give an agent scoped access.";
 inline constexpr std::string_view emptySymbol = "key.slash";
-inline constexpr std::string_view verify = "Verify setup";
-inline constexpr std::string_view verifySymbol = "checkmark.seal";
 inline constexpr std::string_view verifyAccessibility = "Verify setup for ";
 inline constexpr std::string_view verifyHelp = "Run a harmless local handoff check before copying this setup";
 inline constexpr std::string_view copy = "Copy setup";

@@ -8,15 +8,6 @@
 
 namespace orv {
 
-std::string RevokeLabelState::key(std::string_view prefix, std::string_view id) {
-  return std::string(prefix).append(id);
-}
-
-RevokeLabelState RevokeLabelState::make(const std::set<std::string>& runningActions, std::string_view prefix,
-                                        std::string_view id) {
-  return {.inFlight = runningActions.contains(key(prefix, id))};
-}
-
 RevokeLabelButton::RevokeLabelButton(const ModelFace& model, std::string prefix, std::string id, QWidget* parent)
     : LabelButton(qtext(RevokeLabelText::title),
                   {.systemImage = qtext(RevokeLabelText::symbol),

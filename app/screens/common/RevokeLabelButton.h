@@ -1,31 +1,14 @@
 #pragma once
 
 #include "app/design/LabelButton.h"
+#include "app/screens/common/RevokeLabelState.h"
 #include "app/screens/common/StateView.h"
 
-#include <set>
 #include <string>
-#include <string_view>
 
 namespace orv {
 
 class ModelFace;
-
-namespace RevokeLabelText {
-inline constexpr std::string_view title = "Revoke";
-inline constexpr std::string_view symbol = "minus.circle";
-}  // namespace RevokeLabelText
-
-// Whether the revoke of one row runs: the model's running-action key is the row's prefix followed by its id.
-struct RevokeLabelState {
-  bool inFlight = false;
-
-  friend bool operator==(const RevokeLabelState&, const RevokeLabelState&) = default;
-
-  static std::string key(std::string_view prefix, std::string_view id);
-  static RevokeLabelState make(const std::set<std::string>& runningActions, std::string_view prefix,
-                               std::string_view id);
-};
 
 // The "Revoke" button of a list row (an agent key's, a proxy profile's): bordered, small, in the danger
 // tint. While the model runs the row's revoke its label gives way to the spinner at the button's size and

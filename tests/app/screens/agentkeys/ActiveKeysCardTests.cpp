@@ -199,6 +199,7 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
   ASSERT_NE(card(), nullptr);
   EXPECT_EQ(card()->findChild<SectionHeader*>(u"orv-active-keys-header"_s)->subtitle(), u"0 in use"_s);
   EXPECT_TRUE(card()->findChild<QWidget*>(u"orv-empty-state"_s)->isVisibleTo(card()));
+  EXPECT_EQ(card()->findChild<QLabel*>(u"orv-empty-state-title"_s)->text(), u"No agent keys yet"_s);
   test::saveScreenshot(*card(), u"agent-keys-active-keys-empty"_s);
 
   listKeys({agentKey("k1", "hermes", "Hermes Agent"), agentKey("k2", "cursor", "Cursor Agent", 0)});
