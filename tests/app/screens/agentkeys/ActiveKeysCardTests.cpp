@@ -327,6 +327,8 @@ TEST_F(ActiveKeyRows, RevokeAsksFirstSpinsOnlyItsRowAndTheKeyLeavesTheList) {
   EXPECT_EQ(box->text(), u"Revoke this agent key?"_s);
   EXPECT_EQ(box->informativeText(),
             u"Hermes Agent stops working immediately for hermes. Your connected apps stay linked."_s);
+  // The name comes from the broker: never read as markup.
+  EXPECT_EQ(box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s)->textFormat(), Qt::PlainText);
   test::saveScreenshot(*box, u"agent-keys-revoke-dialog"_s);
   box->findChild<QPushButton*>(u"orv-active-key-revoke-cancel"_s)->click();
   settle();
