@@ -22,8 +22,8 @@ struct CrashReportProgram {
 // Everything the handler needs is prepared here (the header line, the folder's descriptor, the table of
 // loaded images, an alternate signal stack for this thread), so that the handler itself only formats
 // numbers and calls async-signal-safe functions. Creates `folder` (and missing parents) owner-only.
-// Installs once per process: false when it was installed before or the folder cannot be used, and
-// then nothing is changed.
+// Installs once per process: false, with no handler changed, when it was installed before or the
+// folder cannot be used (not made, reached through a link, or another user's).
 bool installCrashReportWriter(const std::filesystem::path& folder, const CrashReportProgram& program);
 
 // "Orvane-<UTC yyyy-MM-dd-HHmmss>-<pid>.ips", the name of a report written at `utcSeconds` (since the
