@@ -5,7 +5,6 @@
 #include "support/JSONWriter.h"
 #include "support/Text.h"
 
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
@@ -23,7 +22,6 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <vector>
