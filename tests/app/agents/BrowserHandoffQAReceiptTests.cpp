@@ -490,7 +490,7 @@ TEST_F(QAReceiptTest, QuittingStopsAServingThreadAtOnce) {
 
   const auto before = steady_clock::now();
   stopServing();
-  EXPECT_LT(steady_clock::now() - before, 2s);
+  EXPECT_LT(steady_clock::now() - before, test::realWait(2000ms));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
 }
 
