@@ -1,15 +1,14 @@
 #include "core/uiqa/records/MacUiQaInstant.h"
 
+#include "support/DateTimeText.h"
 #include "support/JSONWriter.h"
 
-#include <array>
 #include <cstdint>
 
 namespace orv::uiqa {
 
 namespace {
 
-using std::chrono::days;
 using std::chrono::microseconds;
 using std::chrono::sys_days;
 
@@ -18,52 +17,13 @@ using std::chrono::sys_days;
 constexpr sys_days firstDay{std::chrono::year{1} / 1 / 1};
 constexpr sys_days pastLastDay{std::chrono::year{10000} / 1 / 1};
 
-void appendDigits(std::string& out, int64_t value, int width) {
-  std::string digits(static_cast<size_t>(width), '0');
-  for (int i = width - 1; i >= 0; --i) {
-    digits[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-  out += digits;
-}
-
-// The value of `width` ASCII digits at `offset`, or nothing.
-std::optional<int64_t> digitsAt(std::string_view text, size_t offset, size_t width) {
-  int64_t value = 0;
-  for (size_t i = offset; i < offset + width; ++i) {
-    const char c = text[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 }  // namespace
 
 std::string iso8601Text(Instant instant) {
   if (instant < Instant(firstDay) || instant >= Instant(pastLastDay)) {
     throw JSONEncodingError("The date lies outside the years 1 to 9999.");
   }
-  const auto day = std::chrono::floor<days>(instant);
-  const std::chrono::year_month_day date{day};
-  const std::chrono::hh_mm_ss<microseconds> time{instant - day};
-  std::string out;
-  out.reserve(27);
-  appendDigits(out, static_cast<int>(date.year()), 4);
-  out += '-';
-  appendDigits(out, static_cast<unsigned>(date.month()), 2);
-  out += '-';
-  appendDigits(out, static_cast<unsigned>(date.day()), 2);
-  out += 'T';
-  appendDigits(out, time.hours().count(), 2);
-  out += ':';
-  appendDigits(out, time.minutes().count(), 2);
-  out += ':';
-  appendDigits(out, time.seconds().count(), 2);
-  out += '.';
-  appendDigits(out, time.subseconds().count(), 6);
-  out += 'Z';
-  return out;
+  return utcDateTimeText(instant);
 }
 
 std::optional<Instant> parseIso8601(std::string_view text) {
@@ -73,20 +33,10 @@ std::optional<Instant> parseIso8601(std::string_view text) {
   for (size_t i = 0; i < shape.size(); ++i) {
     if (shape[i] != '0' && text[i] != shape[i]) return std::nullopt;
   }
-  const auto year = digitsAt(text, 0, 4);
-  const auto month = digitsAt(text, 5, 2);
-  const auto dayOfMonth = digitsAt(text, 8, 2);
-  const auto hour = digitsAt(text, 11, 2);
-  const auto minute = digitsAt(text, 14, 2);
-  const auto second = digitsAt(text, 17, 2);
+  const auto civil = parseCivilDateTime(text);
   const auto fraction = digitsAt(text, 20, 6);
-  if (!year || !month || !dayOfMonth || !hour || !minute || !second || !fraction) return std::nullopt;
-  const std::chrono::year_month_day date{std::chrono::year{static_cast<int>(*year)},
-                                         std::chrono::month{static_cast<unsigned>(*month)},
-                                         std::chrono::day{static_cast<unsigned>(*dayOfMonth)}};
-  if (*year < 1 || !date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-  return Instant(sys_days(date)) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
-         std::chrono::seconds(*second) + microseconds(*fraction);
+  if (!civil || !fraction) return std::nullopt;
+  return Instant(sys_days(civil->date)) + civil->timeOfDay + microseconds(*fraction);
 }
 
 const MacUiQaDateCodec& iso8601DateCodec() {
