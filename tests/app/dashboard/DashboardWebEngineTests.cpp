@@ -149,6 +149,8 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
 
 TEST_F(DashboardWebEngine, ForeignFramesReachNothingAndTheMainFrameStaysOnItsOrigin) {
   openReady("orv-session-1");
+  // The broker refuses this made-up session, and the page asked once to unlock before it said it was ready.
+  EXPECT_EQ(count("operator-unlock"), 1);
   const QString frameURL = QString::fromStdString(foreign.baseURL()) + u"/frame"_s;
   evaluate(
       uR"JS(window.__frameReports = [];
@@ -167,7 +169,7 @@ true)JS"_s.arg(frameURL));
   // The page's own message still gets through, and after it nothing of the frame's has.
   evaluate(u"window.webkit.messageHandlers.orvNative.postMessage({ type: 'vault-security-updated' }); true"_s);
   ASSERT_TRUE(waitFor([&] { return count("vault-security-updated") == 1; }));
-  EXPECT_EQ(count("operator-unlock"), 0);
+  EXPECT_EQ(count("operator-unlock"), 1);
   EXPECT_EQ(count("vault-reset"), 0);
   // A page's own window message without the envelope is not the application's either.
   evaluate(u"window.postMessage({ type: 'request-vault-reset' }, '*'); true"_s);
