@@ -147,6 +147,20 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
   EXPECT_EQ(presenter->requests[0].informativeText, u"Really?"_s);
 }
 
+TEST_F(DashboardWebEngine, WithoutASessionTheStandInPageSaysSoAndCallsNothing) {
+  openReady("");
+  EXPECT_FALSE(evaluate(u"document.getElementById('notice').hidden"_s).toBool());
+  EXPECT_TRUE(
+      evaluate(u"document.getElementById('notice').textContent"_s).toString().contains(u"Open it from the app"_s));
+  // The page fetched nothing, and nothing asked the application for an unlock.
+  EXPECT_EQ(evaluate(u"performance.getEntriesByType('resource').filter((entry) => entry.initiatorType === 'fetch')"
+                     u".map((entry) => entry.name).join(' ')"_s)
+                .toString(),
+            QString());
+  EXPECT_EQ(count("operator-unlock"), 0);
+  EXPECT_EQ(count("failed"), 0);
+}
+
 TEST_F(DashboardWebEngine, ForeignFramesReachNothingAndTheMainFrameStaysOnItsOrigin) {
   openReady("orv-session-1");
   // The broker refuses this made-up session, and the page asked once to unlock before it said it was ready.
@@ -231,13 +245,20 @@ TEST_F(StandInDashboard, AnOperatorConnectsAnAppMakesAKeyApprovesAHeldCallAndRev
   EXPECT_FALSE(pageText().contains(QString::fromStdString(session))) << "the session id is never shown";
   test::saveScreenshot(*view, u"stand-in-dashboard-home"_s);
 
-  // Connect GitHub with an API key.
+  // Connect GitHub with an API key; the broker's refusal of a bad one is shown in its own words, and what
+  // was typed stays for another try.
   showSurface("connectors", "link-form");
   act(uR"JS(const form = document.getElementById('link-form');
 form.elements.connector.value = 'github';
-form.elements.token.value = 'ghp_stand_in_token';
+form.elements.token.value = 'invalid';
+form.requestSubmit())JS"_s,
+      u"!document.getElementById('error').hidden"_s);
+  EXPECT_EQ(evaluate(u"document.getElementById('error').textContent"_s).toString(), u"credential validation failed"_s);
+  act(uR"JS(const form = document.getElementById('link-form');
+form.elements.token.value = form.elements.token.value === 'invalid' ? 'ghp_stand_in_token' : '';
 form.requestSubmit())JS"_s,
       u"document.querySelector('#accounts .tag') !== null"_s);
+  EXPECT_TRUE(evaluate(u"document.getElementById('error').hidden"_s).toBool());
   EXPECT_EQ(evaluate(u"document.querySelector('#accounts .tag').textContent"_s).toString(), u"connected"_s);
   test::saveScreenshot(*view, u"stand-in-dashboard-connectors"_s);
   test::runTask(model().refresh(), 30s);
