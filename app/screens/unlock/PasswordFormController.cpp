@@ -26,7 +26,7 @@ PasswordFormController::PasswordFormController(QWidget* form, std::vector<QLineE
 bool PasswordFormController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_ && event->type() == QEvent::Show && !fields_.empty()) {
     // Once the form is on screen: a hidden field cannot take focus.
-    QTimer::singleShot(0, fields_.front(), [this] { focusFirstField(); });
+    QTimer::singleShot(0, this, &PasswordFormController::focusFirstField);
   }
   return QObject::eventFilter(watched, event);
 }
