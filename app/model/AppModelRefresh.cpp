@@ -248,7 +248,9 @@ void AppModel::endRefreshWithServiceFailure() {
 }
 
 void AppModel::endRefreshWithRequestFailure(const std::string& description) {
-  if (health().ok || isAnswering(localServiceStatus())) {
+  // The health held from an earlier refresh counts only while a broker is still seen on the port: a
+  // service whose broker stopped listening is not on, however it last answered.
+  if (isAnswering(localServiceStatus()) || (health().ok && localServiceBrokerListeningObserved())) {
     statusMessage = std::string(Text::someDataMissing);
     return;
   }

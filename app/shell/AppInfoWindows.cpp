@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -37,6 +38,10 @@ void AppInfoWindows::showAbout() {
   layout->addWidget(new AboutOrvaneView(content, opener_, window.get()));
   layout->setSizeConstraint(QLayout::SetFixedSize);
   window->adjustSize();
+  // Closed by Escape, as any dialog is; a plain window has no such key of its own.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window.get());
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, window.get(), &QWidget::close);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect frame = window->frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMainWindow>
+#include <QOpenGLWidget>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -138,6 +139,7 @@ void OrvaneAppDelegate::presentMainWindow() {
                                                        : new StartupOnlyContent(std::move(startupTask)));
   window->setMinimumSize(980, 680);
   window->resize(1180, 760);
+  prepareForWebContent(*window);
   configureMainWindow(*window);
   if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
   mainWindow_ = std::move(window);
@@ -145,6 +147,17 @@ void OrvaneAppDelegate::presentMainWindow() {
   if (QLayout* layout = mainWindow_->layout()) layout->activate();
   centreOnScreen(*mainWindow_);
   orderFront(*mainWindow_);
+}
+
+void OrvaneAppDelegate::prepareForWebContent(QMainWindow& window) {
+  // The dashboard's web view draws through OpenGL. A window made for plain widgets has its native window
+  // destroyed and made anew when such a view first joins it, which blanks it for a moment; a hidden GL
+  // child from the start has the window made for both. Only the desktop platforms draw that way.
+  const QString platform = QGuiApplication::platformName();
+  if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) return;
+  auto* surface = new QOpenGLWidget(&window);
+  surface->setObjectName(QStringLiteral("orv-main-window-gl-surface"));
+  surface->hide();
 }
 
 void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {
@@ -162,6 +175,8 @@ void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {
 }
 
 void OrvaneAppDelegate::orderFront(QWidget& window) {
+  // A minimised window is brought back too: showing and raising leave it in the task bar.
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.show();
   window.raise();
   window.activateWindow();

@@ -91,6 +91,7 @@ class OrvaneAppDelegate final : public QObject {
  private:
   void presentMainWindow();
   void configureMainWindow(QMainWindow& window);
+  static void prepareForWebContent(QMainWindow& window);
   void orderFront(QWidget& window);
   bool activateExistingInstanceAndExitIfNeeded();
   void applyAppearanceFromPreferences();

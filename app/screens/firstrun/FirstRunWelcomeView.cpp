@@ -24,6 +24,7 @@
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariant>
 
 #include <functional>
 #include <utility>
@@ -63,13 +64,34 @@ class ConfirmationOverlay : public QWidget {
   QWidget* card_ = nullptr;
 };
 
+// Qt draws no effect inside another: a lit button under a fading layer would paint into a device already
+// being painted. The effects inside a layer rest while it fades, and come back after; an effect a newer
+// fade finds resting stays so until that one ends.
+constexpr const char* kRestingForFade = "orvRestingForFade";
+
+void restInnerEffects(QWidget* layer, bool resting) {
+  for (QWidget* child : layer->findChildren<QWidget*>()) {
+    QGraphicsEffect* inner = child->graphicsEffect();
+    if (inner == nullptr) continue;
+    if (resting && inner->isEnabled()) {
+      inner->setEnabled(false);
+      inner->setProperty(kRestingForFade, true);
+    } else if (!resting && inner->property(kRestingForFade).toBool()) {
+      inner->setProperty(kRestingForFade, QVariant());
+      inner->setEnabled(true);
+    }
+  }
+}
+
 // Shows or hides `widget`, fading over `milliseconds` unless motion is reduced.
 void fade(QWidget* widget, bool shown, int milliseconds, bool reduceMotion) {
   if (reduceMotion) {
     widget->setGraphicsEffect(nullptr);
+    restInnerEffects(widget, false);
     widget->setVisible(shown);
     return;
   }
+  restInnerEffects(widget, true);
   auto* effect = new QGraphicsOpacityEffect(widget);
   effect->setOpacity(shown ? 0 : 1);
   widget->setGraphicsEffect(effect);
@@ -84,6 +106,7 @@ void fade(QWidget* widget, bool shown, int milliseconds, bool reduceMotion) {
     if (widget->graphicsEffect() != effect) return;
     if (!shown) widget->hide();
     widget->setGraphicsEffect(nullptr);
+    restInnerEffects(widget, false);
   });
   animation->start();
 }

@@ -26,11 +26,15 @@ PasswordFormController::PasswordFormController(QWidget* form, std::vector<QLineE
 bool PasswordFormController::eventFilter(QObject* watched, QEvent* event) {
   if (watched == form_ && event->type() == QEvent::Show && !fields_.empty()) {
     // Once the form is on screen: a hidden field cannot take focus.
-    QTimer::singleShot(0, fields_.front(), [field = fields_.front()] {
-      if (field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
-    });
+    QTimer::singleShot(0, this, &PasswordFormController::focusFirstField);
   }
   return QObject::eventFilter(watched, event);
+}
+
+void PasswordFormController::focusFirstField() {
+  if (fields_.empty()) return;
+  QLineEdit* field = fields_.front();
+  if (field->isVisible() && field->isEnabled()) field->setFocus(Qt::OtherFocusReason);
 }
 
 void PasswordFormController::submit(Operation operation) { start(&PasswordFormStatus::working, operation); }
@@ -41,6 +45,10 @@ void PasswordFormController::askToReset(Operation reset) {
   resetConfirmation_ = openResetLocalVaultConfirmation(form_, [controller = QPointer(this), reset = std::move(reset)] {
     if (controller) controller->start(&PasswordFormStatus::resetting, reset);
   });
+  // Asked and answered, the form goes on where it was: the click that opened the question took the focus
+  // to the link, where typing and Return would not reach the field. Set while the window is still
+  // inactive, the field is what its activation focuses.
+  connect(resetConfirmation_, &QMessageBox::finished, this, &PasswordFormController::focusFirstField);
 }
 
 void PasswordFormController::start(bool PasswordFormStatus::*flag, const Operation& operation) {

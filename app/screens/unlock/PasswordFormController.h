@@ -55,6 +55,7 @@ class PasswordFormController final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void focusFirstField();
   void start(bool PasswordFormStatus::*flag, const Operation& operation);
   void finish(bool PasswordFormStatus::*flag, std::optional<std::string> failure);
   static QCoro::Task<void> awaitOutcome(QPointer<PasswordFormController> controller, bool PasswordFormStatus::*flag,

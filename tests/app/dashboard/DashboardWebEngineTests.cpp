@@ -2,7 +2,9 @@
 #include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/StandInModel.h"
 #include "tests/support/StandInService.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,8 +147,24 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
   EXPECT_EQ(presenter->requests[0].informativeText, u"Really?"_s);
 }
 
+TEST_F(DashboardWebEngine, WithoutASessionTheStandInPageSaysSoAndCallsNothing) {
+  openReady("");
+  EXPECT_FALSE(evaluate(u"document.getElementById('notice').hidden"_s).toBool());
+  EXPECT_TRUE(
+      evaluate(u"document.getElementById('notice').textContent"_s).toString().contains(u"Open it from the app"_s));
+  // The page fetched nothing, and nothing asked the application for an unlock.
+  EXPECT_EQ(evaluate(u"performance.getEntriesByType('resource').filter((entry) => entry.initiatorType === 'fetch')"
+                     u".map((entry) => entry.name).join(' ')"_s)
+                .toString(),
+            QString());
+  EXPECT_EQ(count("operator-unlock"), 0);
+  EXPECT_EQ(count("failed"), 0);
+}
+
 TEST_F(DashboardWebEngine, ForeignFramesReachNothingAndTheMainFrameStaysOnItsOrigin) {
   openReady("orv-session-1");
+  // The broker refuses this made-up session, and the page asked once to unlock before it said it was ready.
+  EXPECT_EQ(count("operator-unlock"), 1);
   const QString frameURL = QString::fromStdString(foreign.baseURL()) + u"/frame"_s;
   evaluate(
       uR"JS(window.__frameReports = [];
@@ -162,7 +183,7 @@ true)JS"_s.arg(frameURL));
   // The page's own message still gets through, and after it nothing of the frame's has.
   evaluate(u"window.webkit.messageHandlers.orvNative.postMessage({ type: 'vault-security-updated' }); true"_s);
   ASSERT_TRUE(waitFor([&] { return count("vault-security-updated") == 1; }));
-  EXPECT_EQ(count("operator-unlock"), 0);
+  EXPECT_EQ(count("operator-unlock"), 1);
   EXPECT_EQ(count("vault-reset"), 0);
   // A page's own window message without the envelope is not the application's either.
   evaluate(u"window.postMessage({ type: 'request-vault-reset' }, '*'); true"_s);
@@ -176,6 +197,125 @@ true)JS"_s.arg(frameURL));
   EXPECT_EQ(count("failed"), 1);
   EXPECT_EQ(count("vault-reset"), 0);
   EXPECT_EQ(view->page()->url().host(), u"127.0.0.1"_s);
+}
+
+// The stand-in's own page in the real host, over a model on the packaged stand-in: an operator's first
+// session, every step taken on the page and seen by the model.
+class StandInDashboard : public DashboardEngineTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(standIn.start()); }
+
+  AppModel& model() { return *standIn.model; }
+  QUrl brokerURL() const { return standIn.standIn->brokerURL(); }
+
+  QString pageText() { return evaluate(u"document.body.innerText"_s).toString(); }
+
+  // Runs `script` on the page, in a block of its own, and waits until `doneWhen` holds there.
+  void act(const QString& script, const QString& doneWhen) {
+    evaluate(u"{ "_s + script + u" } true"_s);
+    ASSERT_TRUE(waitFor([&] { return evaluate(doneWhen).toBool(); }))
+        << doneWhen.toStdString() << "\npage: " << pageText().toStdString();
+  }
+  void showSurface(const char* surface, const char* landmark) {
+    act(u"document.querySelector('nav [data-surface=\"%1\"]').click()"_s.arg(QLatin1String(surface)),
+        u"document.getElementById('%1') !== null"_s.arg(QLatin1String(landmark)));
+  }
+
+  // Whether `secret` appears in any file under the service's home: its logs, its state, its settings.
+  bool homeHolds(const std::string& secret) const {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(standIn.standIn->home())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (content.find(secret) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  test::StandInModel standIn;
+};
+
+TEST_F(StandInDashboard, AnOperatorConnectsAnAppMakesAKeyApprovesAHeldCallAndRevokes) {
+  const std::string session = model().operatorSessionID();
+  open(brokerURL(), standIn.standIn->identity().brokerPort, session);
+  // Revealed by the page's own message: the long watch never fires with this clock.
+  ASSERT_TRUE(waitFor([&] { return count("ready") == 1; }));
+  EXPECT_EQ(count("failed"), 0);
+  EXPECT_TRUE(pageText().contains(u"No agent call is waiting"_s));
+  EXPECT_FALSE(pageText().contains(QString::fromStdString(session))) << "the session id is never shown";
+  test::saveScreenshot(*view, u"stand-in-dashboard-home"_s);
+
+  // Connect GitHub with an API key; the broker's refusal of a bad one is shown in its own words, and what
+  // was typed stays for another try.
+  showSurface("connectors", "link-form");
+  act(uR"JS(const form = document.getElementById('link-form');
+form.elements.connector.value = 'github';
+form.elements.token.value = 'invalid';
+form.requestSubmit())JS"_s,
+      u"!document.getElementById('error').hidden"_s);
+  EXPECT_EQ(evaluate(u"document.getElementById('error').textContent"_s).toString(), u"credential validation failed"_s);
+  act(uR"JS(const form = document.getElementById('link-form');
+form.elements.token.value = form.elements.token.value === 'invalid' ? 'ghp_stand_in_token' : '';
+form.requestSubmit())JS"_s,
+      u"document.querySelector('#accounts .tag') !== null"_s);
+  EXPECT_TRUE(evaluate(u"document.getElementById('error').hidden"_s).toBool());
+  EXPECT_EQ(evaluate(u"document.querySelector('#accounts .tag').textContent"_s).toString(), u"connected"_s);
+  test::saveScreenshot(*view, u"stand-in-dashboard-connectors"_s);
+  test::runTask(model().refresh(), 30s);
+  EXPECT_EQ(model().connectedAccountsCount(), 1);
+
+  // An agent key for it: shown once, then gone from the page, and written nowhere.
+  showSurface("keys", "key-form");
+  act(uR"JS(const form = document.getElementById('key-form');
+form.elements.name.value = 'Codex on this Mac';
+form.elements.agent.value = 'codex';
+form.querySelector('input[value="github"]').checked = true;
+form.elements.risk.value = 'medium';
+form.requestSubmit())JS"_s,
+      u"document.getElementById('new-key-value') !== null"_s);
+  const QString key = evaluate(u"document.getElementById('new-key-value').textContent"_s).toString();
+  ASSERT_TRUE(key.startsWith(u"orv_ak_"_s)) << key.toStdString();
+  act(u"document.getElementById('dismiss-key').click()"_s, u"document.getElementById('new-key') === null"_s);
+  EXPECT_FALSE(pageText().contains(key));
+  EXPECT_FALSE(evaluate(u"JSON.stringify(sessionStorage) + JSON.stringify(localStorage)"_s).toString().contains(key));
+  EXPECT_FALSE(homeHolds(key.toStdString())) << "the agent key was written down";
+  test::saveScreenshot(*view, u"stand-in-dashboard-keys"_s);
+  test::runTask(model().refresh(), 30s);
+  ASSERT_EQ(model().masterKeys().size(), 1U);
+  EXPECT_EQ(model().masterKeys()[0].agentId, "codex");
+
+  // The sample agent's protected write is held; the operator approves it on the page.
+  test::runTask(model().requestProtectedWrite(), 30s);
+  ASSERT_EQ(model().approvals().size(), 1U);
+  showSurface("home", "approvals");
+  ASSERT_TRUE(waitFor([&] { return evaluate(u"document.querySelector('[data-approve]') !== null"_s).toBool(); }));
+  test::saveScreenshot(*view, u"stand-in-dashboard-approval"_s);
+  act(u"document.querySelector('[data-approve]').click()"_s,
+      u"document.querySelector('[data-approve]') === null && document.getElementById('approvals') !== null"_s);
+  act(u"document.getElementById('verify-audit').click()"_s,
+      u"document.getElementById('audit-verdict').textContent.startsWith('Chain intact')"_s);
+  EXPECT_TRUE(pageText().contains(u"approval.approve"_s));
+  test::runTask(model().refresh(), 30s);
+  EXPECT_TRUE(model().approvals().empty());
+
+  // The key is revoked, after the page asks.
+  presenter->answer = {1, {}};
+  showSurface("keys", "key-list");
+  act(u"document.querySelector('[data-revoke-key]').click()"_s,
+      u"document.querySelector('#key-list .tag.off') !== null"_s);
+  ASSERT_EQ(presenter->requests.size(), 1U);
+  EXPECT_TRUE(presenter->requests[0].informativeText.contains(u"Codex on this Mac"_s));
+  test::runTask(model().refresh(), 30s);
+  ASSERT_EQ(model().masterKeys().size(), 1U);
+  EXPECT_EQ(model().masterKeys()[0].status, "revoked");
+
+  // A session the broker refuses makes the page ask the application to unlock, once.
+  view->coordinator().update({brokerURL(), "orv-refused-session", false, true});
+  ASSERT_TRUE(waitFor([&] { return count("operator-unlock") == 1; }));
+  EXPECT_TRUE(pageText().contains(u"Invalid or expired local operator session"_s));
+  QTest::qWait(300);
+  EXPECT_EQ(count("operator-unlock"), 1);
+  EXPECT_EQ(count("failed"), 0);
 }
 
 TEST_F(DashboardEngineTest, AnErrorStatusIsAPageButAnUnreachableBrokerFailsOnce) {

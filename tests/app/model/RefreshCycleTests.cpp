@@ -186,6 +186,23 @@ TEST_F(RefreshCycleTest, AFailedHealthRequestWithoutAnAnsweringServiceIsAnError)
   EXPECT_NE(model().health().error->find("bad gateway"), std::string::npos) << *model().health().error;
 }
 
+TEST_F(RefreshCycleTest, ABrokerThatStoppedListeningIsNoLongerShownAsOn) {
+  scriptRun(serviceStatus("ready", "listening"));
+  refresh();
+  ASSERT_TRUE(model().brokerHealthReady());
+
+  // The broker process is gone: the script still finds the service installed, nothing answers the probe,
+  // and the refresh's own health request fails. The health held from before must not keep it on.
+  broker.answer("GET /health", 502, R"({"error":"bad gateway"})");
+  scriptRun(serviceStatus("installed", "not_listening"));
+  refresh();
+  EXPECT_FALSE(model().localServiceBrokerListeningObserved());
+  EXPECT_EQ(model().statusMessage(), "ORV service unavailable");
+  EXPECT_EQ(model().lastActionError(), "ORV service unavailable");
+  EXPECT_FALSE(model().health().ok);
+  EXPECT_FALSE(model().brokerHealthReady());
+}
+
 TEST_F(RefreshCycleTest, AnUnexpectedServiceOnThePortLocksTheSurfaces) {
   showEarlierLists();
   broker.answer("GET /health", 200, R"({"ok":true,"service":"tarnlink-broker ","vault":"Unconfigured\n"})");

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QImage>
 #include <QPushButton>
+#include <QTest>
 
 namespace orv {
 namespace {
@@ -186,6 +187,13 @@ TEST_F(AboutWindow, OneWindowWhileOpenAFreshOneAfterClosingAndLinksOpenTheirPage
   windows.showAbout();
   EXPECT_NE(windows.aboutWindow(), nullptr);
   EXPECT_TRUE(windows.aboutWindow()->isVisible());
+
+  // Escape closes it too, as it closes any dialog.
+  QWidget* second = windows.aboutWindow();
+  second->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : second, Qt::Key_Escape);
+  EXPECT_FALSE(second->isVisible());
 }
 
 TEST_F(AboutWindow, BrandMarkFallsBackToTheSymbolWithoutItsImage) {

@@ -126,6 +126,14 @@ TEST_F(Delegate, ClosingHidesTheWindowsAndTheNextStartShowsTheSameOnes) {
   delegate->showSettingsWindow();
   EXPECT_EQ(delegate->settingsWindow(), settings);
   EXPECT_TRUE(settings->isVisible());
+
+  // A minimised window comes back when the application is activated again, as by a second copy.
+  main->showMinimized();
+  ASSERT_TRUE(main->isMinimized());
+  delegate->applicationDidBecomeActive();
+  EXPECT_EQ(delegate->mainWindow(), main);
+  EXPECT_FALSE(main->isMinimized());
+  EXPECT_TRUE(main->isVisible());
 }
 
 TEST_F(Delegate, SettingsWindowIsBuiltOnceAndFollowsTheAppearanceSwitch) {

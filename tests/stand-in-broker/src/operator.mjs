@@ -453,6 +453,7 @@ export function operatorRoutes({ store, log }) {
     write('/v1/master-keys', createKey),
     write('/v1/master-keys/:id/revoke', revokeKey),
     { method: 'POST', path: '/v1/master-keys/check', answer: checkKey },
+    read('/v1/killswitch', () => ({ enabled: state.killSwitch })),
     write('/v1/killswitch', setKillSwitch),
     { method: 'POST', path: '/v1/execute', answer: execute },
     read('/v1/approvals', (context) => ({ approvals: pendingApprovals(context) })),

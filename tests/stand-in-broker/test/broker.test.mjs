@@ -22,6 +22,7 @@ const SESSION_ROUTES = [
   ['POST', '/v1/master-keys/mk_1/revoke'],
   ['POST', '/v1/approvals/apr_1/approve'],
   ['POST', '/v1/approvals/apr_1/deny'],
+  ['GET', '/v1/killswitch'],
   ['POST', '/v1/killswitch'],
   ['POST', '/v1/proxy/services'],
   ['POST', '/v1/proxy/profiles'],
@@ -217,7 +218,14 @@ test('the root serves the dashboard page without a session, only to the loopback
   const page = await request(service.port, { path: '/' });
   assert.equal(page.status, 200);
   assert.equal(typeof page.body, 'string');
-  for (const part of ['id="root"', '__orvNativeDashboardReady', "'dashboard-ready'", "surface: 'home'"]) {
+  for (const part of [
+    'id="root"',
+    '__orvNativeDashboardReady',
+    "'dashboard-ready'",
+    "'orvane.operator-session'",
+    "'x-orv-operator-session'",
+    "'request-operator-unlock'",
+  ]) {
     assert.ok(page.body.includes(part), part);
   }
   // Self-contained: nothing is fetched from elsewhere.

@@ -250,9 +250,10 @@ test('agent calls: reads run, other tools wait for approval, keys limit them and
   for (let round = 0; round < 2; round += 1) {
     assert.equal((await broker.call('POST', `/v1/master-keys/${low.record.id}/revoke`, {})).status, 200);
   }
-  // The switch outlives a restart.
+  // The switch outlives a restart, and reads back as it was set.
   await broker.restart({ unlock: true });
   assert.equal((await execute(write)).status, 423);
+  assert.deepEqual((await broker.call('GET', '/v1/killswitch')).body, { enabled: true });
   await broker.call('POST', '/v1/killswitch', { enabled: false });
   assert.equal((await execute(write)).status, 202);
   assert.equal((await execute(write, low.key)).status, 401);

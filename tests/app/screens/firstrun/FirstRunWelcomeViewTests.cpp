@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -102,6 +104,37 @@ TEST(FirstRunWelcomeViewState, TheStatusLineShowsWhileAStartRunsOrApprovalIsNeed
     EXPECT_EQ(state.statusShowsSpinner, c.spinner);
   }
 }
+
+// The Qt warnings logged while it lives.
+class QtWarnings {
+ public:
+  QtWarnings() : previous_(qInstallMessageHandler(&QtWarnings::record)) { active_ = this; }
+  ~QtWarnings() {
+    qInstallMessageHandler(previous_);
+    active_ = nullptr;
+  }
+  QtWarnings(const QtWarnings&) = delete;
+  QtWarnings& operator=(const QtWarnings&) = delete;
+
+  std::vector<std::string> matching(const std::string& part) const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_) {
+      if (line.find(part) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (active_ == nullptr) return;
+    active_->lines_.push_back(text.toStdString());
+    if (active_->previous_) active_->previous_(type, context, text);
+  }
+
+  static inline QtWarnings* active_ = nullptr;
+  QtMessageHandler previous_;
+  std::vector<std::string> lines_;
+};
 
 class FirstRunWelcomeTest : public test::UnlockScreenTest {
  protected:
@@ -235,15 +268,22 @@ TEST_F(FirstRunWelcomeTest, AStartUnderWayDisablesTheButtonAndShowsItsStatusLine
 TEST_F(FirstRunWelcomeTest, TheOverlayFadesInAndOutWhenMotionIsNotReduced) {
   FirstRunWelcomeView motion(model(), std::string(FirstRunWelcomeText::primaryActionHelp), /*reduceMotion=*/false);
   present(motion);
+  const QtWarnings warnings;
   motion.runPrimaryAction();
   QWidget* layer = control<QWidget>(motion, "orv-first-run-confirmation");
   EXPECT_TRUE(layer->isVisible());
   EXPECT_NE(layer->graphicsEffect(), nullptr);
   ASSERT_TRUE(waitFor([&] { return layer->graphicsEffect() == nullptr; }));
-  control<LabelButton>(motion, "orv-first-run-cancel")->click();
+  // Dismissed by the pointer, as a person does: the button lights up under it first.
+  auto* cancel = control<LabelButton>(motion, "orv-first-run-cancel");
+  QTest::mouseMove(cancel, cancel->rect().center());
+  QTest::qWait(250);
+  QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
   EXPECT_FALSE(motion.confirmationShown());
   ASSERT_TRUE(waitFor([&] { return !layer->isVisible(); }));
   EXPECT_TRUE(fakes.service->runs.empty());
+  // Every frame of both fades was drawn by one painter at a time.
+  EXPECT_EQ(warnings.matching("Painter"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -176,9 +177,11 @@ TEST_F(VaultScreenTest, SetupShowsTwoFieldsAndNoLinkAndSendsBothAsTyped) {
 TEST_F(VaultScreenTest, TheForgottenPasswordLinkAsksFirstAndOnlyTheDestructiveChoiceResets) {
   NativeVaultSecurityFallback& shown = screen(Mode::unlock);
   EXPECT_FALSE(this->shown(shown, field("orv-vault-passphrase-confirm")));
+  ASSERT_TRUE(focusLandsIn(shown, field()));
   QTest::keyClicks(field(), u"forgotten"_s);
 
-  link()->click();
+  // Clicked with the pointer, which takes the focus away from the field.
+  QTest::mouseClick(link(), Qt::LeftButton, {}, link()->rect().center());
   QMessageBox* asking = resetConfirmation(shown);
   ASSERT_NE(asking, nullptr);
   EXPECT_EQ(asking->windowModality(), Qt::WindowModal);
@@ -192,6 +195,10 @@ TEST_F(VaultScreenTest, TheForgottenPasswordLinkAsksFirstAndOnlyTheDestructiveCh
   EXPECT_EQ(fakes.service->resets, 0);
   EXPECT_TRUE(broker.requests().empty());
   EXPECT_EQ(field()->text(), u"forgotten"_s);
+  // Cancelled, the form is where it was: once the window is active again, what is typed goes on in the field.
+  ASSERT_TRUE(focusLandsIn(shown, field()));
+  QTest::keyClicks(QApplication::focusWidget(), u" again"_s);
+  EXPECT_EQ(field()->text(), u"forgotten again"_s);
 
   // The reset's own install, then the refresh's status.
   scriptRun(serviceStatus("ready", "listening"));
