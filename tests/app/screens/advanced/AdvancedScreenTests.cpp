@@ -297,6 +297,13 @@ TEST_F(AdvancedScreenTest, ANarrowWindowWrapsTheHeaderLine) {
   // Nothing on the page is wider than the window: the posture buttons take a second line.
   EXPECT_LE(find(u"orv-screen-page"_s)->width(), shown.viewport()->width());
   EXPECT_GT(button(u"orv-posture-copy-debug"_s)->y(), button(u"orv-posture-open-dashboard"_s)->y());
+  // Every part gets the height its wrapped text needs.
+  for (int index = 0; index < shown.contentLayout()->count(); ++index) {
+    const QWidget* part = shown.contentLayout()->itemAt(index)->widget();
+    if (part->hasHeightForWidth()) {
+      EXPECT_GE(part->height(), part->heightForWidth(part->width())) << index;
+    }
+  }
   test::saveScreenshot(shown, u"advanced-narrow"_s);
 }
 
