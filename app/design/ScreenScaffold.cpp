@@ -25,7 +25,9 @@ ScreenScaffold::ScreenScaffold(qreal maxWidth, QWidget* parent) : QScrollArea(pa
   contentLayout_ = new QVBoxLayout(column_);
   contentLayout_->setContentsMargins(0, 0, 0, 0);
   contentLayout_->setSpacing(kSpacing);
-  contentLayout_->setAlignment(Qt::AlignTop);
+  // No alignment of the column's own layout: the page already holds the column at the top at the height
+  // its content needs for its width, and an aligned layout would take the height its content needs at
+  // its preferred width, squeezing text that wraps in a narrow window.
   setWidget(page);
   // The scroll area paints its page; the page must stay see-through to the background.
   page->setAutoFillBackground(false);

@@ -1,5 +1,7 @@
 #include "app/design/TextStyle.h"
 
+#include <QFontDatabase>
+
 #include <array>
 
 namespace orv {
@@ -34,6 +36,12 @@ QFont textFont(TextStyle style, std::optional<QFont::Weight> weight) {
   QFont font;
   font.setPixelSize(metrics(style).pixelSize);
   font.setWeight(weight.value_or(metrics(style).weight));
+  return font;
+}
+
+QFont monospacedFont(TextStyle style) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPixelSize(metrics(style).pixelSize);
   return font;
 }
 

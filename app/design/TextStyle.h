@@ -25,6 +25,9 @@ enum class TextStyle {
 // style's own weight, as `.bold()` or `.fontWeight(_:)` do.
 QFont textFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
 
+// The desktop's fixed-width family at the style's size: the monospaced variant of a style.
+QFont monospacedFont(TextStyle style);
+
 // The style's size in device-independent pixels (the points of the screens' measurements).
 int textPixelSize(TextStyle style);
 

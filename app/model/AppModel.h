@@ -160,6 +160,7 @@ class AppModel final : public QObject,
   QCoro::Task<void> unlockVaultPassphrase(std::string passphrase) override;
   QCoro::Task<void> resetLocalVaultForForgottenPassword() override;
   VaultUnlockMethod availableUnlockMethod() const override;
+  bool legacyKeychainEnabled() const override;
   bool needsMacOSApproval() const override;
   std::string operatorUnlockPromptMessage(const OperatorStatus& status) const override;
   bool operatorUnlocked() const override;
@@ -268,7 +269,6 @@ class AppModel final : public QObject,
   // line like any other failure, never to the view that started the command.
   QCoro::Task<void> asCommand(QCoro::Task<void> steps);
   QCoro::Task<bool> asCommand(QCoro::Task<bool> steps);
-  bool legacyKeychainEnabled() const;
   std::string shortPath(const std::optional<std::string>& path) const;
   // The port of `brokerURL`, else the identity's broker port; nothing when neither is a TCP port.
   std::optional<uint16_t> brokerPort() const;

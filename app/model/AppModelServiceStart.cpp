@@ -185,6 +185,10 @@ QCoro::Task<void> AppModel::stopSteps() {
   }
   localServiceStatus = *stopped;
   localServiceMessage = "Local service stopped";
+  // The last health answer came from the broker just stopped: the refresh must judge the service
+  // afresh, not keep it "on" because that old answer was good when the new requests fail.
+  health = BrokerHealth{.ok = false, .service = std::nullopt, .error = std::nullopt, .vault = health().vault};
+  brokerIdentityVerified = false;
   co_await refreshSteps();
 }
 

@@ -1,17 +1,92 @@
 #include "app/screens/advanced/AdvancedScreen.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
-#include "app/screens/common/EmptyState.h"
+#include "app/design/SymbolImage.h"
+#include "app/design/TextStyle.h"
+#include "app/model/ApprovalsFace.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
+#include "app/model/VaultSessionFace.h"
+#include "app/screens/advanced/ApprovalsSection.h"
+#include "app/screens/advanced/PostureSection.h"
+#include "app/screens/common/DetailHeaderCard.h"
+#include "app/screens/common/Slot.h"
 
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orv {
 
-AdvancedScreen::AdvancedScreen(QWidget* parent) : ScreenScaffold(kMaxWidth, parent) {
-  using namespace AdvancedScreenText;
+using namespace AdvancedScreenText;
+
+namespace {
+
+ORVCard* headerCard() {
+  auto* symbol =
+      new SymbolImage(qtext(AdvancedScreenText::symbol),
+                      {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::title2), .tint = BrandPalette::pewterLight});
+  return detailHeaderCard({.tile = symbol,
+                           .title = qtext(title),
+                           .message = qtext(message),
+                           .name = QStringLiteral("orv-advanced"),
+                           .messageName = QStringLiteral("orv-advanced-message"),
+                           .textSpacing = 3,
+                           .spacing = 14,
+                           .tileAlignment = Qt::AlignVCenter,
+                           .tint = BrandPalette::pewter});
+}
+
+}  // namespace
+
+PendingSection::PendingSection(const QString& typeName, const QString& objectName, std::function<void()> action,
+                               QWidget* parent)
+    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
+              new SectionHeader(typeName, {.systemImage = qtext(pendingSymbol), .tint = BrandPalette::pewter}), parent),
+      typeName_(typeName),
+      action_(std::move(action)) {
+  setObjectName(objectName);
+}
+
+AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent)
+    : ScreenScaffold(kMaxWidth, parent),
+      model_(model),
+      posture_(new PostureSection(model_)),
+      vault_(new Slot(QStringLiteral("orv-advanced-vault-slot"))) {
   setObjectName(QStringLiteral("orv-advanced-screen"));
-  contentLayout()->addWidget(new EmptyState(qtext(title), QString(), qtext(symbol), BrandPalette::pewter, column()));
+  setPalette(brandPalette());
+  QVBoxLayout* content = contentLayout();
+  content->addWidget(headerCard());
+  content->addWidget(new ApprovalsSection(model_.approvalsFace()));
+  content->addWidget(posture_);
+  content->addWidget(new PendingSection(QStringLiteral("ProxySection"), QStringLiteral("orv-proxy-section")));
+  content->addWidget(vault_);
+  content->addWidget(new PendingSection(QStringLiteral("BackupSection"), QStringLiteral("orv-backup-section")));
+  content->addWidget(new PendingSection(QStringLiteral("AuditSection"), QStringLiteral("orv-audit-section")));
+  content->addWidget(new PendingSection(QStringLiteral("DangerZoneSection"), QStringLiteral("orv-danger-zone-section"),
+                                        std::move(confirmKillSwitch)));
+  followModel(model_.modelFace(), this);
+}
+
+AdvancedScreen::~AdvancedScreen() = default;
+
+void AdvancedScreen::setURLOpener(std::shared_ptr<URLOpener> opener) { posture_->setURLOpener(std::move(opener)); }
+
+QWidget* AdvancedScreen::vaultSection() const { return vault_->content(); }
+
+AdvancedScreenState AdvancedScreen::makeState() const {
+  return AdvancedScreenState::make(AdvancedScreenState::Inputs::read(model_.vaultFace()));
+}
+
+void AdvancedScreen::apply(const AdvancedScreenState& state) {
+  if (!changed(&AdvancedScreenState::vaultSection)) return;
+  vault_->replace(
+      state.vaultSection == AdvancedVaultSection::keychainTrust
+          ? new PendingSection(QStringLiteral("KeychainTrustSection"), QStringLiteral("orv-keychain-trust-section"))
+          : new PendingSection(QStringLiteral("LocalVaultSection"), QStringLiteral("orv-local-vault-section")));
 }
 
 }  // namespace orv

@@ -1,25 +1,69 @@
 #pragma once
 
+#include "app/design/ORVCard.h"
 #include "app/design/ScreenScaffold.h"
+#include "app/model/ModelFaces.h"
+#include "app/screens/advanced/AdvancedScreenState.h"
+#include "app/screens/common/StateView.h"
 
-#include <string_view>
+#include <functional>
+#include <memory>
 
 namespace orv {
 
-namespace AdvancedScreenText {
-inline constexpr std::string_view title = "Advanced";
-// The mark of a screen still to come.
-inline constexpr std::string_view symbol = "hourglass";
-}  // namespace AdvancedScreenText
+class ApprovalsSection;
+class PostureSection;
+class Slot;
+class URLOpener;
 
-// The Advanced destination of the main window. Its sections are not built yet: it stands in with its
-// frame and its title, named as the screen.
-class AdvancedScreen final : public ScreenScaffold {
+// Holds the place of a section of the advanced screen still to come, named after the section's type
+// ("ProxySection"); it shows that name under the mark of work to come. `action` is what the section will
+// be handed (the danger zone's way to the revoke-all confirmation), kept unchanged until then.
+class PendingSection : public ORVCard {
+  Q_OBJECT
+  Q_PROPERTY(QString typeName READ typeName CONSTANT)
+ public:
+  PendingSection(const QString& typeName, const QString& objectName, std::function<void()> action = {},
+                 QWidget* parent = nullptr);
+
+  QString typeName() const { return typeName_; }
+  const std::function<void()>& action() const { return action_; }
+
+ private:
+  QString typeName_;
+  std::function<void()> action_;
+};
+
+// The Advanced destination: the header card, then the approvals, posture, proxy, vault, backup, audit and
+// danger-zone sections in that fixed order, whatever the state of the service or the vault. The vault
+// section is chosen again at every render, so a change of the operator status or the legacy switch swaps
+// the local vault and keychain trust sections in place. Named "orv-advanced-screen"; the header card
+// "orv-advanced-header", the vault section's place "orv-advanced-vault-slot".
+class AdvancedScreen final : public ScreenScaffold, public StateView<AdvancedScreenState> {
   Q_OBJECT
  public:
   static constexpr qreal kMaxWidth = 880;
 
-  explicit AdvancedScreen(QWidget* parent = nullptr);
+  using Faces =
+      ModelFaces<ServiceFace, const VaultSessionFace, const ConnectionsFace, ApprovalsFace, const SettingsFace>;
+
+  // `confirmKillSwitch` opens the main window's revoke-all confirmation; the danger zone is handed it.
+  AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent = nullptr);
+  ~AdvancedScreen() override;
+
+  // Where the posture section opens the dashboard and the log folder; the desktop's opener unless replaced.
+  void setURLOpener(std::shared_ptr<URLOpener> opener);
+
+  // The vault section now on screen.
+  QWidget* vaultSection() const;
+
+ private:
+  AdvancedScreenState makeState() const override;
+  void apply(const AdvancedScreenState& state) override;
+
+  Faces model_;
+  PostureSection* posture_;
+  Slot* vault_;
 };
 
 }  // namespace orv

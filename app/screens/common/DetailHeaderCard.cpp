@@ -15,8 +15,8 @@ ORVCard* detailHeaderCard(const DetailHeader& header) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(16);
-  row->addWidget(header.tile, 0, Qt::AlignTop);
+  row->setSpacing(header.spacing);
+  row->addWidget(header.tile, 0, header.tileAlignment);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(header.textSpacing);
@@ -34,7 +34,7 @@ ORVCard* detailHeaderCard(const DetailHeader& header) {
     row->addWidget(header.trailing, 0, Qt::AlignTop);
   }
 
-  auto* card = new ORVCard({.padding = 18, .emphasized = true, .tint = BrandPalette::accent, .radius = 16}, content);
+  auto* card = new ORVCard({.padding = 18, .emphasized = true, .tint = header.tint, .radius = 16}, content);
   card->setObjectName(header.name + QStringLiteral("-header"));
   return card;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/design/BrandPalette.h"
+
+#include <QColor>
 #include <QString>
+#include <Qt>
 
 class QWidget;
 
@@ -20,9 +24,13 @@ struct DetailHeader {
   QWidget* belowMessage = nullptr;
   QWidget* trailing = nullptr;
   int textSpacing = 4;
+  // Between the tile, the texts and the trailing widget.
+  int spacing = 16;
+  Qt::Alignment tileAlignment = Qt::AlignTop;
+  QColor tint = BrandPalette::accent;
 };
 
-// The emphasized, accent-tinted card at the top of a detail screen.
+// The emphasized card at the top of a detail screen, tinted (the accent unless told otherwise).
 ORVCard* detailHeaderCard(const DetailHeader& header);
 
 }  // namespace orv

@@ -7,7 +7,6 @@
 #include "app/model/HandoffFace.h"
 
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -16,20 +15,10 @@
 
 namespace orv {
 
-namespace {
-
-QFont monospacedCaption() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(textPixelSize(TextStyle::caption));
-  return font;
-}
-
-}  // namespace
-
 MiddleElidedText::MiddleElidedText(HandoffFace& model, const QString& text, QWidget* parent)
     : QWidget(parent), model_(model), text_(text) {
   setObjectName(QStringLiteral("orv-key-value-value"));
-  setFont(monospacedCaption());
+  setFont(monospacedFont(TextStyle::caption));
   setFocusPolicy(Qt::ClickFocus);
   setCursor(Qt::IBeamCursor);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

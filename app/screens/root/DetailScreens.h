@@ -3,6 +3,8 @@
 #include "app/model/ModelFaces.h"
 #include "app/screens/root/ContentViewState.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace orv {
@@ -11,11 +13,15 @@ class Clock;
 class SidebarSelection;
 
 // What the detail screens are built with: the faces of the model they take, the window's selection,
-// which Home and others change, and the clock of their copy confirmations.
+// which Home and others change, the clock of their copy confirmations, and the way to the root view's
+// revoke-all confirmation.
 struct DetailScreenContext {
-  ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace> model;
+  ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace,
+             const SettingsFace>
+      model;
   SidebarSelection& selection;
   Clock& clock;
+  std::function<void()> confirmKillSwitch;
 };
 
 // The one place that turns a route of the native shell into its screen; a new screen is wired here.

@@ -4,6 +4,7 @@
 #include "app/design/ORVWindowBackground.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
+#include "app/model/ApprovalsFace.h"
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
 #include "app/model/ConnectionsFace.h"
@@ -114,7 +115,12 @@ void NativeShell::apply(const NativeShellState& state) {
   if (!last || last->route.title != state.route.title) title_->setText(QString::fromStdString(state.route.title));
   // Another screen, or another app's: each is built afresh, with nothing kept from the last one.
   if (!last || last->route.screen != state.route.screen || last->route.connectorID != state.route.connectorID) {
-    detail_->replace(makeDetailScreen(state.route, {model_, selection_, clock_}, detail_));
+    // The advanced screen's danger zone asks through the model, as the toolbar does: the root view opens
+    // its one revoke-all confirmation on that request.
+    const DetailScreenContext context{model_, selection_, clock_, [&approvals = model_.approvalsFace()] {
+                                        approvals.requestKillSwitchConfirmation();
+                                      }};
+    detail_->replace(makeDetailScreen(state.route, context, detail_));
     if (banner_) banner_->raise();
   }
   if (changed(&NativeShellState::banner)) renderBanner();

@@ -160,6 +160,9 @@ TEST_F(ServiceStartEndToEnd, StartAttachesOnListenRefreshesAndStops) {
   EXPECT_FALSE(model->localServiceActionInProgress());
   EXPECT_FALSE(test::internals(*model).brokerListenerHandoffTask().has_value());
   EXPECT_NE(model->localServiceStatus().broker, "listening");
+  // The refresh after the stop finds the broker gone instead of keeping its last good answer.
+  EXPECT_FALSE(model->brokerHealthReady());
+  EXPECT_FALSE(model->brokerIdentityVerified());
   EXPECT_FALSE(platform::loopbackPortIsListening(static_cast<uint16_t>(fakes.identity.brokerPort)));
   EXPECT_FALSE(test::processIsRunning(lock->pid)) << "the broker process is still alive";
 }

@@ -5,6 +5,7 @@
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
+#include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/root/ContentView.h"
 #include "app/screens/root/MainWindowToolbar.h"
 #include "app/screens/root/NativeShell.h"
@@ -467,6 +468,20 @@ TEST_F(ContentViewTest, TheDetailPaneFollowsTheSelection) {
   makeShell();
   settle();
   EXPECT_EQ(root.selection().value(), SidebarItem::connector("gone"));
+}
+
+TEST_F(ContentViewTest, TheAdvancedScreensDangerZoneOpensTheRootViewsRevokeAllDialog) {
+  makeShell();
+  ContentView& root = view();
+  root.selection().set(SidebarItem::advanced());
+  settle();
+  auto* danger = find<PendingSection>("orv-danger-zone-section");
+  ASSERT_NE(danger, nullptr);
+  ASSERT_TRUE(danger->action());
+  danger->action()();
+  settle();
+  EXPECT_TRUE(root.confirmKillSwitch());
+  EXPECT_NE(dialog("orv-kill-switch-confirmation"), nullptr);
 }
 
 TEST_F(ContentViewTest, TheToolbarFollowsTheRefreshAndTheOperatorSession) {

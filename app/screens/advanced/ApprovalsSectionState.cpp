@@ -1,0 +1,65 @@
+#include "app/screens/advanced/ApprovalsSectionState.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/model/ApprovalsFace.h"
+
+namespace orv {
+
+using namespace ApprovalsSectionText;
+
+namespace {
+
+// Between the parts of a one-line compound fact.
+constexpr std::string_view factSeparator = " \u00b7 ";
+
+bool holds(const std::set<std::string>& running, std::string_view prefix, const std::string& id) {
+  return running.contains(std::string(prefix) + id);
+}
+
+}  // namespace
+
+bool ApprovalRowState::rowBusy(const ApprovalSummary& approval, const std::set<std::string>& running) {
+  return holds(running, approveKeyPrefix, approval.id) || holds(running, denyKeyPrefix, approval.id);
+}
+
+std::optional<std::string> ApprovalRowState::displayInputText(const std::optional<ApprovalDisplayInput>& input) {
+  if (!input || input->empty()) return std::nullopt;
+  // The map orders its keys bytewise, which for UTF-8 is the order of their code points.
+  std::string text;
+  for (const auto& [key, value] : *input) {
+    if (!text.empty()) text += '\n';
+    text += key + ": " + value.debugString();
+  }
+  return text;
+}
+
+ApprovalRowState ApprovalRowState::make(const ApprovalSummary& approval, const std::set<std::string>& running) {
+  return {
+      .id = approval.id,
+      .toolId = approval.toolId,
+      .detail = approval.agentId + std::string(factSeparator) + approval.risk + std::string(factSeparator) +
+                approval.connectorId,
+      .buttonsEnabled = !rowBusy(approval, running),
+      .approveInFlight = holds(running, approveKeyPrefix, approval.id),
+      .denyInFlight = holds(running, denyKeyPrefix, approval.id),
+      .inputText = displayInputText(approval.displayInput),
+  };
+}
+
+ApprovalsSectionState::Inputs ApprovalsSectionState::Inputs::read(const ApprovalsFace& approvals) {
+  return {.approvals = approvals.approvals(), .running = approvals.runningActions()};
+}
+
+ApprovalsSectionState ApprovalsSectionState::make(const Inputs& inputs) {
+  ApprovalsSectionState state{
+      .subtitle = std::to_string(inputs.approvals.size()) + std::string(waitingSuffix),
+      .tint = inputs.approvals.empty() ? BrandPalette::success : BrandPalette::amber,
+      .testInFlight = inputs.running.contains(std::string(testKey)),
+      .approvals = inputs.approvals,
+  };
+  for (const ApprovalSummary& approval : inputs.approvals)
+    state.rows.push_back(ApprovalRowState::make(approval, inputs.running));
+  return state;
+}
+
+}  // namespace orv

@@ -1,0 +1,108 @@
+#include "app/screens/advanced/PostureSection.h"
+
+#include "app/agents/BrowserHandoffQAReceipt.h"
+#include "app/design/BrandPalette.h"
+#include "app/design/ElidedLine.h"
+#include "app/design/FlowLayout.h"
+#include "app/design/LabelButton.h"
+#include "app/design/SectionHeader.h"
+#include "app/design/ShellText.h"
+#include "app/design/TextStyle.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
+#include "app/model/SettingsFace.h"
+#include "app/screens/overview/StatTileMini.h"
+#include "platform/URLOpener.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace orv {
+
+using namespace PostureSectionText;
+
+namespace {
+
+constexpr std::array<const char*, 4> kTileNames{"orv-posture-tile-broker", "orv-posture-tile-reachable",
+                                                "orv-posture-tile-connectors", "orv-posture-tile-accounts"};
+
+LabelButton* actionButton(std::string_view title, std::string_view symbol, const char* name,
+                          std::optional<QColor> tint = std::nullopt) {
+  auto* button = new LabelButton(qtext(title), {.systemImage = qtext(symbol), .tint = tint});
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+}  // namespace
+
+PostureSection::PostureSection(Faces model, QWidget* parent)
+    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
+      model_(model),
+      opener_(makeDesktopURLOpener()),
+      serviceLine_(new ElidedLine(QString(), monospacedFont(TextStyle::caption), BrandPalette::textTertiary)) {
+  setObjectName(QStringLiteral("orv-posture-section"));
+  auto* column = new QVBoxLayout(content());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  column->addWidget(new SectionHeader(qtext(title), {.systemImage = qtext(symbol), .tint = BrandPalette::pewter}));
+
+  auto* tiles = new QHBoxLayout;
+  tiles->setSpacing(16);
+  for (size_t index = 0; index < tiles_.size(); ++index) {
+    tiles_[index] = new StatTileMini(QString(), QString(), BrandPalette::pewterLight);
+    tiles_[index]->setObjectName(QString::fromLatin1(kTileNames[index]));
+    tiles->addWidget(tiles_[index]);
+  }
+  column->addLayout(tiles);
+  column->addWidget(makeButtons());
+  serviceLine_->setObjectName(QStringLiteral("orv-posture-service-line"));
+  column->addWidget(serviceLine_);
+
+  followModel(model_.modelFace(), this);
+}
+
+PostureSection::~PostureSection() = default;
+
+// Only "Turn off service" runs a model operation: the model ignores a second stop while one runs.
+QWidget* PostureSection::makeButtons() {
+  auto* buttons = new QWidget;
+  // From the leading edge; a narrow window moves the last buttons to a second line.
+  auto* row = new FlowLayout(10, 10, buttons);
+  LabelButton* dashboard = actionButton(openDashboard, openDashboardSymbol, "orv-posture-open-dashboard");
+  connect(dashboard, &QPushButton::clicked, this,
+          [this] { BrowserHandoffQAReceipt::openDashboard(model_.settingsFace().brokerURL(), *opener_); });
+  // Whether the desktop could open the folder is not reported back.
+  LabelButton* logs = actionButton(openLogs, openLogsSymbol, "orv-posture-open-logs");
+  connect(logs, &QPushButton::clicked, this,
+          [this] { opener_->openFolder(model_.serviceFace().runtimeIdentity().logDirectoryURL); });
+  turnOff_ = actionButton(turnOff, turnOffSymbol, "orv-posture-turn-off", BrandPalette::amber);
+  connect(turnOff_, &QPushButton::clicked, this, [this] { model_.serviceFace().stopLocalService(); });
+  LabelButton* debug = actionButton(copyDebugInfo, copyDebugInfoSymbol, "orv-posture-copy-debug");
+  connect(debug, &QPushButton::clicked, this, [this] { model_.serviceFace().copyServiceDebugInfo(); });
+  for (LabelButton* button : {dashboard, logs, turnOff_, debug}) row->addWidget(button);
+  return buttons;
+}
+
+void PostureSection::setURLOpener(std::shared_ptr<URLOpener> opener) { opener_ = std::move(opener); }
+
+PostureSectionState PostureSection::makeState() const {
+  return PostureSectionState::make(PostureSectionState::Inputs::read(model_.serviceFace(), model_.connectionsFace()));
+}
+
+void PostureSection::apply(const PostureSectionState& state) {
+  if (changed(&PostureSectionState::tiles)) {
+    for (size_t index = 0; index < tiles_.size(); ++index) {
+      const PostureTile& tile = state.tiles[index];
+      tiles_[index]->setContent(qtext(tile.value), qtext(tile.label), tile.tint);
+    }
+  }
+  if (changed(&PostureSectionState::turnOffEnabled)) turnOff_->setEnabled(state.turnOffEnabled);
+  if (changed(&PostureSectionState::serviceLine) || changed(&PostureSectionState::serviceLineLabel)) {
+    serviceLine_->setText(qtext(state.serviceLine));
+    serviceLine_->setAccessibleName(qtext(state.serviceLineLabel));
+  }
+}
+
+}  // namespace orv

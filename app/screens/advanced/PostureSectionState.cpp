@@ -1,0 +1,47 @@
+#include "app/screens/advanced/PostureSectionState.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/model/ConnectionsFace.h"
+#include "app/model/ServiceFace.h"
+
+#include <algorithm>
+
+namespace orv {
+
+using namespace PostureSectionText;
+
+PostureSectionState::Inputs PostureSectionState::Inputs::read(const ServiceFace& service,
+                                                              const ConnectionsFace& connections) {
+  return {
+      .brokerHealthReady = service.brokerHealthReady(),
+      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .loopbackOnly = service.localPosture().loopbackOnly,
+      .connectorCount = static_cast<int64_t>(connections.connectors().size()),
+      .connections = connections.connections(),
+      .serviceRootDisplay = service.serviceRootDisplay(),
+      .serviceBuildSummary = service.serviceBuildSummary(),
+  };
+}
+
+PostureSectionState PostureSectionState::make(const Inputs& inputs) {
+  const bool ready = inputs.brokerHealthReady && inputs.brokerIdentityVerified;
+  // Only the exact status word counts as linked.
+  const auto linked = std::ranges::count(inputs.connections, std::string_view("connected"), &ConnectionSummary::status);
+  return {
+      .tiles = {{
+          {std::string(ready ? on : off), std::string(brokerLabel),
+           ready ? BrandPalette::success : BrandPalette::danger},
+          {std::string(inputs.loopbackOnly ? thisMacOnly : pending), std::string(reachableLabel),
+           BrandPalette::pewterLight},
+          {std::to_string(inputs.connectorCount), std::string(connectorsLabel), BrandPalette::pewterLight},
+          {std::to_string(linked), std::string(accountsLabel), BrandPalette::pewterLight},
+      }},
+      .turnOffEnabled = ready,
+      .serviceLine =
+          std::string(serviceLinePrefix) + inputs.serviceRootDisplay + " \u00b7 " + inputs.serviceBuildSummary,
+      .serviceLineLabel =
+          std::string(serviceLabelPrefix) + inputs.serviceRootDisplay + ", " + inputs.serviceBuildSummary,
+  };
+}
+
+}  // namespace orv

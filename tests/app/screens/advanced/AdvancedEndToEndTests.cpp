@@ -1,0 +1,89 @@
+// The advanced screen end to end on the packaged stand-in broker run through the service controller: a
+// sample risky write is held, shown with its input and approved; then the service is turned off.
+#include "app/design/LabelButton.h"
+#include "app/model/AppModel.h"
+#include "app/screens/advanced/AdvancedScreen.h"
+#include "app/screens/overview/StatTileMini.h"
+#include "tests/support/FastClock.h"
+#include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Screenshot.h"
+#include "tests/support/StandInModel.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace orv {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
+ protected:
+  // The screen first, then the model and the stand-in.
+  ~AdvancedEndToEnd() override { screen.reset(); }
+
+  AdvancedScreen& show() {
+    screen = std::make_unique<AdvancedScreen>(*model, [] {});
+    screen->setURLOpener(std::make_shared<test::RecordingURLOpener>());
+    screen->resize(980, 1700);
+    screen->show();
+    test::settleLayouts();
+    return *screen;
+  }
+
+  // Runs the event loop until `done`, for at most `limit`.
+  template <typename Predicate>
+  static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
+    const bool reached = QTest::qWaitFor(done, static_cast<int>(limit.count()));
+    QCoreApplication::processEvents();
+    test::settleLayouts();
+    return reached;
+  }
+
+  template <typename T = QWidget>
+  T* find(const QString& name) const {
+    return screen->findChild<T*>(name);
+  }
+  bool idle() const { return model->runningActions().empty() && !model->isRefreshing(); }
+
+  std::unique_ptr<AdvancedScreen> screen;
+};
+
+TEST_F(AdvancedEndToEnd, ARiskyWriteIsHeldShownAndApprovedThenTheServiceTurnsOff) {
+  ASSERT_NO_FATAL_FAILURE(start(std::make_shared<test::FastClock>(5)));
+  ASSERT_NO_FATAL_FAILURE(connect("github", "ghp_stand_in_token"));
+  ASSERT_EQ(model->selectedConnectorID(), std::optional<std::string>("github"));
+  show();
+  ASSERT_TRUE(find(u"orv-empty-state-title"_s));
+
+  find<LabelButton>(u"orv-approvals-test"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model->approvals().size() == 1 && idle(); })) << model->statusMessage();
+  const std::string id = model->approvals().front().id;
+  QWidget* row = find(u"orv-approval-row-"_s + QString::fromStdString(id));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->findChild<QLabel*>(u"orv-approval-input"_s)->text(),
+            u"body: This protected write should require local approval.\ntitle: Mac approval smoke test"_s);
+  test::saveScreenshot(*screen, u"advanced-end-to-end-held"_s);
+
+  row->findChild<LabelButton*>(u"orv-approval-approve"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model->approvals().empty() && idle(); })) << model->statusMessage();
+  EXPECT_TRUE(waitFor([&] { return !find(u"orv-approval-row-"_s + QString::fromStdString(id)); }));
+
+  auto* turnOff = find<LabelButton>(u"orv-posture-turn-off"_s);
+  ASSERT_TRUE(turnOff->isEnabled());
+  turnOff->click();
+  ASSERT_TRUE(waitFor([&] { return !model->localServiceActionInProgress() && idle(); }, 90s)) << model->statusMessage();
+  EXPECT_FALSE(model->brokerHealthReady()) << model->statusMessage() << " / " << model->localServiceMessage();
+  EXPECT_EQ(find<StatTileMini>(u"orv-posture-tile-broker"_s)->value(), u"Off"_s);
+  EXPECT_FALSE(turnOff->isEnabled());
+}
+
+}  // namespace
+}  // namespace orv
