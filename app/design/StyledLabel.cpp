@@ -20,6 +20,13 @@ QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color,
   return label;
 }
 
+QLabel* oneLineLabel(const QFont& font, const QColor& color, const QString& name) {
+  QLabel* label = styledLabel(QString(), font, color);
+  label->setObjectName(name);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
 void setLabelColor(QLabel* label, const QColor& color) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, color);

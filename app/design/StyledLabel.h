@@ -14,6 +14,10 @@ namespace orv {
 // nothing. A component that wants markup sets the label's text format itself.
 QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent = nullptr);
 
+// A styled label of one line, named `name`, that takes the width it is given and no more: a text too long
+// for it is cut at the edge rather than widening the row it stands in.
+QLabel* oneLineLabel(const QFont& font, const QColor& color, const QString& name);
+
 // Sets a label's text colour, faded while the label is disabled.
 void setLabelColor(QLabel* label, const QColor& color);
 

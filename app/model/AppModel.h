@@ -222,6 +222,7 @@ class AppModel final : public QObject,
   QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff() override;
   QCoro::Task<AgentClientSetupResult> connectAgentApp(AgentClientDescriptor agentClient) override;
   AgentHandoffConfig makeAgentHandoffConfig(const std::string& profile) const override;
+  std::string agentClientSnippet(const AgentClientDescriptor& agentClient) const override;
   std::string activeAgentHandoffProfile() const override;
   bool agentHandoffBaseReady() const override;
   bool agentHandoffVerified() const override;

@@ -1,3 +1,4 @@
+#include "app/agents/AgentClientSetupWriter.h"
 #include "app/agents/AgentHandoffVerifier.h"
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
@@ -67,6 +68,12 @@ AgentHandoffConfig AppModel::makeAgentHandoffConfig(const std::string& profile) 
   const ORVRuntimeIdentity& identity = collaborators_.runtimeIdentity;
   return AgentHandoffConfig(profile, brokerURL().toString().toStdString(), currentAgentHandoffWrapperCommand(),
                             identity.stateDirectoryURL.string(), laneWord(identity.lane));
+}
+
+std::string AppModel::agentClientSnippet(const AgentClientDescriptor& agentClient) const {
+  return AgentClientSetupWriter::renderSnippet(agentClient, activeAgentHandoffProfile(),
+                                               brokerURL().toString().toStdString(), collaborators_.runtimeIdentity,
+                                               collaborators_.bundle, collaborators_.homeDirectory);
 }
 
 std::string AppModel::activeAgentHandoffProfile() const {

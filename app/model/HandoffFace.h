@@ -30,8 +30,8 @@ class HandoffFace : public virtual ModelFace {
   virtual QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) = 0;
   // The same for the created key's setup profile, once the store is known to hold it.
   virtual QCoro::Task<void> copyCreatedAgentHandoffConfig() = 0;
-  // Puts one value a handoff shows (a profile, a command, an address, a path; never a key) on the
-  // clipboard as it is; the status line stays.
+  // Puts one value a handoff shows (a profile, a command, an address, a path, a client's snippet; never a
+  // key) on the clipboard as plain text, as it is; the status line stays.
   virtual void copyHandoffValue(const std::string& value) = 0;
   // Runs the handoff checks for the profile (after the profile rule) and publishes the report as
   // `lastAgentHandoffVerification`; with a config path the config-file check runs too.
@@ -47,6 +47,9 @@ class HandoffFace : public virtual ModelFace {
   // The handoff configuration of a setup profile at the current broker URL, lane and state folder;
   // the configuration's own rules replace a value that breaks them.
   virtual AgentHandoffConfig makeAgentHandoffConfig(const std::string& profile) const = 0;
+  // The client's paste-in MCP entry for the active setup profile at the current broker URL, with the
+  // launcher this installation resolves; never a key.
+  virtual std::string agentClientSnippet(const AgentClientDescriptor& agentClient) const = 0;
   // The setup profile the overview and the agent-client setup treat as the agent's.
   virtual std::string activeAgentHandoffProfile() const = 0;
   // Everything a handoff needs is in place.

@@ -92,7 +92,7 @@ QWidget* AgentKeysScreen::makeBody(const AgentKeysScreenState& state) {
   cards->addWidget(handoff_);
   handoff_->replace(makeHandoffCard(state));
   cards->addWidget(new ActiveKeysCard(model_, clock_));
-  cards->addWidget(new AgentAppSetupCard(model_.handoffFace()));
+  cards->addWidget(new AgentAppSetupCard(model_.handoffFace(), clock_));
   return body;
 }
 

@@ -32,17 +32,34 @@ int AdaptiveGrid::heightFor(int columns) const {
     int rowHeight = 0;
     for (int column = 0; column < columns; ++column) {
       const size_t index = static_cast<size_t>(row * columns + column);
-      if (index < cells_.size()) rowHeight = std::max(rowHeight, cells_[index]->sizeHint().height());
+      if (index < cells_.size()) rowHeight = std::max(rowHeight, cellHeight(*cells_[index], columns));
     }
     height += rowHeight;
   }
   return height + std::max(0, rows - 1) * grid_->verticalSpacing();
 }
 
+int AdaptiveGrid::cellHeight(const QWidget& cell, int columns) const {
+  const int columnWidth = (width() - (columns - 1) * columnSpacing_) / columns;
+  if (cell.hasHeightForWidth() && columnWidth > 0) return cell.heightForWidth(columnWidth);
+  return cell.sizeHint().height();
+}
+
+bool AdaptiveGrid::event(QEvent* event) {
+  // A cell whose size changed asks its parent, this grid, to lay out again.
+  if (event->type() == QEvent::LayoutRequest) setMinimumHeight(heightFor(columns_));
+  return QWidget::event(event);
+}
+
 void AdaptiveGrid::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int columns = columnsFor(event->size().width());
-  if (columns != columns_) place(columns);
+  if (columns != columns_) {
+    place(columns);
+  } else {
+    // Wrapping cells take another height at another width.
+    setMinimumHeight(heightFor(columns));
+  }
 }
 
 void AdaptiveGrid::place(int columns) {

@@ -12,17 +12,6 @@
 
 namespace orv {
 
-namespace {
-
-QLabel* oneLine(const QFont& font, const QColor& color, const QString& name) {
-  QLabel* label = styledLabel(QString(), font, color);
-  label->setObjectName(name);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  return label;
-}
-
-}  // namespace
-
 RowLead::RowLead(const QString& name, QWidget* parent) : QWidget(parent), name_(name) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -31,9 +20,9 @@ RowLead::RowLead(const QString& name, QWidget* parent) : QWidget(parent), name_(
   row->addWidget(dot_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ =
-      oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, name + QStringLiteral("-name"));
-  detail_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, name + QStringLiteral("-detail"));
+  title_ = oneLineLabel(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary,
+                        name + QStringLiteral("-name"));
+  detail_ = oneLineLabel(textFont(TextStyle::caption), BrandPalette::textTertiary, name + QStringLiteral("-detail"));
   texts->addWidget(title_);
   texts->addWidget(detail_);
   row->addLayout(texts, 1);
