@@ -10,8 +10,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::string_view approveDecision = "approve";
-constexpr std::string_view denyDecision = "deny";
 const std::string writeTestActionKey = "writeTest";
 // The sample agent the protected write stands for.
 constexpr std::string_view sampleAgentID = "codex";
@@ -43,7 +41,7 @@ QCoro::Task<void> AppModel::deny(ApprovalSummary approval) {
 QCoro::Task<void> AppModel::decideApprovalSteps(ApprovalSummary approval, std::string decision) {
   const bool approving = decision == approveDecision;
   // Held until after the refresh on success.
-  const RunningAction running(*this, decision + ":" + approval.id);
+  const RunningAction running(*this, approvalDecisionKey(decision, approval.id));
   JSONObject body;
   if (!approving) body.emplace("reason", "Denied from Orvane Mac app");
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("approvals"),

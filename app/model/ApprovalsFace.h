@@ -10,11 +10,36 @@
 
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class QObject;
 
 namespace orv {
+
+inline constexpr std::string_view approveDecision = "approve";
+inline constexpr std::string_view denyDecision = "deny";
+
+// The running-action key of a decision on one approval: "approve:<id>" or "deny:<id>".
+inline std::string approvalDecisionKey(std::string_view decision, std::string_view approvalID) {
+  return std::string(decision) + ":" + std::string(approvalID);
+}
+
+// Which decision on one approval is running, read from the model's running actions.
+struct RunningDecision {
+  bool approving = false;
+  bool denying = false;
+
+  bool any() const { return approving || denying; }
+  friend bool operator==(const RunningDecision&, const RunningDecision&) = default;
+
+  static RunningDecision of(std::string_view approvalID, const std::set<std::string>& running) {
+    return {.approving = running.contains(approvalDecisionKey(approveDecision, approvalID)),
+            .denying = running.contains(approvalDecisionKey(denyDecision, approvalID))};
+  }
+};
 
 // The model's face for approvals, the kill switch and the emergency revoke, with the audit trail and
 // the latest proof they are judged by.

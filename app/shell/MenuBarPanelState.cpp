@@ -31,13 +31,12 @@ RiskAppearance RiskAppearance::of(std::string_view risk) {
 }
 
 ApprovalRowState ApprovalRowState::make(const ApprovalSummary& approval, const std::set<std::string>& runningActions) {
-  const bool approving = runningActions.contains("approve:" + approval.id);
-  const bool denying = runningActions.contains("deny:" + approval.id);
+  const RunningDecision running = RunningDecision::of(approval.id, runningActions);
   return {.approval = approval,
           .risk = RiskAppearance::of(approval.risk),
-          .isWorking = approving || denying,
-          .approveSpins = approving,
-          .denySpins = denying};
+          .isWorking = running.any(),
+          .approveSpins = running.approving,
+          .denySpins = running.denying};
 }
 
 MenuBarPanelInputs MenuBarPanelInputs::read(Faces model) {

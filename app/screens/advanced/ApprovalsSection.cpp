@@ -49,7 +49,7 @@ LabelButton* decisionButton(std::string_view title, std::string_view symbol, std
 ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, QWidget* content, QWidget* parent)
     : InsetPanel(content, 12, BrandPalette::ink, 0.5, 9, parent), model_(model), approval_(std::move(approval)) {}
 
-ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowState& state,
+ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,
                                  QWidget* parent)
     : ApprovalRowView(model, std::move(approval), new QWidget, parent) {
   auto* column = new QVBoxLayout(content());
@@ -85,7 +85,7 @@ ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval,
   update(approval_, state);
 }
 
-void ApprovalRowView::update(ApprovalSummary approval, const ApprovalRowState& state) {
+void ApprovalRowView::update(ApprovalSummary approval, const ApprovalRowViewState& state) {
   approval_ = std::move(approval);
   if (shown_ && *shown_ == state) return;
   setObjectName(QStringLiteral("orv-approval-row-") + qtext(state.id));

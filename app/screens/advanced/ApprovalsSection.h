@@ -24,11 +24,11 @@ class Slot;
 class ApprovalRowView : public InsetPanel {
   Q_OBJECT
  public:
-  ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowState& state,
+  ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,
                   QWidget* parent = nullptr);
 
   // The same approval with newer values.
-  void update(ApprovalSummary approval, const ApprovalRowState& state);
+  void update(ApprovalSummary approval, const ApprovalRowViewState& state);
   // The approval's list identity.
   const std::string& id() const { return approval_.id; }
 
@@ -37,7 +37,7 @@ class ApprovalRowView : public InsetPanel {
 
   ApprovalsFace& model_;
   ApprovalSummary approval_;
-  std::optional<ApprovalRowState> shown_;
+  std::optional<ApprovalRowViewState> shown_;
   QLabel* tool_;
   QLabel* detail_;
   LabelButton* approve_;

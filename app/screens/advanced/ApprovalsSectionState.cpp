@@ -12,17 +12,13 @@ namespace {
 // Between the parts of a one-line compound fact.
 constexpr std::string_view factSeparator = " \u00b7 ";
 
-bool holds(const std::set<std::string>& running, std::string_view prefix, const std::string& id) {
-  return running.contains(std::string(prefix) + id);
-}
-
 }  // namespace
 
-bool ApprovalRowState::rowBusy(const ApprovalSummary& approval, const std::set<std::string>& running) {
-  return holds(running, approveKeyPrefix, approval.id) || holds(running, denyKeyPrefix, approval.id);
+bool ApprovalRowViewState::rowBusy(const ApprovalSummary& approval, const std::set<std::string>& running) {
+  return RunningDecision::of(approval.id, running).any();
 }
 
-std::optional<std::string> ApprovalRowState::displayInputText(const std::optional<ApprovalDisplayInput>& input) {
+std::optional<std::string> ApprovalRowViewState::displayInputText(const std::optional<ApprovalDisplayInput>& input) {
   if (!input || input->empty()) return std::nullopt;
   // The map orders its keys bytewise, which for UTF-8 is the order of their code points.
   std::string text;
@@ -33,15 +29,16 @@ std::optional<std::string> ApprovalRowState::displayInputText(const std::optiona
   return text;
 }
 
-ApprovalRowState ApprovalRowState::make(const ApprovalSummary& approval, const std::set<std::string>& running) {
+ApprovalRowViewState ApprovalRowViewState::make(const ApprovalSummary& approval, const std::set<std::string>& running) {
+  const RunningDecision decision = RunningDecision::of(approval.id, running);
   return {
       .id = approval.id,
       .toolId = approval.toolId,
       .detail = approval.agentId + std::string(factSeparator) + approval.risk + std::string(factSeparator) +
                 approval.connectorId,
-      .buttonsEnabled = !rowBusy(approval, running),
-      .approveInFlight = holds(running, approveKeyPrefix, approval.id),
-      .denyInFlight = holds(running, denyKeyPrefix, approval.id),
+      .buttonsEnabled = !decision.any(),
+      .approveInFlight = decision.approving,
+      .denyInFlight = decision.denying,
       .inputText = displayInputText(approval.displayInput),
   };
 }
@@ -58,7 +55,7 @@ ApprovalsSectionState ApprovalsSectionState::make(const Inputs& inputs) {
       .approvals = inputs.approvals,
   };
   for (const ApprovalSummary& approval : inputs.approvals)
-    state.rows.push_back(ApprovalRowState::make(approval, inputs.running));
+    state.rows.push_back(ApprovalRowViewState::make(approval, inputs.running));
   return state;
 }
 

@@ -33,14 +33,12 @@ inline constexpr std::string_view approveHelp = "Allow this action once";
 inline constexpr std::string_view deny = "Deny";
 inline constexpr std::string_view denySymbol = "xmark.circle";
 inline constexpr std::string_view denyHelp = "Reject this action";
-// The running-action keys of the test write and of a row's two decisions ("approve:<id>", "deny:<id>").
+// The running-action key of the test write.
 inline constexpr std::string_view testKey = "writeTest";
-inline constexpr std::string_view approveKeyPrefix = "approve:";
-inline constexpr std::string_view denyKeyPrefix = "deny:";
 }  // namespace ApprovalsSectionText
 
 // One pending approval as its row shows it.
-struct ApprovalRowState {
+struct ApprovalRowViewState {
   // The approval's list identity.
   std::string id{};
   std::string toolId{};
@@ -53,9 +51,9 @@ struct ApprovalRowState {
   // None: no input line at all.
   std::optional<std::string> inputText{};
 
-  friend bool operator==(const ApprovalRowState&, const ApprovalRowState&) = default;
+  friend bool operator==(const ApprovalRowViewState&, const ApprovalRowViewState&) = default;
 
-  static ApprovalRowState make(const ApprovalSummary& approval, const std::set<std::string>& running);
+  static ApprovalRowViewState make(const ApprovalSummary& approval, const std::set<std::string>& running);
   // While "approve:<id>" or "deny:<id>" is held.
   static bool rowBusy(const ApprovalSummary& approval, const std::set<std::string>& running);
   // One line per entry, "<key>: <value>", keys in code-point order, joined by line feeds; none when the
@@ -77,7 +75,7 @@ struct ApprovalsSectionState {
   // Amber while something waits, else success.
   QColor tint{};
   bool testInFlight = false;
-  std::vector<ApprovalRowState> rows{};
+  std::vector<ApprovalRowViewState> rows{};
   // The approvals themselves, row by row, for the rows' decisions.
   std::vector<ApprovalSummary> approvals{};
 

@@ -100,7 +100,7 @@ TEST(ApprovalsSectionState, InputTextIsOneSortedLinePerEntryWithTheBrokersDebugF
       {"a multi-line value stays whole", ApprovalDisplayInput{{"body", Value::string("one\ntwo")}}, "body: one\ntwo"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ApprovalRowState::displayInputText(c.input), c.expected) << c.name;
+    EXPECT_EQ(ApprovalRowViewState::displayInputText(c.input), c.expected) << c.name;
   }
 }
 
@@ -120,11 +120,11 @@ TEST(ApprovalsSectionState, ADecisionHeldDisablesOnlyItsRowAndSpinsOnlyItsButton
   for (const auto& c : cases) {
     const ApprovalsSectionState state = ApprovalsSectionState::make({.approvals = approvals, .running = {c.held}});
     for (size_t index = 0; index < approvals.size(); ++index) {
-      const ApprovalRowState& row = state.rows[index];
+      const ApprovalRowViewState& row = state.rows[index];
       EXPECT_EQ(row.buttonsEnabled, c.rows[index][0]) << c.held << " row " << row.id;
       EXPECT_EQ(row.approveInFlight, c.rows[index][1]) << c.held << " row " << row.id;
       EXPECT_EQ(row.denyInFlight, c.rows[index][2]) << c.held << " row " << row.id;
-      EXPECT_EQ(!row.buttonsEnabled, ApprovalRowState::rowBusy(approvals[index], {c.held})) << c.held;
+      EXPECT_EQ(!row.buttonsEnabled, ApprovalRowViewState::rowBusy(approvals[index], {c.held})) << c.held;
     }
   }
 }
