@@ -39,6 +39,16 @@ bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The text through one of ICU's full case mappings (root locale).
+std::string caseMapped(std::string_view text, icu::UnicodeString& (icu::UnicodeString::*mapping)(const icu::Locale&)) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  (unicode.*mapping)(icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
@@ -62,14 +72,9 @@ std::string_view trimmedView(std::string_view text) {
   return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
-std::string lowercased(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
-}
+std::string lowercased(std::string_view text) { return caseMapped(text, &icu::UnicodeString::toLower); }
+
+std::string uppercased(std::string_view text) { return caseMapped(text, &icu::UnicodeString::toUpper); }
 
 std::string nfcNormalized(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
