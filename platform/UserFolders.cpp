@@ -28,6 +28,15 @@ std::optional<std::filesystem::path> homeFromUserDatabase() {
   return std::filesystem::path(entry.pw_dir);
 }
 
+// `variable` when it is set and absolute, else `fallback` under the home folder.
+std::optional<std::filesystem::path> baseDirectory(const char* variable, const std::filesystem::path& fallback) {
+  if (auto base = absoluteEnvironmentPath(variable)) return *base;
+  std::optional<std::filesystem::path> home = absoluteEnvironmentPath("HOME");
+  if (!home) home = homeFromUserDatabase();
+  if (!home) return std::nullopt;
+  return *home / fallback;
+}
+
 }  // namespace
 
 std::filesystem::path homeDirectory() {
@@ -37,11 +46,14 @@ std::filesystem::path homeDirectory() {
 }
 
 std::optional<std::filesystem::path> applicationSupportDirectory() {
-  if (auto data = absoluteEnvironmentPath("XDG_DATA_HOME")) return *data;
-  std::optional<std::filesystem::path> home = absoluteEnvironmentPath("HOME");
-  if (!home) home = homeFromUserDatabase();
-  if (!home) return std::nullopt;
-  return *home / ".local" / "share";
+  return baseDirectory("XDG_DATA_HOME", std::filesystem::path(".local") / "share");
+}
+
+std::optional<std::filesystem::path> crashReportsDirectory() {
+  const std::optional<std::filesystem::path> state =
+      baseDirectory("XDG_STATE_HOME", std::filesystem::path(".local") / "state");
+  if (!state) return std::nullopt;
+  return *state / "Orvane" / "DiagnosticReports";
 }
 
 }  // namespace orv::platform

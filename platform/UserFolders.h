@@ -12,4 +12,9 @@ std::filesystem::path homeDirectory();
 // ~/.local/share. Nothing when no home folder can be determined.
 std::optional<std::filesystem::path> applicationSupportDirectory();
 
+// Where the application's own crash reports are written and looked for, one folder for every lane:
+// $XDG_STATE_HOME when set and absolute, else ~/.local/state, followed by "Orvane/DiagnosticReports".
+// Nothing when no home folder can be determined.
+std::optional<std::filesystem::path> crashReportsDirectory();
+
 }  // namespace orv::platform

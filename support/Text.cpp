@@ -76,6 +76,16 @@ std::string lowercased(std::string_view text) { return caseMapped(text, &icu::Un
 
 std::string uppercased(std::string_view text) { return caseMapped(text, &icu::UnicodeString::toUpper); }
 
+std::string capitalized(std::string_view text) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  // No break iterator: ICU's word boundaries of the root locale.
+  unicode.toTitle(nullptr, icu::Locale::getRoot());
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
 std::string nfcNormalized(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

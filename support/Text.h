@@ -30,6 +30,10 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // well-formed UTF-8, the bytes unchanged otherwise.
 std::string canonicalForm(std::string_view text);
 
+// Title case by Unicode rules (root locale): the first letter of each word upper case, the rest lower
+// case, so "mEdIuM" gives "Medium" and "very high" gives "Very High".
+std::string capitalized(std::string_view text);
+
 // The flag rule used for environment switches: "1", "true", "yes" or "on", trimmed, any case.
 bool isTruthyFlag(std::string_view text);
 

@@ -120,4 +120,16 @@ void discardSealed(const std::filesystem::path& stateDirectory) noexcept {
   if (::unlink((stateDirectory / sealedFileName).c_str()) != 0) return;
 }
 
+void removeSealed(const std::filesystem::path& stateDirectory) {
+  const std::filesystem::path path = stateDirectory / sealedFileName;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) files::throwErrno(errno, "Could not remove", path);
+}
+
+void discardKeyHandle(const std::filesystem::path& stateDirectory) noexcept {
+  // A handle left behind only names a key that no sealed copy needs any more.
+  const std::filesystem::path path =
+      SealedVault::handlePath(stateDirectory, SealedVault::Configuration::operatorBootstrap());
+  if (::unlink(path.c_str()) != 0) return;
+}
+
 }  // namespace orv::OperatorBootstrap

@@ -79,4 +79,12 @@ void removeLocal(const std::filesystem::path& stateDirectory);
 // Removes the sealed copy when there is one; a failure is ignored.
 void discardSealed(const std::filesystem::path& stateDirectory) noexcept;
 
+// Turning hardware-sealed unlock off:
+//
+// Removes the sealed copy; no file there counts as removed, any other failure is thrown.
+void removeSealed(const std::filesystem::path& stateDirectory);
+// Removes the handle of the operator configuration's hardware key from the vault's seal folder; a
+// failure (a missing handle included) is ignored.
+void discardKeyHandle(const std::filesystem::path& stateDirectory) noexcept;
+
 }  // namespace orv::OperatorBootstrap

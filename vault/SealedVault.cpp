@@ -129,7 +129,11 @@ SecretBytes SealedVault::open(std::span<const uint8_t> envelope, const platform:
   return crypto::aesGCMOpen(key.bytes(), decoded.ciphertext);
 }
 
-SealedVault::SealFolder SealedVault::handleFolder() const { return SealFolder(stateDirectory_ / "seal"); }
+fs::path SealedVault::handlePath(const fs::path& stateDirectory, const Configuration& configuration) {
+  return stateDirectory / handleFolderName / configuration.handleFileName;
+}
+
+SealedVault::SealFolder SealedVault::handleFolder() const { return SealFolder(stateDirectory_ / handleFolderName); }
 
 std::unique_ptr<platform::KeyAgreementKey> SealedVault::loadOrCreateEnclaveKey() const {
   if (!backend_->isAvailable()) throw SealedVaultError::secureEnclaveUnavailable();

@@ -61,6 +61,10 @@ class SealedVault {
     static const Configuration& agentKeys();
   };
 
+  // Where the configuration's key handle lives: {state directory}/seal/{handle file name}.
+  static std::filesystem::path handlePath(const std::filesystem::path& stateDirectory,
+                                          const Configuration& configuration);
+
   // Whether this device has a hardware key store to seal with.
   static bool isSupported(const platform::KeyBackend& backend = platform::defaultKeyBackend());
 
@@ -86,6 +90,7 @@ class SealedVault {
   };
   class SealFolder;
 
+  static constexpr std::string_view handleFolderName = "seal";
   static constexpr std::string_view hkdfSalt = "pwz.tallow-fennx.r4";
   static constexpr std::string_view envelopeMagic = "ORV1";
   static constexpr uint8_t envelopeVersion = 0x01;

@@ -2,6 +2,7 @@
 
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
+#include "support/Text.h"
 
 #include <QDate>
 
@@ -14,15 +15,6 @@
 namespace orv {
 
 namespace {
-
-// First letter of each word upper case, the rest lower case, by Unicode rules.
-std::string capitalized(const std::string& text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-  unicode.toTitle(nullptr, icu::Locale::getRoot());
-  std::string result;
-  unicode.toUTF8String(result);
-  return result;
-}
 
 // The first `count` user-perceived characters.
 std::string characterPrefix(const std::string& text, int32_t count) {

@@ -148,10 +148,14 @@ class AppModel final : public QObject,
   QCoro::Task<void> exportBackup() override;
   QCoro::Task<void> restoreBackup() override;
   QCoro::Task<void> enableSecureEnclaveUnlock() override;
+  QCoro::Task<void> disableSecureEnclaveUnlock() override;
   QCoro::Task<void> enableTouchIDFromFirstRunPrompt() override;
   void declineUnlockOffer() override;
   void dismissUnlockOffer() override;
   QCoro::Task<void> repairOperatorKeychainTrust() override;
+  QCoro::Task<void> refreshKeychainTrustStatus() override;
+  QCoro::Task<void> repairKeychainTrust() override;
+  void copyKeychainDiagnostics() override;
   QCoro::Task<void> setupVaultPassphrase(std::string passphrase, std::string confirm) override;
   QCoro::Task<void> unlockVaultPassphrase(std::string passphrase) override;
   QCoro::Task<void> resetLocalVaultForForgottenPassword() override;
@@ -161,6 +165,8 @@ class AppModel final : public QObject,
   bool operatorUnlocked() const override;
   bool operatorLocked() const override;
   std::string keychainApprovalGuidance() const override;
+  std::string localVaultSummary() const override;
+  std::string keychainTrustSummary() const override;
   std::string friendlyErrorMessage(const std::exception& error) const override;
 
   // ===== ConnectionsFace (AppModelConnections.cpp; the lists in ConnectorLists.h)
@@ -359,6 +365,16 @@ class AppModel final : public QObject,
   void setSecureEnclaveUnlockFeedback(const std::string& message, bool isError);
   // The feature's name in the words of the presence check this computer offers now.
   std::string secureEnclaveUnlockFeatureName() const;
+
+  // --- Legacy keychain trust (AppModelKeychainTrust.cpp).
+  // How a trust answer reads in `keychainTrustMessage`.
+  using KeychainTrustReading = std::string (*)(const KeychainTrustStatusResponse&);
+  // Awaits a trust call and stores its answer with the text `reading` gives it; a failure gives its
+  // friendly text and keeps the stored answer.
+  QCoro::Task<void> receiveKeychainTrust(QCoro::Task<KeychainTrustStatusResponse> request,
+                                         KeychainTrustReading reading);
+  // A repair: the gates, the shared in-progress flag, `progress`, then `body` posted with no header.
+  QCoro::Task<void> runKeychainTrustRepair(std::string progress, JSONObject body, KeychainTrustReading reading);
 
   // --- Service status check and broker probes (AppModelServiceStatus.cpp). None of them fails.
   QCoro::Task<void> refreshLocalServiceStatusSteps();

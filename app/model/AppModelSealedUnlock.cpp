@@ -27,6 +27,9 @@ constexpr std::string_view noLocalSecret = "No local unlock secret to seal yet. 
 constexpr std::string_view verificationMismatch =
     "Sealed unlock verification did not match the original secret. The plaintext copy was kept.";
 constexpr std::string_view enabledRestarting = " enabled. Restarting the local service to apply\u2026";
+constexpr std::string_view disabling = "Disabling ";
+constexpr std::string_view disabledRestart =
+    " disabled. Restart the service to apply \u2014 ORV will return to the owner-only local vault.";
 constexpr std::string_view couldNotEnable = "Couldn't enable ";
 constexpr std::string_view tryAgainInSettings = " \u2014 you can try again in Settings \u2192 Security";
 }  // namespace Text
@@ -89,10 +92,12 @@ QCoro::Task<void> AppModel::enableSecureEnclaveUnlock() {
     co_return;
   }
 
+  // Fixed before anything is written: a status refreshed during the prompt may name another state
+  // folder, whose sealed copy a cleanup there would destroy while leaving this attempt's copy behind.
+  const std::filesystem::path directory =
+      OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory);
   std::optional<std::string> failure;
   try {
-    const std::filesystem::path directory =
-        OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory);
     std::optional<SecretBytes> secret = co_await readLocalOperatorBootstrap(localServiceStatus().stateDir);
     if (!alive) co_return;
     if (!secret) {
@@ -123,10 +128,30 @@ QCoro::Task<void> AppModel::enableSecureEnclaveUnlock() {
     if (alive) failure = friendlyErrorMessage(error);
   }
   if (!alive || !failure) co_return;
-  // The state folder as the status names it now, which the failed attempt may have written to.
-  OperatorBootstrap::discardSealed(
-      OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory));
+  OperatorBootstrap::discardSealed(directory);
   stop(*failure);
+}
+
+QCoro::Task<void> AppModel::disableSecureEnclaveUnlock() {
+  secureEnclaveUnlockInProgress = true;
+  secureEnclaveUnlockFeedback = std::string(Text::disabling) + secureEnclaveUnlockFeatureName() + "\u2026";
+  secureEnclaveUnlockFeedbackIsError = false;
+
+  const std::filesystem::path directory =
+      OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory);
+  try {
+    OperatorBootstrap::removeSealed(directory);
+  } catch (const std::exception& error) {
+    // The sealed copy stays, so its key handle and the recorded choice stay with it.
+    setSecureEnclaveUnlockFeedback(friendlyErrorMessage(error), true);
+    secureEnclaveUnlockInProgress = false;
+    co_return;
+  }
+  OperatorBootstrap::discardKeyHandle(directory);
+  // Nothing is restarted: the service keeps its mode until it next starts without the sealed switch.
+  collaborators_.preferences->setValue(UnlockModePreferences::operatorSealedEnabled, false);
+  setSecureEnclaveUnlockFeedback(secureEnclaveUnlockFeatureName() + std::string(Text::disabledRestart), false);
+  secureEnclaveUnlockInProgress = false;
 }
 
 QCoro::Task<void> AppModel::enableTouchIDFromFirstRunPrompt() {

@@ -51,6 +51,10 @@ class VaultSessionFace : public BackupFields {
   // service so that it runs sealed. Reports through the three secureEnclaveUnlock properties and the
   // status line; a failure leaves the plain file and the recorded choice as they were.
   virtual QCoro::Task<void> enableSecureEnclaveUnlock() = 0;
+  // Turns it off: removes the sealed copy and its key handle and records the choice; the service keeps
+  // its mode until it is started again. Never throws; a sealed copy that cannot be removed is
+  // reported and leaves the handle and the recorded choice as they were.
+  virtual QCoro::Task<void> disableSecureEnclaveUnlock() = 0;
   // The first-run unlock offer's answers. "Enable" records that the offer was answered and clears it
   // before turning hardware-sealed unlock on, so a failure still counts as an answer. "Not now"
   // records the answer and clears the offer. Closing the offer unanswered does the same, unless a
@@ -61,6 +65,13 @@ class VaultSessionFace : public BackupFields {
   // The legacy keychain repair of the approval card: re-trusts the operator unlock item; outside
   // legacy mode or without a ready service it only sets its message.
   virtual QCoro::Task<void> repairOperatorKeychainTrust() = 0;
+  // The keychain section's check and its repair of every item; the same gates, and one repair of
+  // either kind at a time. Results go to `keychainTrustMessage`; a failure keeps the stored status.
+  virtual QCoro::Task<void> refreshKeychainTrustStatus() = 0;
+  virtual QCoro::Task<void> repairKeychainTrust() = 0;
+  // Copies the stored trust record as sorted, pretty-printed JSON (it holds no secret); outside
+  // legacy mode it copies nothing.
+  virtual void copyKeychainDiagnostics() = 0;
 
   // Operations whose failure the calling screen shows. They report progress on the status line and
   // throw the error unchanged: a BrokerClientError keeps its status and message, which the screens
@@ -84,6 +95,10 @@ class VaultSessionFace : public BackupFields {
   virtual bool operatorUnlocked() const = 0;
   virtual bool operatorLocked() const = 0;
   virtual std::string keychainApprovalGuidance() const = 0;
+  // Where the operator unlock secret lies, for the broker's unlock method.
+  virtual std::string localVaultSummary() const = 0;
+  // The legacy keychain items as the last trust answer lists them.
+  virtual std::string keychainTrustSummary() const = 0;
   // The display text of a failure.
   virtual std::string friendlyErrorMessage(const std::exception& error) const = 0;
 

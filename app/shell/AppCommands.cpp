@@ -112,8 +112,4 @@ QMenu* AppCommands::makeTrayMenu(QWidget* parent) const {
   return menu;
 }
 
-QList<QAction*> AppCommands::panelActions() const {
-  return {showMainWindow, refreshBroker, openLocalDashboard, settings, quit};
-}
-
 }  // namespace orv

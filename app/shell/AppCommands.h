@@ -4,7 +4,6 @@
 #include "platform/URLOpener.h"
 
 #include <QKeySequence>
-#include <QList>
 #include <QObject>
 
 #include <memory>
@@ -33,8 +32,6 @@ class AppCommands final : public QObject {
   void installMenus(QMenuBar& menuBar) const;
   // The same commands as one menu, for the tray icon.
   QMenu* makeTrayMenu(QWidget* parent) const;
-  // The commands the tray panel offers.
-  QList<QAction*> panelActions() const;
 
   // Application menu.
   QAction* about;

@@ -1,42 +1,49 @@
 #pragma once
 
 #include "app/screens/common/StateView.h"
-#include "app/shell/ORVMenuBarState.h"
+#include "app/shell/MenuBarPanelState.h"
 
-#include <QIcon>
-#include <QObject>
-#include <QString>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 
+class QPainter;
 class QSystemTrayIcon;
 
 namespace orv {
 
-class ServiceFace;
-
-// The tray icon's face: the brand icon and a tool tip with the status line, redrawn when the model
-// changes. Reports its first appearance, one of the ways the application starts.
-class ORVMenuBarLabel final : public QObject, public StateView<ORVMenuBarState> {
+// The tray icon's picture: the key (slashed in danger while the kill switch is engaged) and, while
+// approvals wait, the count badge at its top trailing corner. The tray icon, when the desktop has a tray,
+// takes this picture and the spoken description as its tool tip whenever they change. Reports its first
+// appearance, one of the ways the application starts; it starts nothing itself.
+class ORVMenuBarLabel final : public QWidget, public StateView<MenuBarLabelState> {
   Q_OBJECT
 
  public:
-  ORVMenuBarLabel(ServiceFace& model, QSystemTrayIcon& icon, QObject* parent = nullptr);
+  // `icon`: the tray icon, or none where there is no tray.
+  ORVMenuBarLabel(const ApprovalsFace& model, QSystemTrayIcon* icon, QWidget* parent = nullptr);
 
-  // "<app name> — <status line>".
-  QString toolTip() const;
-  static QIcon icon();
+  // The picture the tray shows, drawn at `devicePixelRatio`.
+  QPixmap picture(qreal devicePixelRatio = 2) const;
 
-  // Shows the tray icon and reports the appearance.
+  // Shows the tray icon (this widget only draws it) and reports the appearance.
   void show();
+
+  QSize sizeHint() const override;
 
  signals:
   void appeared();
 
- private:
-  ORVMenuBarState makeState() const override;
-  void apply(const ORVMenuBarState& state) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-  ServiceFace& model_;
-  QSystemTrayIcon& icon_;
+ private:
+  MenuBarLabelState makeState() const override;
+  void apply(const MenuBarLabelState& state) override;
+  static void paint(QPainter& painter, const MenuBarLabelState& state);
+
+  const ApprovalsFace& model_;
+  QPointer<QSystemTrayIcon> icon_;
 };
 
 }  // namespace orv

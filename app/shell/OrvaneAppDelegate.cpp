@@ -87,7 +87,14 @@ void OrvaneAppDelegate::startApplicationIfNeeded() {
     // The desktop never ends an idle application on its own, so there is no automatic termination
     // to turn off here.
     services_.startUpdater();
-    services_.scheduleCrashReportScan();
+    services_.scheduleCrashReportScan(CrashReporterCollaborators{
+        .preferences = preferences_,
+        .clock = clock_,
+        .identity = model_->runtimeIdentity(),
+        .endpoint = CrashReporter::defaultEndpoint(),
+        .consent = services_.crashReportConsent,
+        .lifetime = lifetime_,
+    });
   }
   // Every window of an application shows in the task switcher here: no activation policy to set.
   applyAppearanceFromPreferences();

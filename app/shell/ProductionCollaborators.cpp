@@ -3,14 +3,9 @@
 #include "app/model/AppMetadata.h"
 #include "app/service/FileSystemServicePreparation.h"
 #include "app/service/LocalServiceController.h"
+#include "app/shell/WindowFronting.h"
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
-
-#include <QApplication>
-#include <QWidget>
-#include <QWindow>
-
-#include <algorithm>
 
 namespace orv {
 
@@ -20,21 +15,7 @@ namespace {
 // stays hidden, and panels and pop-ups never take the focus.
 class MainWindowActivator final : public WindowActivator {
  public:
-  void activateMainWindow() override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    const QWidgetList widgets = QApplication::topLevelWidgets();
-    // In the order the windows were made, which the widget list does not keep.
-    for (const QWindow* handle : QGuiApplication::topLevelWindows()) {
-      const auto found = std::find_if(widgets.begin(), widgets.end(),
-                                      [handle](const QWidget* widget) { return widget->windowHandle() == handle; });
-      if (found == widgets.end()) continue;
-      QWidget* window = *found;
-      if (!window->isVisible() || window->objectName() == QLatin1String("orv.auxiliary.window")) continue;
-      if (window->windowType() != Qt::Window && window->windowType() != Qt::Dialog) continue;
-      window->raise();
-      window->activateWindow();
-    }
-  }
+  void activateMainWindow() override { bringWindowsForward(HiddenWindows::stayHidden); }
 };
 
 }  // namespace

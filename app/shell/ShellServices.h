@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/AppUpdater.h"
+#include "app/shell/CrashReportConsent.h"
 #include "app/shell/CrashReporter.h"
 #include "platform/URLOpener.h"
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace orv {
 
@@ -23,7 +25,11 @@ struct ShellServices {
   std::function<void(int)> exitProcess = [](int status) { std::exit(status); };
   // The one-time steps of the first start.
   std::function<void()> startUpdater = [] { AppUpdater::shared().start(); };
-  std::function<void()> scheduleCrashReportScan = [] { CrashReporter::scheduleLaunchScan(); };
+  std::function<void(CrashReporterCollaborators)> scheduleCrashReportScan = [](CrashReporterCollaborators reporter) {
+    CrashReporter::scheduleLaunchScan(std::move(reporter));
+  };
+  // Asks whether to send a crash report from an earlier run.
+  std::shared_ptr<CrashReportConsent> crashReportConsent = makeCrashReportConsentDialog();
   // Where the single-instance lock and socket live; empty: the user's runtime folder.
   QString runtimeFolder;
   // Builds the main window's content, which runs `startupTask` each time it appears. Without it the

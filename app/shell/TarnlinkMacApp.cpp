@@ -52,11 +52,11 @@ void TarnlinkMacApp::launch() {
 
 void TarnlinkMacApp::installTray() {
   AppModel& model = delegate_->model();
-  panel_ = std::make_unique<ORVMenuBarPanel>(model, commands_->panelActions());
+  panel_ = std::make_unique<ORVMenuBarPanel>(model);
   trayMenu_.reset(commands_->makeTrayMenu(nullptr));
   tray_ = std::make_unique<QSystemTrayIcon>();
   tray_->setContextMenu(trayMenu_.get());
-  label_ = std::make_unique<ORVMenuBarLabel>(model, *tray_);
+  label_ = std::make_unique<ORVMenuBarLabel>(model, tray_.get());
   connect(label_.get(), &ORVMenuBarLabel::appeared, delegate_.get(), &OrvaneAppDelegate::startApplicationIfNeeded);
   connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason != QSystemTrayIcon::Trigger) return;

@@ -1,4 +1,5 @@
 #include "app/screens/root/ContentView.h"
+#include "app/shell/CrashReporter.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TarnlinkMacApp.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   // application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
+  // Before any window, so that a crash from here on leaves a report for the next launch to offer.
+  orv::CrashReporter::installReportWriter();
   // The tray icon and the broker service outlive every window: only "Quit" ends the application.
   QApplication::setQuitOnLastWindowClosed(false);
   orv::AppModelCollaborators collaborators = orv::productionCollaborators();

@@ -64,6 +64,15 @@ TEST(CanonicalEquivalence, IllFormedTextEqualsOnlyTheSameBytes) {
   EXPECT_EQ(canonicalForm("plain"), "plain");
 }
 
+TEST(Capitalized, TitleCasesEachWordByUnicodeRules) {
+  EXPECT_EQ(capitalized("mEdIuM"), "Medium");
+  EXPECT_EQ(capitalized("very high"), "Very High");
+  EXPECT_EQ(capitalized(""), "");
+  // A digraph has a title-case form of its own, neither its upper nor its lower case.
+  EXPECT_EQ(capitalized("\u01c6emal"), "\u01c5emal");
+  EXPECT_EQ(capitalized("\u00c4RGER"), "\u00c4rger");
+}
+
 TEST(TruthyFlag, AcceptsTheFourWordsTrimmedInAnyCase) {
   for (const char* yes : {"1", "true", "TRUE", " Yes\n", "on", "On\t"}) EXPECT_TRUE(isTruthyFlag(yes)) << yes;
   for (const char* no : {"", "0", "false", "no", "off", "y", "enabled", "1 1", "tru e"}) {

@@ -1,16 +1,98 @@
 #pragma once
 
+#include "app/broker/AgentKeyRecords.h"
 #include "app/design/ORVCard.h"
+#include "app/model/ModelFaces.h"
+#include "app/screens/agentkeys/ActiveKeysCardState.h"
+#include "app/screens/common/StateView.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QVBoxLayout;
 
 namespace orv {
 
-class AgentKeysFace;
+class Clock;
+class HandoffButtonSlot;
+class LabelButton;
+class RevokeLabelButton;
+class RowLead;
+class Slot;
 
-// The list of active agent keys: for now only its header holds the card's place on the agent keys screen.
-class ActiveKeysCard : public ORVCard {
+// One agent key in force: its status dot, name and "<agent> · <n> allowed apps" line, the setup button
+// (verify, or copy once verified), the revoke button, and under them the last verification receipt of the
+// key's setup profile and, while that needs attention, the hint to replace the key with its template
+// button. Revoke asks first in a window-modal dialog ("orv-active-key-revoke-confirmation"); nothing is sent
+// before its "Revoke". Named "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-detail",
+// "-setup", "-revoke", "-hint", "-template".
+class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
   Q_OBJECT
  public:
-  explicit ActiveKeysCard(AgentKeysFace& model, QWidget* parent = nullptr);
+  using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
+
+  // `clock` times the copy confirmation; it and the model must outlive the row.
+  ActiveKeyRow(Faces model, MasterKeySummary key, Clock& clock, QWidget* parent = nullptr);
+
+  // The key's list identity.
+  const std::string& id() const { return key_.id; }
+  const MasterKeySummary& key() const { return key_; }
+  // The same key with newer values.
+  void update(MasterKeySummary key);
+  bool copied() const { return copied_; }
+  QMessageBox* confirmation() const { return confirmation_; }
+
+ private:
+  using StateView<ActiveKeyRowState>::render;
+  ActiveKeyRowState makeState() const override;
+  void apply(const ActiveKeyRowState& state) override;
+  QWidget* keyLine();
+  QWidget* replacementHint();
+  void runSetup();
+  void askToRevoke();
+  void setCopied(bool copied);
+
+  Faces model_;
+  MasterKeySummary key_;
+  bool copied_ = false;
+  QPointer<QMessageBox> confirmation_;
+
+  RowLead* lead_;
+  HandoffButtonSlot* setup_;
+  RevokeLabelButton* revoke_;
+  Slot* receipt_;
+  QWidget* hint_;
+  LabelButton* template_;
+};
+
+// The agent keys in force, one row each in the broker's order, under the header "Active keys" with the
+// count in use; "No agent keys yet" while there are none. Rows are kept by the key's id and updated in
+// place, so a refresh keeps a row's copy confirmation and its open dialog.
+class ActiveKeysCard : public ORVCard, public StateView<ActiveKeysCardState> {
+  Q_OBJECT
+ public:
+  using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
+
+  // `clock` times the rows' copy confirmations; it and the model must outlive the card.
+  ActiveKeysCard(Faces model, Clock& clock, QWidget* parent = nullptr);
+
+  const std::vector<ActiveKeyRow*>& rows() const { return rows_; }
+
+ private:
+  using StateView<ActiveKeysCardState>::render;
+  ActiveKeysCardState makeState() const override;
+  void apply(const ActiveKeysCardState& state) override;
+
+  Faces model_;
+  Clock& clock_;
+  Slot* header_;
+  QWidget* empty_;
+  QVBoxLayout* rowsLayout_;
+  std::vector<ActiveKeyRow*> rows_;
 };
 
 }  // namespace orv

@@ -91,7 +91,7 @@ QWidget* AgentKeysScreen::makeBody(const AgentKeysScreenState& state) {
   handoff_ = new Slot(QStringLiteral("orv-created-key-handoff-slot"));
   cards->addWidget(handoff_);
   handoff_->replace(makeHandoffCard(state));
-  cards->addWidget(new ActiveKeysCard(model_.keysFace()));
+  cards->addWidget(new ActiveKeysCard(model_, clock_));
   cards->addWidget(new AgentAppSetupCard(model_.handoffFace()));
   return body;
 }

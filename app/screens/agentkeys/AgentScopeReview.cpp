@@ -5,11 +5,11 @@
 #include "app/design/Painting.h"
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
-#include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/screens/common/Slot.h"
+#include "app/screens/common/SymbolText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,25 +21,6 @@ namespace orv {
 namespace {
 
 using namespace AgentScopeReviewText;
-
-// A symbol beside a text, both in the tint.
-QWidget* symbolText(const QString& text, const QString& symbol, const QColor& tint, const QFont& font, bool wraps,
-                    const QString& name) {
-  auto* line = new QWidget;
-  line->setObjectName(name);
-  line->setAccessibleName(text);
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(5);
-  row->addWidget(new SymbolImage(symbol, {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::caption), .tint = tint}), 0,
-                 Qt::AlignTop);
-  QLabel* label = styledLabel(text, font, tint);
-  label->setObjectName(name + QStringLiteral("-text"));
-  label->setWordWrap(wraps);
-  row->addWidget(label, wraps ? 1 : 0);
-  if (!wraps) row->addStretch(0);
-  return line;
-}
 
 // A capsule holding the app's logo tile and name.
 class ScopeChip : public QWidget {

@@ -6,7 +6,6 @@
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
-#include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffFace.h"
@@ -16,6 +15,7 @@
 #include "app/screens/common/DisclosureGroup.h"
 #include "app/screens/common/KeyValueMono.h"
 #include "app/screens/common/Slot.h"
+#include "app/screens/common/SymbolText.h"
 
 #include <QAction>
 #include <QFontDatabase>
@@ -33,19 +33,8 @@ namespace {
 
 // The hint that asks for a verification once the profile is saved.
 QWidget* verifyHint() {
-  auto* hint = new QWidget;
-  hint->setObjectName(QStringLiteral("orv-handoff-verify-hint"));
-  auto* row = new QHBoxLayout(hint);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(5);
-  row->addWidget(
-      new SymbolImage(qtext(Text::verifyHintSymbol),
-                      {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::caption), .tint = BrandPalette::textTertiary}),
-      0, Qt::AlignTop);
-  QLabel* label = styledLabel(qtext(Text::verifyHint), textFont(TextStyle::caption), BrandPalette::textTertiary);
-  label->setWordWrap(true);
-  row->addWidget(label, 1);
-  return hint;
+  return symbolText(qtext(Text::verifyHint), qtext(Text::verifyHintSymbol), BrandPalette::textTertiary,
+                    textFont(TextStyle::caption), true, QStringLiteral("orv-handoff-verify-hint"));
 }
 
 QLabel* setupTextLabel() {
@@ -66,12 +55,13 @@ QLabel* setupTextLabel() {
 CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model),
-      buttons_{{&CreatedKeyHandoffCardState::save, LabelButtonStyle::bordered, "orv-handoff-save",
-                &CreatedKeyHandoffCard::save},
-               {&CreatedKeyHandoffCardState::verify, LabelButtonStyle::bordered, "orv-handoff-verify",
-                &CreatedKeyHandoffCard::verify},
-               {&CreatedKeyHandoffCardState::copy, LabelButtonStyle::borderedProminent, "orv-handoff-copy",
-                &CreatedKeyHandoffCard::copy}} {
+      buttons_{{&CreatedKeyHandoffCardState::save,
+                new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-save")}, [this] { save(); })},
+               {&CreatedKeyHandoffCardState::verify,
+                new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-verify")}, [this] { verify(); })},
+               {&CreatedKeyHandoffCardState::copy, new HandoffButtonSlot({.style = LabelButtonStyle::borderedProminent,
+                                                                          .name = QStringLiteral("orv-handoff-copy")},
+                                                                         [this] { copy(); })}} {
   setObjectName(QStringLiteral("orv-created-key-handoff-card"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
@@ -126,10 +116,7 @@ QLayout* CreatedKeyHandoffCard::actionRow() {
   connect(profileField_, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_.keysFace().createdMasterKeyProfile = text.toStdString(); });
   actions->addWidget(profileField_, 1, Qt::AlignVCenter);
-  for (StepButton& button : buttons_) {
-    button.slot = new Slot(QString::fromLatin1(button.name) + QStringLiteral("-slot"));
-    actions->addWidget(button.slot, 0, Qt::AlignVCenter);
-  }
+  for (const StepButton& button : buttons_) actions->addWidget(button.slot, 0, Qt::AlignVCenter);
 
   auto* more =
       new LabelButton(QString(), {.systemImage = qtext(Text::moreSymbol), .style = LabelButtonStyle::borderless});
@@ -177,30 +164,13 @@ void CreatedKeyHandoffCard::apply(const CreatedKeyHandoffCardState& state) {
   if (changed(&State::profileName) && profileField_->text() != qtext(state.profileName)) {
     profileField_->setText(qtext(state.profileName));
   }
-  for (StepButton& button : buttons_) showButton(button, state);
+  for (const StepButton& button : buttons_) {
+    if (changed(button.look)) button.slot->present(state.*button.look);
+  }
   if (changed(&State::keyActionsEnabled)) {
     copyKeyAction_->setEnabled(state.keyActionsEnabled);
     clearKeyAction_->setEnabled(state.keyActionsEnabled);
   }
-}
-
-void CreatedKeyHandoffCard::showButton(StepButton& button, const CreatedKeyHandoffCardState& state) {
-  const auto look = button.look;
-  if (!changed(look)) return;
-  const HandoffButtonState& shown = state.*look;
-  // A button's label is fixed when it is made: a new title, symbol or tint is a new button in its place.
-  if (changed([look](const CreatedKeyHandoffCardState& any) { return (any.*look).label(); })) {
-    auto* made = new LabelButton(qtext(shown.title),
-                                 {.systemImage = qtext(shown.symbol), .style = button.style, .tint = shown.tint});
-    made->setObjectName(QString::fromLatin1(button.name));
-    connect(made, &QPushButton::clicked, this, button.action);
-    button.slot->replace(made);
-  }
-  auto* current = static_cast<LabelButton*>(button.slot->content());
-  current->setEnabled(shown.enabled);
-  current->setInFlight(shown.inFlight);
-  current->setToolTip(qtext(shown.help));
-  current->setAccessibleDescription(qtext(shown.help));
 }
 
 void CreatedKeyHandoffCard::save() { model_.keysFace().storeCreatedMasterKeyProfile(); }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/design/LabelButton.h"
 #include "app/design/ORVCard.h"
 #include "app/model/ModelFaces.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
+#include "app/screens/agentkeys/HandoffButtonSlot.h"
 #include "app/screens/common/StateView.h"
 
 class QAction;
@@ -31,13 +31,10 @@ class CreatedKeyHandoffCard : public ORVCard, public StateView<CreatedKeyHandoff
   bool setupCopied() const { return setupCopied_; }
 
  private:
-  // One of the three step buttons: its place, and what it makes and does.
+  // One of the three step buttons: the part of the state it shows, and its place.
   struct StepButton {
     HandoffButtonState CreatedKeyHandoffCardState::*look;
-    LabelButtonStyle style;
-    const char* name;
-    void (CreatedKeyHandoffCard::*action)();
-    Slot* slot = nullptr;
+    HandoffButtonSlot* slot;
   };
 
   // The skeleton's render, not QWidget's.
@@ -48,7 +45,6 @@ class CreatedKeyHandoffCard : public ORVCard, public StateView<CreatedKeyHandoff
   QLayout* actionRow();
   QWidget* facts(const CreatedKeyHandoffCardState& state);
   QWidget* verification(const CreatedKeyHandoffCardState& state);
-  void showButton(StepButton& button, const CreatedKeyHandoffCardState& state);
   void save();
   void verify();
   void copy();

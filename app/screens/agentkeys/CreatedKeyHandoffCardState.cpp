@@ -2,6 +2,7 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/model/AgentKeysFace.h"
+#include "app/model/AgentProfileName.h"
 #include "app/model/HandoffFace.h"
 
 #include <algorithm>
@@ -21,6 +22,10 @@ CreatedKeyHandoffInputs CreatedKeyHandoffInputs::read(const AgentKeysFace& keys,
           .saved = keys.createdMasterKeyProfileVerified(),
           .setupCopied = setupCopied,
           .profileName = keys.createdMasterKeyProfile()};
+}
+
+std::string keySetupProfile(const HandoffFace& handoff, const MasterKeySummary& key) {
+  return handoff.makeAgentHandoffConfig(AgentProfileName::forAgentID(key.agentId)).profile();
 }
 
 bool CreatedKeyHandoffCardState::passes(const AgentHandoffVerificationReport& report) {

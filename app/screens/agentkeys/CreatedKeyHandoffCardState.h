@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/agents/AgentHandoffVerificationReport.h"
+#include "app/broker/AgentKeyRecords.h"
 #include "app/model/HandoffActionKeys.h"
 #include "core/AgentHandoffConfig.h"
 
@@ -59,6 +60,10 @@ inline constexpr std::string_view clearKey = "Clear key from view";
 inline constexpr std::string_view clearKeySymbol = "eye.slash";
 }  // namespace CreatedKeyHandoffText
 
+// The setup profile of an existing agent key: its agent's profile name after the handoff configuration's
+// profile rule. The key's report, copy flash and running actions go by this name.
+std::string keySetupProfile(const HandoffFace& handoff, const MasterKeySummary& key);
+
 // Where the handoff stands, as the card's phase table names it.
 enum class CreatedKeyHandoffPhase { unsaved, saved, verified, needsAttention, copied };
 
@@ -98,6 +103,8 @@ struct HandoffButtonState {
   bool enabled = false;
   bool inFlight = false;
   std::string help{};
+  // What assistive technology reads; the title when empty.
+  std::string accessibilityLabel{};
 
   HandoffButtonLabel label() const { return {title, symbol, tint}; }
 

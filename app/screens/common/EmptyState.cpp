@@ -11,20 +11,20 @@
 namespace orv {
 
 EmptyState::EmptyState(const QString& title, const QString& message, const QString& systemImage, const QColor& tint,
-                       QWidget* parent)
+                       QWidget* parent, const EmptyStateMetrics& metrics)
     : QWidget(parent) {
   setObjectName(QStringLiteral("orv-empty-state"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 26, 0, 26);
-  column->setSpacing(8);
+  column->setContentsMargins(metrics.margins);
+  column->setSpacing(metrics.spacing);
   auto* symbol =
-      new SymbolImage(systemImage, {.pixelSize = SymbolImage::pixelSizeFor(TextStyle::largeTitle), .tint = tint}, this);
+      new SymbolImage(systemImage, {.pixelSize = SymbolImage::pixelSizeFor(metrics.symbolStyle), .tint = tint}, this);
   symbol->setObjectName(QStringLiteral("orv-empty-state-symbol"));
   column->addWidget(symbol, 0, Qt::AlignHCenter);
-  auto* titleLabel = styledLabel(title, textFont(TextStyle::headline), BrandPalette::textPrimary, this);
+  auto* titleLabel = styledLabel(title, metrics.titleFont, BrandPalette::textPrimary, this);
   titleLabel->setObjectName(QStringLiteral("orv-empty-state-title"));
-  auto* messageLabel = styledLabel(message, textFont(TextStyle::subheadline), BrandPalette::textSecondary, this);
+  auto* messageLabel = styledLabel(message, metrics.messageFont, BrandPalette::textSecondary, this);
   messageLabel->setObjectName(QStringLiteral("orv-empty-state-message"));
   for (QLabel* label : {titleLabel, messageLabel}) {
     label->setWordWrap(true);

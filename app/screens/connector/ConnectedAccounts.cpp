@@ -5,11 +5,12 @@
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
-#include "app/design/StatusDot.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
+#include "app/screens/common/KeyedRows.h"
+#include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/connector/RotateKeyButton.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -28,13 +28,6 @@ namespace orv {
 using namespace ConnectedAccountsText;
 
 namespace {
-
-QLabel* oneLine(const QFont& font, const QColor& color, const char* name) {
-  QLabel* label = styledLabel(QString(), font, color);
-  label->setObjectName(QString::fromLatin1(name));
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  return label;
-}
 
 QWidget* listContent() {
   auto* content = new QWidget;
@@ -82,16 +75,8 @@ ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSumma
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(12);
-  dot_ = new Slot(QStringLiteral("orv-account-dot-slot"));
-  row->addWidget(dot_, 0, Qt::AlignVCenter);
-
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  name_ = oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, "orv-account-name");
-  detail_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, "orv-account-detail");
-  texts->addWidget(name_);
-  texts->addWidget(detail_);
-  row->addLayout(texts, 1);
+  lead_ = new RowLead(QStringLiteral("orv-account"));
+  row->addWidget(lead_, 1);
 
   health_ = new LabelButton(
       qtext(ConnectedAccountsText::health),
@@ -122,14 +107,8 @@ void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAc
   rotate_->setConnection(connection_);
   if (shown_ && *shown_ == state) return;
   setObjectName(QStringLiteral("orv-account-row-") + qtext(state.id));
-  if (!shown_ || shown_->dotTint != state.dotTint) {
-    // A dot's tint is fixed when it is made.
-    auto* dot = new StatusDot({.tint = state.dotTint, .size = 8});
-    dot->setObjectName(QStringLiteral("orv-account-dot"));
-    dot_->replace(dot);
-  }
-  name_->setText(qtext(state.name));
-  detail_->setText(qtext(state.detail));
+  lead_->setDotTint(state.dotTint);
+  lead_->setTexts(qtext(state.name), qtext(state.detail));
   health_->setEnabled(state.healthEnabled);
   health_->setInFlight(state.healthInFlight);
   disconnect_->setEnabled(state.disconnectEnabled);
@@ -187,30 +166,16 @@ ConnectedAccountsState ConnectedAccountsList::makeState() const {
   return ConnectedAccountsState::make(ConnectedAccountsInputs::read(model_, connector_.id));
 }
 
-// Rows are kept by the account's identity, so an open dialog stays; a row may be the sender of the
-// click that led here, so one that goes is retired, not deleted.
+// Rows are kept by the account's identity, so an open dialog stays.
 void ConnectedAccountsList::apply(const ConnectedAccountsState& state) {
-  std::vector<ConnectedAccountRow*> placed;
-  for (size_t index = 0; index < state.rows.size(); ++index) {
-    const auto kept = std::find_if(rows_.begin(), rows_.end(),
-                                   [&](ConnectedAccountRow* row) { return row && row->id() == state.rows[index].id; });
-    ConnectedAccountRow* row = nullptr;
-    if (kept != rows_.end()) {
-      row = std::exchange(*kept, nullptr);
-      row->update(state.connections[index], state.rows[index]);
-    } else {
-      row = new ConnectedAccountRow(model_, state.connections[index], state.rows[index]);
-      connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
-    }
-    placed.push_back(row);
-  }
-  for (ConnectedAccountRow* gone : rows_) Slot::retire(gone);
-  rows_ = std::move(placed);
-  for (ConnectedAccountRow* row : rows_) {
-    rowsLayout_->removeWidget(row);
-    rowsLayout_->addWidget(row);
-    row->show();
-  }
+  placeKeyedRows(
+      rows_, *rowsLayout_, state.rows.size(), [&](size_t index) { return state.rows[index].id; },
+      [&](size_t index) {
+        auto* row = new ConnectedAccountRow(model_, state.connections[index], state.rows[index]);
+        connect(row->rotateButton(), &RotateKeyButton::rotated, this, &ConnectedAccountsList::rotated);
+        return row;
+      },
+      [&](ConnectedAccountRow& row, size_t index) { row.update(state.connections[index], state.rows[index]); });
 }
 
 // --- The health result

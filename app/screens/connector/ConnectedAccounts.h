@@ -21,6 +21,7 @@ namespace orv {
 class ConnectionsFace;
 class LabelButton;
 class RotateKeyButton;
+class RowLead;
 class Slot;
 
 // One linked account: its state dot, name and "<account> · <status>" line, and the Health, Rotate key and
@@ -51,9 +52,7 @@ class ConnectedAccountRow : public QWidget {
   ConnectionSummary connection_;
   std::optional<ConnectedAccountRowState> shown_;
   QPointer<QMessageBox> confirmation_;
-  Slot* dot_;
-  QLabel* name_;
-  QLabel* detail_;
+  RowLead* lead_;
   LabelButton* health_;
   RotateKeyButton* rotate_;
   LabelButton* disconnect_;

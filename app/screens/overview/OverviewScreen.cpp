@@ -34,10 +34,11 @@ namespace orv {
 
 using namespace OverviewText;
 
-OverviewScreen::OverviewScreen(Faces model, SidebarSelection& selection, QWidget* parent)
+OverviewScreen::OverviewScreen(Faces model, SidebarSelection& selection, Clock& clock, QWidget* parent)
     : QWidget(parent),
       model_(model),
       selection_(selection),
+      clock_(clock),
       opener_(makeDesktopURLOpener()),
       hero_(new OverviewHero),
       alertSlot_(new Slot(QStringLiteral("orv-overview-alert-slot"))),
@@ -113,9 +114,13 @@ void OverviewScreen::apply(const OverviewScreenState& state) {
     stripSlot_->replace(setupStripCard(state.strip, [this](const std::string& id) { navigateStrip(id); }));
   }
   if (changed(&OverviewScreenState::stats)) stats_.apply(state.stats);
-  // The handoff card follows the first active key, which the action card's kind alone does not show.
+  // The handoff card follows the first active key, which the action card's kind alone does not show; a
+  // card for the same key stays, with its copy confirmation.
   if (changed(&OverviewScreenState::actionCard) || changed(&OverviewScreenState::handoffKey)) {
-    actionSlot_->replace(makeActionCard(state));
+    const auto* shown = dynamic_cast<const HandoffCard*>(actionSlot_->content());
+    const bool sameKey = shown && state.handoffKey && shown->key().id == state.handoffKey->id &&
+                         shown->key().agentId == state.handoffKey->agentId;
+    if (!sameKey) actionSlot_->replace(makeActionCard(state));
   }
   if (changed(&OverviewScreenState::showsOnboarding)) howItWorks_->setVisible(state.showsOnboarding);
   if (changed(&OverviewScreenState::apps)) {
@@ -129,7 +134,7 @@ QWidget* OverviewScreen::makeActionCard(const OverviewScreenState& state) {
     case OverviewActionCard::none: return nullptr;
     case OverviewActionCard::handoff:
       if (!state.handoffKey) return nullptr;
-      return new HandoffCard(model_.handoffFace(), *state.handoffKey, selection_);
+      return new HandoffCard(model_.handoffFace(), *state.handoffKey, selection_, clock_);
     case OverviewActionCard::nudge: return nudgeCard([this] { selection_.set(SidebarItem::agentKeys()); });
   }
   return nullptr;

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace orv {
 
+class Clock;
 class OverviewHero;
 class SidebarSelection;
 class Slot;
@@ -32,7 +33,8 @@ class OverviewScreen : public QWidget, public StateView<OverviewScreenState> {
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace>;
 
-  OverviewScreen(Faces model, SidebarSelection& selection, QWidget* parent = nullptr);
+  // `clock` times the handoff card's copy confirmation and must outlive the screen.
+  OverviewScreen(Faces model, SidebarSelection& selection, Clock& clock, QWidget* parent = nullptr);
   ~OverviewScreen() override;
 
   // Where "Open logs" sends the log folder; the desktop's opener unless replaced.
@@ -58,6 +60,7 @@ class OverviewScreen : public QWidget, public StateView<OverviewScreenState> {
 
   Faces model_;
   SidebarSelection& selection_;
+  Clock& clock_;
   std::shared_ptr<URLOpener> opener_;
   QPointer<QMessageBox> confirmation_;
 

@@ -79,8 +79,6 @@ inline constexpr std::string_view nudgeMessage = "Your apps are connected. Creat
 inline constexpr std::string_view nudgeActionTitle = "Make agent key";
 inline constexpr std::string_view nudgeActionIcon = agentKeySymbol;
 
-inline constexpr std::string_view handoffPlaceholder = "Agent handoff";
-
 inline constexpr std::string_view appsSymbol = "app.connected.to.app.below.fill";
 inline constexpr std::string_view noSecretCopied =
     "No provider secret is copied to your agent — it only gets a scoped agent key you can revoke any time.";

@@ -34,7 +34,7 @@ QWidget* unavailableConnectorScreen(QWidget* parent) {
 
 QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& context, QWidget* parent) {
   switch (route.screen) {
-    case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, parent);
+    case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, context.clock, parent);
     case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, context.clock, parent);
     case DetailScreen::advanced: return new AdvancedScreen(parent);
     case DetailScreen::connector: {

@@ -4,6 +4,7 @@
 #include "app/design/ShellText.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -24,6 +25,10 @@ QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfi
   box->setWindowTitle(texts.title);
   box->setText(texts.title);
   box->setInformativeText(texts.message);
+  // A message may carry a name from the broker: shown as it is, never read as markup.
+  if (auto* informative = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s)) {
+    informative->setTextFormat(Qt::PlainText);
+  }
   QPushButton* confirmButton = box->addButton(texts.action, QMessageBox::DestructiveRole);
   confirmButton->setObjectName(texts.name + u"-confirm"_s);
   QPushButton* cancel = box->addButton(texts.cancel, QMessageBox::RejectRole);

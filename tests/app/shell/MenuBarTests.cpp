@@ -1,22 +1,469 @@
+// The tray: the panel's and the label's rules as pure functions of the model's values, the panel drawn
+// offscreen against the model and a loopback broker double (its rows, confirmation and kill-switch
+// forms), the label's picture, and the application's tray wiring and window fronting.
+#include "app/design/BrandPalette.h"
+#include "app/design/LabelButton.h"
+#include "app/design/ORVBadge.h"
+#include "app/shell/AppInfoWindows.h"
+#include "app/shell/MenuBarPanelState.h"
 #include "app/shell/ORVMenuBarLabel.h"
 #include "app/shell/ORVMenuBarPanel.h"
-
-#include "app/shell/AppCommands.h"
 #include "app/shell/TarnlinkMacApp.h"
+#include "support/JSON.h"
+#include "tests/app/shell/MenuBarScreenshots.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/ModelWithBroker.h"
+#include "tests/support/RunTask.h"
+#include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include <QLabel>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
-#include <QToolButton>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace orv {
 namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+ApprovalSummary approval(std::string id, std::string toolId = "github.issue.create", std::string risk = "high",
+                         std::string connectorId = "github") {
+  return {.id = std::move(id),
+          .agentId = "codex",
+          .connectorId = std::move(connectorId),
+          .toolId = std::move(toolId),
+          .risk = std::move(risk),
+          .expiresAt = "2026-12-15T12:00:00Z"};
+}
+
+std::vector<ApprovalSummary> approvals(std::initializer_list<const char*> ids) {
+  std::vector<ApprovalSummary> made;
+  for (const char* id : ids) made.push_back(approval(id));
+  return made;
+}
+
+// --- The rules
+
+TEST(MenuBarPanelState, StatusRowsAndTheKillSwitchFormFollowTheModel) {
+  using Form = MenuBarPanelState::KillSwitchForm;
+  const struct {
+    bool killSwitch, healthy, verified, refreshing;
+    int64_t keys, apps;
+    const char* title;
+    const char* detail;
+    QColor dot;
+    Form form;
+    bool formEnabled;
+  } cases[] = {
+      // Engaged while the broker is down: the way back can still be pressed.
+      {true, false, false, false, 0, 0, "Kill switch engaged",
+       "All agent access is paused. Click Disable kill switch to restore.", BrandPalette::danger, Form::disable, true},
+      {true, true, true, true, 2, 1, "Kill switch engaged",
+       "All agent access is paused. Click Disable kill switch to restore.", BrandPalette::danger, Form::disable, false},
+      {false, true, true, false, 2, 1, "Orvane is on", "2 agent keys \u00b7 1 app connected", BrandPalette::success,
+       Form::revokeAll, true},
+      {false, true, true, false, 1, 1, "Orvane is on", "1 agent key \u00b7 1 app connected", BrandPalette::success,
+       Form::revokeAll, true},
+      {false, true, true, false, 0, 0, "Orvane is on", "0 agent keys \u00b7 0 apps connected", BrandPalette::success,
+       Form::revokeAll, true},
+      {false, true, true, true, 0, 3, "Orvane is on", "0 agent keys \u00b7 3 apps connected", BrandPalette::success,
+       Form::revokeAll, false},
+      // Healthy but not verified is not on.
+      {false, true, false, false, 2, 1, "Service off", "Turn on Orvane from the main window", BrandPalette::warning,
+       Form::revokeAll, false},
+      {false, false, true, false, 2, 1, "Service off", "Turn on Orvane from the main window", BrandPalette::warning,
+       Form::revokeAll, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " / " + c.detail + (c.refreshing ? " (refreshing)" : ""));
+    const MenuBarPanelState state = MenuBarPanelState::make({.killSwitchActive = c.killSwitch,
+                                                             .brokerHealthReady = c.healthy,
+                                                             .brokerIdentityVerified = c.verified,
+                                                             .isRefreshing = c.refreshing,
+                                                             .activeMasterKeysCount = c.keys,
+                                                             .connectedAccountsCount = c.apps});
+    EXPECT_EQ(state.statusTitle, c.title);
+    EXPECT_EQ(state.statusDetail, c.detail);
+    EXPECT_EQ(state.statusDotColor, c.dot);
+    EXPECT_EQ(state.refreshing, c.refreshing);
+    EXPECT_EQ(state.killSwitchForm, c.form);
+    EXPECT_EQ(state.killSwitchEnabled, c.formEnabled);
+  }
+}
+
+TEST(MenuBarPanelState, RowsAreBusyOnlyUnderTheirOwnKeysAndOnlyTheRunningButtonSpins) {
+  const struct {
+    std::set<std::string> running;
+    bool working, approveSpins, denySpins;
+  } cases[] = {
+      {{}, false, false, false},
+      {{"approve:a1"}, true, true, false},
+      {{"deny:a1"}, true, false, true},
+      // Another row's keys, and keys that only begin like this row's.
+      {{"approve:a2", "deny:a2"}, false, false, false},
+      {{"approve:a10", "deny:a", "a1"}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const ApprovalRowState row = ApprovalRowState::make(approval("a1"), c.running);
+    EXPECT_EQ(row.isWorking, c.working);
+    EXPECT_EQ(row.approveSpins, c.approveSpins);
+    EXPECT_EQ(row.denySpins, c.denySpins);
+  }
+  // Rows keep the model's order; a repeated id keeps its first approval, since rows are known by id.
+  std::vector<ApprovalSummary> listed = approvals({"b", "a", "b"});
+  listed[2].toolId = "later";
+  const MenuBarPanelState state = MenuBarPanelState::make({.approvals = listed});
+  ASSERT_EQ(state.rows.size(), 2u);
+  EXPECT_EQ(state.rows[0].approval.id, "b");
+  EXPECT_EQ(state.rows[0].approval.toolId, "github.issue.create");
+  EXPECT_EQ(state.rows[1].approval.id, "a");
+}
+
+TEST(RiskAppearance, TitleCasesTheRiskAndTintsByItsLowerCasedWord) {
+  const struct {
+    const char* risk;
+    const char* title;
+    QColor tint;
+  } cases[] = {
+      {"HIGH", "High", BrandPalette::danger}, {"mEdIuM", "Medium", BrandPalette::warning},
+      {"low", "Low", BrandPalette::pewter},   {"critical", "Critical", BrandPalette::pewter},
+      {"", "", BrandPalette::pewter},         {"very high", "Very High", BrandPalette::pewter},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.risk);
+    EXPECT_EQ(RiskAppearance::of(c.risk), (RiskAppearance{c.title, c.tint}));
+  }
+}
+
+TEST(MenuBarLabelState, BadgeCapsAtNinetyNineButTheSpokenCountNever) {
+  const struct {
+    bool killSwitch;
+    size_t count;
+    std::optional<std::string> badge;
+    const char* spoken;
+  } cases[] = {
+      {false, 0, std::nullopt, "Orvane"},
+      {false, 1, "1", "Orvane, 1 pending approval"},
+      {false, 99, "99", "Orvane, 99 pending approvals"},
+      {false, 100, "99+", "Orvane, 100 pending approvals"},
+      {true, 0, std::nullopt, "Orvane, Kill switch engaged"},
+      {true, 3, "3", "Orvane, Kill switch engaged, 3 pending approvals"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spoken);
+    const MenuBarLabelState state =
+        MenuBarLabelState::make({.killSwitchActive = c.killSwitch, .approvalsCount = c.count});
+    EXPECT_EQ(state.badge, c.badge);
+    EXPECT_EQ(state.accessibilityLabel, c.spoken);
+    EXPECT_EQ(state.symbol, c.killSwitch ? "key.slash" : "key.fill");
+    EXPECT_EQ(state.symbolTint, c.killSwitch ? BrandPalette::danger : BrandPalette::textPrimary);
+  }
+}
+
+// --- The panel, drawn
+
+class MenuBarPanelTest : public test::ModelWithBroker {
+ protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+    test::writable(model().brokerIdentityVerified) = true;
+    broker.answer("POST /v1/killswitch", 200, R"({"ok":true,"enabled":true})");
+    // Every refresh finds the service running.
+    for (int run = 0; run < 8; ++run) scriptRun(serviceStatus("ready", "listening"));
+  }
+
+  void TearDown() override {
+    // Nothing may stay in flight past the test.
+    EXPECT_TRUE(waitFor([&] { return model().runningActions().empty() && !model().isRefreshing(); }));
+    panel_.reset();
+  }
+
+  // The broker lists `approvals` from now on.
+  void brokerLists(const std::vector<ApprovalSummary>& approvals) {
+    JSON list = JSON::array();
+    for (const ApprovalSummary& a : approvals) {
+      list.push_back({{"id", a.id},
+                      {"agentId", a.agentId},
+                      {"connectorId", a.connectorId},
+                      {"toolId", a.toolId},
+                      {"risk", a.risk},
+                      {"expiresAt", a.expiresAt}});
+    }
+    broker.answer("GET /v1/approvals", 200, JSON{{"approvals", list}}.dump());
+  }
+  // The broker lists `approvals`, and so does the model.
+  void listed(const std::vector<ApprovalSummary>& approvals) {
+    brokerLists(approvals);
+    test::writable(model().approvals) = approvals;
+  }
+
+  // The panel shown, after the refresh its showing starts.
+  ORVMenuBarPanel& open() {
+    panel_ = std::make_unique<ORVMenuBarPanel>(model());
+    panel_->show();
+    EXPECT_TRUE(waitFor([&] { return !model().isRefreshing(); }));
+    settle();
+    return *panel_;
+  }
+
+  template <typename T = QWidget>
+  T* find(const QString& name, const QWidget* within = nullptr) const {
+    return (within ? within : panel_.get())->findChild<T*>(name);
+  }
+  LabelButton* button(const QString& name, const QWidget* within = nullptr) const {
+    return find<LabelButton>(name, within);
+  }
+  QWidget* row(const std::string& id) const { return find(u"orv-menubar-approval-"_s + QString::fromStdString(id)); }
+  bool visible(const QWidget* widget) const { return widget && widget->isVisibleTo(panel_.get()); }
+  std::vector<JSON> killSwitchBodies() const {
+    std::vector<JSON> bodies;
+    for (const auto& request : broker.requests()) {
+      if (request.method == "POST" && request.target == "/v1/killswitch") bodies.push_back(parseJSON(request.body));
+    }
+    return bodies;
+  }
+
+  static void settle() {
+    QCoreApplication::processEvents();
+    test::settleLayouts();
+  }
+  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+  std::unique_ptr<ORVMenuBarPanel> panel_;
+};
+
+TEST_F(MenuBarPanelTest, EmptyStateHasNoScrollAreaAndDividersSeparateRowsOnly) {
+  ORVMenuBarPanel& panel = open();
+  EXPECT_EQ(panel.width(), 360);
+  EXPECT_TRUE(visible(find(u"orv-menubar-empty"_s)));
+  EXPECT_EQ(find(u"orv-empty-state-title"_s)->property("text").toString(), u"Nothing needs you right now"_s);
+  EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s), nullptr);
+  EXPECT_EQ(find(u"orv-menubar-status-title"_s)->property("text").toString(), u"Orvane is on"_s);
+  EXPECT_EQ(find(u"orv-menubar-status-detail"_s)->property("text").toString(),
+            u"0 agent keys \u00b7 0 apps connected"_s);
+  test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-empty"_s);
+
+  const struct {
+    std::initializer_list<const char*> ids;
+    std::vector<bool> dividers;
+  } cases[] = {{{"a1"}, {false}}, {{"a1", "a2", "a3"}, {true, true, false}}, {{"a3", "a1"}, {true, false}}};
+  for (const auto& c : cases) {
+    listed(approvals(c.ids));
+    settle();
+    EXPECT_EQ(find(u"orv-menubar-empty"_s), nullptr);
+    const auto* scroll = find<QScrollArea>(u"orv-menubar-approvals-scroll"_s);
+    ASSERT_TRUE(visible(scroll));
+    std::vector<bool> dividers;
+    int lastTop = -1;
+    for (const char* id : c.ids) {
+      ASSERT_TRUE(visible(row(id))) << id;
+      // In the model's order.
+      EXPECT_GT(row(id)->y(), lastTop);
+      lastTop = row(id)->y();
+      dividers.push_back(visible(find(u"orv-menubar-approval-divider"_s, row(id))));
+    }
+    EXPECT_EQ(dividers, c.dividers);
+    // A short list shows whole, without scrolling.
+    EXPECT_LE(row(*std::prev(c.ids.end()))->geometry().bottom(), scroll->viewport()->height());
+    EXPECT_LT(scroll->height(), 320);
+    // No row is left of the last list.
+    EXPECT_EQ(scroll->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+              static_cast<qsizetype>(c.ids.size()));
+  }
+
+  // A long list scrolls within 320 points.
+  std::vector<ApprovalSummary> many;
+  for (int i = 0; i < 12; ++i) many.push_back(approval("m" + std::to_string(i)));
+  listed(many);
+  settle();
+  EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s)->height(), 320);
+
+  listed({});
+  settle();
+  EXPECT_TRUE(visible(find(u"orv-menubar-empty"_s)));
+  EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s), nullptr);
+}
+
+TEST_F(MenuBarPanelTest, ABusyRowDisablesOnlyItsOwnButtonsAndARefreshKeepsItsWidget) {
+  std::vector<ApprovalSummary> three = approvals({"a1", "a2"});
+  three.push_back(approval("a3", "telegram.message.post", "mEdIuM", "telegram"));
+  three[1].risk = "low";
+  listed(three);
+  ORVMenuBarPanel& panel = open();
+  test::writable(model().runningActions) = std::set<std::string>{"approve:a1"};
+  settle();
+  QWidget* busy = row("a1");
+  ASSERT_NE(busy, nullptr);
+  EXPECT_FALSE(button(u"orv-menubar-approve"_s, busy)->isEnabled());
+  EXPECT_FALSE(button(u"orv-menubar-deny"_s, busy)->isEnabled());
+  EXPECT_TRUE(button(u"orv-menubar-approve"_s, busy)->inFlight());
+  EXPECT_FALSE(button(u"orv-menubar-deny"_s, busy)->inFlight());
+  for (const char* other : {"a2", "a3"}) {
+    EXPECT_TRUE(button(u"orv-menubar-approve"_s, row(other))->isEnabled());
+    EXPECT_TRUE(button(u"orv-menubar-deny"_s, row(other))->isEnabled());
+    EXPECT_FALSE(button(u"orv-menubar-approve"_s, row(other))->inFlight());
+  }
+  EXPECT_EQ(find<ORVBadge>(u"orv-menubar-approval-risk"_s, row("a3"))->title(), u"Medium"_s);
+  EXPECT_EQ(find<ORVBadge>(u"orv-menubar-approval-risk"_s, row("a3"))->tint(), BrandPalette::warning);
+  test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-approvals-one-busy"_s);
+
+  // The broker now lists a1 and a new a4: a1 keeps its widget, busy as it was; a2 and a3 leave.
+  brokerLists({three[0], approval("a4")});
+  test::runTask(model().refresh(), 10s);
+  settle();
+  ASSERT_EQ(model().approvals().size(), 2u);
+  EXPECT_EQ(row("a1"), busy);
+  EXPECT_FALSE(button(u"orv-menubar-approve"_s, busy)->isEnabled());
+  EXPECT_EQ(row("a2"), nullptr);
+  EXPECT_EQ(row("a3"), nullptr);
+  EXPECT_TRUE(visible(row("a4")));
+  EXPECT_GT(row("a4")->y(), busy->y());
+  test::writable(model().runningActions) = std::set<std::string>{};
+}
+
+TEST_F(MenuBarPanelTest, ApproveAndDenyEachSendTheirDecisionOnce) {
+  listed(approvals({"a1", "a2"}));
+  broker.answer("POST /v1/approvals/a1/approve", 200, R"({"ok":true,"id":"a1","status":"approved"})");
+  broker.answer("POST /v1/approvals/a2/deny", 200, R"({"ok":true,"id":"a2","status":"denied"})");
+  open();
+  for (const auto& [id, name, route] : {std::tuple("a1", u"orv-menubar-approve"_s, "POST /v1/approvals/a1/approve"),
+                                        std::tuple("a2", u"orv-menubar-deny"_s, "POST /v1/approvals/a2/deny")}) {
+    SCOPED_TRACE(route);
+    button(name, row(id))->click();
+    ASSERT_TRUE(waitFor([&] { return broker.count(route) == 1 && model().runningActions().empty(); }));
+    settle();
+    EXPECT_EQ(broker.count(route), 1u);
+  }
+  EXPECT_EQ(broker.count("POST /v1/approvals/a1/deny") + broker.count("POST /v1/approvals/a2/approve"), 0u);
+}
+
+TEST_F(MenuBarPanelTest, KillSwitchFormsWaitForTheRefreshAndRevokeAllForAVerifiedBroker) {
+  ORVMenuBarPanel& panel = open();
+  const struct {
+    bool killSwitch, verified, refreshing;
+    const char* shown;
+    bool enabled;
+  } cases[] = {
+      {false, true, false, "orv-menubar-revoke-all", true},
+      {false, true, true, "orv-menubar-revoke-all", false},
+      {false, false, false, "orv-menubar-revoke-all", false},
+      {true, false, false, "orv-menubar-disable-kill-switch", true},
+      {true, true, true, "orv-menubar-disable-kill-switch", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown) + (c.refreshing ? " refreshing" : "") + (c.verified ? "" : " unverified"));
+    test::writable(model().killSwitchActive) = c.killSwitch;
+    test::writable(model().brokerIdentityVerified) = c.verified;
+    test::writable(model().isRefreshing) = c.refreshing;
+    settle();
+    const QString shown = QString::fromLatin1(c.shown);
+    const QString hidden = c.killSwitch ? u"orv-menubar-revoke-all"_s : u"orv-menubar-disable-kill-switch"_s;
+    EXPECT_TRUE(visible(button(shown)));
+    EXPECT_FALSE(visible(button(hidden)));
+    EXPECT_EQ(button(shown)->isEnabled(), c.enabled);
+    EXPECT_EQ(visible(find(u"orv-menubar-refreshing"_s)), c.refreshing);
+    // The open button never waits.
+    EXPECT_TRUE(button(u"orv-menubar-open"_s)->isEnabled());
+  }
+  test::writable(model().isRefreshing) = false;
+  test::writable(model().killSwitchActive) = true;
+  settle();
+  EXPECT_EQ(find(u"orv-menubar-status-title"_s)->property("text").toString(), u"Kill switch engaged"_s);
+  test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-kill-switch-engaged"_s);
+
+  // "Disable kill switch" sends the switch off, once per press, even with the broker unverified.
+  button(u"orv-menubar-disable-kill-switch"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return killSwitchBodies().size() == 1 && model().runningActions().empty(); }));
+  EXPECT_EQ(killSwitchBodies().front(), JSON({{"enabled", false}}));
+}
+
+TEST_F(MenuBarPanelTest, RevokeAllAsksOnAPageOfItsOwnAndOnlyConfirmSendsTheKillSwitch) {
+  ORVMenuBarPanel& panel = open();
+  bool mainWindowAsked = false;
+  model().onKillSwitchConfirmationRequested(&panel, [&] { mainWindowAsked = true; });
+  const auto page = [&] { return find(u"orv-menubar-kill-switch-confirmation"_s); };
+
+  // Cancel, and dismissing the pop-up, answer nothing.
+  button(u"orv-menubar-revoke-all"_s)->click();
+  settle();
+  ASSERT_TRUE(panel.confirmKillSwitch());
+  EXPECT_TRUE(visible(page()));
+  EXPECT_FALSE(visible(button(u"orv-menubar-revoke-all"_s)));
+  EXPECT_EQ(find(u"orv-menubar-kill-switch-title"_s)->property("text").toString(), u"Revoke all agent keys?"_s);
+  EXPECT_EQ(button(u"orv-menubar-kill-switch-confirm"_s)->label()->text(), u"Revoke All Agent Keys"_s);
+  test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-revoke-all-confirmation"_s);
+  button(u"orv-menubar-kill-switch-cancel"_s)->click();
+  settle();
+  EXPECT_FALSE(panel.confirmKillSwitch());
+  EXPECT_TRUE(visible(button(u"orv-menubar-revoke-all"_s)));
+  button(u"orv-menubar-revoke-all"_s)->click();
+  panel.hide();
+  EXPECT_FALSE(panel.confirmKillSwitch());
+  settle();
+  EXPECT_TRUE(killSwitchBodies().empty());
+
+  // Confirming runs the emergency revoke: the kill switch goes on, once.
+  open();
+  button(u"orv-menubar-revoke-all"_s)->click();
+  button(u"orv-menubar-kill-switch-confirm"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model().killSwitchActive() && model().runningActions().empty(); }));
+  settle();
+  ASSERT_EQ(killSwitchBodies().size(), 1u);
+  EXPECT_EQ(killSwitchBodies().front(), JSON({{"enabled", true}}));
+  EXPECT_FALSE(panel_->confirmKillSwitch());
+  EXPECT_TRUE(visible(button(u"orv-menubar-disable-kill-switch"_s)));
+  EXPECT_FALSE(mainWindowAsked);
+}
+
+// --- The label
+
+class MenuBarLabelTest : public test::ModelWithBroker {};
+
+TEST_F(MenuBarLabelTest, TheTrayIconTakesThePictureAndTheSpokenLabelWhenTheyChange) {
+  QSystemTrayIcon icon;
+  ORVMenuBarLabel label(model(), &icon);
+  EXPECT_EQ(icon.toolTip(), u"Orvane"_s);
+  EXPECT_EQ(label.accessibleName(), u"Orvane"_s);
+  EXPECT_FALSE(icon.icon().isNull());
+  const qint64 quiet = icon.icon().cacheKey();
+  test::saveScreenshotsInEveryAppearance(label, u"menubar-label-quiet"_s);
+
+  test::writable(model().approvals) = approvals({"a1", "a2", "a3"});
+  test::writable(model().killSwitchActive) = true;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon.toolTip(), u"Orvane, Kill switch engaged, 3 pending approvals"_s);
+  EXPECT_NE(icon.icon().cacheKey(), quiet);
+  test::saveScreenshotsInEveryAppearance(label, u"menubar-label-kill-switch-3"_s);
+
+  std::vector<ApprovalSummary> many;
+  for (int i = 0; i < 100; ++i) many.push_back(approval("m" + std::to_string(i)));
+  test::writable(model().approvals) = many;
+  test::writable(model().killSwitchActive) = false;
+  QCoreApplication::processEvents();
+  EXPECT_EQ(icon.toolTip(), u"Orvane, 100 pending approvals"_s);
+  test::saveScreenshotsInEveryAppearance(label, u"menubar-label-99-plus"_s);
+
+  // Without a tray the label still draws.
+  ORVMenuBarLabel trayless(model(), nullptr);
+  EXPECT_EQ(trayless.accessibleName(), u"Orvane, 100 pending approvals"_s);
+  EXPECT_FALSE(trayless.picture().isNull());
+}
+
+// --- The application
 
 class MenuBar : public test::ShellFixture {
  protected:
@@ -26,8 +473,7 @@ class MenuBar : public test::ShellFixture {
 
 TEST_F(MenuBar, PanelRefreshesTheModelEachTimeItIsShownAndTogglesAtItsAnchor) {
   AppModel& model = app.delegate().model();
-  ORVMenuBarPanel panel(model, app.commands().panelActions());
-  EXPECT_EQ(panel.findChildren<QToolButton*>().size(), 5);
+  ORVMenuBarPanel panel(model);
 
   panel.toggleAt(QPoint(400, 30));
   EXPECT_TRUE(panel.isVisible());
@@ -35,8 +481,6 @@ TEST_F(MenuBar, PanelRefreshesTheModelEachTimeItIsShownAndTogglesAtItsAnchor) {
   ASSERT_TRUE(waitUntil([&] { return !model.isRefreshing(); }));
   const size_t runs = fakes.service->runs.size();
   EXPECT_GT(runs, 0u);
-  EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("orv-menubar-panel-status"))->text(),
-            QString::fromStdString(model.statusMessage()));
 
   panel.toggleAt(QPoint(400, 30));
   EXPECT_FALSE(panel.isVisible());
@@ -46,15 +490,44 @@ TEST_F(MenuBar, PanelRefreshesTheModelEachTimeItIsShownAndTogglesAtItsAnchor) {
   EXPECT_GT(fakes.service->runs.size(), runs);
 }
 
-TEST_F(MenuBar, LabelFollowsTheStatusLineAndItsAppearanceStartsTheApplication) {
+TEST_F(MenuBar, OpenOrvaneShowsTheClosedMainAndSettingsWindowsButLeavesAboutAsItWas) {
+  OrvaneAppDelegate& delegate = app.delegate();
+  delegate.showSettingsWindow();
+  QMainWindow* main = delegate.mainWindow();
+  QWidget* settings = delegate.settingsWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+  main->close();
+  settings->close();
+  processEvents();
+  ASSERT_FALSE(main->isVisible());
+  ASSERT_FALSE(settings->isVisible());
+  app.infoWindows().showAbout();
+  QWidget* about = app.infoWindows().aboutWindow();
+  ASSERT_NE(about, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+  const QRect aboutFrame = about->geometry();
+
+  ORVMenuBarPanel panel(delegate.model());
+  panel.toggleAt(QPoint(400, 30));
+  panel.openMainWindow();
+  EXPECT_FALSE(panel.isVisible());
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(settings->isVisible());
+  // In the order they were made, so the settings window ends up active.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(settings));
+  EXPECT_TRUE(about->isVisible());
+  EXPECT_EQ(about->geometry(), aboutFrame);
+  EXPECT_NE(QApplication::activeWindow(), about);
+  ASSERT_TRUE(waitUntil([&] { return !delegate.model().isRefreshing(); }));
+}
+
+TEST_F(MenuBar, LabelAppearanceStartsTheApplication) {
   AppModel& model = app.delegate().model();
   QSystemTrayIcon icon;
-  ORVMenuBarLabel label(model, icon);
+  ORVMenuBarLabel label(model, &icon);
   QObject::connect(&label, &ORVMenuBarLabel::appeared, &app.delegate(), &OrvaneAppDelegate::startApplicationIfNeeded);
-  test::writable(model.statusMessage) = "Local service is running";
-  processEvents();
-  EXPECT_EQ(icon.toolTip(), QStringLiteral("Orvane Dev \u2014 Local service is running"));
-
   label.show();
   EXPECT_TRUE(app.delegate().didStartApplication());
   EXPECT_NE(app.delegate().mainWindow(), nullptr);

@@ -32,6 +32,13 @@ TEST_F(Delegate, StartRoutineRunsItsOneTimeStepsOnceAndBringsTheWindowForwardAft
   EXPECT_TRUE(delegate->didStartApplication());
   EXPECT_EQ(updaterStarts, 1);
   EXPECT_EQ(crashScans, 1);
+  // The crash reporter works with the composition root's own defaults, clock and identity.
+  ASSERT_TRUE(crashReporter.has_value());
+  EXPECT_EQ(crashReporter->preferences, fakes.preferences);
+  EXPECT_EQ(crashReporter->clock, clock);
+  EXPECT_EQ(crashReporter->identity.bundleIdentifier, "com.orvane.mac.dev");
+  EXPECT_TRUE(crashReporter->endpoint.endsWith(QStringLiteral("/v1/crash-report")));
+  EXPECT_NE(crashReporter->consent, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->objectName(), QStringLiteral("orv.main.window"));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane Dev"));

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ class ShellFixture : public ::testing::Test {
     made.urlOpener = opener;
     made.exitProcess = [this](int status) { exits.push_back(status); };
     made.startUpdater = [this] { ++updaterStarts; };
-    made.scheduleCrashReportScan = [this] { ++crashScans; };
+    made.scheduleCrashReportScan = [this](CrashReporterCollaborators reporter) {
+      ++crashScans;
+      crashReporter = std::move(reporter);
+    };
     made.runtimeFolder = QString::fromStdString(runtime.path().string());
     return made;
   }
@@ -89,6 +93,7 @@ class ShellFixture : public ::testing::Test {
   std::vector<int> exits;
   int updaterStarts = 0;
   int crashScans = 0;
+  std::optional<CrashReporterCollaborators> crashReporter;
 };
 
 }  // namespace orv::test

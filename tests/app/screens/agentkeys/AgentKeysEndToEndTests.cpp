@@ -4,8 +4,13 @@
 #include "app/design/LabelButton.h"
 #include "app/design/ORVBadge.h"
 #include "app/model/AppModel.h"
+#include "app/screens/agentkeys/ActiveKeysCard.h"
 #include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
+#include "app/screens/common/RevokeLabelButton.h"
+#include "app/screens/common/SidebarItem.h"
+#include "app/screens/overview/HandoffCard.h"
+#include "app/screens/overview/OverviewScreen.h"
 #include "support/Environment.h"
 #include "tests/app/screens/agentkeys/AgentKeysScreenDriving.h"
 #include "tests/support/AppModelFakes.h"
@@ -17,6 +22,9 @@
 #include "tests/support/StandInModel.h"
 #include "vault/LocalAgentProfileStore.h"
 
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,7 +47,10 @@ using namespace std::chrono_literals;
 class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScreenDriving, protected test::StandInModel {
  protected:
   // The screen first, then the model and the stand-in.
-  ~AgentKeysEndToEnd() override { screen.reset(); }
+  ~AgentKeysEndToEnd() override {
+    home.reset();
+    screen.reset();
+  }
 
   // Five times faster: the copy flash stays on for 0.4 s, long enough to be seen on a busy machine.
   void start() { test::StandInModel::start(clock); }
@@ -68,7 +79,26 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
   fs::path keyFolder() const { return fakes.identity.stateDirectoryURL / "agent-keys"; }
   bool busy() const { return model->isCreatingMasterKey() || !model->runningActions().empty(); }
 
+  // Makes a key with the store working: the card opens saved.
+  void makeSavedKey() {
+    button(u"orv-agent-key-make"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return model->createdMasterKeyProfileVerified() && !busy(); })) << model->statusMessage();
+    ASSERT_EQ(model->activeMasterKeysCount(), 1);
+  }
+
+  OverviewScreen& showHome() {
+    home = std::make_unique<OverviewScreen>(*model, selection, *clock);
+    home->resize(980, 1500);
+    home->show();
+    settle();
+    return *home;
+  }
+  LabelButton* homeButton(const QString& name) const { return home->findChild<LabelButton*>(name); }
+  QString homeTitle(const QString& name) const { return homeButton(name)->label()->text(); }
+
   std::shared_ptr<test::FastClock> clock = std::make_shared<test::FastClock>(5);
+  SidebarSelection selection;
+  std::unique_ptr<OverviewScreen> home;
 };
 
 TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
@@ -136,6 +166,51 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
   for (const QString& text : fakes.clipboard->texts) EXPECT_FALSE(text.contains(QString::fromStdString(key)));
   // The flash ends on its own.
   EXPECT_TRUE(waitFor([&] { return title(u"orv-handoff-copy"_s) == u"Copy agent setup"_s && !busy(); }));
+}
+
+TEST_F(AgentKeysEndToEnd, HomeVerifiesAndCopiesAMadeKeyAndItsRowRevokesIt) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_NO_FATAL_FAILURE(connectGitHub());
+  show();
+  ASSERT_NO_FATAL_FAILURE(makeSavedKey());
+  const MasterKeySummary made = model->activeMasterKeys().front();
+
+  // Home's card verifies the key's setup profile against the broker and the packaged launcher.
+  showHome();
+  auto* card = home->findChild<HandoffCard*>(u"orv-handoff-card"_s);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->key().id, made.id);
+  homeButton(u"orv-home-handoff-verify"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return model->lastAgentHandoffVerification().has_value() && !busy(); }));
+  EXPECT_EQ(home->findChild<QLabel*>(u"orv-home-handoff-title"_s)->text(), u"Verified agent handoff"_s)
+      << model->lastAgentHandoffVerification()->firstFailureDetail();
+
+  // Its copy puts the MCP configuration on the clipboard, never the key.
+  homeButton(u"orv-home-handoff-copy"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return homeTitle(u"orv-home-handoff-copy"_s) == u"Copied ✓"_s; }))
+      << model->statusMessage();
+  ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
+  EXPECT_TRUE(fakes.clipboard->texts.last().contains(u"\"mcpServers\""_s));
+  EXPECT_TRUE(fakes.clipboard->texts.last().contains(u"hermes-tolve-orv"_s));
+  const std::string key = LocalAgentProfileStore(fakes.identity.stateDirectoryURL).readOrvane("hermes-tolve-orv");
+  ASSERT_FALSE(key.empty());
+  for (const QString& text : fakes.clipboard->texts) EXPECT_FALSE(text.contains(QString::fromStdString(key)));
+  ASSERT_TRUE(waitFor([&] { return !busy(); }));
+
+  // The key's row revokes it once confirmed, and the key leaves the list.
+  const auto* list = screen->findChild<ActiveKeysCard*>(u"orv-active-keys-card"_s);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->rows().size(), 1u);
+  ActiveKeyRow* row = list->rows().front();
+  EXPECT_EQ(row->id(), made.id);
+  row->findChild<RevokeLabelButton*>(u"orv-active-key-revoke"_s)->click();
+  settle();
+  ASSERT_NE(row->confirmation(), nullptr);
+  row->confirmation()->findChild<QPushButton*>(u"orv-active-key-revoke-confirm"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return list->rows().empty() && !busy(); })) << model->statusMessage();
+  EXPECT_EQ(model->activeMasterKeysCount(), 0);
+  EXPECT_TRUE(model->masterKeys().size() == 1 && model->masterKeys().front().status == "revoked");
+  test::saveScreenshot(*screen, u"agent-keys-end-to-end-revoked"_s);
 }
 
 }  // namespace

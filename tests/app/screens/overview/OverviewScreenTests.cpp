@@ -8,6 +8,7 @@
 #include "app/screens/overview/StatTile.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
 
@@ -39,7 +40,7 @@ MasterKeySummary activeKey() {
 class OverviewScreenTest : public test::UnlockScreenTest {
  protected:
   OverviewScreen& screen() {
-    screen_ = std::make_unique<OverviewScreen>(model(), selection);
+    screen_ = std::make_unique<OverviewScreen>(model(), selection, clock);
     screen_->setURLOpener(opener);
     screen_->resize(980, 1500);
     screen_->show();
@@ -92,6 +93,7 @@ class OverviewScreenTest : public test::UnlockScreenTest {
   }
 
   SidebarSelection selection;
+  test::ManualClock clock;
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   std::unique_ptr<OverviewScreen> screen_;
 };
