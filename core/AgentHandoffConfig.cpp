@@ -2,6 +2,7 @@
 
 #include "support/JSON.h"
 #include "support/Regex.h"
+#include "support/Shell.h"
 #include "support/Text.h"
 
 #include <unicode/utf8.h>
@@ -43,20 +44,6 @@ std::string standardizedPath(const std::string& path) {
   std::string standardized = std::filesystem::path(path).lexically_normal().string();
   if (standardized.size() > 1 && standardized.back() == '/') standardized.pop_back();
   return standardized;
-}
-
-// One word for a POSIX shell, whatever it contains.
-std::string shellQuoted(std::string_view word) {
-  std::string out = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  out += "'";
-  return out;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/RouteTemplate.h"
 
+#include "core/ProviderAPIOrigins.h"
+
 #include <initializer_list>
 
 namespace orv {
@@ -7,16 +9,16 @@ namespace orv {
 const std::vector<RouteTemplate>& RouteTemplate::catalog() {
   static const std::vector<RouteTemplate> templates{
       {"github-read-profile", "github", "GitHub \u2014 read my profile", "Let the agent read your GitHub profile only.",
-       "low", "https://api.github.com", "/user", "GET", "authorization_bearer"},
+       "low", ProviderAPIOrigins::github, "/user", "GET", "authorization_bearer"},
       {"github-list-repos", "github", "GitHub \u2014 list my repositories", "Let the agent list your repositories.",
-       "low", "https://api.github.com", "/user/repos", "GET", "authorization_bearer"},
+       "low", ProviderAPIOrigins::github, "/user/repos", "GET", "authorization_bearer"},
       {"sentry-list-orgs", "sentry", "Sentry \u2014 list organizations",
-       "Let the agent list your Sentry organizations.", "low", "https://sentry.io", "/api/0/organizations/", "GET",
-       "authorization_bearer"},
+       "Let the agent list your Sentry organizations.", "low", ProviderAPIOrigins::sentry, "/api/0/organizations/",
+       "GET", "authorization_bearer"},
       {"vercel-list-projects", "vercel", "Vercel \u2014 list projects", "Let the agent list your Vercel projects.",
-       "low", "https://api.vercel.com", "/v9/projects", "GET", "authorization_bearer"},
+       "low", ProviderAPIOrigins::vercel, "/v9/projects", "GET", "authorization_bearer"},
       {"posthog-capture-event", "posthog", "PostHog \u2014 capture an event",
-       "Let the agent send a single analytics event.", "medium", "https://us.i.posthog.com", "/capture/", "POST",
+       "Let the agent send a single analytics event.", "medium", ProviderAPIOrigins::posthog, "/capture/", "POST",
        "authorization_bearer"},
       {"custom", "custom", "Custom route\u2026", "Define your own origin, path, and methods.", "low", "", "/", "GET",
        "authorization_bearer"},

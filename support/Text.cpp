@@ -39,6 +39,17 @@ bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The text through one of ICU's full case mappings, which `map` applies in place.
+template <typename Mapping>
+std::string caseMapped(std::string_view text, Mapping map) {
+  icu::UnicodeString unicode =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  map(unicode);
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
@@ -63,22 +74,16 @@ std::string_view trimmedView(std::string_view text) {
 }
 
 std::string lowercased(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  unicode.toLower(icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
+  return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toLower(icu::Locale::getRoot()); });
+}
+
+std::string uppercased(std::string_view text) {
+  return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toUpper(icu::Locale::getRoot()); });
 }
 
 std::string capitalized(std::string_view text) {
-  icu::UnicodeString unicode =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   // No break iterator: ICU's word boundaries of the root locale.
-  unicode.toTitle(nullptr, icu::Locale::getRoot());
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
+  return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toTitle(nullptr, icu::Locale::getRoot()); });
 }
 
 std::string nfcNormalized(std::string_view text) {

@@ -15,6 +15,8 @@ std::string_view trimmedView(std::string_view text);
 
 // Full Unicode lower-casing (root locale), so "ÄSSE" and "İ" map as the platform would.
 std::string lowercased(std::string_view text);
+// Full Unicode upper-casing (root locale): "ß" becomes "SS", "ﬁ" becomes "FI".
+std::string uppercased(std::string_view text);
 
 // The text in Unicode Normalization Form C, so canonically equivalent texts have the same bytes.
 std::string nfcNormalized(std::string_view text);

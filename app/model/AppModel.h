@@ -237,6 +237,14 @@ class AppModel final : public QObject,
   void requestKillSwitchConfirmation() override;
   QMetaObject::Connection onKillSwitchConfirmationRequested(QObject* receiver, std::function<void()> show) override;
 
+  // ===== ProxiesFace (AppModelProxyProfiles.cpp)
+  void applyProxyDefaults() override;
+  QCoro::Task<void> createProxyProfile() override;
+  void copyProxyRunCommand(const ProxyProfileSummary& profile) override;
+  QCoro::Task<void> revoke(ProxyProfileSummary profile) override;
+  std::vector<ProxyProfileSummary> activeProxyProfiles() const override;
+  std::vector<ConnectionSummary> proxyReadyConnections() const override;
+
   // ===== SettingsFace
   void setBrokerURL(QUrl url) override;
   void markWebFirstRunCompleted() override;
@@ -468,6 +476,10 @@ class AppModel final : public QObject,
   // `decision` is the path's last segment: "approve" or "deny".
   QCoro::Task<void> decideApprovalSteps(ApprovalSummary approval, std::string decision);
   QCoro::Task<void> requestProtectedWriteSteps();
+
+  // --- Proxy services and profiles (AppModelProxyProfiles.cpp).
+  QCoro::Task<void> createProxyProfileSteps();
+  QCoro::Task<void> revokeProxyProfileSteps(ProxyProfileSummary profile);
 
   // --- Kill switch (AppModelKillSwitch.cpp).
   QCoro::Task<void> setKillSwitchSteps(bool enabled);

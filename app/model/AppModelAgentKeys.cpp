@@ -1,5 +1,6 @@
 #include "app/model/AgentProfileName.h"
 #include "app/model/AgentProfileStoreRun.h"
+#include "app/model/FormLists.h"
 #include "app/model/HandoffActionKeys.h"
 #include "app/model/ModelOperation.h"
 #include "support/JSON.h"
@@ -29,21 +30,6 @@ constexpr std::string_view keyCopied = "Master Key copied";
 constexpr std::string_view keyCleared = "Master Key cleared from view";
 }  // namespace Text
 
-// Connector ids as typed: split at ",", each trimmed, empty ones dropped.
-std::vector<std::string> connectorIDList(std::string_view text) {
-  std::vector<std::string> ids;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = text.find(',', start);
-    const size_t end = comma == std::string_view::npos ? text.size() : comma;
-    std::string id = trimmed(text.substr(start, end - start));
-    if (!id.empty()) ids.push_back(std::move(id));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  return ids;
-}
-
 std::string_view bytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
@@ -71,7 +57,7 @@ QCoro::Task<CreatedMasterKeyResponse> decodedCreation(QCoro::Task<QByteArray> re
 // --- The create form
 
 std::vector<std::string> AppModel::requestedMasterKeyConnectorIDs() const {
-  return connectorIDList(newMasterKeyConnectorIDs());
+  return commaSeparatedItems(newMasterKeyConnectorIDs());
 }
 
 std::string AppModel::suggestedMasterKeyConnectorIDs() const {
@@ -130,7 +116,7 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
   statusMessage = std::string(Text::creating);
 
   std::vector<std::string> granted = requestedMasterKeyConnectorIDs();
-  if (granted.empty()) granted = connectorIDList(suggestedMasterKeyConnectorIDs());
+  if (granted.empty()) granted = commaSeparatedItems(suggestedMasterKeyConnectorIDs());
   if (granted.empty()) {
     statusMessage = std::string(Text::nothingToGrant);
     co_return;

@@ -66,6 +66,9 @@ struct AppModelCollaborators {
   ORVRuntimeIdentity runtimeIdentity;
   AppMetadata appMetadata;
   std::shared_ptr<Clock> clock;
+  // The date and time of day, for what the model stamps with them; the clock above is steady and
+  // gives no date.
+  std::function<std::chrono::system_clock::time_point()> wallClock = [] { return std::chrono::system_clock::now(); };
   std::shared_ptr<LocalServiceRunner> localService;
   std::shared_ptr<PortProber> portProber;
   std::shared_ptr<BrokerPeerVerifier> peerVerifier;

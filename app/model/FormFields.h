@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/ModelFace.h"
+#include "core/ProviderAPIOrigins.h"
 
 #include <string>
 
@@ -70,7 +71,7 @@ class ProxyFormFields : public virtual ModelFace {
   Field<std::string> proxyMasterKeyID{*this, "proxyMasterKeyID", ""};
   Field<std::string> proxyConnectorID{*this, "proxyConnectorID", "github"};
   Field<std::string> proxyAccountID{*this, "proxyAccountID", "default"};
-  Field<std::string> proxyAllowedOrigin{*this, "proxyAllowedOrigin", "https://api.github.com"};
+  Field<std::string> proxyAllowedOrigin{*this, "proxyAllowedOrigin", ProviderAPIOrigins::github};
   Field<std::string> proxyAllowedPath{*this, "proxyAllowedPath", "/user"};
   Field<std::string> proxyAllowedMethods{*this, "proxyAllowedMethods", "GET"};
   Field<std::string> proxyCredentialPlacement{*this, "proxyCredentialPlacement", "authorization_bearer"};

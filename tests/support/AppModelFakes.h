@@ -115,6 +115,8 @@ struct AppModelFakes {
   std::filesystem::path home = "/home/al";
   ORVRuntimeIdentity identity = testIdentity(home);
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  // A fixed date: 2026-12-15 12:00:00 UTC.
+  std::chrono::system_clock::time_point wallTime{std::chrono::seconds(1'797'336'000)};
   std::shared_ptr<FakeServiceRunner> service = std::make_shared<FakeServiceRunner>();
   std::shared_ptr<FakePortProber> ports = std::make_shared<FakePortProber>();
   std::shared_ptr<FakePeerVerifier> peers = std::make_shared<FakePeerVerifier>();
@@ -136,6 +138,7 @@ struct AppModelFakes {
         .runtimeIdentity = identity,
         .appMetadata = AppMetadata(infoDictionary, identity.lane),
         .clock = clock,
+        .wallClock = [this] { return wallTime; },
         .localService = service,
         .portProber = ports,
         .peerVerifier = peers,

@@ -36,6 +36,13 @@ TEST(Lowercased, UsesFullCaseMapping) {
   EXPECT_EQ(lowercased("\u0130"), "i\u0307");  // capital I with dot above maps to two code points
 }
 
+TEST(Uppercased, UsesFullCaseMapping) {
+  EXPECT_EQ(uppercased(" get,Post "), " GET,POST ");
+  EXPECT_EQ(uppercased("stra\u00dfe"), "STRASSE");  // one letter becomes two
+  EXPECT_EQ(uppercased("\ufb01le"), "FILE");        // a ligature splits
+  EXPECT_EQ(uppercased("i\u0307"), "I\u0307");      // root locale: no Turkish dotted capital
+}
+
 TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
   EXPECT_TRUE(canonicallyEqual("caf\u00e9", "cafe\u0301"));
   EXPECT_TRUE(canonicallyEqual("\u212b", "\u00c5"));  // angstrom sign is a singleton decomposition
