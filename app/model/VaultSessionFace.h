@@ -89,6 +89,8 @@ class VaultSessionFace : public BackupFields {
   // --- Accessors.
   // How this computer can confirm its owner now (asked afresh on every read).
   virtual VaultUnlockMethod availableUnlockMethod() const = 0;
+  // Whether this computer has a hardware key store that can seal the unlock secret (asked afresh).
+  virtual bool sealedUnlockSupported() const = 0;
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
   virtual bool needsMacOSApproval() const = 0;
   virtual std::string operatorUnlockPromptMessage(const OperatorStatus& status) const = 0;
