@@ -19,8 +19,8 @@ namespace {
 
 // The platform's secondary labels: the primary text colour, faded.
 constexpr double kSecondaryOpacity = 0.64;
-// Text in a tint stays readable (WCAG AA for small text).
-constexpr double kTextContrast = 4.5;
+// Text in a tint stays readable: status texts are set small, so the stricter (AAA) ratio.
+constexpr double kTextContrast = 7.0;
 // A wider natural size would only push the window wider; the text wraps instead.
 constexpr int kNaturalWidthCap = 480;
 

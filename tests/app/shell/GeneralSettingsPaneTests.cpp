@@ -1,5 +1,6 @@
 // The General tab and the shared settings components it shows, on a model over the fakes.
 #include "app/design/BrandPalette.h"
+#include "app/design/SettingsCard.h"
 #include "app/design/SettingsHelpText.h"
 #include "app/design/SettingsKeyValueGrid.h"
 #include "app/design/SettingsStatusLine.h"
@@ -18,8 +19,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,32 @@ TEST(SettingsStatusLine, OnlyTheWarningAndDangerTintsAskForAttention) {
     EXPECT_EQ(line.accessibleDescription(), c.hint) << c.name;
     EXPECT_EQ(line.accessibleName(), QStringLiteral("Operator trust: Owner-only local vault state")) << c.name;
   }
+}
+
+TEST(SettingsCard, PaletteTintsAreShadedOnlyWhereTheyWouldNotReadOnTheCard) {
+  const auto luminance = [](const QColor& c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const auto contrast = [&](const QColor& a, const QColor& b) {
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  const QPalette light = QApplication::style()->standardPalette();
+  const QPalette forcedDark = brandPalette();
+  for (const QColor& tint : {BrandPalette::amber, BrandPalette::success, BrandPalette::danger}) {
+    for (const QPalette& palette : {light, forcedDark, test::desktopDarkPalette()}) {
+      const QColor shown = SettingsCard::legibleTint(tint, palette, 3.0);
+      EXPECT_GE(contrast(shown, SettingsCard::background(palette)), 3.0) << tint.name().toStdString();
+      // A tint that already reads stays the palette's own colour.
+      if (contrast(tint, SettingsCard::background(palette)) >= 3.0) {
+        EXPECT_EQ(shown, tint);
+      }
+    }
+  }
+  EXPECT_NE(SettingsCard::legibleTint(BrandPalette::amber, light, 3.0), BrandPalette::amber)
+      << "amber alone all but vanishes on a light card";
 }
 
 TEST_F(GeneralPane, TheSwitchStoresTheNegationAndTheWindowTurnsDarkAtOnce) {
