@@ -15,7 +15,7 @@ namespace orv {
 InFlightSpinner::InFlightSpinner(QWidget* label) : QGraphicsEffect(label), timer_(new QTimer(this)) {
   timer_->setInterval(80);
   connect(timer_, &QTimer::timeout, this, [this] {
-    phase_ = (phase_ + 1) % 8;
+    phase_ = (phase_ + 1) % kSpokes;
     update();
   });
   label->setGraphicsEffect(this);
@@ -48,18 +48,20 @@ void InFlightSpinner::draw(QPainter* painter) {
     painting::drawUntransformed(*painter, offset, label);
     return;
   }
-  const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
-  painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  constexpr int spokes = 8;
-  for (int spoke = 0; spoke < spokes; ++spoke) {
-    const int age = (phase_ - spoke + spokes) % spokes;
-    const double angle = spoke * 2 * std::numbers::pi / spokes;
+  drawSpinnerSpokes(*painter, sourceBoundingRect(Qt::LogicalCoordinates).center(), phase_, BrandPalette::pewterLight);
+}
+
+void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (int spoke = 0; spoke < InFlightSpinner::kSpokes; ++spoke) {
+    const int age = (phase - spoke + InFlightSpinner::kSpokes) % InFlightSpinner::kSpokes;
+    const double angle = spoke * 2 * std::numbers::pi / InFlightSpinner::kSpokes;
     const QPointF direction(std::sin(angle), -std::cos(angle));
-    painter->setPen(QPen(withOpacity(BrandPalette::pewterLight, 1.0 - age * 0.11), 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter->drawLine(centre + direction * 3.5, centre + direction * (kSpinnerSize / 2.0 - 1));
+    painter.setPen(QPen(withOpacity(colour, 1.0 - age * 0.11), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(centre + direction * 3.5, centre + direction * (InFlightSpinner::kSpinnerSize / 2.0 - 1));
   }
-  painter->restore();
+  painter.restore();
 }
 
 InFlightSpinner* inFlightSpinner(QWidget* label, bool inFlight) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QGraphicsEffect>
+#include <QPointF>
+
+class QPainter;
 
 class QTimer;
 
@@ -13,6 +17,7 @@ class InFlightSpinner : public QGraphicsEffect {
   Q_PROPERTY(bool inFlight READ inFlight WRITE setInFlight)
  public:
   static constexpr int kSpinnerSize = 16;  // the small control size
+  static constexpr int kSpokes = 8;
 
   explicit InFlightSpinner(QWidget* label);
 
@@ -30,6 +35,10 @@ class InFlightSpinner : public QGraphicsEffect {
   int phase_ = 0;
   QTimer* timer_;
 };
+
+// Draws the spinner's spokes around `centre` in `colour`, the newest (at `phase`, 0 to kSpokes - 1)
+// strongest.
+void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour);
 
 // Sets the in-flight state of a label (the label of a button that starts a model operation).
 InFlightSpinner* inFlightSpinner(QWidget* label, bool inFlight);

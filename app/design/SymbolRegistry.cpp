@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <QPainter>
+#include <QPixmap>
 #include <utility>
 
 #include <cmath>
@@ -221,6 +222,17 @@ void draw(QPainter& painter, const QRectF& rect, QStringView name, qreal pixelSi
     painter.drawText(rect.translated(0, -pixelSize * 0.04), Qt::AlignCenter, text(symbol.emblem));
   }
   painter.restore();
+}
+
+QIcon icon(QStringView name, int size, const QColor& tint) {
+  // Drawn at twice the size, so it stays sharp on high-density screens.
+  QPixmap pixmap(size * 2, size * 2);
+  pixmap.setDevicePixelRatio(2);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  draw(painter, QRectF(0, 0, size, size), name, size, tint);
+  painter.end();
+  return QIcon(pixmap);
 }
 
 }  // namespace orv::SymbolRegistry

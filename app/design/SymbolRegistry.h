@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRectF>
 #include <QStringList>
 #include <QStringView>
@@ -48,6 +49,9 @@ QFont font(qreal pixelSize);
 // opacity); with it, the rendering is palette (sign in `primary`, container in `secondary`).
 void draw(QPainter& painter, const QRectF& rect, QStringView name, qreal pixelSize, const QColor& primary,
           const std::optional<QColor>& secondary = std::nullopt);
+
+// Symbol `name` as an icon of `size` square points in `tint`, for menus, tabs and plain buttons.
+QIcon icon(QStringView name, int size, const QColor& tint);
 
 }  // namespace SymbolRegistry
 

@@ -58,6 +58,10 @@ void AppModel::migrateFirstRunVaultModeForExistingUsers() {
 
 void AppModel::setBrokerURL(QUrl url) { brokerURL = std::move(url); }
 
+void AppModel::copySettingsValue(const std::string& value) {
+  collaborators_.clipboard->replaceText(QString::fromStdString(value));
+}
+
 // --- Status line
 
 // The peer check and the session belong to the address they were made for: whoever listens at a new

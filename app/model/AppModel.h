@@ -161,6 +161,7 @@ class AppModel final : public QObject,
   QCoro::Task<void> resetLocalVaultForForgottenPassword() override;
   VaultUnlockMethod availableUnlockMethod() const override;
   bool legacyKeychainEnabled() const override;
+  bool sealedUnlockSupported() const override;
   bool needsMacOSApproval() const override;
   std::string operatorUnlockPromptMessage(const OperatorStatus& status) const override;
   bool operatorUnlocked() const override;
@@ -247,6 +248,7 @@ class AppModel final : public QObject,
 
   // ===== SettingsFace
   void setBrokerURL(QUrl url) override;
+  void copySettingsValue(const std::string& value) override;
   void markWebFirstRunCompleted() override;
   void clearWebFirstRunCompleted() override;
   void migrateFirstRunVaultModeForExistingUsers() override;

@@ -182,4 +182,6 @@ VaultUnlockMethod AppModel::availableUnlockMethod() const {
   return VaultUnlockAuth::availableMethod(*collaborators_.userPresence);
 }
 
+bool AppModel::sealedUnlockSupported() const { return SealedVault::isSupported(*collaborators_.keyBackend); }
+
 }  // namespace orv

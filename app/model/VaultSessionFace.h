@@ -91,6 +91,8 @@ class VaultSessionFace : public BackupFields {
   virtual VaultUnlockMethod availableUnlockMethod() const = 0;
   // Whether the legacy keychain mode is switched on in this process's environment (read afresh).
   virtual bool legacyKeychainEnabled() const = 0;
+  // Whether this computer has a hardware key store that can seal the unlock secret (asked afresh).
+  virtual bool sealedUnlockSupported() const = 0;
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
   virtual bool needsMacOSApproval() const = 0;
   virtual std::string operatorUnlockPromptMessage(const OperatorStatus& status) const = 0;

@@ -32,6 +32,10 @@ constexpr auto kMainWindowWatchdogPause = 1s;
 constexpr int kBrokerHandoffAttempts = 60;
 constexpr auto kBrokerHandoffPause = 2s;
 constexpr auto kBringForwardDelay = 250ms;
+constexpr auto kFirstMainWindowRecheck = 100ms;
+constexpr auto kLastMainWindowRecheck = 500ms;
+// After the last re-check's bring-forward, with room for it to land.
+constexpr auto kSettingsWindowRaise = kLastMainWindowRecheck + kBringForwardDelay + 50ms;
 
 void centreOnScreen(QWidget& window) {
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -66,6 +70,8 @@ OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellS
       clock_(collaborators.clock),
       preferences_(collaborators.preferences),
       bundleIdentifier_(collaborators.appMetadata.bundleString("CFBundleIdentifier")),
+      appMetadata_(collaborators.appMetadata),
+      environment_(collaborators.environment),
       services_(std::move(services)),
       model_(std::make_unique<AppModel>(std::move(collaborators))) {}
 
@@ -199,8 +205,8 @@ void OrvaneAppDelegate::runStartupTask() {
 }
 
 void OrvaneAppDelegate::ensureMainWindowPresented() {
-  recheckMainWindow(100ms, false);
-  recheckMainWindow(500ms, true);
+  recheckMainWindow(kFirstMainWindowRecheck, false);
+  recheckMainWindow(kLastMainWindowRecheck, true);
 }
 
 QCoro::Task<void> OrvaneAppDelegate::recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible) {
@@ -243,26 +249,48 @@ QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay() {
 void OrvaneAppDelegate::showSettingsWindow() {
   startApplicationIfNeeded();
   applyAppearanceFromPreferences();
-  if (settingsWindow_) {
-    orderFront(*settingsWindow_);
-    return;
+  if (!settingsWindow_) {
+    auto window = std::make_unique<QWidget>();
+    const QPointer<OrvaneAppDelegate> self(this);
+    settingsRoot_ = new SettingsWindowRoot(*model_,
+                                           SettingsServices{
+                                               .preferences = preferences_,
+                                               .urlOpener = services_.urlOpener,
+                                               .appMetadata = appMetadata_,
+                                               .environment = environment_(),
+                                           },
+                                           [self](bool forceDark) {
+                                             if (self) AppAppearance::apply(forceDark);
+                                           });
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settingsRoot_);
+    window->setWindowTitle(QString::fromStdString(model_->runtimeIdentity().appName) + QStringLiteral(" Settings"));
+    window->setObjectName(settingsWindowIdentifier);
+    window->setMinimumSize(540, 480);
+    window->resize(680, 720);
+    settingsWindowCloseGuard_.guard(*window);
+    centreOnScreen(*window);
+    settingsWindow_ = std::move(window);
   }
-  auto window = std::make_unique<QWidget>();
-  const QPointer<OrvaneAppDelegate> self(this);
-  settingsRoot_ = new SettingsWindowRoot(*preferences_, [self](bool forceDark) {
-    if (self) AppAppearance::apply(forceDark);
-  });
-  auto* layout = new QVBoxLayout(window.get());
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(settingsRoot_);
-  window->setWindowTitle(QString::fromStdString(model_->runtimeIdentity().appName) + QStringLiteral(" Settings"));
-  window->setObjectName(settingsWindowIdentifier);
-  window->setMinimumSize(540, 480);
-  window->resize(680, 720);
-  settingsWindowCloseGuard_.guard(*window);
-  centreOnScreen(*window);
-  settingsWindow_ = std::move(window);
   orderFront(*settingsWindow_);
+  // The start routine above brings the main window forward a little later; the settings window asked
+  // for now must not end up behind it.
+  raiseSettingsWindowAfterMainWindow();
+}
+
+QCoro::Task<void> OrvaneAppDelegate::raiseSettingsWindowAfterMainWindow() {
+  const QPointer<OrvaneAppDelegate> self(this);
+  const std::shared_ptr<Clock> clock = clock_;
+  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
+  try {
+    co_await clock->sleep(kSettingsWindowRaise, *lifetime);
+    if (lifetime->isCancelled() || !self) co_return;
+    // Closed in the meantime: it stays closed.
+    if (settingsWindow_ && settingsWindow_->isVisible()) orderFront(*settingsWindow_);
+  } catch (...) {
+    // Nothing to report: the window is shown, only perhaps behind the main window.
+  }
 }
 
 void OrvaneAppDelegate::startMainWindowWatchdog() {

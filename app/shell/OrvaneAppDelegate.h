@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
 #include "app/model/Cancellation.h"
 #include "app/model/ModelLoop.h"
 #include "app/shell/MainWindowCloseGuard.h"
 #include "app/shell/ShellServices.h"
+#include "support/Environment.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +70,8 @@ class OrvaneAppDelegate final : public QObject {
   // 0.25 s from now: a breadcrumb, then the main window (else every other window but the About
   // window) shown, raised and activated.
   void bringMainWindowForward();
-  // Runs the start routine, then shows the one settings window, built on first use.
+  // Runs the start routine, then shows the one settings window, built on first use, in front of the
+  // main window.
   void showSettingsWindow();
   // Cancel the running watchdog of their kind and start a new one.
   void startMainWindowWatchdog();
@@ -102,6 +106,9 @@ class OrvaneAppDelegate final : public QObject {
 
   QCoro::Task<void> recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible);
   QCoro::Task<void> bringForwardAfterDelay();
+  // Once the main window's delayed bring-forwards of this start have run, the settings window the
+  // user asked for comes to the front again.
+  QCoro::Task<void> raiseSettingsWindowAfterMainWindow();
   QCoro::Task<void> watchMainWindow(ModelLoop loop);
   QCoro::Task<void> watchBrokerHandoff(ModelLoop loop);
 
@@ -109,6 +116,9 @@ class OrvaneAppDelegate final : public QObject {
   // The user defaults the model reads too: the appearance, and the flush at quit.
   std::shared_ptr<Preferences> preferences_;
   std::optional<std::string> bundleIdentifier_;
+  // What the settings window shows and reads besides the model.
+  AppMetadata appMetadata_;
+  std::function<EnvironmentMap()> environment_;
   ShellServices services_;
   std::unique_ptr<AppModel> model_;
   bool didStartApplication_ = false;

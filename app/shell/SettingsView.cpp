@@ -1,72 +1,102 @@
 #include "app/shell/SettingsView.h"
 
-#include "app/design/BrandPalette.h"
-#include "app/design/StyledLabel.h"
-#include "app/design/TextStyle.h"
-#include "app/shell/AppAppearance.h"
-#include "platform/Preferences.h"
+#include "app/design/ShellText.h"
+#include "app/design/SymbolRegistry.h"
+#include "app/shell/GeneralSettingsPane.h"
+#include "app/shell/SecuritySettingsPane.h"
+#include "app/shell/SettingsPaneForm.h"
 
-#include <QCheckBox>
-#include <QLabel>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace orv {
 
-const std::vector<SettingsView::Section>& SettingsView::sections() {
-  static const std::vector<Section> all = {
-      {QStringLiteral("general"), QStringLiteral("General")},
-      {QStringLiteral("security"), QStringLiteral("Security & Secrets")},
-      {QStringLiteral("agents"), QStringLiteral("Agents & Access")},
-      {QStringLiteral("providers"), QStringLiteral("Providers")},
-      {QStringLiteral("updates"), QStringLiteral("Updates")},
-      {QStringLiteral("recovery"), QStringLiteral("Recovery")},
-      {QStringLiteral("support"), QStringLiteral("Support")},
-  };
-  return all;
-}
+namespace {
+constexpr int kMinimumWidth = 540;
+constexpr int kTabSymbolSize = 20;
 
-int SettingsView::initialSectionIndex(const std::optional<QString>& requested) {
-  if (!requested) return 0;
-  const QString wanted = requested->trimmed();
-  const auto& all = sections();
-  for (size_t index = 0; index < all.size(); ++index) {
-    if (wanted.compare(all[index].id, Qt::CaseInsensitive) == 0 ||
-        wanted.compare(all[index].title, Qt::CaseInsensitive) == 0) {
-      return static_cast<int>(index);
-    }
-  }
-  return 0;
+QString tabTitle(SettingsSection section) {
+  // Tab and button titles read "&" as a mnemonic marker; the section titles mean the character.
+  return qtext(section.title()).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
+}  // namespace
 
-SettingsView::SettingsView(Preferences& preferences, QWidget* parent) : QWidget(parent), preferences_(preferences) {
+SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* parent)
+    : QWidget(parent), tabs_(new QTabWidget(this)), tabButtons_(new QButtonGroup(this)) {
   setObjectName(QStringLiteral("orv-settings-view"));
+  setMinimumWidth(kMinimumWidth);
   auto* layout = new QVBoxLayout(this);
-  tabs_ = new QTabWidget(this);
-  tabs_->setObjectName(QStringLiteral("orv-settings-tabs"));
-  layout->addWidget(tabs_);
-
-  for (const Section& section : sections()) {
-    auto* pane = new QWidget(tabs_);
-    pane->setObjectName(QStringLiteral("orv-settings-") + section.id);
-    auto* column = new QVBoxLayout(pane);
-    column->addWidget(styledLabel(section.title, textFont(TextStyle::title2, QFont::Bold), BrandPalette::textPrimary));
-    if (section.id == QLatin1String("general")) {
-      forceDark_ = new QCheckBox(QStringLiteral("Always use the dark appearance"), pane);
-      forceDark_->setObjectName(QStringLiteral("orv-settings-force-dark"));
-      forceDark_->setChecked(preferences_.boolValue(AppAppearance::forceDarkKey));
-      connect(forceDark_, &QCheckBox::toggled, this, [this](bool on) {
-        preferences_.setValue(AppAppearance::forceDarkKey, on);
-        emit forceDarkAppearanceChanged(on);
-      });
-      column->addWidget(forceDark_);
-    }
-    column->addStretch();
-    // Tab titles read "&" as a mnemonic marker; the section titles mean the character.
-    tabs_->addTab(pane, QString(section.title).replace(QLatin1Char('&'), QLatin1String("&&")));
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(4);
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setSpacing(2);
+  buttonRow->addStretch(1);
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("orv-settings-tab-") + qtext(section.rawValue()));
+    button->setText(tabTitle(section));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(kTabSymbolSize, kTabSymbolSize));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    tabButtons_->addButton(button, static_cast<int>(section));
+    buttonRow->addWidget(button);
   }
-  const QString requested = qEnvironmentVariable("ORV_SETTINGS_INITIAL_SECTION");
-  tabs_->setCurrentIndex(initialSectionIndex(requested.isEmpty() ? std::nullopt : std::optional<QString>(requested)));
+  buttonRow->addStretch(1);
+  layout->addLayout(buttonRow);
+  tabs_->setObjectName(QStringLiteral("orv-settings-tabs"));
+  tabs_->setDocumentMode(true);
+  tabs_->tabBar()->hide();
+  layout->addWidget(tabs_);
+  connect(tabButtons_, &QButtonGroup::idClicked, tabs_, &QTabWidget::setCurrentIndex);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (QAbstractButton* button = tabButtons_->button(index)) button->setChecked(true);
+  });
+
+  general_ = new GeneralSettingsPane(model, services.preferences, services.appMetadata);
+  connect(general_, &GeneralSettingsPane::forceDarkAppearanceChanged, this, &SettingsView::forceDarkAppearanceChanged);
+  security_ = new SecuritySettingsPane(model.vaultFace(), services.preferences, services.urlOpener);
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    SettingsPaneForm* pane = nullptr;
+    switch (section) {
+      case SettingsSection::general: pane = general_; break;
+      case SettingsSection::security: pane = security_; break;
+      // The other sections' panes come with their own screens.
+      default: pane = new SettingsPaneForm(section); break;
+    }
+    pane->setObjectName(QStringLiteral("orv-settings-") + qtext(section.rawValue()));
+    tabs_->addTab(pane, tabTitle(section));
+  }
+  showTabSymbols();
+  tabs_->setCurrentIndex(static_cast<int>(SettingsSection::initialSelection(services.environment)));
+  tabButton(selectedSection())->setChecked(true);
+}
+
+QToolButton* SettingsView::tabButton(SettingsSection section) const {
+  return qobject_cast<QToolButton*>(tabButtons_->button(static_cast<int>(section)));
+}
+
+SettingsSection SettingsView::selectedSection() const {
+  return SettingsSection::allCases().at(static_cast<size_t>(tabs_->currentIndex()));
+}
+
+void SettingsView::showTabSymbols() {
+  const QColor tint = palette().color(QPalette::WindowText);
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    const QIcon icon = SymbolRegistry::icon(qtext(section.symbol()), kTabSymbolSize, tint);
+    tabs_->setTabIcon(static_cast<int>(section), icon);
+    tabButton(section)->setIcon(icon);
+  }
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) showTabSymbols();
 }
 
 }  // namespace orv

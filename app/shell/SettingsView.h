@@ -1,46 +1,57 @@
 #pragma once
 
-#include <QString>
+#include "app/model/ModelFaces.h"
+#include "app/shell/SettingsSection.h"
+#include "app/shell/SettingsServices.h"
+
 #include <QWidget>
 
-#include <optional>
-#include <vector>
-
-class QCheckBox;
+class QButtonGroup;
 class QTabWidget;
+class QToolButton;
 
 namespace orv {
 
-class Preferences;
+class GeneralSettingsPane;
+class SecuritySettingsPane;
 
-// The settings window's content: one tab per settings section. The general section's appearance
-// switch writes "orvForceDarkAppearance"; the other sections grow with their own screens.
+// The settings window's content: one tab per section, in the section order, each titled and marked with
+// the section's symbol, each pane in its form with the section's subtitle. The tab shown first is the
+// one ORV_SETTINGS_INITIAL_SECTION names in the environment the view is built with; later changes of the
+// variable have no effect. The tabs are picked from a row of symbol-over-title buttons, as the platform's
+// settings windows do (seven side-by-side tabs would not fit the window's width). Parts:
+// "orv-settings-tabs", a pane "orv-settings-<raw value>" per tab, its button "orv-settings-tab-<raw value>".
 class SettingsView final : public QWidget {
   Q_OBJECT
 
  public:
-  struct Section {
-    QString id;
-    QString title;
-  };
-  // General, Security & Secrets, Agents & Access, Providers, Updates, Recovery, Support.
-  static const std::vector<Section>& sections();
-  // The tab ORV_SETTINGS_INITIAL_SECTION names (by id or title, any case); the first without one.
-  static int initialSectionIndex(const std::optional<QString>& requested);
+  using Faces = ModelFaces<const ServiceFace, VaultSessionFace, SettingsFace>;
 
-  // `preferences` must outlive the view.
-  explicit SettingsView(Preferences& preferences, QWidget* parent = nullptr);
+  // The model must outlive the view.
+  SettingsView(Faces model, SettingsServices services, QWidget* parent = nullptr);
 
   QTabWidget* tabs() const { return tabs_; }
+  // The button that picks `section`'s tab.
+  QToolButton* tabButton(SettingsSection section) const;
+  SettingsSection selectedSection() const;
+  GeneralSettingsPane* generalPane() const { return general_; }
+  SecuritySettingsPane* securityPane() const { return security_; }
 
  signals:
-  // The general pane's switch was turned; the preference is already written.
+  // The General pane's switch was turned; the preference is already written.
   void forceDarkAppearanceChanged(bool forceDark);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
-  Preferences& preferences_;
+  // The tab symbols in the palette's text colour, drawn again when the palette changes.
+  void showTabSymbols();
+
   QTabWidget* tabs_;
-  QCheckBox* forceDark_;
+  QButtonGroup* tabButtons_;
+  GeneralSettingsPane* general_;
+  SecuritySettingsPane* security_;
 };
 
 }  // namespace orv

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "app/shell/SettingsView.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace orv {
 
 class Preferences;
-class SettingsView;
 
-// The settings window's root: the settings view, and the appearance that follows the general pane's
-// switch at once while the window exists.
+// The settings window's root: the settings view, the appearance that follows the General pane's switch
+// at once while the window exists, and Escape to close the window.
 class SettingsWindowRoot final : public QWidget {
   Q_OBJECT
 
  public:
-  // `preferences` must outlive the root.
-  SettingsWindowRoot(Preferences& preferences, std::function<void(bool)> applyAppearance, QWidget* parent = nullptr);
+  // The model must outlive the root.
+  SettingsWindowRoot(SettingsView::Faces model, SettingsServices services, std::function<void(bool)> applyAppearance,
+                     QWidget* parent = nullptr);
 
   SettingsView* settingsView() const { return view_; }
   // "orvForceDarkAppearance", absent as false.
@@ -26,7 +29,7 @@ class SettingsWindowRoot final : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  Preferences& preferences_;
+  std::shared_ptr<Preferences> preferences_;
   std::function<void(bool)> applyAppearance_;
   SettingsView* view_;
 };

@@ -13,8 +13,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 
 namespace orv {
 
@@ -23,12 +21,7 @@ namespace {
 constexpr int kMenuIconSize = 16;
 
 QIcon symbolIcon(std::string_view symbol, const QColor& tint) {
-  QPixmap pixmap(kMenuIconSize * 2, kMenuIconSize * 2);
-  pixmap.setDevicePixelRatio(2);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  SymbolRegistry::draw(painter, QRectF(0, 0, kMenuIconSize, kMenuIconSize), qtext(symbol), kMenuIconSize, tint);
-  return QIcon(pixmap);
+  return SymbolRegistry::icon(qtext(symbol), kMenuIconSize, tint);
 }
 
 QAction* addEntry(QMenu& menu, const char* name, std::string_view title, std::string_view symbol, std::string_view help,

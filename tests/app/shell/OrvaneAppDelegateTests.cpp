@@ -1,5 +1,6 @@
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include "app/design/SettingsText.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/SettingsWindowRoot.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -14,13 +15,17 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Delegate : public test::ShellFixture {};
+class Delegate : public test::ShellFixture {
+ protected:
+  static void settingsClose(OrvaneAppDelegate& delegate) { delegate.settingsWindow()->close(); }
+};
 
 TEST_F(Delegate, StartRoutineRunsItsOneTimeStepsOnceAndBringsTheWindowForwardAfterEachCall) {
   const auto delegate = makeDelegate();
@@ -147,14 +152,15 @@ TEST_F(Delegate, SettingsWindowIsBuiltOnceAndFollowsTheAppearanceSwitch) {
   EXPECT_EQ(settings->size(), QSize(680, 720));
   EXPECT_FALSE(AppAppearance::isForcedDark());
 
-  auto* toggle = settings->findChild<QCheckBox*>(QStringLiteral("orv-settings-force-dark"));
-  ASSERT_NE(toggle, nullptr);
-  toggle->click();
+  auto* follow = settings->findChild<QCheckBox*>(QStringLiteral("orv-settings-follow-system-appearance"));
+  ASSERT_NE(follow, nullptr);
+  EXPECT_TRUE(follow->isChecked());
+  follow->click();
   EXPECT_TRUE(fakes.preferences->boolValue(AppAppearance::forceDarkKey));
   EXPECT_TRUE(AppAppearance::isForcedDark());
   EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
   test::saveScreenshot(*settings, QStringLiteral("shell-settings-window"));
-  toggle->click();
+  follow->click();
   EXPECT_FALSE(AppAppearance::isForcedDark());
 
   // The preference alone decides at the next start.
@@ -163,24 +169,101 @@ TEST_F(Delegate, SettingsWindowIsBuiltOnceAndFollowsTheAppearanceSwitch) {
   EXPECT_TRUE(AppAppearance::isForcedDark());
 }
 
-TEST_F(Delegate, SettingsOpensTheTabItsEnvironmentNames) {
-  struct Case {
-    std::optional<QString> requested;
-    int index;
+TEST_F(Delegate, SettingsOpensTheTabItsEnvironmentNamedWhenTheWindowWasBuilt) {
+  const struct {
+    std::optional<std::string> requested;
+    SettingsSection section;
+  } cases[] = {
+      {" Security\n", SettingsSection::security},
+      {"UPDATES", SettingsSection::updates},
+      {"bogus", SettingsSection::general},
+      {"", SettingsSection::general},
+      {"Security & Secrets", SettingsSection::general},
+      {std::nullopt, SettingsSection::general},
   };
-  for (const Case& c : std::vector<Case>{{std::nullopt, 0},
-                                         {QStringLiteral("updates"), 4},
-                                         {QStringLiteral(" Recovery "), 5},
-                                         {QStringLiteral("security & secrets"), 1},
-                                         {QStringLiteral("nowhere"), 0}}) {
-    EXPECT_EQ(SettingsView::initialSectionIndex(c.requested), c.index) << c.requested.value_or(QString()).toStdString();
+  for (const auto& c : cases) {
+    EnvironmentMap environment = {{"HOME", "/home/al"}};
+    if (c.requested) environment["ORV_SETTINGS_INITIAL_SECTION"] = *c.requested;
+    EXPECT_EQ(SettingsSection::initialSelection(environment), c.section) << c.requested.value_or("(not set)");
   }
-  std::vector<QString> titles;
-  for (const auto& section : SettingsView::sections()) titles.push_back(section.title);
-  EXPECT_EQ(titles,
-            (std::vector<QString>{QStringLiteral("General"), QStringLiteral("Security & Secrets"),
-                                  QStringLiteral("Agents & Access"), QStringLiteral("Providers"),
-                                  QStringLiteral("Updates"), QStringLiteral("Recovery"), QStringLiteral("Support")}));
+
+  fakes.environment = {{"ORV_SETTINGS_INITIAL_SECTION", " Security\n"}};
+  const auto delegate = makeDelegate();
+  delegate->showSettingsWindow();
+  SettingsView* view = delegate->settingsWindowRoot()->settingsView();
+  EXPECT_EQ(view->selectedSection(), SettingsSection::security);
+  EXPECT_EQ(view->tabs()->tabText(view->tabs()->currentIndex()), QStringLiteral("Security && Secrets"));
+
+  // Read once: a later change of the variable moves nothing, the user's own choice stays.
+  fakes.environment = {{"ORV_SETTINGS_INITIAL_SECTION", "updates"}};
+  view->tabButton(SettingsSection::recovery)->click();
+  EXPECT_EQ(view->selectedSection(), SettingsSection::recovery);
+  settingsClose(*delegate);
+  delegate->showSettingsWindow();
+  EXPECT_EQ(delegate->settingsWindowRoot()->settingsView(), view);
+  EXPECT_EQ(view->selectedSection(), SettingsSection::recovery);
+}
+
+TEST_F(Delegate, SettingsTabsCarryTheSectionsTitlesSymbolsAndSubtitlesInOrder) {
+  const auto delegate = makeDelegate();
+  delegate->showSettingsWindow();
+  QTabWidget* tabs = delegate->settingsWindowRoot()->settingsView()->tabs();
+  const struct {
+    const char* id;
+    const char* title;
+    const char* symbol;
+    const char* subtitle;
+  } expected[] = {
+      {"general", "General", "gearshape", "Local broker and app identity."},
+      {"security", "Security & Secrets", "lock.shield", "Where credentials live and what Orvane never logs."},
+      {"agents", "Agents & Access", "key", "Understand what agent keys can access."},
+      {"providers", "Providers", "app.connected.to.app.below.fill", "Connector custody and health expectations."},
+      {"updates", "Updates", "arrow.triangle.2.circlepath",
+       "Automatic signed updates \u2014 nothing installs without your approval."},
+      {"recovery", "Recovery", "wrench.and.screwdriver.fill", "Install, repair, reset, and recovery guidance."},
+      {"support", "Support", "lifepreserver", "Safe support and diagnostics rules."},
+  };
+  ASSERT_EQ(tabs->count(), 7);
+  for (int index = 0; index < tabs->count(); ++index) {
+    const auto& e = expected[index];
+    SCOPED_TRACE(e.id);
+    const SettingsSection section = SettingsSection::allCases().at(static_cast<size_t>(index));
+    EXPECT_EQ(section.rawValue(), e.id);
+    EXPECT_EQ(section.symbol(), e.symbol);
+    EXPECT_EQ(SettingsSection::fromRawValue(e.id), section);
+    EXPECT_EQ(tabs->tabText(index).replace(QStringLiteral("&&"), QStringLiteral("&")), QString::fromUtf8(e.title));
+    EXPECT_FALSE(tabs->tabIcon(index).isNull());
+    QToolButton* button = delegate->settingsWindowRoot()->settingsView()->tabButton(section);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), tabs->tabText(index));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->isChecked(), index == 0);
+    QWidget* pane = tabs->widget(index);
+    EXPECT_EQ(pane->objectName(), QStringLiteral("orv-settings-") + QString::fromLatin1(e.id));
+    auto* subtitle = pane->findChild<SettingsText*>(QStringLiteral("orv-settings-subtitle"));
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_EQ(subtitle->text(), QString::fromUtf8(e.subtitle));
+  }
+  EXPECT_EQ(SettingsSection::fromRawValue("General"), std::nullopt) << "raw values match exactly";
+}
+
+TEST_F(Delegate, SettingsComesToTheFrontAfterTheMainWindowAndEscapeClosesIt) {
+  const auto delegate = makeDelegate();
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    delegate->showSettingsWindow();
+    QWidget* settings = delegate->settingsWindow();
+    // The start routine's delayed bring-forwards raise the main window; the settings window ends on top.
+    advance(2s);
+    processEvents();
+    EXPECT_GE(bringForwards(), 2u);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    EXPECT_EQ(QApplication::activeWindow(), settings);
+
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, Qt::Key_Escape);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_EQ(delegate->settingsWindow(), settings) << "hidden, not released";
+  }
 }
 
 TEST_F(Delegate, QuitWritesItsBreadcrumbSyncsThePreferencesAndExitsWithZero) {

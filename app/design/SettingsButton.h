@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+
+class QTimer;
+
+namespace orv {
+
+// The platform's bordered push button of the settings window: a title beside a symbol in the button's
+// own text colour (drawn afresh when the palette changes). While busy the title and symbol give way to
+// a small spinner; the button keeps its size.
+class SettingsButton : public QPushButton {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title)
+  Q_PROPERTY(QString systemImage READ systemImage)
+  Q_PROPERTY(bool busy READ busy)
+ public:
+  SettingsButton(const QString& title, const QString& systemImage, QWidget* parent = nullptr);
+
+  QString title() const { return title_; }
+  QString systemImage() const { return systemImage_; }
+  void setLabel(const QString& title, const QString& systemImage);
+  bool busy() const { return busy_; }
+  void setBusy(bool busy);
+
+  QSize sizeHint() const override;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void showLabel();
+
+  QString title_;
+  QString systemImage_;
+  bool busy_ = false;
+  int phase_ = 0;
+  QTimer* timer_;
+};
+
+}  // namespace orv
