@@ -11,6 +11,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,8 @@ TEST_F(CrashReporterTest, SendReportPostsTheNewestReportsSummaryAndBothAreMarked
   EXPECT_EQ(body.size(), 10u);
   EXPECT_EQ(body["incidentID"], "newer");
   EXPECT_EQ(body["frames"], JSON({"Orvane + 4660", "0x10"}));
+  // The answer is read after the request arrives: let the send finish before the fixture goes.
+  QTest::qWait(static_cast<int>(test::realWait(std::chrono::milliseconds(500)).count()));
 }
 
 TEST_F(CrashReporterTest, TheSeenListKeepsTheFiveHundredGreatestNamesInOrder) {

@@ -389,6 +389,8 @@ TEST_F(MenuBarPanelTest, KillSwitchFormsWaitForTheRefreshAndRevokeAllForAVerifie
   button(u"orv-menubar-disable-kill-switch"_s)->click();
   ASSERT_TRUE(waitFor([&] { return killSwitchBodies().size() == 1 && model().runningActions().empty(); }));
   EXPECT_EQ(killSwitchBodies().front(), JSON({{"enabled", false}}));
+  // The switch's answer and the refresh after it end before the fixture goes.
+  ASSERT_TRUE(waitFor([&] { return !model().killSwitchActive() && !model().isRefreshing(); }));
 }
 
 TEST_F(MenuBarPanelTest, RevokeAllAsksOnAPageOfItsOwnAndOnlyConfirmSendsTheKillSwitch) {

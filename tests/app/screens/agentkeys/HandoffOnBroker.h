@@ -107,7 +107,8 @@ class HandoffOnBroker : public ModelWithBroker {
     return reached;
   }
 
-  bool idle() { return model().runningActions().empty(); }
+  // No operation and no refresh in flight.
+  bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
 };
 
 }  // namespace orv::test
