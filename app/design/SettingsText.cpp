@@ -3,9 +3,6 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/SettingsCard.h"
 
-#include <QContextMenuEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -58,7 +55,7 @@ QString cut(const QString& text, qsizetype kept, SettingsTextElision elision) {
 }  // namespace
 
 SettingsText::SettingsText(const QString& text, const SettingsTextOptions& options, QWidget* parent)
-    : QWidget(parent), text_(text), options_(options) {
+    : WholeSelectableText(parent), text_(text), options_(options) {
   setFont(options_.font);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   setAccessibleName(text_);
@@ -102,10 +99,7 @@ QColor SettingsText::textColor(const QPalette& palette) const {
 }
 
 void SettingsText::makeSelectable(const QString& actionTitle, std::function<void(const QString&)> copy) {
-  actionTitle_ = actionTitle;
-  copy_ = std::move(copy);
-  setFocusPolicy(Qt::ClickFocus);
-  setCursor(Qt::IBeamCursor);
+  makeWholeSelectable(actionTitle, [this, copy = std::move(copy)] { copy(text_); });
 }
 
 int SettingsText::lineHeight() const { return QFontMetrics(options_.font).lineSpacing(); }
@@ -145,63 +139,15 @@ void SettingsText::paintEvent(QPaintEvent*) {
   int top = 0;
   for (const QString& line : shown) {
     const QRect area(0, top, width(), lineHeight());
-    if (selected_) {
+    if (selected()) {
       QRect used = QStyle::alignedRect(layoutDirection(), options_.alignment,
                                        QSize(std::min(width(), metrics.horizontalAdvance(line)), lineHeight()), area);
       painter.fillRect(used, palette().color(QPalette::Highlight));
     }
-    painter.setPen(selected_ ? palette().color(QPalette::HighlightedText) : textColor(palette()));
+    painter.setPen(selected() ? palette().color(QPalette::HighlightedText) : textColor(palette()));
     painter.drawText(area, static_cast<int>(alignment | Qt::AlignVCenter), line);
     top += lineHeight() + options_.lineSpacing;
   }
-}
-
-void SettingsText::select(bool selected) {
-  if (selected == selected_) return;
-  selected_ = selected;
-  update();
-}
-
-void SettingsText::mousePressEvent(QMouseEvent* event) {
-  if (copy_) select(true);
-  QWidget::mousePressEvent(event);
-}
-
-void SettingsText::keyPressEvent(QKeyEvent* event) {
-  if (copy_ && event->matches(QKeySequence::SelectAll)) {
-    select(true);
-  } else if (copy_ && selected_ && event->matches(QKeySequence::Copy)) {
-    copy_(text_);
-  } else {
-    QWidget::keyPressEvent(event);
-    return;
-  }
-  event->accept();
-}
-
-QMenu* SettingsText::makeContextMenu() {
-  if (!copy_) return nullptr;
-  auto* menu = new QMenu(this);
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* action = menu->addAction(actionTitle_, this, [this] { copy_(text_); });
-  action->setObjectName(QStringLiteral("copy"));
-  return menu;
-}
-
-void SettingsText::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = makeContextMenu();
-  if (!menu) {
-    QWidget::contextMenuEvent(event);
-    return;
-  }
-  select(true);
-  menu->popup(event->globalPos());
-}
-
-void SettingsText::focusOutEvent(QFocusEvent* event) {
-  // The context menu takes the focus only while it is open; the selection stays for its action.
-  if (event->reason() != Qt::PopupFocusReason) select(false);
-  QWidget::focusOutEvent(event);
 }
 
 }  // namespace orv

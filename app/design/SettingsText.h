@@ -1,15 +1,14 @@
 #pragma once
 
+#include "app/design/WholeSelectableText.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
-
-class QMenu;
 
 namespace orv {
 
@@ -36,11 +35,10 @@ struct SettingsTextOptions {
 //
 // A selectable text is one piece: a click selects all of it, the copy shortcut and the context menu's
 // one action hand the whole text (never the cut one) to `copy`.
-class SettingsText : public QWidget {
+class SettingsText : public WholeSelectableText {
   Q_OBJECT
   Q_PROPERTY(QString text READ text)
   Q_PROPERTY(QString displayedText READ displayedText)
-  Q_PROPERTY(bool selected READ selected)
  public:
   SettingsText(const QString& text, const SettingsTextOptions& options, QWidget* parent = nullptr);
 
@@ -57,9 +55,6 @@ class SettingsText : public QWidget {
 
   // Makes the text selectable, with a context menu of the one action `actionTitle`.
   void makeSelectable(const QString& actionTitle, std::function<void(const QString&)> copy);
-  bool selected() const { return selected_; }
-  // The context menu, as a right click opens it (null for a text that is not selectable).
-  QMenu* makeContextMenu();
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -69,20 +64,12 @@ class SettingsText : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   int lineHeight() const;
-  void select(bool selected);
 
   QString text_;
   SettingsTextOptions options_;
-  QString actionTitle_;
-  std::function<void(const QString&)> copy_;
-  bool selected_ = false;
 };
 
 }  // namespace orv

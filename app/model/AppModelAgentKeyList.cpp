@@ -1,3 +1,4 @@
+#include "app/model/ActiveKeys.h"
 #include "app/model/AgentProfileName.h"
 #include "app/model/ModelOperation.h"
 #include "support/JSON.h"
@@ -31,14 +32,7 @@ std::string joinedIDs(const std::set<std::string>& ids) {
 
 // --- The list
 
-std::vector<MasterKeySummary> AppModel::activeMasterKeys() const {
-  std::vector<MasterKeySummary> active;
-  for (const MasterKeySummary& key : masterKeys()) {
-    // Exactly "active": the broker's own word, no case folding.
-    if (key.status == "active") active.push_back(key);
-  }
-  return active;
-}
+std::vector<MasterKeySummary> AppModel::activeMasterKeys() const { return activeKeysOf(masterKeys()); }
 
 int64_t AppModel::activeMasterKeysCount() const { return static_cast<int64_t>(activeMasterKeys().size()); }
 

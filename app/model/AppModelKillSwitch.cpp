@@ -1,3 +1,4 @@
+#include "app/model/ActiveKeys.h"
 #include "app/model/ModelOperation.h"
 #include "app/model/Outcome.h"
 #include "support/JSON.h"
@@ -52,7 +53,7 @@ QCoro::Task<void> AppModel::emergencyRevokeSteps() {
   const Alive alive(*this);
   const RunningAction running(*this, emergencyRevokeActionKey);
   // Taken once: the refresh below replaces the list, not this run's work.
-  const std::vector<MasterKeySummary> keys = activeMasterKeys();
+  std::vector<MasterKeySummary> keys = activeMasterKeys();
   Request<QByteArray> engage{
       .progress = keys.empty() ? std::string("Engaging kill switch") : "Revoking " + agentKeyCount(keys.size()),
       .send = [this] { return sendKillSwitch(client, brokerURL(), true, operatorHeaders()); },
@@ -62,6 +63,15 @@ QCoro::Task<void> AppModel::emergencyRevokeSteps() {
   QCoro::Task<std::optional<QByteArray>> engaging = runRequest(std::move(engage));
   const std::optional<QByteArray> engaged = co_await std::move(engaging);
   if (!alive || !engaged) co_return;
+
+  // A key made since the last refresh (in the dashboard, say) is as active as the ones the model knew:
+  // once the switch holds, the broker's own list is read and its active keys join the run. Without that
+  // list the run goes on with the keys it took.
+  QCoro::Task<MasterKeysResponse> listing =
+      client.get<MasterKeysResponse>(brokerURL(), QStringLiteral("/v1/master-keys"), operatorHeaders());
+  const Outcome<MasterKeysResponse> listed = co_await outcomeOf(std::move(listing));
+  if (!alive) co_return;
+  if (listed) keys = withActiveKeysOf(std::move(keys), listed->keys);
 
   // One at a time; a failure is noted by the key's label and the next key follows.
   std::vector<std::string> failedLabels;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/design/WholeSelectableText.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -15,11 +17,10 @@ inline constexpr std::string_view copyAction = "Copy";
 
 // A value on one line in the monospaced caption face: cut in the middle when it does not fit, yet
 // selected and copied whole (click it, then the copy shortcut or the context menu's Copy) through the model.
-class MiddleElidedText : public QWidget {
+class MiddleElidedText : public WholeSelectableText {
   Q_OBJECT
   Q_PROPERTY(QString text READ text CONSTANT)
   Q_PROPERTY(QString displayedText READ displayedText)
-  Q_PROPERTY(bool selected READ selected)
  public:
   // The model copies the value and must outlive the widget.
   MiddleElidedText(HandoffFace& model, const QString& text, QWidget* parent = nullptr);
@@ -27,7 +28,6 @@ class MiddleElidedText : public QWidget {
   QString text() const { return text_; }
   // What fits in the current width.
   QString displayedText() const;
-  bool selected() const { return selected_; }
   // Puts the whole value on the clipboard.
   void copy() const;
 
@@ -36,17 +36,10 @@ class MiddleElidedText : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void setSelected(bool selected);
-
   HandoffFace& model_;
   QString text_;
-  bool selected_ = false;
 };
 
 // A fact of two lines: the label in bold small type over the value in monospaced type. Takes all the

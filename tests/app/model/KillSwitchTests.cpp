@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,20 @@ MasterKeySummary agentKey(std::string id, std::string name, std::string status =
 
 std::string revokeRoute(const std::string& id) { return "POST /v1/master-keys/" + id + "/revoke"; }
 
+// The broker's list of keys, as GET /v1/master-keys answers it.
+std::string listedKeys(const std::vector<MasterKeySummary>& keys) {
+  JSON list = JSON::array();
+  for (const MasterKeySummary& key : keys) {
+    list.push_back({{"id", key.id},
+                    {"name", key.name},
+                    {"agentId", "hermes-tolve-orv"},
+                    {"scopes", JSON::array()},
+                    {"createdAt", "2026-12-01T09:00:00Z"},
+                    {"status", key.status}});
+  }
+  return JSON({{"keys", list}}).dump();
+}
+
 class KillSwitch : public test::ModelWithBroker {
  protected:
   void SetUp() override {
@@ -37,6 +52,8 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
   const struct {
     const char* name;
     std::vector<MasterKeySummary> keys;
+    // What the broker lists once the switch holds; none: the keys the model knows.
+    std::optional<std::vector<MasterKeySummary>> listed;
     std::set<std::string> failing;
     std::vector<std::string> revoked;
     std::string progress;
@@ -45,6 +62,7 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
   } cases[] = {
       {"no active key",
        {agentKey("old", "Old", "revoked")},
+       std::vector{agentKey("old", "Old", "revoked")},
        {},
        {},
        "Engaging kill switch",
@@ -52,6 +70,7 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
        false},
       {"one key",
        {agentKey("mk_1", "Hermes")},
+       std::nullopt,
        {},
        {"mk_1"},
        "Revoking 1 agent key",
@@ -60,6 +79,7 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
       {"three keys, the second failing; keys not exactly active are left alone",
        {agentKey("mk_a", "Alpha"), agentKey("mk_x", "Shouting", "Active"), agentKey("mk_b", "Beta"),
         agentKey("mk_y", "Gone", "revoked"), agentKey("mk_c", "Gamma")},
+       std::nullopt,
        {"mk_b"},
        {"mk_a", "mk_b", "mk_c"},
        "Revoking 3 agent keys",
@@ -67,10 +87,28 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
        true},
       {"two failing, one unnamed and listed by its id",
        {agentKey("mk_d", ""), agentKey("mk_e", "Echo")},
+       std::nullopt,
        {"mk_d", "mk_e"},
        {"mk_d", "mk_e"},
        "Revoking 2 agent keys",
        "Kill switch engaged, but 2 agent keys could not be revoked: mk_d, Echo",
+       true},
+      // A key made in the dashboard after the last refresh is revoked too, after the ones the model knew.
+      {"a key the broker lists beside the known one",
+       {agentKey("mk_1", "Hermes")},
+       std::vector{agentKey("mk_new", "Dashboard"), agentKey("mk_1", "Hermes"), agentKey("mk_z", "Old", "revoked")},
+       {},
+       {"mk_1", "mk_new"},
+       "Revoking 1 agent key",
+       "Emergency revoke complete: 2 agent keys revoked.",
+       false},
+      {"no key known, one listed",
+       {},
+       std::vector{agentKey("mk_new", "")},
+       {"mk_new"},
+       {"mk_new"},
+       "Engaging kill switch",
+       "Kill switch engaged, but 1 agent key could not be revoked: mk_new",
        true},
   };
   for (const auto& c : cases) {
@@ -78,6 +116,7 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
     test::writable(model().operatorSessionID) = "session-1";
     test::writable(model().killSwitchActive) = false;
     test::writable(model().masterKeys) = c.keys;
+    broker.answer("GET /v1/master-keys", 200, listedKeys(c.listed.value_or(c.keys)));
     for (const std::string& id : c.revoked) {
       broker.answer(revokeRoute(id), c.failing.contains(id) ? 500 : 200,
                     c.failing.contains(id) ? R"({"error":"store busy"})" : "{}");
@@ -91,17 +130,19 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
     EXPECT_EQ(model().statusMessage(), c.progress);
     runTask(std::move(revokeAll));
 
-    // The switch first, then the revocations in list order, then only the refresh's reads.
+    // The switch first, then the broker's list, the revocations in order, then only the refresh's reads.
     const std::vector<std::string> sent = broker.routes(before);
-    ASSERT_GE(sent.size(), 1 + c.revoked.size());
+    ASSERT_GE(sent.size(), 2 + c.revoked.size());
     EXPECT_EQ(sent[0], "POST /v1/killswitch");
     EXPECT_EQ(parseJSON(broker.requests()[before].body), JSON({{"enabled", true}}));
     EXPECT_EQ(broker.requests()[before].header("x-orv-operator-session"), "session-1");
+    EXPECT_EQ(sent[1], "GET /v1/master-keys");
+    EXPECT_EQ(broker.requests()[before + 1].header("x-orv-operator-session"), "session-1");
     for (size_t i = 0; i < c.revoked.size(); ++i) {
-      EXPECT_EQ(sent[1 + i], revokeRoute(c.revoked[i]));
-      EXPECT_EQ(broker.requests()[before + 1 + i].body, "{}");
+      EXPECT_EQ(sent[2 + i], revokeRoute(c.revoked[i]));
+      EXPECT_EQ(broker.requests()[before + 2 + i].body, "{}");
     }
-    for (size_t i = 1 + c.revoked.size(); i < sent.size(); ++i) EXPECT_TRUE(sent[i].starts_with("GET ")) << sent[i];
+    for (size_t i = 2 + c.revoked.size(); i < sent.size(); ++i) EXPECT_TRUE(sent[i].starts_with("GET ")) << sent[i];
     EXPECT_EQ(fakes.service->runs.size(), runsBefore + 1);
     EXPECT_EQ(broker.routes(before).back(), "GET /v1/proof/latest");
 
@@ -111,6 +152,23 @@ TEST_F(KillSwitch, EmergencyRevokeEngagesTheSwitchThenRevokesEachActiveKeyInTurn
     EXPECT_EQ(model().statusBanner()->kind == StatusBanner::Kind::error, c.failed);
     EXPECT_TRUE(model().runningActions().empty());
   }
+}
+
+TEST_F(KillSwitch, AnUnreadableKeyListLeavesTheEmergencyRevokeToTheKeysItTook) {
+  test::writable(model().operatorSessionID) = "session-1";
+  test::writable(model().masterKeys) = {agentKey("mk_1", "Hermes")};
+  broker.answer("GET /v1/master-keys", 503, R"({"error":"store busy"})");
+  broker.answer(revokeRoute("mk_1"), 200, "{}");
+  scriptRun(serviceStatus("ready", "listening"));
+
+  runTask(model().emergencyRevokeAllAgentKeys());
+  const std::vector<std::string> sent = broker.routes();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(std::vector(sent.begin(), sent.begin() + 3),
+            (std::vector<std::string>{"POST /v1/killswitch", "GET /v1/master-keys", revokeRoute("mk_1")}));
+  EXPECT_TRUE(model().killSwitchActive());
+  EXPECT_EQ(model().statusMessage(), "Emergency revoke complete: 1 agent key revoked.");
+  EXPECT_TRUE(model().runningActions().empty());
 }
 
 TEST_F(KillSwitch, ARefusedSwitchRevokesNothingAndKeepsTheFlag) {
