@@ -11,7 +11,6 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
-#include "tests/support/TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -183,8 +183,9 @@ TEST_F(CrashReporterTest, SendReportPostsTheNewestReportsSummaryAndBothAreMarked
   EXPECT_EQ(body.size(), 10u);
   EXPECT_EQ(body["incidentID"], "newer");
   EXPECT_EQ(body["frames"], JSON({"Orvane + 4660", "0x10"}));
-  // The answer is read after the request arrives: let the send finish before the fixture goes.
-  QTest::qWait(static_cast<int>(test::realWait(std::chrono::milliseconds(500)).count()));
+  // The answer is read after the request arrives: the send is over once its reply is gone, and must be
+  // before the fixture goes.
+  EXPECT_TRUE(waitUntil([] { return QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty(); }));
 }
 
 TEST_F(CrashReporterTest, TheSeenListKeepsTheFiveHundredGreatestNamesInOrder) {
