@@ -68,7 +68,7 @@ SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* pare
   security_ = new SecuritySettingsPane(model.vaultFace(), services.preferences, services.urlOpener);
   agents_ = new AgentsSettingsPane(model.keysFace());
   providers_ = new ProvidersSettingsPane(model.connectionsFace());
-  // The one pane without the model.
+  // Updates and Support read nothing of the model; Updates is built without it.
   updates_ = new UpdatesSettingsPane(services.updater, services.appMetadata, services.preferences, services.urlOpener);
   recovery_ = new RecoverySettingsPane(model, services.appMetadata, services.homeDirectory, services.urlOpener);
   support_ = new SupportSettingsPane(services.urlOpener);
