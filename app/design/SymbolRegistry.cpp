@@ -145,6 +145,7 @@ const QHash<QString, SymbolGlyph>& table() {
         {"terminal.fill", {0xEB8E /* terminal */}},
         {"text.alignleft", {0xE236 /* format_align_left */}},
         {"touchid", {0xE90D /* fingerprint */}},
+        {"trafficlight", {0xE565 /* traffic */}},
         {"trash.slash.fill", {0xE92B /* delete_forever */}},
         {"triangle.fill", {0xE86B /* change_history */}},
         {"waveform.and.mic", {0xE8C8 /* settings_voice */}},

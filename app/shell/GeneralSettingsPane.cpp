@@ -6,6 +6,7 @@
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/shell/AppAppearance.h"
+#include "app/shell/SettingsLines.h"
 #include "platform/Preferences.h"
 
 #include <QCheckBox>
@@ -22,16 +23,6 @@ namespace orv {
 
 using State = GeneralSettingsPaneState;
 namespace Text = GeneralSettingsPaneText;
-
-namespace {
-
-SettingsKeyValueGrid::Rows gridRows(const State& state) {
-  SettingsKeyValueGrid::Rows rows;
-  for (const auto& [key, value] : state.identityRows) rows.emplace_back(qtext(key), qtext(value));
-  return rows;
-}
-
-}  // namespace
 
 GeneralSettingsPane::GeneralSettingsPane(Faces model, std::shared_ptr<Preferences> preferences, AppMetadata metadata,
                                          QWidget* parent)
@@ -87,7 +78,7 @@ void GeneralSettingsPane::apply(const State& state) {
   // What is being typed stays; the model's address comes back when editing ends.
   if (changed(&State::brokerURL) && !brokerURL_->hasFocus()) brokerURL_->setText(qtext(state.brokerURL));
   if (changed(&State::brokerRule)) brokerRule_->setText(qtext(state.brokerRule));
-  if (changed(&State::identityRows)) identity_->setRows(gridRows(state));
+  if (changed(&State::identityRows)) identity_->setRows(settingsGridRows(state.identityRows));
 }
 
 void GeneralSettingsPane::followSystemAppearanceClicked(bool follow) {

@@ -71,6 +71,7 @@ OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellS
       preferences_(collaborators.preferences),
       bundleIdentifier_(collaborators.appMetadata.bundleString("CFBundleIdentifier")),
       appMetadata_(collaborators.appMetadata),
+      homeDirectory_(collaborators.homeDirectory),
       environment_(collaborators.environment),
       services_(std::move(services)),
       model_(std::make_unique<AppModel>(std::move(collaborators))) {}
@@ -252,16 +253,19 @@ void OrvaneAppDelegate::showSettingsWindow() {
   if (!settingsWindow_) {
     auto window = std::make_unique<QWidget>();
     const QPointer<OrvaneAppDelegate> self(this);
-    settingsRoot_ = new SettingsWindowRoot(*model_,
-                                           SettingsServices{
-                                               .preferences = preferences_,
-                                               .urlOpener = services_.urlOpener,
-                                               .appMetadata = appMetadata_,
-                                               .environment = environment_(),
-                                           },
-                                           [self](bool forceDark) {
-                                             if (self) AppAppearance::apply(forceDark);
-                                           });
+    settingsRoot_ = new SettingsWindowRoot(
+        *model_,
+        SettingsServices{
+            .preferences = preferences_,
+            .urlOpener = services_.urlOpener,
+            .appMetadata = appMetadata_,
+            .updater = AppUpdater(model_->runtimeIdentity().lane, appMetadata_.bundleString("ORVUpdateMode")),
+            .homeDirectory = homeDirectory_,
+            .environment = environment_(),
+        },
+        [self](bool forceDark) {
+          if (self) AppAppearance::apply(forceDark);
+        });
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(settingsRoot_);

@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <filesystem>
 
 #include <chrono>
 #include <functional>
@@ -118,6 +119,7 @@ class OrvaneAppDelegate final : public QObject {
   std::optional<std::string> bundleIdentifier_;
   // What the settings window shows and reads besides the model.
   AppMetadata appMetadata_;
+  std::filesystem::path homeDirectory_;
   std::function<EnvironmentMap()> environment_;
   ShellServices services_;
   std::unique_ptr<AppModel> model_;

@@ -11,12 +11,12 @@
 #include "app/design/TextStyle.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/shell/SettingsLines.h"
 #include "platform/Preferences.h"
 #include "platform/URLOpener.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -29,13 +29,6 @@ namespace Text = SecuritySettingsPaneText;
 namespace {
 
 constexpr double kSymbolContrast = 3.0;
-
-QLabel* cardTitle(std::string_view text) {
-  auto* title = new QLabel(qtext(text));
-  title->setTextFormat(Qt::PlainText);
-  title->setFont(textFont(TextStyle::headline));
-  return title;
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ void SecuritySettingsPane::addCustodyCard() {
 void SecuritySettingsPane::addSealedUnlockCard() {
   auto* card = new SettingsCard(10);
   card->setObjectName(QStringLiteral("orv-settings-sealed"));
-  card->column()->addWidget(cardTitle(Text::sealedTitle));
+  card->column()->addWidget(settingsCardTitle(Text::sealedTitle));
   description_ = new SettingsHelpText(QString());
   description_->setObjectName(QStringLiteral("orv-settings-sealed-description"));
   card->column()->addWidget(description_);
@@ -103,7 +96,7 @@ void SecuritySettingsPane::addSealedUnlockCard() {
 void SecuritySettingsPane::addRuleCard() {
   auto* card = new SettingsCard(10);
   card->setObjectName(QStringLiteral("orv-settings-rule"));
-  card->column()->addWidget(cardTitle(Text::ruleTitle));
+  card->column()->addWidget(settingsCardTitle(Text::ruleTitle));
   card->column()->addWidget(new SettingsHelpText(qtext(Text::ruleSecrets)));
   card->column()->addWidget(new SettingsHelpText(qtext(Text::ruleAgents)));
   auto* guide = new SettingsButton(qtext(Text::guide), qtext(Text::guideSymbol));

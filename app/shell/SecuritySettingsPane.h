@@ -8,8 +8,6 @@
 
 #include <memory>
 
-class QLabel;
-
 namespace orv {
 
 class Preferences;

@@ -2,9 +2,14 @@
 
 #include "app/design/ShellText.h"
 #include "app/design/SymbolRegistry.h"
+#include "app/shell/AgentsSettingsPane.h"
 #include "app/shell/GeneralSettingsPane.h"
+#include "app/shell/ProvidersSettingsPane.h"
+#include "app/shell/RecoverySettingsPane.h"
 #include "app/shell/SecuritySettingsPane.h"
 #include "app/shell/SettingsPaneForm.h"
+#include "app/shell/SupportSettingsPane.h"
+#include "app/shell/UpdatesSettingsPane.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -61,13 +66,22 @@ SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* pare
   general_ = new GeneralSettingsPane(model, services.preferences, services.appMetadata);
   connect(general_, &GeneralSettingsPane::forceDarkAppearanceChanged, this, &SettingsView::forceDarkAppearanceChanged);
   security_ = new SecuritySettingsPane(model.vaultFace(), services.preferences, services.urlOpener);
+  agents_ = new AgentsSettingsPane(model.keysFace());
+  providers_ = new ProvidersSettingsPane(model.connectionsFace());
+  // Updates and Support read nothing of the model; Updates is built without it.
+  updates_ = new UpdatesSettingsPane(services.updater, services.appMetadata, services.preferences, services.urlOpener);
+  recovery_ = new RecoverySettingsPane(model, services.appMetadata, services.homeDirectory, services.urlOpener);
+  support_ = new SupportSettingsPane(services.urlOpener);
   for (const SettingsSection section : SettingsSection::allCases()) {
     SettingsPaneForm* pane = nullptr;
     switch (section) {
       case SettingsSection::general: pane = general_; break;
       case SettingsSection::security: pane = security_; break;
-      // The other sections' panes come with their own screens.
-      default: pane = new SettingsPaneForm(section); break;
+      case SettingsSection::agents: pane = agents_; break;
+      case SettingsSection::providers: pane = providers_; break;
+      case SettingsSection::updates: pane = updates_; break;
+      case SettingsSection::recovery: pane = recovery_; break;
+      case SettingsSection::support: pane = support_; break;
     }
     pane->setObjectName(QStringLiteral("orv-settings-") + qtext(section.rawValue()));
     tabs_->addTab(pane, tabTitle(section));

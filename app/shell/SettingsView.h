@@ -12,8 +12,13 @@ class QToolButton;
 
 namespace orv {
 
+class AgentsSettingsPane;
 class GeneralSettingsPane;
+class ProvidersSettingsPane;
+class RecoverySettingsPane;
 class SecuritySettingsPane;
+class SupportSettingsPane;
+class UpdatesSettingsPane;
 
 // The settings window's content: one tab per section, in the section order, each titled and marked with
 // the section's symbol, each pane in its form with the section's subtitle. The tab shown first is the
@@ -25,7 +30,7 @@ class SettingsView final : public QWidget {
   Q_OBJECT
 
  public:
-  using Faces = ModelFaces<const ServiceFace, VaultSessionFace, SettingsFace>;
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, SettingsFace, const AgentKeysFace, const ConnectionsFace>;
 
   // The model must outlive the view.
   SettingsView(Faces model, SettingsServices services, QWidget* parent = nullptr);
@@ -36,6 +41,11 @@ class SettingsView final : public QWidget {
   SettingsSection selectedSection() const;
   GeneralSettingsPane* generalPane() const { return general_; }
   SecuritySettingsPane* securityPane() const { return security_; }
+  AgentsSettingsPane* agentsPane() const { return agents_; }
+  ProvidersSettingsPane* providersPane() const { return providers_; }
+  UpdatesSettingsPane* updatesPane() const { return updates_; }
+  RecoverySettingsPane* recoveryPane() const { return recovery_; }
+  SupportSettingsPane* supportPane() const { return support_; }
 
  signals:
   // The General pane's switch was turned; the preference is already written.
@@ -52,6 +62,11 @@ class SettingsView final : public QWidget {
   QButtonGroup* tabButtons_;
   GeneralSettingsPane* general_;
   SecuritySettingsPane* security_;
+  AgentsSettingsPane* agents_;
+  ProvidersSettingsPane* providers_;
+  UpdatesSettingsPane* updates_;
+  RecoverySettingsPane* recovery_;
+  SupportSettingsPane* support_;
 };
 
 }  // namespace orv

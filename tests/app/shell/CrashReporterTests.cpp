@@ -1,4 +1,7 @@
+#include "app/model/AppMetadata.h"
+#include "app/shell/AppUpdater.h"
 #include "app/shell/CrashReporter.h"
+#include "app/shell/UpdatesSettingsPane.h"
 
 #include "core/CrashReportExtractor.h"
 #include "support/JSON.h"
@@ -8,6 +11,7 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RecordingURLOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
@@ -20,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QNetworkReply>
@@ -266,6 +271,24 @@ TEST_F(CrashReporterTest, DecliningSendsNothingAndNeverAskAgainEndsLaterScans) {
   EXPECT_EQ(seen(), std::vector<std::string>{"Orvane-a.ips"});
   EXPECT_TRUE(consent->questions.empty());
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CrashReporterTest, AfterNeverAskAgainTheUpdatesSwitchShowsOffWhenTheTabIsShownAgain) {
+  UpdatesSettingsPane pane(AppUpdater(ORVRuntimeLane::development, std::nullopt),
+                           AppMetadata(fakes.infoDictionary, ORVRuntimeLane::development), preferences,
+                           std::make_shared<test::RecordingURLOpener>());
+  pane.show();
+  auto* offer = pane.findChild<QCheckBox*>(QStringLiteral("orv-settings-offer-crash-reports"));
+  ASSERT_NE(offer, nullptr);
+  EXPECT_TRUE(offer->isChecked());
+  pane.hide();
+
+  writeReport("Orvane-a.ips", "a");
+  scan();
+  ASSERT_EQ(consent->questions.size(), 1u);
+  consent->answerLast(Answer::neverAskAgain);
+  pane.show();
+  EXPECT_FALSE(offer->isChecked());
 }
 
 TEST_F(CrashReporterTest, SendingWritesOneConsoleLineWhenItFails) {

@@ -25,6 +25,7 @@ class SettingsFixture : public Base {
         .preferences = this->fakes.preferences,
         .urlOpener = opener,
         .appMetadata = AppMetadata(this->fakes.infoDictionary, this->fakes.identity.lane),
+        .homeDirectory = this->fakes.home,
         .environment = std::move(environment),
     };
   }

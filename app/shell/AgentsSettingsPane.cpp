@@ -1,0 +1,15 @@
+#include "app/shell/AgentsSettingsPane.h"
+
+#include "app/model/AgentKeysFace.h"
+#include "app/shell/AgentsSettingsPaneState.h"
+
+namespace orv {
+
+AgentsSettingsPane::AgentsSettingsPane(const AgentKeysFace& model, QWidget* parent)
+    : SettingsLinesPane(
+          SettingsSection::agents,
+          [&model] { return AgentsSettingsPaneState::make(AgentsSettingsPaneState::Inputs::read(model)); }, parent) {
+  followModel(model, this);
+}
+
+}  // namespace orv

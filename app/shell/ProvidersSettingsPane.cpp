@@ -1,0 +1,16 @@
+#include "app/shell/ProvidersSettingsPane.h"
+
+#include "app/model/ConnectionsFace.h"
+#include "app/shell/ProvidersSettingsPaneState.h"
+
+namespace orv {
+
+ProvidersSettingsPane::ProvidersSettingsPane(const ConnectionsFace& model, QWidget* parent)
+    : SettingsLinesPane(
+          SettingsSection::providers,
+          [&model] { return ProvidersSettingsPaneState::make(ProvidersSettingsPaneState::Inputs::read(model)); },
+          parent) {
+  followModel(model, this);
+}
+
+}  // namespace orv
