@@ -12,6 +12,7 @@
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/advanced/ApprovalsSection.h"
 #include "app/screens/advanced/PostureSection.h"
+#include "app/screens/advanced/ProxySection.h"
 #include "app/screens/common/DetailHeaderCard.h"
 #include "app/screens/common/Slot.h"
 
@@ -62,7 +63,7 @@ AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwi
   content->addWidget(headerCard());
   content->addWidget(new ApprovalsSection(model_.approvalsFace()));
   content->addWidget(posture_);
-  content->addWidget(new PendingSection(QStringLiteral("ProxySection"), QStringLiteral("orv-proxy-section")));
+  content->addWidget(new ProxySection(model_));
   content->addWidget(vault_);
   content->addWidget(new PendingSection(QStringLiteral("BackupSection"), QStringLiteral("orv-backup-section")));
   content->addWidget(new PendingSection(QStringLiteral("AuditSection"), QStringLiteral("orv-audit-section")));

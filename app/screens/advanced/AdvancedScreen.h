@@ -44,8 +44,8 @@ class AdvancedScreen final : public ScreenScaffold, public StateView<AdvancedScr
  public:
   static constexpr qreal kMaxWidth = 880;
 
-  using Faces =
-      ModelFaces<ServiceFace, const VaultSessionFace, const ConnectionsFace, ApprovalsFace, const SettingsFace>;
+  using Faces = ModelFaces<ServiceFace, const VaultSessionFace, const ConnectionsFace, ApprovalsFace,
+                           const SettingsFace, ProxiesFace, const AgentKeysFace>;
 
   // `confirmKillSwitch` opens the main window's revoke-all confirmation; the danger zone is handed it.
   AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent = nullptr);

@@ -17,7 +17,7 @@ class SidebarSelection;
 // revoke-all confirmation.
 struct DetailScreenContext {
   ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace,
-             const SettingsFace>
+             const SettingsFace, ProxiesFace>
       model;
   SidebarSelection& selection;
   Clock& clock;

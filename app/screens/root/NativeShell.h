@@ -46,7 +46,7 @@ class NativeShell : public QWidget, public StateView<NativeShellState> {
 
   // Every face a screen of the detail column may take.
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, ConnectionsFace, AgentKeysFace, HandoffFace, ApprovalsFace,
-                           SettingsFace>;
+                           SettingsFace, ProxiesFace>;
 
   // `clock` times the banners and the screens' copy confirmations; it and `opener` must outlive the shell.
   NativeShell(Faces model, SidebarSelection& selection, URLOpener& opener, Clock& clock, bool reduceMotion,

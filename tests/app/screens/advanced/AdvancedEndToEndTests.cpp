@@ -1,16 +1,22 @@
 // The advanced screen end to end on the packaged stand-in broker run through the service controller: a
-// sample risky write is held, shown with its input and approved; then the service is turned off.
+// sample risky write is held, shown with its input and approved; then the service is turned off. A proxy
+// profile is made from the recommended form, its run line copied, and revoked into the history.
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
 #include "app/screens/advanced/AdvancedScreen.h"
+#include "app/screens/advanced/ProxySection.h"
+#include "app/screens/common/RevokeLabelButton.h"
 #include "app/screens/overview/StatTileMini.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -83,6 +89,48 @@ TEST_F(AdvancedEndToEnd, ARiskyWriteIsHeldShownAndApprovedThenTheServiceTurnsOff
   EXPECT_FALSE(model->brokerHealthReady()) << model->statusMessage() << " / " << model->localServiceMessage();
   EXPECT_EQ(find<StatTileMini>(u"orv-posture-tile-broker"_s)->value(), u"Off"_s);
   EXPECT_FALSE(turnOff->isEnabled());
+}
+
+TEST_F(AdvancedEndToEnd, ARecommendedProxyProfileIsCreatedCopiedAndRevokedIntoTheHistory) {
+  ASSERT_NO_FATAL_FAILURE(start(std::make_shared<test::FastClock>(5)));
+  ASSERT_NO_FATAL_FAILURE(connect("github", "ghp_stand_in_token"));
+  model->newMasterKeyConnectorIDs = "github";
+  test::runTask(model->createMasterKey(), 60s);
+  test::runTask(model->refresh(), 30s);
+  ASSERT_EQ(model->activeMasterKeys().size(), 1u) << model->statusMessage();
+  show();
+  auto* section = find<ProxySection>(u"orv-proxy-section"_s);
+  ASSERT_NE(section, nullptr);
+
+  find<LabelButton>(u"orv-proxy-recommended"_s)->click();
+  QCoreApplication::processEvents();
+  auto* create = find<LabelButton>(u"orv-proxy-create"_s);
+  ASSERT_TRUE(waitFor([&] { return create->isEnabled(); }, 5s)) << model->statusMessage();
+  create->click();
+  ASSERT_TRUE(waitFor([&] { return section->activeRows().size() == 1 && idle(); })) << model->statusMessage();
+  ASSERT_EQ(model->proxyProfiles().size(), 1u);
+  const ProxyProfileSummary created = model->proxyProfiles().front();
+  ASSERT_FALSE(created.serviceIds.empty());
+  ProxyRowView* row = section->activeRows().front();
+  EXPECT_EQ(row->id(), created.id);
+  test::saveScreenshot(*section, u"advanced-end-to-end-proxy-created"_s);
+
+  row->findChild<LabelButton*>(u"orv-proxy-row-copy"_s)->click();
+  ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
+  const QString line = fakes.clipboard->texts.last();
+  EXPECT_TRUE(line.contains(u"--profile "_s + QString::fromStdString(created.id) + u" "_s)) << line.toStdString();
+  EXPECT_TRUE(line.contains(u"--service "_s + QString::fromStdString(created.serviceIds.front()) + u" "_s))
+      << line.toStdString();
+
+  row->findChild<RevokeLabelButton*>(u"orv-proxy-row-revoke"_s)->click();
+  QCoreApplication::processEvents();
+  ASSERT_NE(row->confirmation(), nullptr);
+  row->confirmation()->findChild<QPushButton*>(u"orv-proxy-row-revoke-confirm"_s)->click();
+  ASSERT_TRUE(waitFor([&] { return section->revokedRows().size() == 1 && idle(); })) << model->statusMessage();
+  EXPECT_TRUE(section->activeRows().empty());
+  EXPECT_EQ(section->revokedRows().front()->id(), created.id);
+  EXPECT_TRUE(model->proxyProfiles().front().revokedAt.has_value());
+  EXPECT_EQ(find<QWidget>(u"orv-proxy-history-toggle"_s)->accessibleName(), u"1 revoked proxy profile, hidden"_s);
 }
 
 }  // namespace

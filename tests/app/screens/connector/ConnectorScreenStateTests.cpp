@@ -103,50 +103,77 @@ TEST(ConnectorScreenState, TheFirstClosedGateDecidesTheNotice) {
 }
 
 TEST(ConnectorScreenState, TheHeaderNamesAuthProofRuntimeToolsAndConnectedAccounts) {
+  // The runtime badge's tint: the three tracked apps by their runtime status, matched exactly; every
+  // other app the lab tint, whatever its status says.
   const struct {
     const char* name;
     ConnectorSummary connector;
     int64_t connected;
     std::vector<std::string> badges;
     std::optional<std::string> connectedBadge;
+    QColor runtimeTint;
   } cases[] = {
       {"lab app, even complete",
        app("slack", "Slack", "complete"),
        0,
        {"API key", "Needs live proof", "Lab runtime", "3 tools"},
-       std::nullopt},
+       std::nullopt,
+       BrandPalette::pewterLight},
+      {"lab app without a runtime",
+       app("slack", "Slack"),
+       0,
+       {"API key", "Needs live proof", "Lab runtime", "3 tools"},
+       std::nullopt,
+       BrandPalette::pewterLight},
       {"proof-backed and checkable",
        app("github", "GitHub", "complete"),
        1,
        {"API key", "Proof-backed", "Runtime ready", "3 tools", "Health check"},
-       "Connected"},
-      {"pending runtime",
+       "Connected",
+       BrandPalette::success},
+      {"complete with a capital letter is another word",
+       app("github", "GitHub", "Complete"),
+       0,
+       {"API key", "Proof-backed", "Complete", "3 tools", "Health check"},
+       std::nullopt,
+       BrandPalette::pewter},
+      {"pending runtime: the lab tint",
        app("github", "GitHub", "not_implemented"),
        3,
        {"API key", "Proof-backed", "Runtime pending", "3 tools", "Health check"},
-       "3 connected"},
+       "3 connected",
+       BrandPalette::pewterLight},
       {"partial",
        app("telegram", "Telegram", "partial"),
        0,
        {"API key", "Proof-backed", "Partial runtime", "3 tools", "Health check"},
-       std::nullopt},
-      {"no runtime", app("gmail", "Gmail"), 0, {"API key", "Proof-backed", "Runtime unknown", "3 tools"}, std::nullopt},
+       std::nullopt,
+       BrandPalette::amber},
+      {"no runtime",
+       app("gmail", "Gmail"),
+       0,
+       {"API key", "Proof-backed", "Runtime unknown", "3 tools"},
+       std::nullopt,
+       BrandPalette::pewter},
       {"another status word",
        app("telegram", "Telegram", "needs__LIVE_probe"),
        0,
        {"API key", "Proof-backed", "Needs Live Probe", "3 tools", "Health check"},
-       std::nullopt},
+       std::nullopt,
+       BrandPalette::pewter},
       {"an empty status",
        app("telegram", "Telegram", ""),
        0,
        {"API key", "Proof-backed", "", "3 tools", "Health check"},
-       std::nullopt},
+       std::nullopt,
+       BrandPalette::pewter},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const ConnectorHeaderState header = ConnectorHeaderState::make(c.connector, c.connected);
     EXPECT_EQ(titles(header.badges), c.badges);
     EXPECT_EQ(header.connectedBadge ? std::optional(header.connectedBadge->title) : std::nullopt, c.connectedBadge);
+    EXPECT_EQ(ConnectorHeaderState::runtimeBadge(c.connector).tint, c.runtimeTint);
   }
 
   ConnectorSummary one = app("slack", "Slack");
