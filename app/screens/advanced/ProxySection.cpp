@@ -1,6 +1,7 @@
 #include "app/screens/advanced/ProxySection.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/FieldText.h"
 #include "app/design/FlowLayout.h"
 #include "app/design/HoverHighlight.h"
 #include "app/design/LabelButton.h"
@@ -38,12 +39,6 @@ namespace orv {
 using namespace ProxySectionText;
 
 namespace {
-
-// Shows the model's value unless the field already holds it, so typing keeps its cursor.
-void showText(QLineEdit* field, const std::string& value) {
-  const QString text = qtext(value);
-  if (field->text() != text) field->setText(text);
-}
 
 QComboBox* picker(std::string_view label, const char* name) {
   auto* menu = new QComboBox;
@@ -361,9 +356,9 @@ void ProxySection::apply(const ProxySectionState& state) {
     origin_->setVisible(state.customTemplate);
     path_->setVisible(state.customTemplate);
   }
-  if (changed(&State::profileName)) showText(profileName_, state.profileName);
-  if (changed(&State::origin)) showText(origin_, state.origin);
-  if (changed(&State::path)) showText(path_, state.path);
+  if (changed(&State::profileName)) showModelText(profileName_, state.profileName);
+  if (changed(&State::origin)) showModelText(origin_, state.origin);
+  if (changed(&State::path)) showModelText(path_, state.path);
   if (changed(&State::createEnabled)) create_->setEnabled(state.createEnabled);
   if (changed(&State::creating)) create_->setInFlight(state.creating);
   if (changed(&State::empty)) {

@@ -1,6 +1,7 @@
 #include "app/screens/agentkeys/AgentKeyCreateCard.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/FieldText.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
@@ -20,16 +21,6 @@
 namespace orv {
 
 using namespace AgentKeyCreateText;
-
-namespace {
-
-// Shows the model's value unless the field already holds it, so typing keeps its cursor.
-void showText(QLineEdit* field, const std::string& value) {
-  const QString text = qtext(value);
-  if (field->text() != text) field->setText(text);
-}
-
-}  // namespace
 
 AgentKeyCreateCard::AgentKeyCreateCard(Faces model, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
@@ -148,9 +139,9 @@ void AgentKeyCreateCard::apply(const AgentKeyCreateCardState& state) {
       presetButtons_[index]->setTint(state.presets[index].tint);
     }
   }
-  if (changed(&AgentKeyCreateCardState::name)) showText(nameField_, state.name);
-  if (changed(&AgentKeyCreateCardState::agentID)) showText(agentIDField_, state.agentID);
-  if (changed(&AgentKeyCreateCardState::connectorIDs)) showText(connectorIDsField_, state.connectorIDs);
+  if (changed(&AgentKeyCreateCardState::name)) showModelText(nameField_, state.name);
+  if (changed(&AgentKeyCreateCardState::agentID)) showModelText(agentIDField_, state.agentID);
+  if (changed(&AgentKeyCreateCardState::connectorIDs)) showModelText(connectorIDsField_, state.connectorIDs);
   if (changed(&AgentKeyCreateCardState::accessIndex)) accessMenu_->setCurrentIndex(state.accessIndex);
   if (changed(&AgentKeyCreateCardState::createEnabled)) makeButton_->setEnabled(state.createEnabled);
   if (changed(&AgentKeyCreateCardState::creating)) makeButton_->setInFlight(state.creating);

@@ -1,6 +1,7 @@
 #include "app/screens/connector/ConnectForm.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/FieldText.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/SecureField.h"
@@ -74,12 +75,6 @@ QLineEdit* plainField(const QString& prompt, const char* name) {
   field->setPlaceholderText(prompt);
   field->setFont(textFont(TextStyle::body));
   return field;
-}
-
-// The field shows the model's value only when it differs, so typing keeps its cursor.
-void showValue(QLineEdit* field, const std::string& value) {
-  const QString text = qtext(value);
-  if (field->text() != text) field->setText(text);
 }
 
 }  // namespace
@@ -291,9 +286,9 @@ void ConnectForm::apply(const ConnectFormState& state) {
   using State = ConnectFormState;
   // The key stays out of the state (only whether it is blank shows there); the model only ever empties
   // it, and the field follows whenever the form's state moves.
-  showValue(secret_, model_.connectSecret());
-  if (changed(&State::accountID)) showValue(accountID_, state.accountID);
-  if (changed(&State::label)) showValue(label_, state.label);
+  showModelText(secret_, model_.connectSecret());
+  if (changed(&State::accountID)) showModelText(accountID_, state.accountID);
+  if (changed(&State::label)) showModelText(label_, state.label);
   if (changed(&State::title) || changed(&State::subtitle) || changed(&State::symbol)) {
     auto* header = new SectionHeader(
         qtext(state.title),
