@@ -8,10 +8,9 @@
 #include "app/design/TextStyle.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/advanced/StatTileRow.h"
 #include "app/screens/common/Slot.h"
-#include "app/screens/overview/StatTileMini.h"
 
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace orv {
@@ -36,14 +35,7 @@ LocalVaultSection::LocalVaultSection(Faces model, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
   column->addWidget(header_);
-  auto* tiles = new QHBoxLayout;
-  tiles->setSpacing(16);
-  for (size_t index = 0; index < tiles_.size(); ++index) {
-    tiles_[index] = new StatTileMini(QString(), QString(), BrandPalette::pewterLight);
-    tiles_[index]->setObjectName(QString::fromLatin1(kTileNames[index]));
-    tiles->addWidget(tiles_[index]);
-  }
-  column->addLayout(tiles);
+  column->addLayout(statTileRow(tiles_, kTileNames));
   stateLine_->setObjectName(QStringLiteral("orv-local-vault-state-line"));
   column->addWidget(stateLine_);
   help_->setObjectName(QStringLiteral("orv-local-vault-help"));
@@ -62,12 +54,7 @@ void LocalVaultSection::apply(const LocalVaultSectionState& state) {
     header_->replace(new SectionHeader(
         qtext(title), {.subtitle = qtext(state.subtitle), .systemImage = qtext(state.symbol), .tint = state.tint}));
   }
-  if (changed(&State::tiles)) {
-    for (size_t index = 0; index < tiles_.size(); ++index) {
-      const PostureTile& tile = state.tiles[index];
-      tiles_[index]->setContent(qtext(tile.value), qtext(tile.label), tile.tint);
-    }
-  }
+  if (changed(&State::tiles)) showStatTiles(tiles_, state.tiles);
   if (changed(&State::stateLine)) stateLine_->setText(qtext(state.stateLine));
   if (changed(&State::help)) help_->setText(qtext(state.help));
 }
