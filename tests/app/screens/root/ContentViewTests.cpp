@@ -5,7 +5,6 @@
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
-#include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/root/ContentView.h"
 #include "app/screens/root/MainWindowToolbar.h"
 #include "app/screens/root/NativeShell.h"
