@@ -11,6 +11,11 @@
 #include "app/model/SettingsFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/advanced/ApprovalsSection.h"
+#include "app/screens/advanced/AuditSection.h"
+#include "app/screens/advanced/BackupSection.h"
+#include "app/screens/advanced/DangerZoneSection.h"
+#include "app/screens/advanced/KeychainTrustSection.h"
+#include "app/screens/advanced/LocalVaultSection.h"
 #include "app/screens/advanced/PostureSection.h"
 #include "app/screens/advanced/ProxySection.h"
 #include "app/screens/common/DetailHeaderCard.h"
@@ -43,12 +48,10 @@ ORVCard* headerCard() {
 
 }  // namespace
 
-PendingSection::PendingSection(const QString& typeName, const QString& objectName, std::function<void()> action,
-                               QWidget* parent)
+PendingSection::PendingSection(const QString& typeName, const QString& objectName, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
               new SectionHeader(typeName, {.systemImage = qtext(pendingSymbol), .tint = BrandPalette::pewter}), parent),
-      typeName_(typeName),
-      action_(std::move(action)) {
+      typeName_(typeName) {
   setObjectName(objectName);
 }
 
@@ -65,10 +68,9 @@ AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwi
   content->addWidget(posture_);
   content->addWidget(new ProxySection(model_));
   content->addWidget(vault_);
-  content->addWidget(new PendingSection(QStringLiteral("BackupSection"), QStringLiteral("orv-backup-section")));
-  content->addWidget(new PendingSection(QStringLiteral("AuditSection"), QStringLiteral("orv-audit-section")));
-  content->addWidget(new PendingSection(QStringLiteral("DangerZoneSection"), QStringLiteral("orv-danger-zone-section"),
-                                        std::move(confirmKillSwitch)));
+  content->addWidget(new BackupSection(model_.vaultFace()));
+  content->addWidget(new AuditSection(model_.approvalsFace()));
+  content->addWidget(new DangerZoneSection(model_.approvalsFace(), std::move(confirmKillSwitch)));
   followModel(model_.modelFace(), this);
 }
 
@@ -84,10 +86,9 @@ AdvancedScreenState AdvancedScreen::makeState() const {
 
 void AdvancedScreen::apply(const AdvancedScreenState& state) {
   if (!changed(&AdvancedScreenState::vaultSection)) return;
-  vault_->replace(
-      state.vaultSection == AdvancedVaultSection::keychainTrust
-          ? new PendingSection(QStringLiteral("KeychainTrustSection"), QStringLiteral("orv-keychain-trust-section"))
-          : new PendingSection(QStringLiteral("LocalVaultSection"), QStringLiteral("orv-local-vault-section")));
+  vault_->replace(state.vaultSection == AdvancedVaultSection::keychainTrust
+                      ? static_cast<QWidget*>(new KeychainTrustSection(model_))
+                      : new LocalVaultSection(model_));
 }
 
 }  // namespace orv

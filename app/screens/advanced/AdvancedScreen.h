@@ -17,21 +17,17 @@ class Slot;
 class URLOpener;
 
 // Holds the place of a section of the advanced screen still to come, named after the section's type
-// ("ProxySection"); it shows that name under the mark of work to come. `action` is what the section will
-// be handed (the danger zone's way to the revoke-all confirmation), kept unchanged until then.
+// ("ProxySection"); it shows that name under the mark of work to come.
 class PendingSection : public ORVCard {
   Q_OBJECT
   Q_PROPERTY(QString typeName READ typeName CONSTANT)
  public:
-  PendingSection(const QString& typeName, const QString& objectName, std::function<void()> action = {},
-                 QWidget* parent = nullptr);
+  PendingSection(const QString& typeName, const QString& objectName, QWidget* parent = nullptr);
 
   QString typeName() const { return typeName_; }
-  const std::function<void()>& action() const { return action_; }
 
  private:
   QString typeName_;
-  std::function<void()> action_;
 };
 
 // The Advanced destination: the header card, then the approvals, posture, proxy, vault, backup, audit and
@@ -44,8 +40,8 @@ class AdvancedScreen final : public ScreenScaffold, public StateView<AdvancedScr
  public:
   static constexpr qreal kMaxWidth = 880;
 
-  using Faces = ModelFaces<ServiceFace, const VaultSessionFace, const ConnectionsFace, ApprovalsFace,
-                           const SettingsFace, ProxiesFace, const AgentKeysFace>;
+  using Faces = ModelFaces<ServiceFace, VaultSessionFace, const ConnectionsFace, ApprovalsFace, const SettingsFace,
+                           ProxiesFace, const AgentKeysFace>;
 
   // `confirmKillSwitch` opens the main window's revoke-all confirmation; the danger zone is handed it.
   AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent = nullptr);

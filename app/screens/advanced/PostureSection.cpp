@@ -11,7 +11,7 @@
 #include "app/model/ConnectionsFace.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/advanced/StatTileRow.h"
 #include "platform/URLOpener.h"
 
 #include <QHBoxLayout>
@@ -48,14 +48,7 @@ PostureSection::PostureSection(Faces model, QWidget* parent)
   column->setSpacing(12);
   column->addWidget(new SectionHeader(qtext(title), {.systemImage = qtext(symbol), .tint = BrandPalette::pewter}));
 
-  auto* tiles = new QHBoxLayout;
-  tiles->setSpacing(16);
-  for (size_t index = 0; index < tiles_.size(); ++index) {
-    tiles_[index] = new StatTileMini(QString(), QString(), BrandPalette::pewterLight);
-    tiles_[index]->setObjectName(QString::fromLatin1(kTileNames[index]));
-    tiles->addWidget(tiles_[index]);
-  }
-  column->addLayout(tiles);
+  column->addLayout(statTileRow(tiles_, kTileNames));
   column->addWidget(makeButtons());
   serviceLine_->setObjectName(QStringLiteral("orv-posture-service-line"));
   column->addWidget(serviceLine_);
@@ -92,12 +85,7 @@ PostureSectionState PostureSection::makeState() const {
 }
 
 void PostureSection::apply(const PostureSectionState& state) {
-  if (changed(&PostureSectionState::tiles)) {
-    for (size_t index = 0; index < tiles_.size(); ++index) {
-      const PostureTile& tile = state.tiles[index];
-      tiles_[index]->setContent(qtext(tile.value), qtext(tile.label), tile.tint);
-    }
-  }
+  if (changed(&PostureSectionState::tiles)) showStatTiles(tiles_, state.tiles);
   if (changed(&PostureSectionState::turnOffEnabled)) turnOff_->setEnabled(state.turnOffEnabled);
   if (changed(&PostureSectionState::serviceLine) || changed(&PostureSectionState::serviceLineLabel)) {
     serviceLine_->setText(qtext(state.serviceLine));

@@ -37,11 +37,14 @@ PostureSectionState PostureSectionState::make(const Inputs& inputs) {
           {std::to_string(linked), std::string(accountsLabel), BrandPalette::pewterLight},
       }},
       .turnOffEnabled = ready,
-      .serviceLine =
-          std::string(serviceLinePrefix) + inputs.serviceRootDisplay + " \u00b7 " + inputs.serviceBuildSummary,
+      .serviceLine = serviceLineOf(inputs.serviceRootDisplay, inputs.serviceBuildSummary),
       .serviceLineLabel =
           std::string(serviceLabelPrefix) + inputs.serviceRootDisplay + ", " + inputs.serviceBuildSummary,
   };
+}
+
+std::string PostureSectionState::serviceLineOf(std::string_view root, std::string_view build) {
+  return std::string(serviceLinePrefix).append(root).append(" \u00b7 ").append(build);
 }
 
 }  // namespace orv

@@ -72,6 +72,8 @@ struct PostureSectionState {
   friend bool operator==(const PostureSectionState&, const PostureSectionState&) = default;
 
   static PostureSectionState make(const Inputs& inputs);
+  // "Service: <root> · <build>", also the keychain trust section's service line.
+  static std::string serviceLineOf(std::string_view root, std::string_view build);
 };
 
 }  // namespace orv

@@ -120,7 +120,7 @@ OverviewScreenState OverviewScreenState::make(const OverviewInputs& in) {
   if (state.actionCard == OverviewActionCard::handoff) state.handoffKey = in.firstActiveKey;
   state.showsOnboarding = in.showsOnboarding;
   state.apps = connectedAppsOf(in);
-  state.recentEvents = recentEventsOf(in.auditEvents);
+  state.recentEvents = recentEventsOf(in.auditEvents, kRecentEventLimit);
   return state;
 }
 
@@ -413,8 +413,8 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
 
 // --- Recent activity
 
-std::vector<AuditEvent> OverviewScreenState::recentEventsOf(const std::vector<AuditEvent>& events) {
-  const size_t count = std::min(events.size(), kRecentEventLimit);
+std::vector<AuditEvent> OverviewScreenState::recentEventsOf(const std::vector<AuditEvent>& events, size_t limit) {
+  const size_t count = std::min(events.size(), limit);
   return std::vector<AuditEvent>(events.rbegin(), events.rbegin() + static_cast<std::ptrdiff_t>(count));
 }
 

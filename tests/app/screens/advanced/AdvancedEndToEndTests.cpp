@@ -1,7 +1,10 @@
 // The advanced screen end to end on the packaged stand-in broker run through the service controller: a
 // sample risky write is held, shown with its input and approved; then the service is turned off. A proxy
-// profile is made from the recommended form, its run line copied, and revoked into the history.
+// profile is made from the recommended form, its run line copied, and revoked into the history. And an
+// export fills the backup editor and restores, the audit chain lists the broker's events newest first,
+// and "Disable kill switch" reaches the broker (which records it in the chain).
 #include "app/design/LabelButton.h"
+#include "app/design/SectionHeader.h"
 #include "app/model/AppModel.h"
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ProxySection.h"
@@ -15,12 +18,15 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -38,7 +44,7 @@ class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
   AdvancedScreen& show() {
     screen = std::make_unique<AdvancedScreen>(*model, [] {});
     screen->setURLOpener(std::make_shared<test::RecordingURLOpener>());
-    screen->resize(980, 1700);
+    screen->resize(980, 2200);
     screen->show();
     test::settleLayouts();
     return *screen;
@@ -58,6 +64,14 @@ class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
     return screen->findChild<T*>(name);
   }
   bool idle() const { return model->runningActions().empty() && !model->isRefreshing(); }
+  // The audit rows' sequence labels, top to bottom.
+  QStringList auditSequences() const {
+    QStringList shown;
+    auto* rows = find(u"orv-audit-rows"_s);
+    if (!rows) return shown;
+    for (QLabel* label : rows->findChildren<QLabel*>(u"orv-audit-row-sequence"_s)) shown << label->text();
+    return shown;
+  }
 
   std::unique_ptr<AdvancedScreen> screen;
 };
@@ -131,6 +145,46 @@ TEST_F(AdvancedEndToEnd, ARecommendedProxyProfileIsCreatedCopiedAndRevokedIntoTh
   EXPECT_EQ(section->revokedRows().front()->id(), created.id);
   EXPECT_TRUE(model->proxyProfiles().front().revokedAt.has_value());
   EXPECT_EQ(find<QWidget>(u"orv-proxy-history-toggle"_s)->accessibleName(), u"1 revoked proxy profile, hidden"_s);
+}
+
+TEST_F(AdvancedEndToEnd, ExportRestoreTheAuditChainAndDisablingTheKillSwitch) {
+  ASSERT_NO_FATAL_FAILURE(start(std::make_shared<test::FastClock>(5)));
+  show();
+
+  // The chain as the broker lists it, the last entry first, with the whole count.
+  const std::vector<AuditEvent> events = model->auditEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(find(u"orv-audit-header-slot"_s)->findChild<SectionHeader*>()->subtitle(),
+            QString::number(events.size()) + u" hash-chained events"_s);
+  ASSERT_FALSE(auditSequences().isEmpty());
+  EXPECT_EQ(auditSequences().front(), u"#"_s + QString::number(events.back().sequence));
+  EXPECT_EQ(auditSequences().size(), std::min<qsizetype>(10, qsizetype(events.size())));
+
+  QTest::keyClicks(find<QLineEdit>(u"orv-backup-passphrase"_s), u"twelve-chars"_s);
+  auto* exportButton = find<LabelButton>(u"orv-backup-export"_s);
+  ASSERT_TRUE(waitFor([&] { return exportButton->isEnabled(); }, 5s));
+  exportButton->click();
+  ASSERT_TRUE(waitFor([&] { return idle() && !model->backupPayload().empty(); })) << model->statusMessage();
+  auto* payload = find<QPlainTextEdit>(u"orv-backup-payload"_s);
+  EXPECT_EQ(payload->toPlainText(), QString::fromStdString(model->backupPayload()));
+  EXPECT_NE(payload->toPlainText().indexOf(u"ciphertext"_s), -1);
+
+  auto* restoreButton = find<LabelButton>(u"orv-backup-restore"_s);
+  ASSERT_TRUE(waitFor([&] { return restoreButton->isEnabled(); }, 5s));
+  test::writable(model->lastActionError) = std::nullopt;
+  restoreButton->click();
+  ASSERT_TRUE(waitFor([&] { return idle(); })) << model->statusMessage();
+  EXPECT_FALSE(model->lastActionError().has_value()) << model->statusMessage();
+  test::saveScreenshot(*screen, u"advanced-end-to-end-backup"_s);
+
+  find<LabelButton>(u"orv-danger-zone-disable"_s)->click();
+  ASSERT_TRUE(waitFor([&] {
+    return idle() && !model->auditEvents().empty() && model->auditEvents().back().action == "killswitch.disable";
+  })) << model->statusMessage();
+  EXPECT_FALSE(model->lastActionError().has_value()) << model->statusMessage();
+  auto* rows = find(u"orv-audit-rows"_s);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows->findChildren<QLabel*>(u"orv-audit-row-action"_s).front()->text(), u"killswitch.disable"_s);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The advanced screen drawn offscreen against the model on the test fakes and a loopback broker double:
-// its parts and their order, the approvals section's rows and decisions, and the posture section's four
-// actions, found by object name.
+// its parts and their order, the approvals section's rows and decisions, the posture section's four
+// actions, and the keychain trust, local vault, backup, audit and danger-zone sections, found by object name.
 #include "app/design/ElidedLine.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
+#include "app/design/SettingsText.h"
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ApprovalsSection.h"
 #include "app/screens/overview/StatTileMini.h"
@@ -17,11 +18,14 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv {
@@ -124,10 +128,8 @@ TEST_F(AdvancedScreenTest, TheHeaderAndEightPartsShowInOrderWhateverTheServiceAn
   EXPECT_EQ(tile("orv-posture-tile-broker"), u"On"_s);
   EXPECT_TRUE(button(u"orv-posture-turn-off"_s)->isEnabled());
 
-  // The danger zone holds the screen's way to the revoke-all confirmation, unchanged.
-  auto* danger = find<PendingSection>(u"orv-danger-zone-section"_s);
-  ASSERT_TRUE(danger->action());
-  danger->action()();
+  // The danger zone is handed the screen's way to the revoke-all confirmation.
+  button(u"orv-danger-zone-revoke-all"_s)->click();
   EXPECT_EQ(confirmations, 1);
 }
 
@@ -305,6 +307,321 @@ TEST_F(AdvancedScreenTest, ANarrowWindowWrapsTheHeaderLine) {
     }
   }
   test::saveScreenshot(shown, u"advanced-narrow"_s);
+}
+
+// --- The keychain trust, local vault, backup, audit and danger-zone sections
+
+const std::string trustStatusRoute = "GET /v1/local/keychain/trust-status";
+const std::string repairRoute = "POST /v1/local/keychain/repair-trust";
+const std::string exportRoute = "POST /v1/backups/export";
+const std::string restoreRoute = "POST /v1/backups/restore";
+const std::string killSwitchRoute = "POST /v1/killswitch";
+
+std::string trustAnswer(bool ok, bool withItem) {
+  const std::string items =
+      withItem
+          ? R"([{"id":"operator-bootstrap","label":"ORV operator unlock","service":"orv.vault","account":"operator",)"
+            R"("present":true,"repairable":true,"status":"trusted"}])"
+          : "[]";
+  return std::string(R"({"ok":)") + (ok ? "true" : "false") +
+         R"(,"platform":"darwin","keychainEnabled":true,"trustedAppPaths":[],"trustedAppPathStatus":[],"items":)" +
+         items + "}";
+}
+
+AuditEvent event(int sequence, std::string action = "tool.call", std::string decision = "allow") {
+  return AuditEvent{.id = "e" + std::to_string(sequence),
+                    .sequence = sequence,
+                    .action = std::move(action),
+                    .decision = std::move(decision),
+                    .hash = "0123456789abcdef0123456789abcdef"};
+}
+
+// The advanced screen with its legacy keychain, backup, audit and emergency sections in view.
+class SafeguardSections : public AdvancedScreenTest {
+ protected:
+  void legacyKeychain() {
+    fakes.environment["ORV_ENABLE_LEGACY_KEYCHAIN"] = "1";
+    test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
+  }
+  QString header(const QString& slot) const { return find(slot)->findChild<SectionHeader*>()->subtitle(); }
+  bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
+  // Whether the button can be pressed and whether it spins.
+  static std::pair<bool, bool> look(const LabelButton* button) { return {button->isEnabled(), button->inFlight()}; }
+
+  // The bodies of the requests to `route`, in order.
+  std::vector<std::string> bodies(const std::string& route) const {
+    std::vector<std::string> sent;
+    for (const auto& request : broker.requests()) {
+      if (request.method + " " + request.target == route) sent.push_back(request.body);
+    }
+    return sent;
+  }
+};
+
+constexpr std::pair<bool, bool> kPressable{true, false};
+constexpr std::pair<bool, bool> kUnpressable{false, false};
+constexpr std::pair<bool, bool> kSpinning{false, true};
+
+TEST_F(SafeguardSections, EachKeychainButtonReachesItsOperationOnceAndTheRepairsShareTheirSpinner) {
+  broker.answer(trustStatusRoute, 200, trustAnswer(false, true));
+  broker.answer(repairRoute, 200, trustAnswer(true, true));
+  ready();
+  legacyKeychain();
+  AdvancedScreen& shown = screen();
+  ASSERT_EQ(shown.vaultSection()->objectName(), u"orv-keychain-trust-section"_s);
+  LabelButton* fix = button(u"orv-keychain-fix"_s);
+  LabelButton* check = button(u"orv-keychain-check"_s);
+  LabelButton* copy = button(u"orv-keychain-copy"_s);
+  LabelButton* repair = button(u"orv-keychain-repair"_s);
+  EXPECT_EQ(find(u"orv-keychain-header-slot"_s)->findChild<SectionHeader*>()->symbol(),
+            u"lock.trianglebadge.exclamationmark.fill"_s);
+  EXPECT_EQ(look(fix), kPressable);
+  EXPECT_EQ(look(check), kPressable);
+  EXPECT_EQ(look(copy), kUnpressable);
+  EXPECT_EQ(look(repair), kPressable);
+  auto* message = find<SettingsText>(u"orv-keychain-message"_s);
+  EXPECT_FALSE(message->isVisibleTo(&shown));
+  EXPECT_EQ(repair->toolTip(), u"Repair every legacy unlock item — use only if prompts persist"_s);
+  test::saveScreenshot(shown, u"advanced-keychain-look"_s);
+
+  // "Fix unlock" busies both repairs, not the check.
+  broker.holdBack(repairRoute);
+  fix->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(repairRoute) == 1; }));
+  EXPECT_EQ(look(fix), kSpinning);
+  EXPECT_EQ(look(repair), kSpinning);
+  EXPECT_EQ(look(check), kPressable);
+  EXPECT_EQ(look(copy), kUnpressable);
+  broker.release(repairRoute);
+  ASSERT_TRUE(waitFor([&] { return !model().keychainTrustRepairInProgress(); }));
+  EXPECT_EQ(look(fix), kPressable);
+  EXPECT_TRUE(message->isVisibleTo(&shown));
+  EXPECT_EQ(find(u"orv-keychain-header-slot"_s)->findChild<SectionHeader*>()->symbol(), u"checkmark.shield.fill"_s);
+
+  // "Check" spins alone.
+  broker.holdBack(trustStatusRoute);
+  check->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(trustStatusRoute) == 1; }));
+  EXPECT_EQ(look(check), kSpinning);
+  EXPECT_EQ(look(fix), kPressable);
+  EXPECT_EQ(look(repair), kPressable);
+  broker.release(trustStatusRoute);
+  ASSERT_TRUE(waitFor([&] { return model().runningActions().empty(); }));
+  EXPECT_EQ(look(copy), kPressable);
+
+  repair->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(repairRoute) == 2 && !model().keychainTrustRepairInProgress(); }));
+  const std::vector<std::string> repairs = bodies(repairRoute);
+  ASSERT_EQ(repairs.size(), 2u);
+  EXPECT_NE(repairs[0].find("targets"), std::string::npos);
+  EXPECT_NE(repairs[1].find("repairAll"), std::string::npos);
+
+  const qsizetype copies = fakes.clipboard->texts.size();
+  copy->click();
+  EXPECT_EQ(fakes.clipboard->texts.size(), copies + 1);
+  EXPECT_EQ(model().statusMessage(), "Redacted legacy unlock diagnostics copied");
+  EXPECT_EQ(broker.count(trustStatusRoute), 1u);
+  EXPECT_EQ(broker.count(repairRoute), 2u);
+
+  // A long message stops after two lines; the service line stays on one.
+  std::string longMessage;
+  for (int word = 0; word < 120; ++word) longMessage += "repair ";
+  test::writable(model().keychainTrustMessage) = longMessage;
+  settle();
+  EXPECT_EQ(message->text(), QString::fromStdString(longMessage));
+  EXPECT_EQ(message->displayedText().count(u'\n'), 1);
+  auto* serviceLine = find<ElidedLine>(u"orv-keychain-service-line"_s);
+  EXPECT_EQ(serviceLine->text(),
+            QString::fromStdString("Service: " + model().serviceRootDisplay() + " · " + model().serviceBuildSummary()));
+  EXPECT_LT(serviceLine->height(), 2 * serviceLine->fontMetrics().height());
+}
+
+TEST_F(SafeguardSections, TheLocalVaultShowsItsTilesAndALongStateFolderStaysOnOneLine) {
+  LocalServiceStatus status = serviceStatus("listening", "listening");
+  status.stateDir = "/home/operator/" + std::string(300, 'd') + "/state";
+  test::writable(model().localServiceStatus) = status;
+  AdvancedScreen& shown = screen();
+  ASSERT_EQ(shown.vaultSection()->objectName(), u"orv-local-vault-section"_s);
+  EXPECT_EQ(find(u"orv-local-vault-header-slot"_s)->findChild<SectionHeader*>()->symbol(), u"lock.fill"_s);
+  EXPECT_EQ(find<StatTileMini>(u"orv-local-vault-tile-unlock"_s)->value(), u"Local"_s);
+  EXPECT_EQ(find<StatTileMini>(u"orv-local-vault-tile-prompt"_s)->value(), u"None"_s);
+  EXPECT_EQ(find<StatTileMini>(u"orv-local-vault-tile-prompt"_s)->label(), u"macOS prompt"_s);
+  auto* stateLine = find<ElidedLine>(u"orv-local-vault-state-line"_s);
+  EXPECT_EQ(stateLine->text(), QString::fromStdString("State: " + status.stateDir));
+  EXPECT_NE(stateLine->displayedText(), stateLine->text());
+  EXPECT_LE(stateLine->width(), shown.viewport()->width());
+  EXPECT_LT(stateLine->height(), 2 * stateLine->fontMetrics().height());
+
+  // The broker still protects the operator with the keychain while the legacy switch is off: the legacy look.
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
+  settle();
+  ASSERT_EQ(shown.vaultSection()->objectName(), u"orv-local-vault-section"_s);
+  EXPECT_EQ(find<StatTileMini>(u"orv-local-vault-tile-unlock"_s)->value(), u"Legacy"_s);
+  EXPECT_EQ(find<SettingsText>(u"orv-local-vault-help"_s)->text(),
+            u"This service still reports a legacy macOS unlock backend. Use Repair & Restart so ORV reinstalls the "
+            u"local-vault service configuration."_s);
+}
+
+TEST_F(SafeguardSections, ExportAndRestoreSpinForTheirOwnKeysRunSideBySideAndAnExportReplacesPastedText) {
+  broker.answer(exportRoute, 200, R"({"format":"orv-backup","ciphertext":"c2VhbGVk"})");
+  broker.answer(restoreRoute, 200, R"({"restored":true})");
+  ready();
+  AdvancedScreen& shown = screen();
+  auto* passphrase = find<QLineEdit>(u"orv-backup-passphrase"_s);
+  auto* payload = find<QPlainTextEdit>(u"orv-backup-payload"_s);
+  LabelButton* exportButton = button(u"orv-backup-export"_s);
+  LabelButton* restoreButton = button(u"orv-backup-restore"_s);
+  EXPECT_EQ(passphrase->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(payload->accessibleName(), u"Backup payload"_s);
+
+  QTest::keyClicks(passphrase, u"eleven-char"_s);
+  settle();
+  EXPECT_EQ(model().backupPassphrase(), "eleven-char");
+  EXPECT_EQ(look(exportButton), kUnpressable);
+  EXPECT_EQ(look(restoreButton), kUnpressable);
+  // Return starts nothing.
+  QTest::keyClick(passphrase, Qt::Key_Return);
+  QTest::keyClicks(passphrase, u"s"_s);
+  settle();
+  EXPECT_EQ(look(exportButton), kPressable);
+  EXPECT_EQ(look(restoreButton), kUnpressable);
+
+  QTest::keyClicks(payload, u"{\"pasted\":true}"_s);
+  settle();
+  EXPECT_EQ(model().backupPayload(), R"({"pasted":true})");
+  EXPECT_EQ(look(restoreButton), kPressable);
+  EXPECT_TRUE(broker.requests().empty());
+
+  broker.holdBack(exportRoute);
+  broker.holdBack(restoreRoute);
+  exportButton->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(exportRoute) == 1; }));
+  EXPECT_EQ(look(exportButton), kSpinning);
+  EXPECT_EQ(look(restoreButton), kPressable);
+  restoreButton->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(restoreRoute) == 1; }));
+  EXPECT_EQ(look(exportButton), kSpinning);
+  EXPECT_EQ(look(restoreButton), kSpinning);
+  // Both inputs stay editable while the operations run.
+  EXPECT_TRUE(passphrase->isEnabled() && !passphrase->isReadOnly());
+  EXPECT_TRUE(payload->isEnabled() && !payload->isReadOnly());
+  test::saveScreenshot(shown, u"advanced-backup-running"_s);
+
+  broker.release(restoreRoute);
+  broker.release(exportRoute);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  EXPECT_NE(bodies(restoreRoute).front().find("pasted"), std::string::npos);
+  EXPECT_EQ(payload->toPlainText(), QString::fromStdString(model().backupPayload()));
+  EXPECT_NE(payload->toPlainText().indexOf(u"c2VhbGVk"_s), -1);
+  EXPECT_EQ(payload->toPlainText().indexOf(u"pasted"_s), -1);
+  EXPECT_EQ(model().backupPassphrase(), "eleven-chars");
+  EXPECT_EQ(look(exportButton), kPressable);
+  EXPECT_EQ(look(restoreButton), kPressable);
+  EXPECT_EQ(broker.count(exportRoute), 1u);
+  EXPECT_EQ(broker.count(restoreRoute), 1u);
+}
+
+TEST_F(SafeguardSections, ClearingThePassphraseDuringAnExportDisablesTheButtonsAndTheExportStillEnds) {
+  broker.answer(exportRoute, 200, R"({"format":"orv-backup"})");
+  ready();
+  screen();
+  auto* passphrase = find<QLineEdit>(u"orv-backup-passphrase"_s);
+  QTest::keyClicks(passphrase, u"a long enough phrase"_s);
+  test::writable(model().backupPayload) = "{}";
+  settle();
+  LabelButton* exportButton = button(u"orv-backup-export"_s);
+  LabelButton* restoreButton = button(u"orv-backup-restore"_s);
+
+  broker.holdBack(exportRoute);
+  exportButton->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(exportRoute) == 1; }));
+  passphrase->selectAll();
+  QTest::keyClick(passphrase, Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(model().backupPassphrase(), "");
+  EXPECT_EQ(look(exportButton), kSpinning);
+  EXPECT_EQ(look(restoreButton), kUnpressable);
+  broker.release(exportRoute);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  EXPECT_FALSE(model().lastActionError().has_value());
+  EXPECT_NE(find<QPlainTextEdit>(u"orv-backup-payload"_s)->toPlainText().indexOf(u"orv-backup"_s), -1);
+  EXPECT_EQ(look(exportButton), kUnpressable);
+  EXPECT_EQ(look(restoreButton), kUnpressable);
+}
+
+TEST_F(SafeguardSections, TheAuditSectionCountsEveryEventAndShowsTheLastTenWithFixedBoxes) {
+  AdvancedScreen& shown = screen();
+  EXPECT_EQ(header(u"orv-audit-header-slot"_s), u"0 hash-chained events"_s);
+  EXPECT_TRUE(find(u"orv-audit-body-slot"_s)->findChild<QWidget*>(u"orv-empty-state-title"_s));
+
+  std::vector<AuditEvent> events;
+  for (int sequence = 1; sequence <= 25; ++sequence) events.push_back(event(sequence));
+  events[24] = event(25, "proxy.request." + std::string(200, 'x'), "deny");
+  test::writable(model().auditEvents) = events;
+  settle();
+  EXPECT_EQ(header(u"orv-audit-header-slot"_s), u"25 hash-chained events"_s);
+  auto* rows = find(u"orv-audit-rows"_s);
+  const QList<QLabel*> sequences = rows->findChildren<QLabel*>(u"orv-audit-row-sequence"_s);
+  ASSERT_EQ(sequences.size(), 10);
+  EXPECT_EQ(sequences.front()->text(), u"#25"_s);
+  EXPECT_EQ(sequences.back()->text(), u"#16"_s);
+  // The long action is cut to one line; the sequence and hash keep their boxes.
+  auto* action = rows->findChildren<QLabel*>(u"orv-audit-row-action"_s).front();
+  EXPECT_LT(action->height(), 2 * action->fontMetrics().height());
+  EXPECT_EQ(sequences.front()->width(), 40);
+  EXPECT_EQ(rows->findChildren<QLabel*>(u"orv-audit-row-hash"_s).front()->width(), 80);
+  EXPECT_EQ(rows->findChildren<QLabel*>(u"orv-audit-row-hash"_s).front()->text(), u"0123456789"_s);
+  EXPECT_LE(rows->width(), shown.viewport()->width());
+
+  test::writable(model().auditEvents) = {event(7)};
+  settle();
+  EXPECT_EQ(header(u"orv-audit-header-slot"_s), u"1 hash-chained events"_s);
+}
+
+TEST_F(SafeguardSections, RevokeAllOnlyOpensTheConfirmationAndEveryDisableClickSendsARequest) {
+  broker.answer(killSwitchRoute, 200, R"({"enabled":false})");
+  ready();
+  screen();
+  auto* message = find<QLabel>(u"orv-danger-zone-message"_s);
+  EXPECT_EQ(message->text(),
+            u"Instantly cut off every agent if something looks wrong. Your connected app credentials "
+            u"stay safe in the local vault — only the agent keys stop working."_s);
+  EXPECT_TRUE(message->wordWrap());
+
+  const size_t before = broker.requests().size();
+  button(u"orv-danger-zone-revoke-all"_s)->click();
+  settle();
+  EXPECT_EQ(confirmations, 1);
+  EXPECT_EQ(broker.requests().size(), before);
+  EXPECT_TRUE(model().runningActions().empty());
+
+  broker.holdBack(killSwitchRoute);
+  LabelButton* disable = button(u"orv-danger-zone-disable"_s);
+  disable->click();
+  disable->click();
+  ASSERT_TRUE(waitFor([&] { return broker.count(killSwitchRoute) == 2; }));
+  EXPECT_EQ(model().statusMessage(), "Disabling kill switch");
+  EXPECT_EQ(look(disable), kPressable);
+  EXPECT_EQ(look(button(u"orv-danger-zone-revoke-all"_s)), kPressable);
+  broker.release(killSwitchRoute);
+  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  for (const std::string& body : bodies(killSwitchRoute)) EXPECT_EQ(body, R"({"enabled":false})");
+  EXPECT_EQ(confirmations, 1);
+}
+
+TEST_F(SafeguardSections, EverySectionInPlaceInTheLocalLook) {
+  ready();
+  std::vector<AuditEvent> events;
+  for (int sequence = 1; sequence <= 4; ++sequence)
+    events.push_back(event(sequence, "tool.call", sequence == 3 ? "deny" : "allow"));
+  test::writable(model().auditEvents) = events;
+  test::writable(model().backupPayload) = "{\n  \"format\" : \"orv-backup\"\n}";
+  AdvancedScreen& shown = screen();
+  for (const QString& name :
+       {u"orv-local-vault-section"_s, u"orv-backup-section"_s, u"orv-audit-section"_s, u"orv-danger-zone-section"_s}) {
+    EXPECT_TRUE(find(name)->isVisibleTo(&shown)) << name.toStdString();
+  }
+  test::saveScreenshot(shown, u"advanced-local-look"_s);
 }
 
 }  // namespace

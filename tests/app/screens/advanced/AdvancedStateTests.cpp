@@ -3,11 +3,16 @@
 #include "app/design/BrandPalette.h"
 #include "app/screens/advanced/AdvancedScreenState.h"
 #include "app/screens/advanced/ApprovalsSectionState.h"
+#include "app/screens/advanced/AuditSectionState.h"
+#include "app/screens/advanced/BackupSectionState.h"
+#include "app/screens/advanced/KeychainTrustSectionState.h"
+#include "app/screens/advanced/LocalVaultSectionState.h"
 #include "app/screens/advanced/PostureSectionState.h"
 #include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -195,6 +200,204 @@ TEST(PostureSectionState, TheServiceLineAndItsSpokenLabel) {
       PostureSectionState::make({.serviceRootDisplay = "~/svc", .serviceBuildSummary = "Build abc \u00b7 beta"});
   EXPECT_EQ(state.serviceLine, "Service: ~/svc \u00b7 Build abc \u00b7 beta");
   EXPECT_EQ(state.serviceLineLabel, "Service root ~/svc, Build abc \u00b7 beta");
+}
+
+// --- The keychain trust, local vault, backup and audit sections
+
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Pressable, spinning.
+using Button = OperationButtonState;
+constexpr Button kEnabled{true, false};
+constexpr Button kDisabled{false, false};
+constexpr Button kSpinning{false, true};
+
+TEST(KeychainTrustSectionState, HeaderFromOkAloneAndTheFourButtonsFollowServiceReportAndBusyFlags) {
+  using Inputs = KeychainTrustSectionState::Inputs;
+  const Inputs initial{.brokerHealthReady = true, .brokerIdentityVerified = true};
+  const struct {
+    const char* name;
+    Inputs inputs;
+    const char* symbol;
+    QColor tint;
+    Button fix, check, copy, repair;
+  } cases[] = {
+      {"initial report, service ready", initial, "lock.trianglebadge.exclamationmark.fill", BrandPalette::amber,
+       kEnabled, kEnabled, kDisabled, kEnabled},
+      {"items, service stopped",
+       {.hasItems = true},
+       "lock.trianglebadge.exclamationmark.fill",
+       BrandPalette::amber,
+       kDisabled,
+       kDisabled,
+       kEnabled,
+       kDisabled},
+      {"healthy but not verified",
+       {.hasItems = true, .brokerHealthReady = true},
+       "lock.trianglebadge.exclamationmark.fill",
+       BrandPalette::amber,
+       kDisabled,
+       kDisabled,
+       kEnabled,
+       kDisabled},
+      {"repair running",
+       {.repairInProgress = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       "lock.trianglebadge.exclamationmark.fill",
+       BrandPalette::amber,
+       kSpinning,
+       kEnabled,
+       kDisabled,
+       kSpinning},
+      {"check running",
+       {.checking = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       "lock.trianglebadge.exclamationmark.fill",
+       BrandPalette::amber,
+       kEnabled,
+       kSpinning,
+       kDisabled,
+       kEnabled},
+      {"report ok, no items",
+       {.trustOK = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       "checkmark.shield.fill",
+       BrandPalette::success,
+       kEnabled,
+       kEnabled,
+       kDisabled,
+       kEnabled},
+  };
+  for (const auto& c : cases) {
+    const KeychainTrustSectionState state = KeychainTrustSectionState::make(c.inputs);
+    EXPECT_EQ(state.symbol, c.symbol) << c.name;
+    EXPECT_EQ(colourName(state.tint), colourName(c.tint)) << c.name;
+    EXPECT_EQ(state.fix, c.fix) << c.name;
+    EXPECT_EQ(state.check, c.check) << c.name;
+    EXPECT_EQ(state.copy, c.copy) << c.name;
+    EXPECT_EQ(state.repair, c.repair) << c.name;
+  }
+}
+
+TEST(KeychainTrustSectionState, TextsComeFromTheModelAndTheServiceLineJoinsRootAndBuild) {
+  const KeychainTrustSectionState state = KeychainTrustSectionState::make({.summary = "1 ORV legacy unlock item found.",
+                                                                           .guidance = "Choose Always Allow.",
+                                                                           .message = "",
+                                                                           .serviceRootDisplay = "~/Library/ORV",
+                                                                           .serviceBuildSummary = "dev build-7"});
+  EXPECT_EQ(state.subtitle, "1 ORV legacy unlock item found.");
+  EXPECT_EQ(state.guidance, "Choose Always Allow.");
+  EXPECT_TRUE(state.message.empty());
+  EXPECT_EQ(state.serviceLine, "Service: ~/Library/ORV \u00b7 dev build-7");
+  EXPECT_EQ(KeychainTrustSectionText::repairHelp, "Repair every legacy unlock item \u2014 use only if prompts persist");
+}
+
+TEST(LocalVaultSectionState, TheLegacyLookNeedsProtectionAndTheKeychainMethodAndTheTilesFollowTheSession) {
+  const struct {
+    bool enabled;
+    const char* method;
+    bool unlocked;
+    bool legacy;
+    const char* operatorTile;
+    QColor operatorTint;
+  } cases[] = {
+      {true, "mac-keychain", false, true, "Locked", BrandPalette::amber},
+      {true, "mac-keychain", true, true, "Ready", BrandPalette::success},
+      // Operator authentication off: the model counts the operator as unlocked.
+      {false, "mac-keychain", true, false, "Ready", BrandPalette::success},
+      {true, "secure-enclave", false, false, "Locked", BrandPalette::amber},
+      {true, "local-file", true, false, "Ready", BrandPalette::success},
+      {true, "Mac-Keychain", true, false, "Ready", BrandPalette::success},
+  };
+  for (const auto& c : cases) {
+    const LocalVaultSectionState state = LocalVaultSectionState::make({.operatorEnabled = c.enabled,
+                                                                       .unlockMethod = c.method,
+                                                                       .summary = "Where the secret lies",
+                                                                       .operatorUnlocked = c.unlocked,
+                                                                       .stateDir = "/home/u/.local/state/orv"});
+    const std::string context = std::string(c.method) + (c.enabled ? " on" : " off");
+    EXPECT_EQ(state.legacyBackend, c.legacy) << context;
+    EXPECT_EQ(state.subtitle, "Where the secret lies") << context;
+    EXPECT_EQ(state.symbol, c.legacy ? "exclamationmark.shield.fill" : "lock.fill") << context;
+    const QColor look = c.legacy ? BrandPalette::amber : BrandPalette::success;
+    EXPECT_EQ(colourName(state.tint), colourName(look)) << context;
+    EXPECT_EQ(state.tiles[0].value, c.legacy ? "Legacy" : "Local") << context;
+    EXPECT_EQ(state.tiles[0].label, "Unlock") << context;
+    EXPECT_EQ(colourName(state.tiles[0].tint), colourName(look)) << context;
+    EXPECT_EQ(state.tiles[1].value, c.operatorTile) << context;
+    EXPECT_EQ(state.tiles[1].label, "Operator") << context;
+    EXPECT_EQ(colourName(state.tiles[1].tint), colourName(c.operatorTint)) << context;
+    EXPECT_EQ(state.tiles[2].value, "None") << context;
+    EXPECT_EQ(state.tiles[2].label, "macOS prompt") << context;
+    EXPECT_EQ(colourName(state.tiles[2].tint), colourName(BrandPalette::pewterLight)) << context;
+    EXPECT_EQ(state.stateLine, "State: /home/u/.local/state/orv") << context;
+    EXPECT_EQ(state.help, std::string(c.legacy ? LocalVaultSectionText::legacyHelp : LocalVaultSectionText::localHelp))
+        << context;
+  }
+  EXPECT_EQ(LocalVaultSectionState::make({}).stateLine, "State: ");
+}
+
+TEST(BackupSectionState, TwelveCharactersAsTypedGateBothButtonsAndAnyPayloadGatesRestore) {
+  // A thumb with a skin tone: two code points, one character.
+  const std::string thumb = "\U0001F44D\U0001F3FD";
+  const struct {
+    const char* name;
+    std::string passphrase;
+    std::string payload;
+    bool exporting, restoring;
+    Button exportButton, restoreButton;
+  } cases[] = {
+      {"11 characters", "abcdefghijk", "{}", false, false, kDisabled, kDisabled},
+      {"11 characters with an accent", "abcdefghije\u0301", "{}", false, false, kDisabled, kDisabled},
+      {"12 characters, no payload", "abcdefghijkl", "", false, false, kEnabled, kDisabled},
+      {"12 characters and a payload", "abcdefghijkl", "{}", false, false, kEnabled, kEnabled},
+      {"12 emoji", repeated(thumb, 12), "{}", false, false, kEnabled, kEnabled},
+      {"11 emoji", repeated(thumb, 11), "{}", false, false, kDisabled, kDisabled},
+      {"12 blanks", std::string(12, ' '), "{}", false, false, kEnabled, kEnabled},
+      {"a payload of one blank", "abcdefghijkl", " ", false, false, kEnabled, kEnabled},
+      {"a payload of one line break", "abcdefghijkl", "\n", false, false, kEnabled, kEnabled},
+      {"export running", "abcdefghijkl", "{}", true, false, kSpinning, kEnabled},
+      {"restore running", "abcdefghijkl", "{}", false, true, kEnabled, kSpinning},
+      {"both running", "abcdefghijkl", "{}", true, true, kSpinning, kSpinning},
+      {"export running, passphrase cleared", "", "{}", true, false, kSpinning, kDisabled},
+  };
+  for (const auto& c : cases) {
+    const BackupSectionState state = BackupSectionState::make(
+        {.passphrase = c.passphrase, .payload = c.payload, .exporting = c.exporting, .restoring = c.restoring});
+    EXPECT_EQ(state.exportButton, c.exportButton) << c.name;
+    EXPECT_EQ(state.restoreButton, c.restoreButton) << c.name;
+    EXPECT_EQ(state.payload, c.payload) << c.name;
+  }
+}
+
+TEST(AuditSectionState, TheCountIsOfTheWholeListAndTheLastTenShowTheLastFirst) {
+  const auto events = [](int count) {
+    std::vector<AuditEvent> list;
+    for (int i = 1; i <= count; ++i) list.push_back(AuditEvent{.id = "e" + std::to_string(i), .sequence = i});
+    return list;
+  };
+  const struct {
+    int count;
+    const char* subtitle;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {0, "0 hash-chained events", {}},
+      {1, "1 hash-chained events", {"e1"}},
+      {3, "3 hash-chained events", {"e3", "e2", "e1"}},
+      {25, "25 hash-chained events", {"e25", "e24", "e23", "e22", "e21", "e20", "e19", "e18", "e17", "e16"}},
+  };
+  for (const auto& c : cases) {
+    const AuditSectionState state = AuditSectionState::make({.events = events(c.count)});
+    EXPECT_EQ(state.subtitle, c.subtitle);
+    std::vector<std::string> shown;
+    for (const AuditEvent& event : state.rows) shown.push_back(event.id);
+    EXPECT_EQ(shown, c.rows) << c.count;
+  }
+  // The broker's order, not the sequence: a list given newest first shows its oldest first.
+  std::vector<AuditEvent> newestFirst = events(3);
+  std::reverse(newestFirst.begin(), newestFirst.end());
+  EXPECT_EQ(AuditSectionState::make({.events = newestFirst}).rows.front().id, "e1");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
-#include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/root/ContentView.h"
 #include "app/screens/root/MainWindowToolbar.h"
 #include "app/screens/root/NativeShell.h"
@@ -475,10 +474,9 @@ TEST_F(ContentViewTest, TheAdvancedScreensDangerZoneOpensTheRootViewsRevokeAllDi
   ContentView& root = view();
   root.selection().set(SidebarItem::advanced());
   settle();
-  auto* danger = find<PendingSection>("orv-danger-zone-section");
-  ASSERT_NE(danger, nullptr);
-  ASSERT_TRUE(danger->action());
-  danger->action()();
+  auto* revokeAll = find<LabelButton>("orv-danger-zone-revoke-all");
+  ASSERT_NE(revokeAll, nullptr);
+  revokeAll->click();
   settle();
   EXPECT_TRUE(root.confirmKillSwitch());
   EXPECT_NE(dialog("orv-kill-switch-confirmation"), nullptr);
