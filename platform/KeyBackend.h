@@ -81,8 +81,8 @@ class KeyBackend {
 };
 
 // This device's backend: the TPM behind /dev/tpmrm0 when it can serve (see TpmKeyBackend.h),
-// otherwise one that reports unavailable. The program's main must have called
-// prepareTpmEnvironment() first, or the TPM is not used.
+// otherwise one that reports unavailable, decided at the first call of one of its operations. The
+// program's main must have called prepareTpmEnvironment() first, or the TPM is not used.
 const KeyBackend& defaultKeyBackend();
 
 }  // namespace orv::platform

@@ -1,8 +1,14 @@
 #include "platform/ProcessLookup.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,18 +66,34 @@ void collectListeners(const fs::path& table, int port, std::vector<TCPListener>&
   }
 }
 
-std::optional<uint64_t> socketInode(const fs::path& descriptor) {
-  std::error_code error;
-  const std::string target = fs::read_symlink(descriptor, error).native();
+// The inode of a "socket:[<inode>]" link target; nothing for any other target.
+std::optional<uint64_t> socketInode(std::string_view target) {
   constexpr std::string_view prefix = "socket:[";
-  if (error || !target.starts_with(prefix) || !target.ends_with(']')) return std::nullopt;
-  return parseNumber<uint64_t>(std::string_view(target).substr(prefix.size(), target.size() - prefix.size() - 1), 10);
+  if (!target.starts_with(prefix) || !target.ends_with(']')) return std::nullopt;
+  return parseNumber<uint64_t>(target.substr(prefix.size(), target.size() - prefix.size() - 1), 10);
 }
 
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// One readlinkat per open descriptor, relative to the open folder: the walk visits every descriptor of
+// most processes, and a path-based link read would add a stat and a path lookup to each.
 bool holdsAnyOf(const fs::path& descriptorFolder, const std::set<uint64_t>& inodes) {
-  std::error_code error;
-  for (fs::directory_iterator it(descriptorFolder, error), end; !error && it != end; it.increment(error)) {
-    if (auto inode = socketInode(it->path()); inode && inodes.contains(*inode)) return true;
+  const std::unique_ptr<DIR, DirectoryCloser> folder(::opendir(descriptorFolder.c_str()));
+  if (!folder) return false;
+  const int folderDescriptor = ::dirfd(folder.get());
+  std::array<char, 64> target{};
+  while (const dirent* entry = ::readdir(folder.get())) {
+    if (entry->d_name[0] == '.') continue;
+    const ssize_t length = ::readlinkat(folderDescriptor, entry->d_name, target.data(), target.size());
+    // Access to a process's descriptors is granted or refused for the process as a whole: one refusal
+    // stands for all of them.
+    if (length < 0 && (errno == EACCES || errno == EPERM)) return false;
+    // A socket's target is far shorter than the buffer; a longer one is no socket.
+    if (length <= 0 || static_cast<size_t>(length) >= target.size()) continue;
+    const auto inode = socketInode(std::string_view(target.data(), static_cast<size_t>(length)));
+    if (inode && inodes.contains(*inode)) return true;
   }
   return false;
 }

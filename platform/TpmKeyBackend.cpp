@@ -1,5 +1,6 @@
 #include "platform/TpmKeyBackend.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -327,37 +328,87 @@ std::optional<std::string> unusableDevice(const fs::path& device) {
   return std::nullopt;
 }
 
-std::string tssText(const std::string& what, TSS2_RC code) { return what + ": " + Tss2_RC_Decode(code); }
+// The TSS libraries' calls this file makes itself. They are opened on the first probe of a TPM, not
+// linked: a program that never reaches the TPM (the unseal tool reading a plain key) does not load
+// them. The provider links its own copies, which are these same libraries once loaded.
+struct Tss {
+  decltype(&Tss2_TctiLdr_Initialize) tctiInitialize = nullptr;
+  decltype(&Tss2_TctiLdr_Finalize) tctiFinalize = nullptr;
+  decltype(&Esys_Initialize) initialize = nullptr;
+  decltype(&Esys_GetCapability) getCapability = nullptr;
+  decltype(&Esys_Free) free = nullptr;
+  decltype(&Esys_Finalize) finalize = nullptr;
+  decltype(&Tss2_RC_Decode) decode = nullptr;
+  // Why the calls are missing; empty when they are all there.
+  std::string missing;
+};
+
+// The symbol `name` of the library `soname`, which stays loaded for the life of the process.
+template <typename Function>
+void bind(Function& function, const char* soname, const char* name, std::string& missing) {
+  if (!missing.empty()) return;
+  void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  void* symbol = library ? ::dlsym(library, name) : nullptr;
+  if (!symbol) {
+    const char* error = ::dlerror();
+    missing = "the TPM libraries did not load: " + std::string(error ? error : name);
+    return;
+  }
+  function = reinterpret_cast<Function>(symbol);
+}
+
+const Tss& tss() {
+  static const Tss loaded = [] {
+    Tss calls;
+    constexpr const char* tctiLoader = "libtss2-tctildr.so.0";
+    constexpr const char* esys = "libtss2-esys.so.0";
+    bind(calls.tctiInitialize, tctiLoader, "Tss2_TctiLdr_Initialize", calls.missing);
+    bind(calls.tctiFinalize, tctiLoader, "Tss2_TctiLdr_Finalize", calls.missing);
+    bind(calls.initialize, esys, "Esys_Initialize", calls.missing);
+    bind(calls.getCapability, esys, "Esys_GetCapability", calls.missing);
+    bind(calls.free, esys, "Esys_Free", calls.missing);
+    bind(calls.finalize, esys, "Esys_Finalize", calls.missing);
+    bind(calls.decode, "libtss2-rc.so.0", "Tss2_RC_Decode", calls.missing);
+    return calls;
+  }();
+  return loaded;
+}
+
+std::string tssText(const Tss& calls, const std::string& what, TSS2_RC code) {
+  return what + ": " + calls.decode(code);
+}
 
 // The provider makes keys under the owner hierarchy with empty authorization, so a TPM whose owner
 // set a password cannot serve. One TPM2_GetCapability over the same connection, closed again before
 // the provider connects: a software TPM serves one connection at a time.
 std::optional<std::string> ownerHierarchyRefusal(const std::string& tcti) {
+  const Tss& calls = tss();
+  if (!calls.missing.empty()) return calls.missing;
   TSS2_TCTI_CONTEXT* connection = nullptr;
-  TSS2_RC code = Tss2_TctiLdr_Initialize(tcti.c_str(), &connection);
-  if (code != TSS2_RC_SUCCESS) return tssText("cannot connect to the TPM", code);
+  TSS2_RC code = calls.tctiInitialize(tcti.c_str(), &connection);
+  if (code != TSS2_RC_SUCCESS) return tssText(calls, "cannot connect to the TPM", code);
   ESYS_CONTEXT* esys = nullptr;
-  code = Esys_Initialize(&esys, connection, nullptr);
+  code = calls.initialize(&esys, connection, nullptr);
   std::optional<std::string> refusal;
   if (code != TSS2_RC_SUCCESS) {
-    refusal = tssText("cannot connect to the TPM", code);
+    refusal = tssText(calls, "cannot connect to the TPM", code);
   } else {
     TPMI_YES_NO moreData = TPM2_NO;
     TPMS_CAPABILITY_DATA* capability = nullptr;
-    code = Esys_GetCapability(esys, ESYS_TR_NONE, ESYS_TR_NONE, ESYS_TR_NONE, TPM2_CAP_TPM_PROPERTIES,
-                              TPM2_PT_PERMANENT, 1, &moreData, &capability);
+    code = calls.getCapability(esys, ESYS_TR_NONE, ESYS_TR_NONE, ESYS_TR_NONE, TPM2_CAP_TPM_PROPERTIES,
+                               TPM2_PT_PERMANENT, 1, &moreData, &capability);
     if (code != TSS2_RC_SUCCESS) {
-      refusal = tssText("the TPM did not answer", code);
+      refusal = tssText(calls, "the TPM did not answer", code);
     } else if (capability->capability != TPM2_CAP_TPM_PROPERTIES || capability->data.tpmProperties.count < 1 ||
                capability->data.tpmProperties.tpmProperty[0].property != TPM2_PT_PERMANENT) {
       refusal = "the TPM did not report its permanent attributes";
     } else if (capability->data.tpmProperties.tpmProperty[0].value & TPMA_PERMANENT_OWNERAUTHSET) {
       refusal = "the TPM's owner hierarchy has a password";
     }
-    Esys_Free(capability);
-    Esys_Finalize(&esys);
+    calls.free(capability);
+    calls.finalize(&esys);
   }
-  Tss2_TctiLdr_Finalize(&connection);
+  calls.tctiFinalize(&connection);
   return refusal;
 }
 

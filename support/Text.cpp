@@ -3,7 +3,6 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
-#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
@@ -15,25 +14,6 @@
 namespace orv {
 
 namespace {
-
-// Decodes the code point that starts at `offset`; a malformed sequence yields a negative value.
-UChar32 codePointAt(std::string_view text, int32_t& offset) {
-  UChar32 c = 0;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, static_cast<int32_t>(text.size()), c);
-  return c;
-}
-
-// Decodes the code point that ends at `offset`, not reaching before `start`, and moves `offset` to its
-// first byte; a malformed sequence yields a negative value.
-UChar32 codePointBefore(std::string_view text, int32_t start, int32_t& offset) {
-  UChar32 c = 0;
-  // ICU's macro casts in the old style inside its expansion.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wold-style-cast"
-  U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), start, offset, c);
-#pragma GCC diagnostic pop
-  return c;
-}
 
 bool isASCII(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -51,27 +31,6 @@ std::string caseMapped(std::string_view text, Mapping map) {
 }
 
 }  // namespace
-
-std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
-
-std::string_view trimmedView(std::string_view text) {
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    const UChar32 c = codePointAt(text, next);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    const UChar32 c = codePointBefore(text, start, previous);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-}
 
 std::string lowercased(std::string_view text) {
   return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toLower(icu::Locale::getRoot()); });
@@ -146,7 +105,8 @@ std::string_view leadingCharacters(std::string_view text, size_t maximumCharacte
   if (U_FAILURE(status)) {
     // Without the break rules, code points are the nearest whole characters.
     for (size_t count = 0; count < maximumCharacters && end < static_cast<int32_t>(text.size()); ++count) {
-      codePointAt(text, end);
+      UChar32 skipped = 0;
+      U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), end, static_cast<int32_t>(text.size()), skipped);
     }
     return text.substr(0, static_cast<size_t>(end));
   }
@@ -156,33 +116,6 @@ std::string_view leadingCharacters(std::string_view text, size_t maximumCharacte
     end = next;
   }
   return text.substr(0, static_cast<size_t>(end));
-}
-
-bool isValidUTF8(std::string_view text) {
-  int32_t offset = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  while (offset < length) {
-    if (codePointAt(text, offset) < 0) return false;
-  }
-  return true;
-}
-
-bool containsWhiteSpace(std::string_view text) {
-  int32_t offset = 0;
-  const auto length = static_cast<int32_t>(text.size());
-  while (offset < length) {
-    const UChar32 c = codePointAt(text, offset);
-    if (c >= 0 && u_isUWhiteSpace(c)) return true;
-  }
-  return false;
-}
-
-std::string utf8Repaired(std::span<const uint8_t> bytes) {
-  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size())));
-  std::string out;
-  unicode.toUTF8String(out);
-  return out;
 }
 
 }  // namespace orv

@@ -2,9 +2,9 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/Painting.h"
+#include "app/design/ShownTimer.h"
 
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -12,23 +12,22 @@
 
 namespace orv {
 
-InFlightSpinner::InFlightSpinner(QWidget* label) : QGraphicsEffect(label), timer_(new QTimer(this)) {
-  timer_->setInterval(80);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    phase_ = (phase_ + 1) % kSpokes;
-    update();
-  });
+InFlightSpinner::InFlightSpinner(QWidget* label)
+    : QGraphicsEffect(label),
+      turning_(new ShownTimer(
+          label, kTurnInterval,
+          [this] {
+            phase_ = (phase_ + 1) % kSpokes;
+            update();
+          },
+          this)) {
   label->setGraphicsEffect(this);
 }
 
 void InFlightSpinner::setInFlight(bool inFlight) {
   if (inFlight == inFlight_) return;
   inFlight_ = inFlight;
-  if (inFlight_) {
-    timer_->start();
-  } else {
-    timer_->stop();
-  }
+  turning_->setWanted(inFlight_);
   updateBoundingRect();
   update();
 }

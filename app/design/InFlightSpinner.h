@@ -4,11 +4,13 @@
 #include <QGraphicsEffect>
 #include <QPointF>
 
+#include <chrono>
+
 class QPainter;
 
-class QTimer;
-
 namespace orv {
+
+class ShownTimer;
 
 // While in flight, a button's label is drawn fully transparent, so it keeps its size, and a small
 // indeterminate spinner turns in its centre.
@@ -18,11 +20,14 @@ class InFlightSpinner : public QGraphicsEffect {
  public:
   static constexpr int kSpinnerSize = 16;  // the small control size
   static constexpr int kSpokes = 8;
+  // One spoke further on each tick, while the spinner is on screen.
+  static constexpr std::chrono::milliseconds kTurnInterval{80};
 
   explicit InFlightSpinner(QWidget* label);
 
   bool inFlight() const { return inFlight_; }
   void setInFlight(bool inFlight);
+  const ShownTimer& turning() const { return *turning_; }
 
   // While in flight, at least the spinner's square centred on the label.
   QRectF boundingRectFor(const QRectF& rect) const override;
@@ -33,7 +38,7 @@ class InFlightSpinner : public QGraphicsEffect {
  private:
   bool inFlight_ = false;
   int phase_ = 0;
-  QTimer* timer_;
+  ShownTimer* turning_;
 };
 
 // Draws the spinner's spokes around `centre` in `colour`, the newest (at `phase`, 0 to kSpokes - 1)

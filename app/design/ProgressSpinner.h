@@ -5,8 +5,8 @@
 namespace orv {
 
 // The small indeterminate progress indicator of the screens (a start under way, a working banner): the
-// in-flight spinner in pewter light, turning for as long as the widget exists, in a square of the small
-// control size.
+// in-flight spinner in pewter light, turning while it is on screen, in a square of the small control
+// size.
 class ProgressSpinner : public QWidget {
   Q_OBJECT
  public:

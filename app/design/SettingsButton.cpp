@@ -1,13 +1,13 @@
 #include "app/design/SettingsButton.h"
 
 #include "app/design/InFlightSpinner.h"
+#include "app/design/ShownTimer.h"
 #include "app/design/SymbolRegistry.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 
 namespace orv {
 
@@ -16,14 +16,16 @@ constexpr int kIconSize = 16;
 }  // namespace
 
 SettingsButton::SettingsButton(const QString& title, const QString& systemImage, QWidget* parent)
-    : QPushButton(parent), timer_(new QTimer(this)) {
+    : QPushButton(parent),
+      turning_(new ShownTimer(
+          this, InFlightSpinner::kTurnInterval,
+          [this] {
+            phase_ = (phase_ + 1) % InFlightSpinner::kSpokes;
+            update();
+          },
+          this)) {
   setIconSize(QSize(kIconSize, kIconSize));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  timer_->setInterval(80);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    phase_ = (phase_ + 1) % InFlightSpinner::kSpokes;
-    update();
-  });
   setLabel(title, systemImage);
 }
 
@@ -38,11 +40,7 @@ void SettingsButton::setLabel(const QString& title, const QString& systemImage) 
 void SettingsButton::setBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
-  if (busy_) {
-    timer_->start();
-  } else {
-    timer_->stop();
-  }
+  turning_->setWanted(busy_);
   showLabel();
 }
 

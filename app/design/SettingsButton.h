@@ -3,9 +3,9 @@
 #include <QPushButton>
 #include <QString>
 
-class QTimer;
-
 namespace orv {
+
+class ShownTimer;
 
 // The platform's bordered push button of the settings window: a title beside a symbol in the button's
 // own text colour (drawn afresh when the palette changes). While busy the title and symbol give way to
@@ -23,6 +23,7 @@ class SettingsButton : public QPushButton {
   void setLabel(const QString& title, const QString& systemImage);
   bool busy() const { return busy_; }
   void setBusy(bool busy);
+  const ShownTimer& turning() const { return *turning_; }
 
   QSize sizeHint() const override;
 
@@ -37,7 +38,7 @@ class SettingsButton : public QPushButton {
   QString systemImage_;
   bool busy_ = false;
   int phase_ = 0;
-  QTimer* timer_;
+  ShownTimer* turning_;
 };
 
 }  // namespace orv

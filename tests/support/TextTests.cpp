@@ -3,8 +3,12 @@
 #include "support/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <limits>
+#include <span>
+#include <string>
 
 namespace orv {
 namespace {
@@ -28,6 +32,48 @@ TEST(Trimmed, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
 TEST(Trimmed, KeepsMalformedBytes) {
   EXPECT_EQ(trimmed(" \xff "), "\xff");
   EXPECT_EQ(trimmed("\xe2\x80"), "\xe2\x80");
+  // A truncated sequence right before trailing white space ends the text; it takes none of its bytes.
+  EXPECT_EQ(trimmed("x\xe2\x80\u2028 "), "x\xe2\x80");
+  EXPECT_EQ(trimmed("\u2028\xe2\u2028"), "\xe2");
+}
+
+// The white-space and repair helpers run without ICU's library, from a table taken from it: they
+// must answer as ICU does.
+TEST(UTF8Text, WhiteSpaceIsICUsWhiteSpaceForEveryCodePoint) {
+  for (UChar32 c = 0; c <= UCHAR_MAX_VALUE; ++c) {
+    if (c >= 0xd800 && c <= 0xdfff) continue;  // no UTF-8 form
+    std::string text;
+    icu::UnicodeString(c).toUTF8String(text);
+    const bool white = u_isUWhiteSpace(c);
+    ASSERT_EQ(containsWhiteSpace(text), white) << std::hex << c;
+    ASSERT_EQ(trimmed("a" + text + "b" + text).size(), white ? 2 + text.size() : 2 + 2 * text.size()) << std::hex << c;
+  }
+}
+
+TEST(UTF8Text, RepairReplacesMalformedSequencesAsICUDoes) {
+  const char* cases[] = {
+      "",
+      "plain",
+      "caf\u00e9 \U0001F600",
+      "\xff",
+      "a\xe2\x80",  // truncated at the end
+      "\xe2\x80"
+      "A",                     // truncated before a letter
+      "\xed\xa0\x80",          // an encoded surrogate
+      "\xf4\x90\x80\x80",      // past U+10FFFF
+      "\xc0\xaf\xe0\x80\xaf",  // overlong forms
+      "\xf0\x9f\x98",          // three of four bytes
+      "\x80\x80\xbf",          // lone continuation bytes
+      "\xf8\x88\x80\x80\x80",
+  };
+  for (const std::string text : cases) {
+    std::string expected;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toUTF8String(expected);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(utf8Repaired(bytes), expected) << testing::PrintToString(text);
+    EXPECT_EQ(isValidUTF8(text), text == expected) << testing::PrintToString(text);
+  }
 }
 
 TEST(Lowercased, UsesFullCaseMapping) {

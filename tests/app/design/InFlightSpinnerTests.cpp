@@ -1,5 +1,6 @@
 #include "app/design/InFlightSpinner.h"
 #include "app/design/LabelButton.h"
+#include "app/design/ShownTimer.h"
 #include "tests/support/Screenshot.h"
 
 #include <gtest/gtest.h>
@@ -38,11 +39,13 @@ TEST(InFlightSpinner, HidesTheLabelButKeepsItsSize) {
   EXPECT_EQ(spinnerArea.center(), QPointF(5, 2));
   EXPECT_GE(spinnerArea.width(), InFlightSpinner::kSpinnerSize);
   EXPECT_NE(button->grab().toImage(), resting);
+  EXPECT_TRUE(spinner->turning().isTicking());
 
   // The same spinner serves every later change; turning it off shows the label again.
   EXPECT_EQ(inFlightSpinner(button->label(), false), spinner);
   test::settleLayouts();
   EXPECT_FALSE(button->inFlight());
+  EXPECT_FALSE(spinner->turning().isTicking());
   EXPECT_EQ(button->label()->geometry(), labelGeometry);
   EXPECT_EQ(button->grab().toImage(), resting);
 }
