@@ -11,6 +11,7 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/NetworkReplies.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/Screenshot.h"
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QMessageBox>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTest>
 
@@ -190,7 +190,7 @@ TEST_F(CrashReporterTest, SendReportPostsTheNewestReportsSummaryAndBothAreMarked
   EXPECT_EQ(body["frames"], JSON({"Orvane + 4660", "0x10"}));
   // The answer is read after the request arrives: the send is over once its reply is gone, and must be
   // before the fixture goes.
-  EXPECT_TRUE(waitUntil([] { return QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return test::noNetworkReplyOpen(); }));
 }
 
 TEST_F(CrashReporterTest, TheSeenListKeepsTheFiveHundredGreatestNamesInOrder) {

@@ -10,6 +10,7 @@
 #include "app/screens/overview/StatTileMini.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/NetworkReplies.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
 
@@ -604,7 +605,8 @@ TEST_F(SafeguardSections, RevokeAllOnlyOpensTheConfirmationAndEveryDisableClickS
   EXPECT_EQ(look(disable), kPressable);
   EXPECT_EQ(look(button(u"orv-danger-zone-revoke-all"_s)), kPressable);
   broker.release(killSwitchRoute);
-  ASSERT_TRUE(waitFor([&] { return idle(); }));
+  // Both answers read and the refresh they start over: neither switch is still under way.
+  ASSERT_TRUE(waitFor([&] { return idle() && test::noNetworkReplyOpen(); }));
   for (const std::string& body : bodies(killSwitchRoute)) EXPECT_EQ(body, R"({"enabled":false})");
   EXPECT_EQ(confirmations, 1);
 }
