@@ -1,6 +1,6 @@
 // The yardstick of the dashboard's memory: a window holding nothing but a web view with the page
 // given on the command line, set up as the application sets up its own (shared GL contexts, no
-// sandbox where the bench runs as root).
+// sandbox, which the bench turns off when it runs as root, as for the application).
 #include <QApplication>
 #include <QUrl>
 #include <QWebEngineView>
