@@ -65,7 +65,8 @@ class Report:
         else:
             verdict = "MISSED"
             self.missed.append(number)
-        print(f"   ours / yardstick = {ratio:.2f} ± {spread:.2f}   goal ≤ {goal}   {verdict}")
+        label = f"{number}: " if isinstance(number, str) else ""
+        print(f"   {label}ours / yardstick = {ratio:.2f} ± {spread:.2f}   goal ≤ {goal}   {verdict}")
         print(f"   {detail}")
 
     def note(self, text):
@@ -243,6 +244,37 @@ def window_run(programs, display, argv, idle, with_service=False):
     return json.loads(completed.stdout)
 
 
+def mapped_files(pid):
+    """The shared objects a process has mapped, and its resident kilobytes per mapped file."""
+    resident, current = {}, "[anonymous]"
+    with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if fields and "-" in fields[0] and len(fields) >= 5 and ":" not in fields[0]:
+                current = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
+            elif fields and fields[0] == "Rss:":
+                resident[current] = resident.get(current, 0) + int(fields[1])
+    return {name for name in resident if ".so" in name}, resident
+
+
+def window_profile(programs, display, argv, idle):
+    """Why a window costs what it does: what its process has mapped once it is idle."""
+    with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
+        runtime = os.path.join(home, "run")
+        os.mkdir(runtime, 0o700)
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
+                       "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+        process = subprocess.Popen(argv, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        try:
+            time.sleep(idle + 2)
+            return mapped_files(process.pid)
+        finally:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            end_processes_of(home)
+
+
 def window_figure(report, programs, rounds, idle):
     report.heading(5, "Orvane start on a fresh home to its first mapped window (the first-run welcome), and its "
                       "idle resident memory / a minimal Qt Widgets program showing an empty window of the same size")
@@ -265,6 +297,14 @@ def window_figure(report, programs, rounds, idle):
                                             [r["resident"] for r in runs["yardstick"]])
     report.result("5b", ratio, spread, 2, f"resident memory after {idle:g} s idle, medians: ours "
                                           f"{ours / 2**20:.0f} MB, yardstick {yardstick / 2**20:.0f} MB")
+    with x_display() as display:
+        ours_objects, ours_resident = window_profile(programs, display, commands["ours"], idle)
+        yardstick_objects, _ = window_profile(programs, display, commands["yardstick"], idle)
+    largest = sorted(((kb, name) for name, kb in ours_resident.items() if name in ours_objects - yardstick_objects),
+                     reverse=True)[:4]
+    report.note(f"profile: ours maps {len(ours_objects)} shared objects, the yardstick {len(yardstick_objects)}; "
+                f"the largest resident of those only ours maps: "
+                + ", ".join(f"{name} {kb / 1024:.0f} MB" for kb, name in largest))
 
 
 def dashboard_figure(report, programs, rounds, idle):
