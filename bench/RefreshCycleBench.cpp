@@ -154,16 +154,23 @@ QCoro::Task<double> sumOfStages(StandInBroker& stand) {
   co_await OperatorSessionCalls::operatorSessionAccepted(client, url, session);
   const double sessionCheck = secondsSince(sessionStart);
 
-  const double lists[] = {
-      co_await timedGet<ConnectorsResponse>(client, url, QStringLiteral("/v1/connectors"), headers),
-      co_await timedGet<ApprovalsResponse>(client, url, QStringLiteral("/v1/approvals"), headers),
-      co_await timedGet<ConnectionsResponse>(client, url, QStringLiteral("/v1/connections"), headers),
-      co_await timedGet<MasterKeysResponse>(client, url, QStringLiteral("/v1/master-keys"), headers),
-      co_await timedGet<ProxyProfilesResponse>(client, url, QStringLiteral("/v1/proxy/profiles"), headers),
-      co_await timedGet<ProxyServicesResponse>(client, url, QStringLiteral("/v1/proxy/services"), headers),
-      co_await timedGet<AuditResponse>(client, url, QStringLiteral("/v1/audit"), headers),
-  };
-  const double slowestList = *std::max_element(std::begin(lists), std::end(lists));
+  // One statement each: g++ 12 starts every call of a braced list of co_awaits before awaiting the
+  // first, which made these requests overlap.
+  double slowestList = 0;
+  slowestList = std::max(slowestList,
+                         co_await timedGet<ConnectorsResponse>(client, url, QStringLiteral("/v1/connectors"), headers));
+  slowestList = std::max(slowestList,
+                         co_await timedGet<ApprovalsResponse>(client, url, QStringLiteral("/v1/approvals"), headers));
+  slowestList = std::max(
+      slowestList, co_await timedGet<ConnectionsResponse>(client, url, QStringLiteral("/v1/connections"), headers));
+  slowestList = std::max(
+      slowestList, co_await timedGet<MasterKeysResponse>(client, url, QStringLiteral("/v1/master-keys"), headers));
+  slowestList = std::max(slowestList, co_await timedGet<ProxyProfilesResponse>(
+                                          client, url, QStringLiteral("/v1/proxy/profiles"), headers));
+  slowestList = std::max(slowestList, co_await timedGet<ProxyServicesResponse>(
+                                          client, url, QStringLiteral("/v1/proxy/services"), headers));
+  slowestList =
+      std::max(slowestList, co_await timedGet<AuditResponse>(client, url, QStringLiteral("/v1/audit"), headers));
 
   const double proof = co_await timedGet<LatestProofResponse>(client, url, QStringLiteral("/v1/proof/latest"), headers);
   co_return firstRequests + peerCheck + sessionCheck + slowestList + proof;

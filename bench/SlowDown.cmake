@@ -3,7 +3,7 @@
 # the same name; empty, the default, slows nothing). The product's code is left as it is: the linker
 # sends the calls of one function of the path to a stand-in in SlowDown.cpp (--wrap), which does the
 # work the slower code would do and then calls the real function.
-#   unseal           orv-unseal links one more shared library (libxml2, which it never uses)
+#   unseal           orv-unseal links one more shared library it never uses (Qt Core)
 #   sealed-envelope  every ECDH agreement is computed twice
 #   connector-list   every required string member is read twice
 #   refresh-cycle    the refresh's seven list requests go one after another instead of together
@@ -21,9 +21,8 @@ endfunction()
 
 if(ORV_BENCH_SLOW STREQUAL "")
 elseif(ORV_BENCH_SLOW STREQUAL "unseal")
-  pkg_check_modules(BENCH_XML2 REQUIRED IMPORTED_TARGET libxml-2.0)
   target_link_options(orv-unseal PRIVATE -Wl,--no-as-needed)
-  target_link_libraries(orv-unseal PRIVATE PkgConfig::BENCH_XML2 -Wl,--as-needed)
+  target_link_libraries(orv-unseal PRIVATE Qt6::Core -Wl,--as-needed)
 elseif(ORV_BENCH_SLOW STREQUAL "sealed-envelope")
   orv_bench_slow_down(orv_bench_sealed_vault _ZNK3orv6crypto14P256PrivateKey12sharedSecretERKNS0_13P256PublicKeyE)
 elseif(ORV_BENCH_SLOW STREQUAL "connector-list")

@@ -66,14 +66,6 @@ struct Turn {
   bool taken = false;
   std::deque<std::coroutine_handle<>> waiting;
 
-  bool await_ready() {
-    if (taken) return false;
-    taken = true;
-    return true;
-  }
-  void await_suspend(std::coroutine_handle<> waiter) { waiting.push_back(waiter); }
-  void await_resume() {}
-
   // Hands the turn to the next in line, or frees it.
   void pass() {
     if (waiting.empty()) {
@@ -84,6 +76,19 @@ struct Turn {
     waiting.pop_front();
     QTimer::singleShot(0, [next] { next.resume(); });
   }
+};
+
+// Awaits the turn. QCoro hands on a copy of what is awaited, so this holds the turn by pointer.
+struct TakeTurn {
+  Turn* turn;
+
+  bool await_ready() const {
+    if (turn->taken) return false;
+    turn->taken = true;
+    return true;
+  }
+  void await_suspend(std::coroutine_handle<> waiter) const { turn->waiting.push_back(waiter); }
+  void await_resume() const {}
 };
 
 bool isList(const QUrl& url) {
@@ -97,15 +102,11 @@ bool isList(const QUrl& url) {
 
 Turn turn;
 
-}  // namespace
-
 // The seven lists of a refresh made one after another: each waits until the one before has its answer.
-QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
-                                       std::chrono::milliseconds deadline) asm("__wrap_" ORV_BROKER_SEND);
-QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
-                                       std::chrono::milliseconds deadline) {
+QCoro::Task<QByteArray> oneAtATime(QNetworkRequest request, std::optional<QByteArray> body,
+                                   std::chrono::milliseconds deadline) {
   if (!isList(request.url())) co_return co_await realSend(std::move(request), std::move(body), deadline);
-  co_await turn;
+  co_await TakeTurn{&turn};
   std::optional<QByteArray> answer;
   try {
     answer = co_await realSend(std::move(request), std::move(body), deadline);
@@ -115,6 +116,16 @@ QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QB
   }
   turn.pass();
   co_return std::move(*answer);
+}
+
+}  // namespace
+
+// Not a coroutine itself: g++ 12 cannot name a coroutine's parts after an assembler name.
+QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
+                                       std::chrono::milliseconds deadline) asm("__wrap_" ORV_BROKER_SEND);
+QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
+                                       std::chrono::milliseconds deadline) {
+  return oneAtATime(std::move(request), std::move(body), deadline);
 }
 
 }  // namespace orv
