@@ -100,6 +100,12 @@ def interleaved_runs(commands, rounds, environment):
     return times
 
 
+def loaded_libraries(program):
+    """The shared objects the dynamic loader maps for a program, by file name."""
+    listed = subprocess.run(["ldd", program], stdout=subprocess.PIPE, text=True, check=True).stdout
+    return {line.split()[0] for line in listed.splitlines() if ".so" in line and "=>" in line}
+
+
 def unseal_figure(report, programs, rounds):
     report.heading(1, "orv-unseal --profile p reading a plain key / a do-nothing program built with the "
                       "tool's flags, loading libc, libstdc++ and libcrypto")
@@ -125,6 +131,8 @@ def unseal_figure(report, programs, rounds):
                                          f"{rounds} interleaved runs")
     against_cat, cat_spread, _, cat = figure(times["ours"], times["cat"])
     report.note(f"for the record, against cat of the same file ({duration(cat)}): {against_cat:.2f} ± {cat_spread:.2f}")
+    only_ours = sorted(loaded_libraries(programs["orv-unseal"]) - loaded_libraries(programs["do-nothing"]))
+    report.note("profile: the shared libraries only ours loads: " + (", ".join(only_ours) or "none"))
 
 
 # In-process figures: a Google Benchmark program whose runs are named "<figure>/ours" and
