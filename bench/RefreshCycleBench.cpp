@@ -1,9 +1,10 @@
-// One refresh cycle of the model against the packaged stand-in broker on loopback, against the sum of
-// the cycle's sequential stages each timed alone, a stage of parallel requests counting as its slowest
-// request: the three first requests, the peer check, the session check (its own peer check and the
-// session request), the seven lists and the proof. Near 1 shows that the parallel requests overlap.
-// The service script's status run is not one of the stages: the model gets the record the script
-// gave once, so both sides start at the broker requests.
+// One refresh cycle of the model against the packaged stand-in broker on loopback, the service
+// script's status run included, against its floor: one bare start of the bundle's node (what the
+// status run cannot do without) plus the sum of the cycle's sequential stages each timed alone, a stage
+// of parallel requests counting as its slowest request: the three first requests, the peer check, the
+// session check (its own peer check and the session request), the seven lists and the proof.
+// The broker answers each request after a fixed delay (BrokerLatency.cjs), as a broker that reads its
+// vault does, so requests made one after another that should overlap show in the figure.
 #include "app/broker/ProofRecords.h"
 #include "app/model/AppModel.h"
 #include "app/service/FileSystemServicePreparation.h"
@@ -18,12 +19,19 @@
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+
+extern char** environ;
 
 namespace orv {
 namespace {
@@ -31,15 +39,22 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-// Answers every script run with the record the script gave when the broker started.
-class RecordedStatus final : public LocalServiceRunner {
+// The real script runs, timed, so that the figure can tell the script's share from the requests'.
+class TimedScriptRuns final : public LocalServiceRunner {
  public:
-  explicit RecordedStatus(LocalServiceStatus status) : status_(std::move(status)) {}
-  QCoro::Task<LocalServiceStatus> run(LocalServiceCommand, std::optional<double>) override { co_return status_; }
-  QCoro::Task<LocalServiceStatus> resetLocalVaultState() override { co_return status_; }
+  explicit TimedScriptRuns(std::shared_ptr<LocalServiceRunner> runner) : runner_(std::move(runner)) {}
+  QCoro::Task<LocalServiceStatus> run(LocalServiceCommand command, std::optional<double> timeoutSeconds) override {
+    const SteadyClock::time_point start = SteadyClock::now();
+    LocalServiceStatus status = co_await runner_->run(command, timeoutSeconds);
+    seconds += std::chrono::duration<double>(SteadyClock::now() - start).count();
+    co_return status;
+  }
+  QCoro::Task<LocalServiceStatus> resetLocalVaultState() override { return runner_->resetLocalVaultState(); }
+
+  double seconds = 0;
 
  private:
-  LocalServiceStatus status_;
+  std::shared_ptr<LocalServiceRunner> runner_;
 };
 
 // The stand-in broker started through the service script, and a model that has refreshed once
@@ -54,10 +69,11 @@ class StandInBroker {
     controller = std::make_shared<LocalServiceController>(
         fakes.identity, bundle, std::make_shared<test::InMemoryPreferences>(),
         std::make_shared<FileSystemServicePreparation>(fakes.identity, bundle, home.path()));
-    const LocalServiceStatus started = test::runTask(controller->run(LocalServiceCommand::install), 120s);
+    test::runTask(controller->run(LocalServiceCommand::install), 120s);
     AppModelCollaborators collaborators = fakes.collaborators();
     collaborators.clock = makeSystemClock();
-    collaborators.localService = std::make_shared<RecordedStatus>(started);
+    scripts = std::make_shared<TimedScriptRuns>(makeControllerServiceRunner(controller));
+    collaborators.localService = scripts;
     collaborators.portProber = makeLoopbackPortProber();
     collaborators.peerVerifier = peers;
     model = std::make_unique<AppModel>(collaborators);
@@ -83,6 +99,7 @@ class StandInBroker {
   test::AppModelFakes fakes;
   std::shared_ptr<LocalServiceController> controller;
   std::shared_ptr<BrokerPeerVerifier> peers = makeProcessBrokerPeerVerifier();
+  std::shared_ptr<TimedScriptRuns> scripts;
   std::unique_ptr<AppModel> model;
 };
 
@@ -105,6 +122,20 @@ QCoro::Task<double> timedPeerCheck(BrokerPeerVerifier& peers, int port) {
   co_return secondsSince(start);
 }
 
+// One start of the bundle's node that runs nothing: the least a run of the service script costs.
+double bareNodeStart() {
+  const std::string node =
+      (std::filesystem::path(ORV_BUILD_DIR) / "Orvane.app" / "Contents" / "Resources" / "bin" / "node").string();
+  const SteadyClock::time_point start = SteadyClock::now();
+  char* const argv[] = {const_cast<char*>(node.c_str()), const_cast<char*>("-e"), const_cast<char*>(""), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, node.c_str(), nullptr, nullptr, argv, environ) != 0) throw std::runtime_error("no node");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("node failed");
+  return secondsSince(start);
+}
+
 QCoro::Task<double> sumOfStages(StandInBroker& stand) {
   const BrokerClient client(6);
   const QUrl url = stand.url();
@@ -123,32 +154,49 @@ QCoro::Task<double> sumOfStages(StandInBroker& stand) {
   co_await OperatorSessionCalls::operatorSessionAccepted(client, url, session);
   const double sessionCheck = secondsSince(sessionStart);
 
-  const double lists[] = {
-      co_await timedGet<ConnectorsResponse>(client, url, QStringLiteral("/v1/connectors"), headers),
-      co_await timedGet<ApprovalsResponse>(client, url, QStringLiteral("/v1/approvals"), headers),
-      co_await timedGet<ConnectionsResponse>(client, url, QStringLiteral("/v1/connections"), headers),
-      co_await timedGet<MasterKeysResponse>(client, url, QStringLiteral("/v1/master-keys"), headers),
-      co_await timedGet<ProxyProfilesResponse>(client, url, QStringLiteral("/v1/proxy/profiles"), headers),
-      co_await timedGet<ProxyServicesResponse>(client, url, QStringLiteral("/v1/proxy/services"), headers),
-      co_await timedGet<AuditResponse>(client, url, QStringLiteral("/v1/audit"), headers),
-  };
-  const double slowestList = *std::max_element(std::begin(lists), std::end(lists));
+  // One statement each: g++ 12 starts every call of a braced list of co_awaits before awaiting the
+  // first, which made these requests overlap.
+  double slowestList = 0;
+  slowestList = std::max(slowestList,
+                         co_await timedGet<ConnectorsResponse>(client, url, QStringLiteral("/v1/connectors"), headers));
+  slowestList = std::max(slowestList,
+                         co_await timedGet<ApprovalsResponse>(client, url, QStringLiteral("/v1/approvals"), headers));
+  slowestList = std::max(
+      slowestList, co_await timedGet<ConnectionsResponse>(client, url, QStringLiteral("/v1/connections"), headers));
+  slowestList = std::max(
+      slowestList, co_await timedGet<MasterKeysResponse>(client, url, QStringLiteral("/v1/master-keys"), headers));
+  slowestList = std::max(slowestList, co_await timedGet<ProxyProfilesResponse>(
+                                          client, url, QStringLiteral("/v1/proxy/profiles"), headers));
+  slowestList = std::max(slowestList, co_await timedGet<ProxyServicesResponse>(
+                                          client, url, QStringLiteral("/v1/proxy/services"), headers));
+  slowestList =
+      std::max(slowestList, co_await timedGet<AuditResponse>(client, url, QStringLiteral("/v1/audit"), headers));
 
   const double proof = co_await timedGet<LatestProofResponse>(client, url, QStringLiteral("/v1/proof/latest"), headers);
   co_return firstRequests + peerCheck + sessionCheck + slowestList + proof;
 }
 
+// Both report the seconds of their node starts ("script"), the script's share of ours and the bare
+// start of the yardstick, so that the figure can also compare the requests alone.
 void refreshCycle(benchmark::State& state) {
+  broker->scripts->seconds = 0;
   for (auto _ : state) {
     const SteadyClock::time_point start = SteadyClock::now();
     test::runTask(broker->model->refresh(), 60s);
     state.SetIterationTime(secondsSince(start));
     if (!broker->refreshed()) state.SkipWithError(broker->model->statusMessage().c_str());
   }
+  state.counters["script"] = benchmark::Counter(broker->scripts->seconds, benchmark::Counter::kAvgIterations);
 }
 
 void sequentialStages(benchmark::State& state) {
-  for (auto _ : state) state.SetIterationTime(test::runTask(sumOfStages(*broker), 60s));
+  double nodeSeconds = 0;
+  for (auto _ : state) {
+    const double node = bareNodeStart();
+    nodeSeconds += node;
+    state.SetIterationTime(node + test::runTask(sumOfStages(*broker), 60s));
+  }
+  state.counters["script"] = benchmark::Counter(nodeSeconds, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
@@ -158,6 +206,9 @@ BENCHMARK(orv::refreshCycle)->Name("refresh-cycle/ours")->UseManualTime();
 BENCHMARK(orv::sequentialStages)->Name("refresh-cycle/yardstick")->UseManualTime();
 
 int main(int argc, char** argv) {
+  // Every node the bench starts (the broker, the status runs, the bare start) loads the same preload.
+  qputenv("NODE_OPTIONS", QByteArray("--require " ORV_BENCH_SOURCE_DIR "/BrokerLatency.cjs"));
+  qputenv("ORV_BENCH_BROKER_LATENCY_MS", QByteArrayLiteral("20"));
   QCoreApplication application(argc, argv);
   benchmark::Initialize(&argc, argv);
   orv::StandInBroker stand;

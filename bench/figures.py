@@ -6,14 +6,20 @@ machines. A figure is the ratio of the two medians; its spread is half the inter
 the ratios of runs taken together. The exit status is 1 when a figure misses its goal by more than
 its spread.
 
-usage: figures.py <build folder>/bench/programs.json [--rounds N] [--repetitions N] [--min-time S]
+Other builds may share the machine: absolute times then drift from run to run, but ours and its
+yardstick drift together, so their ratio holds.
+
+usage: figures.py <build folder>/bench/programs.json [--rounds N] [--window-rounds N] [--repetitions N]
+                  [--min-time S] [--figures 1,2,...]
 """
 
 import argparse
+import contextlib
 import json
 import os
 import random
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -59,7 +65,8 @@ class Report:
         else:
             verdict = "MISSED"
             self.missed.append(number)
-        print(f"   ours / yardstick = {ratio:.2f} ± {spread:.2f}   goal ≤ {goal}   {verdict}")
+        label = f"{number}: " if isinstance(number, str) else ""
+        print(f"   {label}ours / yardstick = {ratio:.2f} ± {spread:.2f}   goal ≤ {goal}   {verdict}")
         print(f"   {detail}")
 
     def note(self, text):
@@ -93,9 +100,15 @@ def interleaved_runs(commands, rounds, environment):
     return times
 
 
+def loaded_libraries(program):
+    """The shared objects the dynamic loader maps for a program, by file name."""
+    listed = subprocess.run(["ldd", program], stdout=subprocess.PIPE, text=True, check=True).stdout
+    return {line.split()[0] for line in listed.splitlines() if ".so" in line and "=>" in line}
+
+
 def unseal_figure(report, programs, rounds):
     report.heading(1, "orv-unseal --profile p reading a plain key / a do-nothing program built with the "
-                      "tool's flags and shared libraries")
+                      "tool's flags, loading libc, libstdc++ and libcrypto")
     with tempfile.TemporaryDirectory(prefix="orv-bench-") as state:
         keys = os.path.join(state, "agent-keys")
         os.mkdir(keys, 0o700)
@@ -118,6 +131,8 @@ def unseal_figure(report, programs, rounds):
                                          f"{rounds} interleaved runs")
     against_cat, cat_spread, _, cat = figure(times["ours"], times["cat"])
     report.note(f"for the record, against cat of the same file ({duration(cat)}): {against_cat:.2f} ± {cat_spread:.2f}")
+    only_ours = sorted(loaded_libraries(programs["orv-unseal"]) - loaded_libraries(programs["do-nothing"]))
+    report.note("profile: the shared libraries only ours loads: " + (", ".join(only_ours) or "none"))
 
 
 # In-process figures: a Google Benchmark program whose runs are named "<figure>/ours" and
@@ -137,6 +152,8 @@ def benchmark_times(program, repetitions, min_time):
         # Runs timed by the benchmark itself carry a "/manual_time" suffix.
         name = run["run_name"].removesuffix("/manual_time")
         times.setdefault(name, {})[run["repetition_index"]] = run["real_time"] * scale
+        if "script" in run:  # seconds of node starts inside the run, counted apart by the refresh figure
+            times.setdefault(f"{name}:script", {})[run["repetition_index"]] = run["script"]
     return times
 
 
@@ -151,12 +168,185 @@ def in_process_figure(report, number, title, goal, program, name, options):
                   f"{len(indexes)} interleaved repetitions")
 
 
+def refresh_figure(report, programs, options):
+    report.heading(4, "One refresh cycle, the service script's status run included, against the packaged stand-in "
+                      "broker answering each request after 20 ms / one bare node start plus the sum of the cycle's "
+                      "sequential stages, each timed alone as its slowest request")
+    times = benchmark_times(programs["refresh-cycle"], options.repetitions, options.min_time)
+    indexes = sorted(set(times["refresh-cycle/ours"]) & set(times["refresh-cycle/yardstick"]))
+    ours = [times["refresh-cycle/ours"][i] for i in indexes]
+    yardstick = [times["refresh-cycle/yardstick"][i] for i in indexes]
+    script = [times["refresh-cycle/ours:script"][i] for i in indexes]
+    node = [times["refresh-cycle/yardstick:script"][i] for i in indexes]
+    ratio, spread, ours_median, yardstick_median = figure(ours, yardstick)
+    report.result("4a", ratio, spread, 2,
+                  f"whole refresh, medians: ours {duration(ours_median)} (its status run "
+                  f"{duration(statistics.median(script))}), yardstick {duration(yardstick_median)} (its bare node "
+                  f"start {duration(statistics.median(node))}); {len(indexes)} interleaved repetitions")
+    ratio, spread, ours_median, yardstick_median = figure([o - s for o, s in zip(ours, script)],
+                                                          [y - n for y, n in zip(yardstick, node)])
+    report.result("4b", ratio, spread, 1.3,
+                  f"its broker requests and peer checks alone (less the node starts), medians: ours "
+                  f"{duration(ours_median)}, yardstick {duration(yardstick_median)}")
+
+
+# Windowed figures: each run is a fresh home on an X display of its own, the program started by
+# orv-bench-first-window, which reports the time to its first mapped window and its resident memory
+# after it has sat idle.
+@contextlib.contextmanager
+def x_display():
+    """The X display to show windows on: $DISPLAY, else an Xvfb of our own for the figure's length."""
+    if os.environ.get("DISPLAY"):
+        yield os.environ["DISPLAY"]
+        return
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+                               "1920x1080x24"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    try:
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def end_processes_of(home):
+    """Ends what a run left behind (a broker service it started), found by the home it was given."""
+    marker = f"HOME={home}".encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as file:
+                if marker in file.read().split(b"\0"):
+                    os.kill(int(entry), signal.SIGKILL)
+        except OSError:
+            continue
+
+
+def window_run(programs, display, argv, idle, with_service=False):
+    with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
+        runtime = os.path.join(home, "run")
+        os.mkdir(runtime, 0o700)
+        environment = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
+            "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
+            # The web engine's sandbox refuses to run as root, where benchmarks often run.
+            "QTWEBENGINE_DISABLE_SANDBOX": "1",
+        }
+        try:
+            if with_service:  # the broker service running for this home, its dashboard's address for the page
+                started = subprocess.run([programs["service"], "install"], env=environment, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, check=True, timeout=120)
+                argv = [word.replace("{broker}", started.stdout.split()[0].decode()) for word in argv]
+            completed = subprocess.run([programs["first-window"], str(idle), *argv], env=environment,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False, timeout=120)
+        finally:
+            end_processes_of(home)
+    if completed.returncode != 0:
+        raise RuntimeError(f"{argv[0]}: {completed.stderr.decode(errors='replace').strip()}")
+    return json.loads(completed.stdout)
+
+
+def mapped_files(pid):
+    """The shared objects a process has mapped, and its resident kilobytes per mapped file."""
+    resident, current = {}, "[anonymous]"
+    with open(f"/proc/{pid}/smaps", encoding="utf-8", errors="replace") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if fields and "-" in fields[0] and len(fields) >= 5 and ":" not in fields[0]:
+                current = os.path.basename(fields[5]) if len(fields) > 5 else "[anonymous]"
+            elif fields and fields[0] == "Rss:":
+                resident[current] = resident.get(current, 0) + int(fields[1])
+    return {name for name in resident if ".so" in name}, resident
+
+
+def window_profile(programs, display, argv, idle):
+    """Why a window costs what it does: what its process has mapped once it is idle."""
+    with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
+        runtime = os.path.join(home, "run")
+        os.mkdir(runtime, 0o700)
+        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
+                       "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+        process = subprocess.Popen(argv, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+        try:
+            time.sleep(idle + 2)
+            return mapped_files(process.pid)
+        finally:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            end_processes_of(home)
+
+
+def window_figure(report, programs, rounds, idle):
+    report.heading(5, "Orvane start on a fresh home to its first mapped window (the first-run welcome), and its "
+                      "idle resident memory / a minimal Qt Widgets program showing an empty window of the same size")
+    commands = {"ours": [programs["orvane"]], "yardstick": [programs["widgets-window"]]}
+    shuffle = random.Random(61)
+    runs = {name: [] for name in commands}
+    with x_display() as display:
+        for name in commands:  # warm the caches first
+            window_run(programs, display, commands[name], 0)
+        order = list(commands)
+        for _ in range(rounds):
+            shuffle.shuffle(order)
+            for name in order:
+                runs[name].append(window_run(programs, display, commands[name], idle))
+    detail = f"{rounds} shuffled rounds, a fresh home each, on X (Xvfb)"
+    ratio, spread, ours, yardstick = figure([r["start"] for r in runs["ours"]], [r["start"] for r in runs["yardstick"]])
+    report.result("5a", ratio, spread, 2, f"start to the first mapped window, medians: ours {duration(ours)}, "
+                                          f"yardstick {duration(yardstick)}; {detail}")
+    ratio, spread, ours, yardstick = figure([r["resident"] for r in runs["ours"]],
+                                            [r["resident"] for r in runs["yardstick"]])
+    report.result("5b", ratio, spread, 2, f"resident memory after {idle:g} s idle, medians: ours "
+                                          f"{ours / 2**20:.0f} MB, yardstick {yardstick / 2**20:.0f} MB")
+    with x_display() as display:
+        ours_objects, ours_resident = window_profile(programs, display, commands["ours"], idle)
+        yardstick_objects, _ = window_profile(programs, display, commands["yardstick"], idle)
+    largest = sorted(((kb, name) for name, kb in ours_resident.items() if name in ours_objects - yardstick_objects),
+                     reverse=True)[:4]
+    report.note(f"profile: ours maps {len(ours_objects)} shared objects, the yardstick {len(yardstick_objects)}; "
+                f"the largest resident of those only ours maps: "
+                + ", ".join(f"{name} {kb / 1024:.0f} MB" for kb, name in largest))
+
+
+def dashboard_figure(report, programs, rounds, idle):
+    report.heading("5c", "Orvane's idle resident memory with the dashboard shown, the broker service running for a "
+                         "fresh home / a minimal web-engine window showing the same dashboard page")
+    commands = {"ours": [programs["orvane"]], "yardstick": [programs["web-engine-window"], "{broker}/"]}
+    shuffle = random.Random(62)
+    runs = {name: [] for name in commands}
+    with x_display() as display:
+        order = list(commands)
+        for _ in range(rounds):
+            shuffle.shuffle(order)
+            for name in order:
+                runs[name].append(window_run(programs, display, commands[name], idle, with_service=True))
+    ratio, spread, ours, yardstick = figure([r["resident"] for r in runs["ours"]],
+                                            [r["resident"] for r in runs["yardstick"]])
+    report.result("5c", ratio, spread, 1.25,
+                  f"resident memory of the window and its web-engine helpers after {idle:g} s idle, medians: ours "
+                  f"{ours / 2**20:.0f} MB, yardstick {yardstick / 2**20:.0f} MB; {rounds} shuffled rounds, a fresh "
+                  f"home each")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("programs", help="programs.json of the bench build")
     parser.add_argument("--rounds", type=int, default=300, help="interleaved runs of each whole-process figure")
     parser.add_argument("--repetitions", type=int, default=15, help="repetitions of each in-process figure")
     parser.add_argument("--min-time", type=float, default=0.2, help="seconds of each in-process repetition")
+    parser.add_argument("--window-rounds", type=int, default=15, help="shuffled rounds of each windowed figure")
+    parser.add_argument("--idle", type=float, default=2.0, help="seconds a window sits idle before its memory is read")
+    parser.add_argument("--dashboard-idle", type=float, default=8.0,
+                        help="seconds the dashboard sits idle (its refresh and page load included) before its memory "
+                             "is read")
+    parser.add_argument("--figures", default="1,2,3,4,5", help="the figures to measure, by number")
     options = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)  # each figure shows as soon as it is measured
     with open(options.programs, encoding="utf-8") as file:
@@ -164,20 +354,25 @@ def main():
 
     print("Each figure is ours / yardstick, the ratio of their medians, both measured in this run; ± is its spread,\n"
           "half the interquartile range of the ratios of runs taken together.")
+    if programs.get("slowed"):
+        print(f"This bench build slows the code of one figure on purpose: {programs['slowed']} (ORV_BENCH_SLOW).")
+    chosen = {number.strip() for number in options.figures.split(",")}
     report = Report()
-    unseal_figure(report, programs, options.rounds)
-    in_process_figure(report, 2, "Sealed envelope: seal then open of a 64-byte secret with the software key "
+    if "1" in chosen:
+        unseal_figure(report, programs, options.rounds)
+    if "2" in chosen:
+        in_process_figure(report, 2, "Sealed envelope: seal then open of a 64-byte secret with the software key "
                                  "backend / a bare OpenSSL loop of the same ECDH, HKDF and AES-GCM",
-                      1.25, programs["sealed-envelope"], "sealed-envelope", options)
-    in_process_figure(report, 3, "Decoding a connector list of 1,000 entries with the record decoders / "
+                          1.25, programs["sealed-envelope"], "sealed-envelope", options)
+    if "3" in chosen:
+        in_process_figure(report, 3, "Decoding a connector list of 1,000 entries with the record decoders / "
                                  "nlohmann-json parsing the same bytes into a DOM",
-                      2, programs["connector-list"], "connector-list", options)
-    in_process_figure(report, 4, "One refresh cycle against the packaged stand-in broker on loopback / the sum "
-                                 "of its sequential stages, each timed alone as its slowest request",
-                      1.3, programs["refresh-cycle"], "refresh-cycle", options)
-    report.heading(5, "Orvane start to its first shown window, and idle resident memory / a minimal Qt Widgets "
-                      "program showing an empty window")
-    report.note("skipped: the shell does not show a window yet")
+                          2, programs["connector-list"], "connector-list", options)
+    if "4" in chosen:
+        refresh_figure(report, programs, options)
+    if "5" in chosen:
+        window_figure(report, programs, options.window_rounds, options.idle)
+        dashboard_figure(report, programs, max(3, options.window_rounds // 3), options.dashboard_idle)
 
     if report.missed:
         print(f"\nMissed by more than their spread: figure {', '.join(str(n) for n in report.missed)}")
