@@ -15,7 +15,7 @@ function(orv_bench_slow_down target symbol)
   target_sources(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/SlowDown.cpp")
   string(MAKE_C_IDENTIFIER "ORV_BENCH_SLOW_${ORV_BENCH_SLOW}" switch)
   string(TOUPPER "${switch}" switch)
-  target_compile_definitions(${target} PRIVATE ${switch})
+  target_compile_definitions(${target} PRIVATE ${switch} ORV_BENCH_WRAPPED="${symbol}")
   target_link_options(${target} PRIVATE "-Wl,--wrap=${symbol}")
 endfunction()
 

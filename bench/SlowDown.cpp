@@ -1,17 +1,16 @@
 // The stand-ins of the slow-down experiments (SlowDown.cmake): each takes the calls of one function of
 // a figure's code path, adds the work slower code would do, and calls the real function, which the
-// linker names __real_<symbol>. Built only into the one program the experiment slows.
+// linker names __real_<symbol>. Built only into the one program the experiment slows, which names the
+// function's symbol in ORV_BENCH_WRAPPED.
 #if defined(ORV_BENCH_SLOW_SEALED_ENVELOPE)
 #include "vault/Crypto.h"
 
 namespace orv::crypto {
 
-SecretBytes realSharedSecret(const P256PrivateKey* key, const P256PublicKey& peer) asm(
-    "__real__ZNK3orv6crypto14P256PrivateKey12sharedSecretERKNS0_13P256PublicKeyE");
+SecretBytes realSharedSecret(const P256PrivateKey* key, const P256PublicKey& peer) asm("__real_" ORV_BENCH_WRAPPED);
 
 // Every agreement computed twice.
-SecretBytes twiceSharedSecret(const P256PrivateKey* key, const P256PublicKey& peer) asm(
-    "__wrap__ZNK3orv6crypto14P256PrivateKey12sharedSecretERKNS0_13P256PublicKeyE");
+SecretBytes twiceSharedSecret(const P256PrivateKey* key, const P256PublicKey& peer) asm("__wrap_" ORV_BENCH_WRAPPED);
 SecretBytes twiceSharedSecret(const P256PrivateKey* key, const P256PublicKey& peer) {
   realSharedSecret(key, peer);
   return realSharedSecret(key, peer);
@@ -22,16 +21,12 @@ SecretBytes twiceSharedSecret(const P256PrivateKey* key, const P256PublicKey& pe
 #elif defined(ORV_BENCH_SLOW_CONNECTOR_LIST)
 #include "support/JSON.h"
 
-#define ORV_REQUIRE_STRING                                                                                    \
-  "_ZN3orv4json13requireStringERKN8nlohmann16json_abi_v3_11_210basic_jsonISt3mapSt6vectorNSt7__cxx1112basic_" \
-  "stringIcSt11char_traitsIcESaIcEEEblmdSaNS2_14adl_serializerES5_IhSaIhEEEEPKc"
-
 namespace orv::json {
 
-std::string realRequireString(const JSON& object, const char* key) asm("__real_" ORV_REQUIRE_STRING);
+std::string realRequireString(const JSON& object, const char* key) asm("__real_" ORV_BENCH_WRAPPED);
 
 // Every required string member read twice.
-std::string twiceRequireString(const JSON& object, const char* key) asm("__wrap_" ORV_REQUIRE_STRING);
+std::string twiceRequireString(const JSON& object, const char* key) asm("__wrap_" ORV_BENCH_WRAPPED);
 std::string twiceRequireString(const JSON& object, const char* key) {
   realRequireString(object, key);
   return realRequireString(object, key);
@@ -51,13 +46,10 @@ std::string twiceRequireString(const JSON& object, const char* key) {
 #include <deque>
 #include <optional>
 
-#define ORV_BROKER_SEND \
-  "_ZN3orv12BrokerClient4sendE15QNetworkRequestSt8optionalI10QByteArrayENSt6chrono8durationIlSt5ratioILl1ELl1000EEEE"
-
 namespace orv {
 
 QCoro::Task<QByteArray> realSend(QNetworkRequest request, std::optional<QByteArray> body,
-                                 std::chrono::milliseconds deadline) asm("__real_" ORV_BROKER_SEND);
+                                 std::chrono::milliseconds deadline) asm("__real_" ORV_BENCH_WRAPPED);
 
 namespace {
 
@@ -122,7 +114,7 @@ QCoro::Task<QByteArray> oneAtATime(QNetworkRequest request, std::optional<QByteA
 
 // Not a coroutine itself: g++ 12 cannot name a coroutine's parts after an assembler name.
 QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
-                                       std::chrono::milliseconds deadline) asm("__wrap_" ORV_BROKER_SEND);
+                                       std::chrono::milliseconds deadline) asm("__wrap_" ORV_BENCH_WRAPPED);
 QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QByteArray> body,
                                        std::chrono::milliseconds deadline) {
   return oneAtATime(std::move(request), std::move(body), deadline);
@@ -138,10 +130,10 @@ QCoro::Task<QByteArray> oneAtATimeSend(QNetworkRequest request, std::optional<QB
 namespace orv {
 
 class TarnlinkMacApp;
-void realLaunch(TarnlinkMacApp* app) asm("__real__ZN3orv14TarnlinkMacApp6launchEv");
+void realLaunch(TarnlinkMacApp* app) asm("__real_" ORV_BENCH_WRAPPED);
 
 // 150 ms of CPU and 40 MB more resident memory before the first window.
-void slowLaunch(TarnlinkMacApp* app) asm("__wrap__ZN3orv14TarnlinkMacApp6launchEv");
+void slowLaunch(TarnlinkMacApp* app) asm("__wrap_" ORV_BENCH_WRAPPED);
 void slowLaunch(TarnlinkMacApp* app) {
   static std::vector<char> kept(40u << 20);
   std::memset(kept.data(), 1, kept.size());

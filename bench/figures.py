@@ -85,19 +85,20 @@ def spawn_and_wait(argv, environment):
     return elapsed
 
 
-def interleaved_runs(commands, rounds, environment):
-    """Runs every command once per round, in a shuffled order each round; times per command."""
+def interleaved_runs(commands, rounds, run, seed, warm_rounds=0):
+    """Runs every command once per round through `run`, in a shuffled order each round, after
+    `warm_rounds` unrecorded rounds that warm the caches; what `run` returned, per command."""
     order = list(commands)
-    shuffle = random.Random(25)
-    times = {name: [] for name in commands}
-    for _ in range(max(10, rounds // 20)):  # warm the caches first
+    shuffle = random.Random(seed)
+    results = {name: [] for name in commands}
+    for _ in range(warm_rounds):
         for name in order:
-            spawn_and_wait(commands[name], environment)
+            run(commands[name])
     for _ in range(rounds):
         shuffle.shuffle(order)
         for name in order:
-            times[name].append(spawn_and_wait(commands[name], environment))
-    return times
+            results[name].append(run(commands[name]))
+    return results
 
 
 def loaded_libraries(program):
@@ -125,7 +126,8 @@ def unseal_figure(report, programs, rounds):
             "cat": [shutil.which("cat") or "/bin/cat", key_file],
         }
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": state}
-        times = interleaved_runs(commands, rounds, environment)
+        times = interleaved_runs(commands, rounds, lambda argv: spawn_and_wait(argv, environment), seed=25,
+                                 warm_rounds=max(10, rounds // 20))
     ratio, spread, ours, yardstick = figure(times["ours"], times["do-nothing"])
     report.result(1, ratio, spread, 1.3, f"medians: ours {duration(ours)}, yardstick {duration(yardstick)}; "
                                          f"{rounds} interleaved runs")
@@ -228,25 +230,32 @@ def end_processes_of(home):
             continue
 
 
-def window_run(programs, display, argv, idle, with_service=False):
+@contextlib.contextmanager
+def fresh_home(display):
+    """The environment of one windowed run: a new home with its own runtime folder, on `display`.
+    What the run left behind in that home is ended afterwards."""
     with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
         runtime = os.path.join(home, "run")
         os.mkdir(runtime, 0o700)
-        environment = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
-            "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
-            # The web engine's sandbox refuses to run as root, where benchmarks often run.
-            "QTWEBENGINE_DISABLE_SANDBOX": "1",
-        }
         try:
-            if with_service:  # the broker service running for this home, its dashboard's address for the page
-                started = subprocess.run([programs["service"], "install"], env=environment, stdout=subprocess.PIPE,
-                                         stderr=subprocess.PIPE, check=True, timeout=120)
-                argv = [word.replace("{broker}", started.stdout.split()[0].decode()) for word in argv]
-            completed = subprocess.run([programs["first-window"], str(idle), *argv], env=environment,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False, timeout=120)
+            yield {
+                "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
+                "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
+                # The web engine's sandbox refuses to run as root, where benchmarks often run.
+                "QTWEBENGINE_DISABLE_SANDBOX": "1",
+            }
         finally:
             end_processes_of(home)
+
+
+def window_run(programs, display, argv, idle, with_service=False):
+    with fresh_home(display) as environment:
+        if with_service:  # the broker service running for this home, its dashboard's address for the page
+            started = subprocess.run([programs["service"], "install"], env=environment, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, check=True, timeout=120)
+            argv = [word.replace("{broker}", started.stdout.split()[0].decode()) for word in argv]
+        completed = subprocess.run([programs["first-window"], str(idle), *argv], env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False, timeout=120)
     if completed.returncode != 0:
         raise RuntimeError(f"{argv[0]}: {completed.stderr.decode(errors='replace').strip()}")
     return json.loads(completed.stdout)
@@ -265,13 +274,9 @@ def mapped_files(pid):
     return {name for name in resident if ".so" in name}, resident
 
 
-def window_profile(programs, display, argv, idle):
+def window_profile(display, argv, idle):
     """Why a window costs what it does: what its process has mapped once it is idle."""
-    with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
-        runtime = os.path.join(home, "run")
-        os.mkdir(runtime, 0o700)
-        environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
-                       "DISPLAY": display, "QT_QPA_PLATFORM": "xcb"}
+    with fresh_home(display) as environment:
         process = subprocess.Popen(argv, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         try:
@@ -280,23 +285,16 @@ def window_profile(programs, display, argv, idle):
         finally:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
-            end_processes_of(home)
 
 
 def window_figure(report, programs, rounds, idle):
     report.heading(5, "Orvane start on a fresh home to its first mapped window (the first-run welcome), and its "
                       "idle resident memory / a minimal Qt Widgets program showing an empty window of the same size")
     commands = {"ours": [programs["orvane"]], "yardstick": [programs["widgets-window"]]}
-    shuffle = random.Random(61)
-    runs = {name: [] for name in commands}
     with x_display() as display:
-        for name in commands:  # warm the caches first
-            window_run(programs, display, commands[name], 0)
-        order = list(commands)
-        for _ in range(rounds):
-            shuffle.shuffle(order)
-            for name in order:
-                runs[name].append(window_run(programs, display, commands[name], idle))
+        for argv in commands.values():  # warm the caches first
+            window_run(programs, display, argv, 0)
+        runs = interleaved_runs(commands, rounds, lambda argv: window_run(programs, display, argv, idle), seed=61)
     detail = f"{rounds} shuffled rounds, a fresh home each, on X (Xvfb)"
     ratio, spread, ours, yardstick = figure([r["start"] for r in runs["ours"]], [r["start"] for r in runs["yardstick"]])
     report.result("5a", ratio, spread, 2, f"start to the first mapped window, medians: ours {duration(ours)}, "
@@ -306,8 +304,8 @@ def window_figure(report, programs, rounds, idle):
     report.result("5b", ratio, spread, 2, f"resident memory after {idle:g} s idle, medians: ours "
                                           f"{ours / 2**20:.0f} MB, yardstick {yardstick / 2**20:.0f} MB")
     with x_display() as display:
-        ours_objects, ours_resident = window_profile(programs, display, commands["ours"], idle)
-        yardstick_objects, _ = window_profile(programs, display, commands["yardstick"], idle)
+        ours_objects, ours_resident = window_profile(display, commands["ours"], idle)
+        yardstick_objects, _ = window_profile(display, commands["yardstick"], idle)
     largest = sorted(((kb, name) for name, kb in ours_resident.items() if name in ours_objects - yardstick_objects),
                      reverse=True)[:4]
     report.note(f"profile: ours maps {len(ours_objects)} shared objects, the yardstick {len(yardstick_objects)}; "
@@ -319,14 +317,9 @@ def dashboard_figure(report, programs, rounds, idle):
     report.heading("5c", "Orvane's idle resident memory with the dashboard shown, the broker service running for a "
                          "fresh home / a minimal web-engine window showing the same dashboard page")
     commands = {"ours": [programs["orvane"]], "yardstick": [programs["web-engine-window"], "{broker}/"]}
-    shuffle = random.Random(62)
-    runs = {name: [] for name in commands}
     with x_display() as display:
-        order = list(commands)
-        for _ in range(rounds):
-            shuffle.shuffle(order)
-            for name in order:
-                runs[name].append(window_run(programs, display, commands[name], idle, with_service=True))
+        runs = interleaved_runs(commands, rounds,
+                                lambda argv: window_run(programs, display, argv, idle, with_service=True), seed=62)
     ratio, spread, ours, yardstick = figure([r["resident"] for r in runs["ours"]],
                                             [r["resident"] for r in runs["yardstick"]])
     report.result("5c", ratio, spread, 1.25,
