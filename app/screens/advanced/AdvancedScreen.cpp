@@ -1,7 +1,7 @@
 #include "app/screens/advanced/AdvancedScreen.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/SectionHeader.h"
+#include "app/design/ORVCard.h"
 #include "app/design/ShellText.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
@@ -47,13 +47,6 @@ ORVCard* headerCard() {
 }
 
 }  // namespace
-
-PendingSection::PendingSection(const QString& typeName, const QString& objectName, QWidget* parent)
-    : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12},
-              new SectionHeader(typeName, {.systemImage = qtext(pendingSymbol), .tint = BrandPalette::pewter}), parent),
-      typeName_(typeName) {
-  setObjectName(objectName);
-}
 
 AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent)
     : ScreenScaffold(kMaxWidth, parent),

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/design/ORVCard.h"
 #include "app/design/ScreenScaffold.h"
 #include "app/model/ModelFaces.h"
 #include "app/screens/advanced/AdvancedScreenState.h"
@@ -15,20 +14,6 @@ class ApprovalsSection;
 class PostureSection;
 class Slot;
 class URLOpener;
-
-// Holds the place of a section of the advanced screen still to come, named after the section's type
-// ("ProxySection"); it shows that name under the mark of work to come.
-class PendingSection : public ORVCard {
-  Q_OBJECT
-  Q_PROPERTY(QString typeName READ typeName CONSTANT)
- public:
-  PendingSection(const QString& typeName, const QString& objectName, QWidget* parent = nullptr);
-
-  QString typeName() const { return typeName_; }
-
- private:
-  QString typeName_;
-};
 
 // The Advanced destination: the header card, then the approvals, posture, proxy, vault, backup, audit and
 // danger-zone sections in that fixed order, whatever the state of the service or the vault. The vault

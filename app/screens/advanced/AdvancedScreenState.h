@@ -12,8 +12,6 @@ inline constexpr std::string_view title = "Advanced";
 inline constexpr std::string_view message =
     "Approvals, connections, proxy routes, local vault, backup, audit, and emergency controls.";
 inline constexpr std::string_view symbol = "slider.horizontal.3";
-// The mark of a section still to come.
-inline constexpr std::string_view pendingSymbol = "hourglass";
 }  // namespace AdvancedScreenText
 
 // The fifth section: the keychain trust repair belongs only to the legacy keychain mode.

@@ -8,13 +8,13 @@
 #include "app/design/TextStyle.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/screens/common/EmptyState.h"
+#include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/Slot.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 namespace orv {
@@ -22,15 +22,6 @@ namespace orv {
 using namespace ApprovalsSectionText;
 
 namespace {
-
-QLabel* oneLine(const QFont& font, const QColor& color, const char* name) {
-  QLabel* label = styledLabel(QString(), font, color);
-  label->setObjectName(QString::fromLatin1(name));
-  // Cut at the row's edge rather than widening it.
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label->setMinimumWidth(0);
-  return label;
-}
 
 LabelButton* decisionButton(std::string_view title, std::string_view symbol, std::string_view help, const QColor& tint,
                             const char* name) {
@@ -60,8 +51,10 @@ ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval,
   top->setSpacing(12);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  tool_ = oneLine(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary, "orv-approval-tool");
-  detail_ = oneLine(textFont(TextStyle::caption), BrandPalette::textTertiary, "orv-approval-detail");
+  tool_ = oneLineLabel(textFont(TextStyle::body, QFont::DemiBold), BrandPalette::textPrimary,
+                       QStringLiteral("orv-approval-tool"));
+  detail_ =
+      oneLineLabel(textFont(TextStyle::caption), BrandPalette::textTertiary, QStringLiteral("orv-approval-detail"));
   texts->addWidget(tool_);
   texts->addWidget(detail_);
   top->addLayout(texts, 1);
@@ -159,29 +152,11 @@ void ApprovalsSection::apply(const ApprovalsSectionState& state) {
   placeRows(state);
 }
 
-// Rows are kept by the approval's identity and updated in place; a row may be the sender of the click
-// that led here, so one that goes is retired, not deleted.
 void ApprovalsSection::placeRows(const ApprovalsSectionState& state) {
-  std::vector<ApprovalRowView*> placed;
-  for (size_t index = 0; index < state.rows.size(); ++index) {
-    const auto kept = std::find_if(rows_.begin(), rows_.end(),
-                                   [&](ApprovalRowView* row) { return row && row->id() == state.rows[index].id; });
-    ApprovalRowView* row = nullptr;
-    if (kept != rows_.end()) {
-      row = std::exchange(*kept, nullptr);
-      row->update(state.approvals[index], state.rows[index]);
-    } else {
-      row = new ApprovalRowView(model_, state.approvals[index], state.rows[index]);
-    }
-    placed.push_back(row);
-  }
-  for (ApprovalRowView* gone : rows_) Slot::retire(gone);
-  rows_ = std::move(placed);
-  for (ApprovalRowView* row : rows_) {
-    rowsLayout_->removeWidget(row);
-    rowsLayout_->addWidget(row);
-    row->show();
-  }
+  placeKeyedRows(
+      rows_, *rowsLayout_, state.rows.size(), [&](size_t index) { return state.rows[index].id; },
+      [&](size_t index) { return new ApprovalRowView(model_, state.approvals[index], state.rows[index]); },
+      [&](ApprovalRowView& row, size_t index) { row.update(state.approvals[index], state.rows[index]); });
 }
 
 }  // namespace orv

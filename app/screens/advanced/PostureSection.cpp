@@ -3,7 +3,6 @@
 #include "app/agents/BrowserHandoffQAReceipt.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/ElidedLine.h"
-#include "app/design/FlowLayout.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
@@ -12,6 +11,7 @@
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/screens/advanced/StatTileRow.h"
+#include "app/screens/common/OperationButton.h"
 #include "platform/URLOpener.h"
 
 #include <QHBoxLayout>
@@ -60,9 +60,6 @@ PostureSection::~PostureSection() = default;
 
 // Only "Turn off service" runs a model operation: the model ignores a second stop while one runs.
 QWidget* PostureSection::makeButtons() {
-  auto* buttons = new QWidget;
-  // From the leading edge; a narrow window moves the last buttons to a second line.
-  auto* row = new FlowLayout(10, 10, buttons);
   LabelButton* dashboard = actionButton(openDashboard, openDashboardSymbol, "orv-posture-open-dashboard");
   connect(dashboard, &QPushButton::clicked, this,
           [this] { BrowserHandoffQAReceipt::openDashboard(model_.settingsFace().brokerURL(), *opener_); });
@@ -74,8 +71,7 @@ QWidget* PostureSection::makeButtons() {
   connect(turnOff_, &QPushButton::clicked, this, [this] { model_.serviceFace().stopLocalService(); });
   LabelButton* debug = actionButton(copyDebugInfo, copyDebugInfoSymbol, "orv-posture-copy-debug");
   connect(debug, &QPushButton::clicked, this, [this] { model_.serviceFace().copyServiceDebugInfo(); });
-  for (LabelButton* button : {dashboard, logs, turnOff_, debug}) row->addWidget(button);
-  return buttons;
+  return operationButtonRow({dashboard, logs, turnOff_, debug});
 }
 
 void PostureSection::setURLOpener(std::shared_ptr<URLOpener> opener) { opener_ = std::move(opener); }
