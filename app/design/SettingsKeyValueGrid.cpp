@@ -3,20 +3,9 @@
 #include "app/design/SettingsText.h"
 #include "app/design/TextStyle.h"
 
-#include <QFontDatabase>
 #include <QGridLayout>
 
 namespace orv {
-
-namespace {
-
-QFont monospacedFootnote() {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPixelSize(textPixelSize(TextStyle::footnote));
-  return font;
-}
-
-}  // namespace
 
 SettingsKeyValueGrid::SettingsKeyValueGrid(Rows rows, std::function<void(const QString&)> copy, QWidget* parent)
     : QWidget(parent), copy_(std::move(copy)), grid_(new QGridLayout(this)) {
@@ -45,7 +34,8 @@ void SettingsKeyValueGrid::setRows(Rows rows) {
     keyText->setObjectName(QStringLiteral("key"));
     keyText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* valueText = new SettingsText(
-        value, {.font = monospacedFootnote(), .maxLines = 2, .elision = SettingsTextElision::middle}, this);
+        value, {.font = monospacedFont(TextStyle::footnote), .maxLines = 2, .elision = SettingsTextElision::middle},
+        this);
     valueText->setObjectName(QStringLiteral("value"));
     valueText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     valueText->makeSelectable(SettingsKeyValueGridText::copyValue, copy_);

@@ -69,7 +69,6 @@ OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellS
     : QObject(parent),
       clock_(collaborators.clock),
       preferences_(collaborators.preferences),
-      bundleIdentifier_(collaborators.appMetadata.bundleString("CFBundleIdentifier")),
       appMetadata_(collaborators.appMetadata),
       homeDirectory_(collaborators.homeDirectory),
       environment_(collaborators.environment),
@@ -113,10 +112,11 @@ void OrvaneAppDelegate::startApplicationIfNeeded() {
 }
 
 bool OrvaneAppDelegate::activateExistingInstanceAndExitIfNeeded() {
-  if (!bundleIdentifier_ || bundleIdentifier_->empty()) return false;
+  const std::optional<std::string> bundleIdentifier = appMetadata_.bundleString("CFBundleIdentifier");
+  if (!bundleIdentifier || bundleIdentifier->empty()) return false;
   if (!singleInstance_) {
     singleInstance_ =
-        std::make_unique<SingleInstance>(QString::fromStdString(*bundleIdentifier_), services_.runtimeFolder);
+        std::make_unique<SingleInstance>(QString::fromStdString(*bundleIdentifier), services_.runtimeFolder);
     connect(singleInstance_.get(), &SingleInstance::activationRequested, this,
             &OrvaneAppDelegate::applicationDidBecomeActive);
   }

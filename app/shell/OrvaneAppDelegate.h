@@ -116,8 +116,8 @@ class OrvaneAppDelegate final : public QObject {
   std::shared_ptr<Clock> clock_;
   // The user defaults the model reads too: the appearance, and the flush at quit.
   std::shared_ptr<Preferences> preferences_;
-  std::optional<std::string> bundleIdentifier_;
-  // What the settings window shows and reads besides the model.
+  // What the settings window shows and reads besides the model; its bundle identifier names the single
+  // instance.
   AppMetadata appMetadata_;
   std::filesystem::path homeDirectory_;
   std::function<EnvironmentMap()> environment_;

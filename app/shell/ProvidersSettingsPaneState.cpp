@@ -3,26 +3,18 @@
 #include "app/design/BrandPalette.h"
 #include "app/model/ConnectionsFace.h"
 
-#include <algorithm>
+#include <string>
 
 namespace orv {
 
 ProvidersSettingsPaneState::Inputs ProvidersSettingsPaneState::Inputs::read(const ConnectionsFace& connections) {
-  Inputs inputs;
-  for (const ConnectionSummary& connection : connections.connections()) {
-    inputs.connectionStatuses.push_back(connection.status);
-  }
-  inputs.connectorCount = connections.connectors().size();
-  return inputs;
-}
-
-size_t ProvidersSettingsPaneState::connectedCount(const std::vector<std::string>& connectionStatuses) {
-  return static_cast<size_t>(std::ranges::count(connectionStatuses, std::string("connected")));
+  return Inputs{.connectedAccountsCount = connections.connectedAccountsCount(),
+                .connectorCount = connections.connectors().size()};
 }
 
 SettingsLines ProvidersSettingsPaneState::make(const Inputs& inputs) {
   return {
-      {"Linked provider records", std::to_string(connectedCount(inputs.connectionStatuses)), "checkmark.seal.fill",
+      {"Linked provider records", std::to_string(inputs.connectedAccountsCount), "checkmark.seal.fill",
        BrandPalette::pewterLight},
       {"Connector catalog", std::to_string(inputs.connectorCount) + " available", "square.grid.2x2.fill",
        BrandPalette::pewterLight},

@@ -3,8 +3,7 @@
 #include "app/shell/SettingsLines.h"
 
 #include <cstddef>
-#include <string>
-#include <vector>
+#include <cstdint>
 
 namespace orv {
 
@@ -14,16 +13,14 @@ class ConnectionsFace;
 // of provider screens.
 struct ProvidersSettingsPaneState {
   struct Inputs {
-    // The status of each linked account, as the broker reports it.
-    std::vector<std::string> connectionStatuses;
+    // Linked accounts whose status is exactly "connected".
+    int64_t connectedAccountsCount = 0;
     size_t connectorCount = 0;
 
     static Inputs read(const ConnectionsFace& connections);
   };
 
   static SettingsLines make(const Inputs& inputs);
-  // Accounts whose status is exactly "connected"; any other spelling is not counted.
-  static size_t connectedCount(const std::vector<std::string>& connectionStatuses);
 };
 
 }  // namespace orv

@@ -28,7 +28,7 @@ SecuritySettingsPaneState::Inputs SecuritySettingsPaneState::Inputs::read(const 
 SecuritySettingsPaneState SecuritySettingsPaneState::make(const Inputs& inputs) {
   SecuritySettingsPaneState state;
   // Only the exact legacy word counts: another spelling is not the legacy backend.
-  const bool legacy = inputs.operatorEnabled && inputs.operatorUnlockMethod == "mac-keychain";
+  const bool legacy = inputs.operatorEnabled && inputs.operatorUnlockMethod == legacyKeychainUnlockMethod;
   state.operatorTrust = std::string(legacy ? Text::legacyBackend : Text::ownerOnly);
   state.operatorTrustTint = legacy ? BrandPalette::amber : BrandPalette::success;
 
