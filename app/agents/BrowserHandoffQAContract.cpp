@@ -3,6 +3,7 @@
 #include "support/DateTimeText.h"
 #include "support/JSON.h"
 #include "support/JSONWriter.h"
+#include "vault/OwnerOnlyFiles.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,33 +25,13 @@
 namespace orv::BrowserHandoffQAReceipt {
 
 namespace fs = std::filesystem;
+using files::FileDescriptor;
 using namespace std::chrono;
 
 namespace {
 
 // How long one wait for a client lasts before the clock and the stop request are looked at again.
 constexpr milliseconds waitSlice{50};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now, reporting whether the close succeeded.
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Hands `bytes` to `put` (write or send) until every byte is out; a call that puts nothing stops it.
 template <typename Put>
@@ -89,7 +70,7 @@ void removeConsumed(const fs::path& path) {
 // bytes, opened without following a link and without waiting on a pipe.
 std::optional<std::string> readConsumed(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return std::nullopt;
+  if (!file.isOpen()) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
       (info.st_mode & 0022) != 0 || info.st_size < 1 || info.st_size > static_cast<off_t>(maximumChallengeBytes)) {
@@ -267,10 +248,11 @@ bool claimActionNonce(std::string_view nonce, const std::optional<fs::path>& app
   if (!ensureOwnerOnlyDirectory(folder)) return false;
   const fs::path claim = folder / nonce;
   FileDescriptor file(::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file) return false;
+  if (!file.isOpen()) return false;
   const bool written =
       putAll("consumed", [&file](const char* data, std::size_t size) { return ::write(file.get(), data, size); });
-  return file.close() && written;
+  // Closed here, so that a failed close counts as a failed claim.
+  return ::close(file.release()) == 0 && written;
 }
 
 std::string wireForm(const ActionReceipt& receipt) {
@@ -317,7 +299,7 @@ ServingResult serveAuthenticatedReceipt(std::string_view bytes, std::string_view
   if (::lstat(path.c_str(), &existing) == 0 || errno != ENOENT) return ServingResult::gaveUp;
 
   FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener) return ServingResult::gaveUp;
+  if (!listener.isOpen()) return ServingResult::gaveUp;
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
     return ServingResult::gaveUp;
   }
@@ -337,7 +319,7 @@ ServingResult serveAuthenticatedReceipt(std::string_view bytes, std::string_view
     result = ServingResult::expired;
     if (waitForClient(listener.get(), now, stop)) {
       FileDescriptor client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (client) {
+      if (client.isOpen()) {
         sendAll(bytes, client.get());
         result = ServingResult::served;
       }
