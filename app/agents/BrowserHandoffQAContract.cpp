@@ -5,17 +5,16 @@
 #include "support/JSONWriter.h"
 #include "vault/OwnerOnlyFiles.h"
 
+#include <QUuid>
+
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -43,22 +42,6 @@ bool putAll(std::string_view bytes, Put put) {
     bytes.remove_prefix(static_cast<std::size_t>(sent));
   }
   return true;
-}
-
-// A fresh random UUID in the usual upper-case text form; nothing when no randomness is to be had.
-std::optional<std::string> randomUUIDText() {
-  std::array<unsigned char, 16> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    std::array<char, 3> pair{};
-    std::snprintf(pair.data(), pair.size(), "%02X", bytes[i]);
-    text += pair.data();
-  }
-  return text;
 }
 
 // Removes what was renamed to the consumed name, whatever it turned out to be.
@@ -222,10 +205,9 @@ std::string internetDateTime(system_clock::time_point time) { return utcDateTime
 std::optional<Challenge> consumeChallenge(const fs::path& contractDirectory,
                                           const std::optional<std::string>& brokerOrigin) {
   if (!isOwnerOnlyDirectory(contractDirectory)) return std::nullopt;
-  const auto uuid = randomUUIDText();
-  if (!uuid) return std::nullopt;
+  const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
   const fs::path armed = contractDirectory / "arm.json";
-  const fs::path consumed = contractDirectory / (".arm.json." + *uuid + ".consume");
+  const fs::path consumed = contractDirectory / (".arm.json." + uuid + ".consume");
   if (::rename(armed.c_str(), consumed.c_str()) != 0) return std::nullopt;
 
   const auto bytes = readConsumed(consumed);
