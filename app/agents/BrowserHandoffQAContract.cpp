@@ -3,18 +3,18 @@
 #include "support/DateTimeText.h"
 #include "support/JSON.h"
 #include "support/JSONWriter.h"
+#include "vault/OwnerOnlyFiles.h"
+
+#include <QUuid>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,33 +24,13 @@
 namespace orv::BrowserHandoffQAReceipt {
 
 namespace fs = std::filesystem;
+using files::FileDescriptor;
 using namespace std::chrono;
 
 namespace {
 
 // How long one wait for a client lasts before the clock and the stop request are looked at again.
 constexpr milliseconds waitSlice{50};
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Closes now, reporting whether the close succeeded.
-  bool close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Hands `bytes` to `put` (write or send) until every byte is out; a call that puts nothing stops it.
 template <typename Put>
@@ -64,22 +44,6 @@ bool putAll(std::string_view bytes, Put put) {
   return true;
 }
 
-// A fresh random UUID in the usual upper-case text form; nothing when no randomness is to be had.
-std::optional<std::string> randomUUIDText() {
-  std::array<unsigned char, 16> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-    std::array<char, 3> pair{};
-    std::snprintf(pair.data(), pair.size(), "%02X", bytes[i]);
-    text += pair.data();
-  }
-  return text;
-}
-
 // Removes what was renamed to the consumed name, whatever it turned out to be.
 void removeConsumed(const fs::path& path) {
   if (::unlink(path.c_str()) != 0 && errno == EISDIR) ::rmdir(path.c_str());
@@ -89,7 +53,7 @@ void removeConsumed(const fs::path& path) {
 // bytes, opened without following a link and without waiting on a pipe.
 std::optional<std::string> readConsumed(const fs::path& path) {
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return std::nullopt;
+  if (!file.isOpen()) return std::nullopt;
   struct stat info {};
   if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
       (info.st_mode & 0022) != 0 || info.st_size < 1 || info.st_size > static_cast<off_t>(maximumChallengeBytes)) {
@@ -241,10 +205,9 @@ std::string internetDateTime(system_clock::time_point time) { return utcDateTime
 std::optional<Challenge> consumeChallenge(const fs::path& contractDirectory,
                                           const std::optional<std::string>& brokerOrigin) {
   if (!isOwnerOnlyDirectory(contractDirectory)) return std::nullopt;
-  const auto uuid = randomUUIDText();
-  if (!uuid) return std::nullopt;
+  const std::string uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
   const fs::path armed = contractDirectory / "arm.json";
-  const fs::path consumed = contractDirectory / (".arm.json." + *uuid + ".consume");
+  const fs::path consumed = contractDirectory / (".arm.json." + uuid + ".consume");
   if (::rename(armed.c_str(), consumed.c_str()) != 0) return std::nullopt;
 
   const auto bytes = readConsumed(consumed);
@@ -267,10 +230,11 @@ bool claimActionNonce(std::string_view nonce, const std::optional<fs::path>& app
   if (!ensureOwnerOnlyDirectory(folder)) return false;
   const fs::path claim = folder / nonce;
   FileDescriptor file(::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file) return false;
+  if (!file.isOpen()) return false;
   const bool written =
       putAll("consumed", [&file](const char* data, std::size_t size) { return ::write(file.get(), data, size); });
-  return file.close() && written;
+  // Closed here, so that a failed close counts as a failed claim.
+  return ::close(file.release()) == 0 && written;
 }
 
 std::string wireForm(const ActionReceipt& receipt) {
@@ -317,7 +281,7 @@ ServingResult serveAuthenticatedReceipt(std::string_view bytes, std::string_view
   if (::lstat(path.c_str(), &existing) == 0 || errno != ENOENT) return ServingResult::gaveUp;
 
   FileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener) return ServingResult::gaveUp;
+  if (!listener.isOpen()) return ServingResult::gaveUp;
   if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address->address), address->length) != 0) {
     return ServingResult::gaveUp;
   }
@@ -337,7 +301,7 @@ ServingResult serveAuthenticatedReceipt(std::string_view bytes, std::string_view
     result = ServingResult::expired;
     if (waitForClient(listener.get(), now, stop)) {
       FileDescriptor client(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (client) {
+      if (client.isOpen()) {
         sendAll(bytes, client.get());
         result = ServingResult::served;
       }

@@ -18,7 +18,7 @@
 namespace orv::BrowserHandoffQAReceipt {
 
 // The opt-in contract with an outside QA harness: the files it arms, the one-time nonce claim and the
-// one-shot socket the action receipt is served on. Plain POSIX code; every step fails quietly.
+// one-shot socket the action receipt is served on. POSIX file and socket steps; every step fails quietly.
 
 inline constexpr std::string_view actionWord = "open-local-dashboard";
 inline constexpr std::string_view sourceWord = "orvane";

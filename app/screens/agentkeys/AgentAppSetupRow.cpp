@@ -146,9 +146,7 @@ void AgentAppSetupRow::finishSetup(AgentClientSetupResult result) {
 
 void AgentAppSetupRow::openSnippet() {
   if (popover_) return;
-  showSnippet_ = true;
   popover_ = new AgentAppSnippetPopover(model_, client_, clock_, this);
-  connect(popover_, &AgentAppSnippetPopover::closed, this, [this] { showSnippet_ = false; });
   popover_->adjustSize();
   popover_->move(snippet_->mapToGlobal(QPoint(0, snippet_->height() + 4)));
   popover_->show();

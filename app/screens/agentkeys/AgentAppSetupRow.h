@@ -39,7 +39,8 @@ class AgentAppSetupRow : public QWidget, public StateView<AgentAppSetupRowState>
 
   const std::optional<AgentClientSetupResult>& result() const { return result_; }
   bool isWorking() const { return isWorking_; }
-  bool showSnippet() const { return showSnippet_; }
+  // The snippet popup is open.
+  bool showSnippet() const { return popover_ && popover_->isVisible(); }
   AgentAppSnippetPopover* snippetPopover() const { return popover_; }
 
   // Starts one setup run of the client; a press while one runs is ignored.
@@ -60,7 +61,6 @@ class AgentAppSetupRow : public QWidget, public StateView<AgentAppSetupRowState>
   Clock& clock_;
   std::optional<AgentClientSetupResult> result_;
   bool isWorking_ = false;
-  bool showSnippet_ = false;
 
   SymbolImage* icon_;
   QLabel* label_;

@@ -11,7 +11,6 @@
 #include "app/screens/agentkeys/HandoffButtonSlot.h"
 #include "app/screens/common/SymbolText.h"
 
-#include <QCloseEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QScrollBar>
@@ -141,11 +140,6 @@ QCoro::Task<void> AgentAppSnippetPopover::clearLater(QPointer<AgentAppSnippetPop
   co_await clock.sleep(AgentAppSnippetPopoverState::copiedDuration, *gone);
   if (gone->isCancelled() || !popover) co_return;
   popover->setCopied(false);
-}
-
-void AgentAppSnippetPopover::closeEvent(QCloseEvent* event) {
-  emit closed();
-  QWidget::closeEvent(event);
 }
 
 }  // namespace orv

@@ -35,12 +35,6 @@ class AgentAppSnippetPopover : public QWidget, public StateView<AgentAppSnippetP
 
   bool copied() const { return copied_; }
 
- signals:
-  void closed();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-
  private:
   using StateView<AgentAppSnippetPopoverState>::render;
   AgentAppSnippetPopoverState makeState() const override;
