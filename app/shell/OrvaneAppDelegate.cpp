@@ -1,5 +1,6 @@
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include "app/dashboard/DashboardEngine.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVWindowBackground.h"
 #include "app/model/AppMetadata.h"
@@ -16,8 +17,10 @@
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <utility>
 
@@ -36,6 +39,8 @@ constexpr auto kFirstMainWindowRecheck = 100ms;
 constexpr auto kLastMainWindowRecheck = 500ms;
 // After the last re-check's bring-forward, with room for it to land.
 constexpr auto kSettingsWindowRaise = kLastMainWindowRecheck + kBringForwardDelay + 50ms;
+// How long a window that takes another's place may take to come on screen before the other goes anyway.
+constexpr auto kReplacementShowLimit = 1s;
 
 void centreOnScreen(QWidget& window) {
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -63,6 +68,42 @@ class StartupOnlyContent final : public ORVWindowBackground {
   std::function<void()> startupTask_;
 };
 
+// Hides `old` once `replacement` is on screen and has drawn, or after a while in any case, so that
+// nothing of the desktop shows between the two.
+class HideWhenReplaced final : public QObject {
+ public:
+  static void start(QWidget& old, QWidget& replacement) {
+    QWindow* shown = replacement.windowHandle();
+    if (shown == nullptr || shown->isExposed()) {
+      old.hide();
+      return;
+    }
+    new HideWhenReplaced(old, *shown);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+      // After the replacement's own drawing for this exposure.
+      QTimer::singleShot(0, this, &HideWhenReplaced::finish);
+    }
+    return false;
+  }
+
+ private:
+  HideWhenReplaced(QWidget& old, QWindow& shown) : QObject(&shown), old_(&old) {
+    shown.installEventFilter(this);
+    QTimer::singleShot(kReplacementShowLimit, this, &HideWhenReplaced::finish);
+  }
+
+  void finish() {
+    if (old_) old_->hide();
+    deleteLater();
+  }
+
+  QPointer<QWidget> old_;
+};
+
 }  // namespace
 
 OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services, QObject* parent)
@@ -73,7 +114,12 @@ OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellS
       homeDirectory_(collaborators.homeDirectory),
       environment_(collaborators.environment),
       services_(std::move(services)),
-      model_(std::make_unique<AppModel>(std::move(collaborators))) {}
+      model_(std::make_unique<AppModel>(std::move(collaborators))) {
+  if (services_.dashboardEngine) {
+    connect(services_.dashboardEngine.get(), &DashboardEngine::webContentWillJoin, this,
+            &OrvaneAppDelegate::readyWindowForWebContent);
+  }
+}
 
 OrvaneAppDelegate::~OrvaneAppDelegate() {
   lifetime_->cancel();
@@ -146,7 +192,7 @@ void OrvaneAppDelegate::presentMainWindow() {
                                                        : new StartupOnlyContent(std::move(startupTask)));
   window->setMinimumSize(980, 680);
   window->resize(1180, 760);
-  prepareForWebContent(*window);
+  if (services_.dashboardEngine && services_.dashboardEngine->started()) prepareForWebContent(*window);
   configureMainWindow(*window);
   if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
   mainWindow_ = std::move(window);
@@ -157,6 +203,7 @@ void OrvaneAppDelegate::presentMainWindow() {
 }
 
 void OrvaneAppDelegate::prepareForWebContent(QMainWindow& window) {
+  window.setProperty(webContentReadyProperty, true);
   // The dashboard's web view draws through OpenGL. A window made for plain widgets has its native window
   // destroyed and made anew when such a view first joins it, which blanks it for a moment; a hidden GL
   // child from the start has the window made for both. Only the desktop platforms draw that way.
@@ -165,6 +212,34 @@ void OrvaneAppDelegate::prepareForWebContent(QMainWindow& window) {
   auto* surface = new QOpenGLWidget(&window);
   surface->setObjectName(QStringLiteral("orv-main-window-gl-surface"));
   surface->hide();
+}
+
+void OrvaneAppDelegate::readyWindowForWebContent(QWidget* window) {
+  if (!mainWindow_ || window != mainWindow_.get() || mainWindow_->property(webContentReadyProperty).toBool()) return;
+  QMainWindow& old = *mainWindow_;
+  // Not on screen yet: it is made for both when it first shows.
+  if (!old.testAttribute(Qt::WA_WState_Created)) {
+    prepareForWebContent(old);
+    return;
+  }
+  // On screen: the content moves to a window made for both, which shows where this one is before
+  // this one goes, so no blank comes between them.
+  auto ready = std::make_unique<QMainWindow>();
+  ready->setCentralWidget(old.takeCentralWidget());
+  ready->setMinimumSize(old.minimumSize());
+  prepareForWebContent(*ready);
+  configureMainWindow(*ready);
+  ready->setGeometry(old.geometry());
+  ready->setWindowState(old.windowState());
+  const bool shown = old.isVisible();
+  const bool active = old.isActiveWindow();
+  replacedMainWindows_.push_back(std::move(mainWindow_));
+  mainWindow_ = std::move(ready);
+  emit mainWindowBuilt(mainWindow_.get());
+  if (!shown) return;
+  mainWindow_->show();
+  if (active) mainWindow_->activateWindow();
+  HideWhenReplaced::start(old, *mainWindow_);
 }
 
 void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {

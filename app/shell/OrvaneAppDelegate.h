@@ -42,6 +42,8 @@ class OrvaneAppDelegate final : public QObject {
 
  public:
   static inline const QString mainWindowIdentifier = QStringLiteral("orv.main.window");
+  // Set on a main window made for the dashboard's web engine.
+  static constexpr const char* webContentReadyProperty = "orvWebContentReady";
   static inline const QString settingsWindowIdentifier = QStringLiteral("orv.settings.window");
   // The About window, which a bring-forward never raises.
   static inline const QString auxiliaryWindowIdentifier = QStringLiteral("orv.auxiliary.window");
@@ -97,6 +99,8 @@ class OrvaneAppDelegate final : public QObject {
   void presentMainWindow();
   void configureMainWindow(QMainWindow& window);
   static void prepareForWebContent(QMainWindow& window);
+  // The dashboard's web engine is about to put a view in `window`.
+  void readyWindowForWebContent(QWidget* window);
   void orderFront(QWidget& window);
   bool activateExistingInstanceAndExitIfNeeded();
   void applyAppearanceFromPreferences();

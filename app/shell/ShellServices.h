@@ -16,6 +16,7 @@
 namespace orv {
 
 class AppModel;
+class DashboardEngine;
 
 // What the shell works with besides the model: the desktop's services and the process's exit, which
 // tests replace.
@@ -35,6 +36,9 @@ struct ShellServices {
   // Builds the main window's content, which runs `startupTask` each time it appears. Without it the
   // window holds only the background (the shell without its screens, as its own tests run it).
   std::function<QWidget*(AppModel& model, std::function<void()> startupTask)> mainWindowContent;
+  // The dashboard's web engine that content draws with; the main window is readied for it when it
+  // starts. None: the content has no web engine.
+  std::shared_ptr<DashboardEngine> dashboardEngine;
 };
 
 }  // namespace orv

@@ -1,3 +1,4 @@
+#include "app/dashboard/DashboardEngine.h"
 #include "app/screens/root/ContentView.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/ProductionCollaborators.h"
@@ -12,9 +13,7 @@
 int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
-  // The dashboard's web view shares its GL context with the windows; this must be set before the
-  // application object exists.
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // No GL and no web engine until the first dashboard: the engine readies both when it starts.
   QApplication application(argc, argv);
   // Before any window, so that a crash from here on leaves a report for the next launch to offer.
   orv::CrashReporter::installReportWriter();
@@ -22,7 +21,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   orv::AppModelCollaborators collaborators = orv::productionCollaborators();
   orv::ShellServices services;
-  services.mainWindowContent = orv::ContentView::inApplication(collaborators.clock, services.urlOpener);
+  services.dashboardEngine = std::make_shared<orv::DashboardEngine>();
+  services.mainWindowContent =
+      orv::ContentView::inApplication(collaborators.clock, services.urlOpener, services.dashboardEngine);
   orv::TarnlinkMacApp app(std::move(collaborators), std::move(services));
   app.launch();
   return QApplication::exec();

@@ -19,12 +19,12 @@ class DeferredDeletes final : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-// Tests that touch Qt share this main: offscreen drawing, no web sandbox (CI runs as root), and a
-// shared OpenGL context, all of which must be set before the application object exists.
+// Tests that touch Qt share this main: offscreen drawing and no web sandbox (CI runs as root), both of
+// which must be set before the application object exists. The web engine's own tests link the engine,
+// which asks for its shared OpenGL context itself; the others draw without GL.
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication application(argc, argv);
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletes);

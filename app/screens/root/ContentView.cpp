@@ -17,9 +17,10 @@
 namespace orv {
 
 std::function<QWidget*(AppModel&, std::function<void()>)> ContentView::inApplication(
-    std::shared_ptr<Clock> clock, std::shared_ptr<URLOpener> opener) {
-  return [clock = std::move(clock), opener = std::move(opener)](AppModel& model, std::function<void()> startupTask) {
-    return new ContentView(model, {webDashboardFactory(model.runtimeIdentity(), clock, opener), opener, clock},
+    std::shared_ptr<Clock> clock, std::shared_ptr<URLOpener> opener, std::shared_ptr<DashboardEngine> engine) {
+  return [clock = std::move(clock), opener = std::move(opener), engine = std::move(engine)](
+             AppModel& model, std::function<void()> startupTask) {
+    return new ContentView(model, {webDashboardFactory(model.runtimeIdentity(), clock, opener, engine), opener, clock},
                            std::move(startupTask));
   };
 }

@@ -42,9 +42,9 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
               QWidget* parent = nullptr);
   ~ContentView() override;
 
-  // The window's content builder for the application: this view with the web dashboard.
-  static std::function<QWidget*(AppModel&, std::function<void()>)> inApplication(std::shared_ptr<Clock> clock,
-                                                                                 std::shared_ptr<URLOpener> opener);
+  // The window's content builder for the application: this view with the web dashboard from `engine`.
+  static std::function<QWidget*(AppModel&, std::function<void()>)> inApplication(
+      std::shared_ptr<Clock> clock, std::shared_ptr<URLOpener> opener, std::shared_ptr<DashboardEngine> engine);
 
   RootSurface surface() const { return state().surface; }
   // The surface's widget now on screen.

@@ -1,6 +1,7 @@
 #include "app/screens/root/DashboardBinding.h"
 
-#include "app/dashboard/DashboardWebView.h"
+#include "app/dashboard/DashboardEngine.h"
+#include "app/dashboard/DashboardMessageBoxPresenter.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVWindowBackground.h"
 #include "app/design/ProgressSpinner.h"
@@ -12,6 +13,7 @@
 #include "app/screens/unlock/NativeOperatorUnlockFallback.h"
 
 #include <QChildEvent>
+#include <QDebug>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -78,14 +80,27 @@ QWidget* makeDashboardLoadingView(QWidget* parent) {
 }  // namespace
 
 DashboardFactory webDashboardFactory(const ORVRuntimeIdentity& identity, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<URLOpener> opener) {
+                                     std::shared_ptr<URLOpener> opener, std::shared_ptr<DashboardEngine> engine) {
   DashboardWebViewServices services;
   services.identity = identity;
   services.clock = std::move(clock);
   services.urlOpener = std::move(opener);
-  return [services = std::move(services)](const DashboardInputs& inputs, QWidget* parent) {
-    auto* view = new DashboardWebView(inputs, services, parent);
-    return EmbeddedDashboard{view, &view->coordinator()};
+  return [services = std::move(services), engine = std::move(engine)](const DashboardInputs& inputs, QWidget* parent) {
+    DashboardWebViewServices viewServices = services;
+    // The page's dialogs as message boxes on the window the page is in.
+    viewServices.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(parent);
+    if (const DashboardEngine::MakeView makeView = engine->start(*parent)) {
+      DashboardWebViewCoordinator* coordinator = nullptr;
+      QWidget* view = makeView(inputs, viewServices, parent, &coordinator);
+      return EmbeddedDashboard{view, coordinator};
+    }
+    // No engine, no page: the coordinator alone, which reports the load failed, and the root view
+    // offers to try again.
+    qWarning().noquote() << "The dashboard's web engine did not start:" << engine->failure();
+    auto* placeholder = new QWidget(parent);
+    auto* coordinator = new DashboardWebViewCoordinator(inputs, std::move(viewServices), placeholder);
+    coordinator->didFail(kEngineUnavailableErrorCode);
+    return EmbeddedDashboard{placeholder, coordinator};
   };
 }
 

@@ -18,6 +18,7 @@
 namespace orv {
 
 class Clock;
+class DashboardEngine;
 class URLOpener;
 
 // The embedded dashboard as the root view holds it: the page's widget, and the coordinator through
@@ -31,9 +32,12 @@ struct EmbeddedDashboard {
 using DashboardFactory = std::function<EmbeddedDashboard(const DashboardInputs& inputs, QWidget* parent)>;
 
 // The dashboard web view trusting the broker port of `identity`, on `clock`, opening external links
-// with `opener`.
+// with `opener`, from `engine`. When the engine cannot start, the page reports its load failed.
 DashboardFactory webDashboardFactory(const ORVRuntimeIdentity& identity, std::shared_ptr<Clock> clock,
-                                     std::shared_ptr<URLOpener> opener);
+                                     std::shared_ptr<URLOpener> opener, std::shared_ptr<DashboardEngine> engine);
+
+// The load error a page reports when the web engine could not start.
+inline constexpr int kEngineUnavailableErrorCode = -1;
 
 // The root view's dashboard surface: the snapshot of the model the page is fed from, the page while
 // the snapshot lets it exist, the cover over it (the operator unlock or the loading view), and what

@@ -1,3 +1,4 @@
+#include "app/dashboard/DashboardEngine.h"
 #include "app/dashboard/DashboardWebView.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -367,6 +369,41 @@ TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView
   answerer.start(20);
   EXPECT_EQ(evaluate(u"window.confirm('Sure?')"_s), QVariant(true));
   EXPECT_EQ(shownText, u"Sure?"_s);
+}
+
+// The module the program loads, with the view's other code taken from this test program as the
+// application gives it its own.
+TEST_F(DashboardWebEngine, TheBundledModuleBuildsAViewThatBecomesReadyAndWarnsOfItsWindowFirst) {
+  DashboardEngine engine(QString::fromUtf8(ORV_BUILD_DIR "/Orvane.app/Contents/PlugIns/orv-dashboard-web.so"));
+  QWidget host;
+  host.resize(900, 640);
+  QSignalSpy joining(&engine, &DashboardEngine::webContentWillJoin);
+  const DashboardEngine::MakeView makeView = engine.start(host);
+  ASSERT_NE(makeView, nullptr) << engine.failure().toStdString();
+  EXPECT_TRUE(engine.started());
+  ASSERT_EQ(joining.count(), 1);
+  EXPECT_EQ(joining.first().first().value<QWidget*>(), &host);
+
+  DashboardWebViewServices services;
+  services.identity.brokerPort = standIn.identity().brokerPort;
+  services.clock = std::make_shared<ShortStepsClock>();
+  services.urlOpener = std::make_shared<test::RecordingURLOpener>();
+  services.dialogPresenter = presenter;
+  DashboardWebViewCoordinator* coordinator = nullptr;
+  QWidget* made =
+      makeView(DashboardInputs{standIn.brokerURL(), "orv-session-1", false, true}, services, &host, &coordinator);
+  ASSERT_NE(coordinator, nullptr);
+  EXPECT_EQ(made->parentWidget(), &host);
+  EXPECT_EQ(made->objectName(), u"orv-dashboard-webview"_s);
+  test::recordDashboardSignals(*coordinator, events);
+  made->resize(host.size());
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  ASSERT_TRUE(waitFor([&] { return count("ready") == 1; })) << "events: " << events.size();
+
+  // A second view: the same entry, the window named again, nothing loaded anew.
+  EXPECT_EQ(engine.start(host), makeView);
+  EXPECT_EQ(joining.count(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include "app/dashboard/DashboardEngine.h"
 #include "app/design/SettingsText.h"
 #include "app/shell/SettingsView.h"
 #include "app/shell/SettingsWindowRoot.h"
@@ -90,6 +91,43 @@ TEST_F(Delegate, FirstRefreshRunsOncePerProcessEvenWhenTheWindowIsRebuilt) {
   EXPECT_TRUE(OrvaneAppDelegate::windowHasUsableBounds(rebuilt));
   processEvents();
   EXPECT_EQ(fakes.service->runs.size(), runs);
+}
+
+TEST_F(Delegate, AWindowOnScreenHandsItsContentOnceToAWindowMadeForTheWebEngine) {
+  ShellServices withEngine = services();
+  withEngine.dashboardEngine = std::make_shared<DashboardEngine>(QStringLiteral("/nonexistent/orv-dashboard-web.so"));
+  OrvaneAppDelegate delegate(collaborators(), withEngine);
+  std::vector<QMainWindow*> built;
+  QObject::connect(&delegate, &OrvaneAppDelegate::mainWindowBuilt,
+                   [&](QMainWindow* window) { built.push_back(window); });
+  delegate.startApplicationIfNeeded();
+  QMainWindow* first = delegate.mainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+  first->setGeometry(QRect(40, 50, 1100, 720));
+  processEvents();
+  QWidget* content = first->centralWidget();
+  const QRect geometry = first->geometry();
+
+  emit withEngine.dashboardEngine->webContentWillJoin(first);
+  QMainWindow* ready = delegate.mainWindow();
+  ASSERT_NE(ready, first);
+  EXPECT_EQ(ready->centralWidget(), content);
+  EXPECT_EQ(ready->geometry(), geometry);
+  EXPECT_EQ(ready->minimumSize(), QSize(980, 680));
+  EXPECT_EQ(ready->objectName(), OrvaneAppDelegate::mainWindowIdentifier);
+  EXPECT_EQ(ready->windowTitle(), QStringLiteral("Orvane Dev"));
+  EXPECT_TRUE(ready->isVisible());
+  EXPECT_EQ(built.size(), 2u);
+  EXPECT_EQ(built.back(), ready) << "the menus go on the new window";
+  // The old window goes once the new one is on screen.
+  EXPECT_TRUE(waitUntil([&] { return !first->isVisible(); }));
+
+  // Made for it now: later views move nothing, in this window or any other.
+  emit withEngine.dashboardEngine->webContentWillJoin(ready);
+  emit withEngine.dashboardEngine->webContentWillJoin(first);
+  EXPECT_EQ(delegate.mainWindow(), ready);
+  EXPECT_EQ(built.size(), 2u);
+  EXPECT_TRUE(ready->isVisible());
 }
 
 TEST_F(Delegate, UsableBoundsNeedTheFrameAndTheContentLargeEnough) {

@@ -1,6 +1,7 @@
 // The main window's root view drawn offscreen: the surfaces, the embedded dashboard's life and inputs
 // (through a recording stand-in), the window-wide dialogs, the native shell's routing, toolbar and
 // banners, and a new broker address.
+#include "app/dashboard/DashboardEngine.h"
 #include "app/dashboard/DashboardSeedScripts.h"
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
@@ -83,8 +84,9 @@ class ContentViewTest : public test::ModelWithBroker {
       // The model's clock, which times the banners too.
       const std::shared_ptr<Clock> viewClock =
           clock ? std::shared_ptr<Clock>(clock) : std::shared_ptr<Clock>(fakes.clock);
-      view_ = std::make_unique<ContentView>(model(), ContentViewServices{recordingDashboards(), opener, viewClock},
-                                            [this] { ++startups; });
+      view_ = std::make_unique<ContentView>(
+          model(), ContentViewServices{dashboardFactory ? dashboardFactory : recordingDashboards(), opener, viewClock},
+          [this] { ++startups; });
       view_->setReduceMotion(true);
       view_->resize(1180, 760);
     }
@@ -163,6 +165,8 @@ class ContentViewTest : public test::ModelWithBroker {
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   std::shared_ptr<test::ManualClock> pageClock = std::make_shared<test::ManualClock>();
   DashboardRecord dashboards;
+  // In place of the recording dashboards.
+  DashboardFactory dashboardFactory;
   int startups = 0;
   std::unique_ptr<AppModel> model_;
   std::unique_ptr<ContentView> view_;
@@ -317,6 +321,25 @@ TEST_F(ContentViewTest, ThePagesCallbacksMoveTheView) {
   settle();
   EXPECT_FALSE(root.webViewLoadFailed());
   EXPECT_FALSE(root.snapshot().webDashboardReady);
+}
+
+TEST_F(ContentViewTest, AWebEngineThatCannotStartFailsTheLoadEachTimeWithoutTryingToLoadAgain) {
+  const auto engine = std::make_shared<DashboardEngine>(QStringLiteral("/nonexistent/orv-dashboard-web.so"));
+  dashboardFactory = webDashboardFactory(model().runtimeIdentity(), pageClock, opener, engine);
+  makeDashboardReady();
+  ContentView& root = view();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root.webViewLoadFailed(); }, 5000));
+  EXPECT_EQ(root.surface(), RootSurface::webFallback);
+  EXPECT_FALSE(engine->failure().isEmpty());
+  const QString failure = engine->failure();
+
+  QPushButton* retry = find<QPushButton>("orv-dashboard-fallback-try-again");
+  ASSERT_NE(retry, nullptr);
+  retry->click();
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return root.webViewLoadFailed(); }, 5000));
+  EXPECT_EQ(root.surface(), RootSurface::webFallback);
+  EXPECT_EQ(engine->failure(), failure) << "the first failure stands";
 }
 
 TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerKeyOnlyFromTheLocalFile) {
