@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <future>
+
 namespace orv {
 
 bool gnomeAnimationsDisabled(const QByteArray& gsettingsOutput) { return gsettingsOutput.trimmed() == "false"; }
@@ -32,16 +34,23 @@ QByteArray gnomeEnableAnimations() {
   return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 
+bool readSystemPreference() {
+  const QString kdeglobals =
+      QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
+  if (!kdeglobals.isEmpty() && kdeAnimationsDisabled(kdeglobals)) return true;
+  return gnomeAnimationsDisabled(gnomeEnableAnimations());
+}
+
+// Asking GNOME starts a program: on a thread of its own, from the first call on.
+const std::shared_future<bool>& systemPreference() {
+  static const std::shared_future<bool> answer = std::async(std::launch::async, readSystemPreference).share();
+  return answer;
+}
+
 }  // namespace
 
-bool systemReducesMotion() {
-  static const bool reduces = [] {
-    const QString kdeglobals =
-        QStandardPaths::locate(QStandardPaths::GenericConfigLocation, QStringLiteral("kdeglobals"));
-    if (!kdeglobals.isEmpty() && kdeAnimationsDisabled(kdeglobals)) return true;
-    return gnomeAnimationsDisabled(gnomeEnableAnimations());
-  }();
-  return reduces;
-}
+void startReadingSystemMotionPreference() { systemPreference(); }
+
+bool systemReducesMotion() { return systemPreference().get(); }
 
 }  // namespace orv

@@ -6,8 +6,11 @@
 namespace orv {
 
 // Whether the desktop asks for reduced motion: GNOME's animations switched off, or KDE's animation
-// speed set to instant. Read once per process; false when neither desktop says so.
+// speed set to instant. Read once per process; false when neither desktop says so. Waits for the
+// reading the first time.
 bool systemReducesMotion();
+// Starts that reading in the background, so that the first window does not wait for the desktop.
+void startReadingSystemMotionPreference();
 
 // The two desktops' answers, read from what they store.
 bool gnomeAnimationsDisabled(const QByteArray& gsettingsOutput);  // `gsettings get ... enable-animations`

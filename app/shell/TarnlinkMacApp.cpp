@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <utility>
 
@@ -40,14 +41,18 @@ TarnlinkMacApp::~TarnlinkMacApp() {
 }
 
 void TarnlinkMacApp::launch() {
-  if (QSystemTrayIcon::isSystemTrayAvailable()) installTray();
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, delegate_.get(), [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) delegate_->applicationDidBecomeActive();
   });
   delegate_->applicationDidFinishLaunching();
-  // The tray icon's first appearance is another way in; the start routine's second run only repeats
-  // what it does every time.
-  if (label_) label_->show();
+  // The tray once the window is out: its panel and the question to the desktop's tray take longer
+  // than the window itself.
+  QTimer::singleShot(0, this, [this] {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) installTray();
+    // The tray icon's first appearance is another way in; the start routine's second run only
+    // repeats what it does every time.
+    if (label_) label_->show();
+  });
 }
 
 void TarnlinkMacApp::installTray() {

@@ -1,4 +1,5 @@
 #include "app/dashboard/DashboardEngine.h"
+#include "app/design/MotionPreference.h"
 #include "app/screens/root/ContentView.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/ProductionCollaborators.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   orv::platform::prepareTpmEnvironment();
   // No GL and no web engine until the first dashboard: the engine readies both when it starts.
   QApplication application(argc, argv);
+  orv::startReadingSystemMotionPreference();
   // Before any window, so that a crash from here on leaves a report for the next launch to offer.
   orv::CrashReporter::installReportWriter();
   // The tray icon and the broker service outlive every window: only "Quit" ends the application.

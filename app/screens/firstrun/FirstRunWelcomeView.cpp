@@ -143,10 +143,7 @@ QLayout* brandHeader() {
 
 FirstRunWelcomeView::FirstRunWelcomeView(ServiceFace& model, std::string primaryActionHelp,
                                          std::optional<bool> reduceMotion, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      primaryActionHelp_(std::move(primaryActionHelp)),
-      reduceMotion_(reduceMotion.value_or(systemReducesMotion())) {
+    : QWidget(parent), model_(model), primaryActionHelp_(std::move(primaryActionHelp)), reduceMotion_(reduceMotion) {
   setObjectName(QStringLiteral("orv-first-run-welcome"));
   setAccessibleName(qtext(accessibilityLabel));
   setPalette(brandPalette());
@@ -298,7 +295,7 @@ void FirstRunWelcomeView::apply(const State& state) {
     if (!lastState()) {
       statusRow_->setVisible(shown);
     } else if (lastState()->statusLine.empty() == shown) {
-      fade(statusRow_, shown, kStatusFadeMilliseconds, reduceMotion_);
+      fade(statusRow_, shown, kStatusFadeMilliseconds, reduceMotion_.value_or(systemReducesMotion()));
     }
   }
   if (changed(&State::confirmationTitle)) confirmationTitle_->setText(qtext(state.confirmationTitle));
@@ -369,7 +366,7 @@ void FirstRunWelcomeView::setConfirmationShown(bool shown) {
     overlay_->setGeometry(rect());
     overlay_->raise();
   }
-  fade(overlay_, shown, kOverlayFadeMilliseconds, reduceMotion_);
+  fade(overlay_, shown, kOverlayFadeMilliseconds, reduceMotion_.value_or(systemReducesMotion()));
 }
 
 void FirstRunWelcomeView::resizeEvent(QResizeEvent* event) {

@@ -59,7 +59,8 @@ class FirstRunWelcomeView : public QWidget, public StateView<FirstRunWelcomeView
 
   ServiceFace& model_;
   const std::string primaryActionHelp_;
-  const bool reduceMotion_;
+  // The desktop's setting unless given; read at the first fade.
+  const std::optional<bool> reduceMotion_;
   bool confirmServiceStart_ = false;
 
   Slot* primary_;

@@ -31,7 +31,6 @@ ContentView::ContentView(AppModel& model, ContentViewServices services, std::fun
       model_(model),
       services_(std::move(services)),
       startupTask_(std::move(startupTask)),
-      reduceMotion_(systemReducesMotion()),
       dashboard_(new DashboardBinding(model, services_.makeDashboard,
                                       QUrl(QString::fromStdString(model.runtimeIdentity().brokerURL)), this)),
       dialogs_(new ContentDialogs(model, *this)),
@@ -119,7 +118,7 @@ QWidget* ContentView::makeSurface(const ContentViewState& state) {
           },
           this);
     case ContentSurface::nativeShell:
-      return new NativeShell(model_, selection_, *services_.urlOpener, *services_.clock, reduceMotion_, this);
+      return new NativeShell(model_, selection_, *services_.urlOpener, *services_.clock, reduceMotion(), this);
     case ContentSurface::dashboard: return dashboard_->makeSurface(this);
   }
   return new SplashView(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/design/MotionPreference.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/common/StateView.h"
 #include "app/screens/root/ContentViewState.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orv {
@@ -63,7 +65,7 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
   void showKillSwitchConfirmation();
 
   // The desktop's reduced-motion setting unless set here; a shell built afterwards follows it.
-  bool reduceMotion() const { return reduceMotion_; }
+  bool reduceMotion() const { return reduceMotion_.value_or(systemReducesMotion()); }
   void setReduceMotion(bool reduceMotion);
 
  protected:
@@ -85,7 +87,8 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
   std::function<void()> startupTask_;
   SidebarSelection selection_;
   bool webViewLoadFailed_ = false;
-  bool reduceMotion_;
+  // The desktop's setting unless set; read when first needed.
+  std::optional<bool> reduceMotion_;
   bool appeared_ = false;
   DashboardBinding* dashboard_;
   ContentDialogs* dialogs_;
