@@ -30,10 +30,7 @@ HoverHighlight::HoverHighlight(const HoverHighlightOptions& options, QWidget* ta
   target->installEventFilter(this);
 }
 
-bool HoverHighlight::reduceMotion() const {
-  // The desktop is asked only when nothing was set here.
-  return reduceMotion_ ? *reduceMotion_ : systemReducesMotion();
-}
+bool HoverHighlight::reduceMotion() const { return reducesMotion(reduceMotion_); }
 
 void HoverHighlight::setHovering(bool hovering) {
   if (hovering == hovering_) return;

@@ -53,4 +53,6 @@ void startReadingSystemMotionPreference() { systemPreference(); }
 
 bool systemReducesMotion() { return systemPreference().get(); }
 
+bool reducesMotion(const std::optional<bool>& given) { return given ? *given : systemReducesMotion(); }
+
 }  // namespace orv

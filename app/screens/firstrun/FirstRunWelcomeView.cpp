@@ -295,7 +295,7 @@ void FirstRunWelcomeView::apply(const State& state) {
     if (!lastState()) {
       statusRow_->setVisible(shown);
     } else if (lastState()->statusLine.empty() == shown) {
-      fade(statusRow_, shown, kStatusFadeMilliseconds, reduceMotion_.value_or(systemReducesMotion()));
+      fade(statusRow_, shown, kStatusFadeMilliseconds, reducesMotion(reduceMotion_));
     }
   }
   if (changed(&State::confirmationTitle)) confirmationTitle_->setText(qtext(state.confirmationTitle));
@@ -366,7 +366,7 @@ void FirstRunWelcomeView::setConfirmationShown(bool shown) {
     overlay_->setGeometry(rect());
     overlay_->raise();
   }
-  fade(overlay_, shown, kOverlayFadeMilliseconds, reduceMotion_.value_or(systemReducesMotion()));
+  fade(overlay_, shown, kOverlayFadeMilliseconds, reducesMotion(reduceMotion_));
 }
 
 void FirstRunWelcomeView::resizeEvent(QResizeEvent* event) {

@@ -65,7 +65,7 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
   void showKillSwitchConfirmation();
 
   // The desktop's reduced-motion setting unless set here; a shell built afterwards follows it.
-  bool reduceMotion() const { return reduceMotion_.value_or(systemReducesMotion()); }
+  bool reduceMotion() const { return reducesMotion(reduceMotion_); }
   void setReduceMotion(bool reduceMotion);
 
  protected:
