@@ -183,23 +183,34 @@ void OrvaneAppDelegate::presentMainWindow() {
     orderFront(*mainWindow_);
     return;
   }
-  auto window = std::make_unique<QMainWindow>();
   const QPointer<OrvaneAppDelegate> self(this);
   std::function<void()> startupTask = [self] {
     if (self) self->runStartupTask();
   };
-  window->setCentralWidget(services_.mainWindowContent ? services_.mainWindowContent(*model_, std::move(startupTask))
-                                                       : new StartupOnlyContent(std::move(startupTask)));
-  window->setMinimumSize(980, 680);
+  auto window =
+      makeMainWindow(services_.mainWindowContent ? services_.mainWindowContent(*model_, std::move(startupTask))
+                                                 : new StartupOnlyContent(std::move(startupTask)),
+                     services_.dashboardEngine && services_.dashboardEngine->started());
   window->resize(1180, 760);
-  if (services_.dashboardEngine && services_.dashboardEngine->started()) prepareForWebContent(*window);
-  configureMainWindow(*window);
-  if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
-  mainWindow_ = std::move(window);
-  emit mainWindowBuilt(mainWindow_.get());
+  replaceMainWindow(std::move(window));
   if (QLayout* layout = mainWindow_->layout()) layout->activate();
   centreOnScreen(*mainWindow_);
   orderFront(*mainWindow_);
+}
+
+std::unique_ptr<QMainWindow> OrvaneAppDelegate::makeMainWindow(QWidget* content, bool forWebContent) {
+  auto window = std::make_unique<QMainWindow>();
+  window->setCentralWidget(content);
+  window->setMinimumSize(980, 680);
+  if (forWebContent) prepareForWebContent(*window);
+  configureMainWindow(*window);
+  return window;
+}
+
+void OrvaneAppDelegate::replaceMainWindow(std::unique_ptr<QMainWindow> window) {
+  if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
+  mainWindow_ = std::move(window);
+  emit mainWindowBuilt(mainWindow_.get());
 }
 
 void OrvaneAppDelegate::prepareForWebContent(QMainWindow& window) {
@@ -224,18 +235,12 @@ void OrvaneAppDelegate::readyWindowForWebContent(QWidget* window) {
   }
   // On screen: the content moves to a window made for both, which shows where this one is before
   // this one goes, so no blank comes between them.
-  auto ready = std::make_unique<QMainWindow>();
-  ready->setCentralWidget(old.takeCentralWidget());
-  ready->setMinimumSize(old.minimumSize());
-  prepareForWebContent(*ready);
-  configureMainWindow(*ready);
+  auto ready = makeMainWindow(old.takeCentralWidget(), true);
   ready->setGeometry(old.geometry());
   ready->setWindowState(old.windowState());
   const bool shown = old.isVisible();
   const bool active = old.isActiveWindow();
-  replacedMainWindows_.push_back(std::move(mainWindow_));
-  mainWindow_ = std::move(ready);
-  emit mainWindowBuilt(mainWindow_.get());
+  replaceMainWindow(std::move(ready));
   if (!shown) return;
   mainWindow_->show();
   if (active) mainWindow_->activateWindow();

@@ -98,6 +98,10 @@ class OrvaneAppDelegate final : public QObject {
  private:
   void presentMainWindow();
   void configureMainWindow(QMainWindow& window);
+  // A main window holding `content`, made for the dashboard's web engine when `forWebContent`.
+  std::unique_ptr<QMainWindow> makeMainWindow(QWidget* content, bool forWebContent);
+  // `window` becomes the main window; the one before it is kept, not closed.
+  void replaceMainWindow(std::unique_ptr<QMainWindow> window);
   static void prepareForWebContent(QMainWindow& window);
   // The dashboard's web engine is about to put a view in `window`.
   void readyWindowForWebContent(QWidget* window);
