@@ -6,12 +6,20 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 namespace orv::test {
 
 void settleLayouts() {
   for (int pass = 0; pass < 8; ++pass) QCoreApplication::processEvents();
+}
+
+bool waitThenSettle(const std::function<bool()>& done, int timeoutMilliseconds) {
+  const bool reached = QTest::qWaitFor(done, timeoutMilliseconds);
+  QCoreApplication::processEvents();
+  settleLayouts();
+  return reached;
 }
 
 QString saveScreenshot(QWidget& widget, const QString& name) {

@@ -34,12 +34,7 @@ class MenuBarEndToEnd : public ::testing::Test, protected test::StandInModel {
     return widget && widget->isVisibleTo(panel.get());
   }
   bool idle() const { return model->runningActions().empty() && !model->isRefreshing(); }
-  static bool waitFor(const std::function<bool()>& done) {
-    const bool reached = QTest::qWaitFor(done, 60000);
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-    return reached;
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done, 60000); }
 
   std::unique_ptr<ORVMenuBarPanel> panel;
 };

@@ -91,11 +91,7 @@ class AdvancedScreenTest : public test::ModelWithBroker {
     QCoreApplication::processEvents();
     test::settleLayouts();
   }
-  static bool waitFor(const std::function<bool()>& done) {
-    const bool reached = QTest::qWaitFor(done, 10000);
-    settle();
-    return reached;
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done); }
 
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   int confirmations = 0;

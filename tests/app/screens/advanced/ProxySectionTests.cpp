@@ -102,11 +102,7 @@ class ProxySectionTest : public test::ModelWithBroker {
     QCoreApplication::processEvents();
     test::settleLayouts();
   }
-  static bool waitFor(const std::function<bool()>& done) {
-    const bool reached = QTest::qWaitFor(done, 10000);
-    settle();
-    return reached;
-  }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done); }
   bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
 
   std::unique_ptr<ProxySection> section_;
