@@ -135,16 +135,18 @@ QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, PathSegments path, 
 
 QCoro::Task<QByteArray> BrokerClient::postAt(QUrl url, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
-  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), deadline());
+  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), deadline(),
+                          maximumAnswerBytes);
 }
 
 QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,
-                                           std::chrono::milliseconds deadline) {
+                                           std::chrono::milliseconds deadline, qint64 answerCap) {
   QNetworkAccessManager& manager = sharedNetworkManager();
   QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
   // The network thread reads no further ahead than this, so a fast sender cannot fill memory
-  // faster than the answer is taken below.
-  reply->setReadBufferSize(readAhead);
+  // faster than the answer is taken below, nor get far past a small cap.
+  const qint64 readBuffer = std::min(readAhead, answerCap + 1);
+  reply->setReadBufferSize(readBuffer);
 
   // What the exchange has gathered, shared with the handlers below, which live on the reply and so
   // outlive the abort that resumes this coroutine.
@@ -174,15 +176,16 @@ QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optiona
   };
   // Qt 6.4 can start a POST on the network thread before the limit above reaches it; once the body
   // is on its way, the thread is there to take it.
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [reply] { reply->setReadBufferSize(readAhead); });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge] {
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                   [reply, readBuffer] { reply->setReadBufferSize(readBuffer); });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge, answerCap] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!exchange->tooLarge && length.isValid() && length.toLongLong() > maximumAnswerBytes) refuseTooLarge();
+    if (!exchange->tooLarge && length.isValid() && length.toLongLong() > answerCap) refuseTooLarge();
   });
-  const auto takeArrived = [reply, exchange, refuseTooLarge] {
+  const auto takeArrived = [reply, exchange, refuseTooLarge, answerCap] {
     if (exchange->tooLarge) return;
-    exchange->answer += reply->read(maximumAnswerBytes + 1 - exchange->answer.size());
-    if (exchange->answer.size() > maximumAnswerBytes) refuseTooLarge();
+    exchange->answer += reply->read(answerCap + 1 - exchange->answer.size());
+    if (exchange->answer.size() > answerCap) refuseTooLarge();
   };
   QObject::connect(reply, &QNetworkReply::readyRead, reply, takeArrived);
 

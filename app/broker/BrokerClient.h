@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -30,14 +31,18 @@ namespace orv {
 struct BrokerClient {
   using Headers = QMap<QString, QString>;
 
-  // There is no default time-out: every place that builds a client chooses one.
-  explicit BrokerClient(double timeout) : requestTimeout(timeout) {}
+  // No broker answer comes near this; an answer past it is refused as a whole, GET or POST.
+  static constexpr qint64 defaultMaximumAnswerBytes = qint64{32} * 1024 * 1024;
+
+  // There is no default time-out: every place that builds a client chooses one. The answer cap is
+  // the default everywhere but in tests, which show the cap's rule on a small one.
+  explicit BrokerClient(double timeout, qint64 answerCap = defaultMaximumAnswerBytes)
+      : requestTimeout(timeout), maximumAnswerBytes(std::max<qint64>(1, answerCap)) {}
 
   // Seconds the whole exchange may take, from sending the request to the answer's last byte.
   double requestTimeout;
-
-  // No broker answer comes near this; an answer past it is refused as a whole, GET or POST.
-  static constexpr qint64 maximumAnswerBytes = qint64{32} * 1024 * 1024;
+  // The largest answer taken, in bytes.
+  qint64 maximumAnswerBytes;
   // A failed answer's message is cut to this many characters, far more than any message callers
   // match or the status line shows.
   static constexpr size_t maximumErrorMessageCharacters = *BrokerErrorReading::failedAnswer.maximumCharacters;
@@ -72,7 +77,8 @@ struct BrokerClient {
  private:
   template <typename T>
   QCoro::Task<T> getAt(QUrl url, Headers headers) const {
-    const QByteArray body = co_await send(makeRequest(url, headers, false), std::nullopt, deadline());
+    const QByteArray body =
+        co_await send(makeRequest(url, headers, false), std::nullopt, deadline(), maximumAnswerBytes);
     co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
   }
   QCoro::Task<QByteArray> postAt(QUrl url, JSONObject body, Headers headers) const;
@@ -81,7 +87,7 @@ struct BrokerClient {
   std::chrono::milliseconds deadline() const;
   // GET without a body, POST with one.
   static QCoro::Task<QByteArray> send(QNetworkRequest request, std::optional<QByteArray> body,
-                                      std::chrono::milliseconds deadline);
+                                      std::chrono::milliseconds deadline, qint64 answerCap);
 };
 
 }  // namespace orv

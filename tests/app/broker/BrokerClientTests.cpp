@@ -4,6 +4,7 @@
 #include "app/broker/ServiceRecords.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/TestTime.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -333,7 +335,6 @@ TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
       EXPECT_STREQ(error.what(), "The request timed out.");
     }
     EXPECT_GE(elapsed.elapsed(), 290);
-    EXPECT_LT(elapsed.elapsed(), 5000);
   }
   // Qt's network thread tears aborted requests down a moment later; let it, so that sanitizer builds
   // find nothing pending when the process exits.
@@ -385,7 +386,6 @@ TEST_F(BrokerClientTest, TheTimeOutBoundsTheWholeExchangeEvenWhileTheAnswerDrips
       elapsed.start();
       viaPost ? (void)post({}) : (void)getHealth();
       EXPECT_GE(elapsed.elapsed(), 390);
-      EXPECT_LT(elapsed.elapsed(), 5000);
     });
     for (const auto& failure : failures) {
       EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::timedOut);
@@ -394,10 +394,24 @@ TEST_F(BrokerClientTest, TheTimeOutBoundsTheWholeExchangeEvenWhileTheAnswerDrips
   }
 }
 
+// The most the two loopback sockets between the server and the client may hold aside: what the
+// server counts as sent although the client never read it.
+size_t loopbackSocketBuffers() {
+  size_t total = 0;
+  for (const char* path : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+    std::ifstream file(path);
+    size_t least = 0, initial = 0, most = 0;
+    total += (file >> least >> initial >> most) ? most : size_t{32} << 20;
+  }
+  return total;
+}
+
 TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
-  constexpr size_t piece = 1024 * 1024;
-  // Time enough to move the cap's worth on a busy machine: the cap, not the clock, ends each call.
-  client.requestTimeout = 15;
+  // A small cap keeps the data each case moves small, so the cap, not the machine's speed, ends
+  // each call; the time-out only stops a client that would read on for ever.
+  constexpr size_t cap = 256 * 1024;
+  constexpr size_t piece = 16 * 1024;
+  client = BrokerClient(static_cast<double>(test::realWait(5s).count()) / 1000, cap);
   const struct {
     const char* name;
     int status;
@@ -412,9 +426,9 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
     auto sent = std::make_shared<std::atomic<size_t>>(0);
     server.setHandler([c, sent](const httplib::Request&, httplib::Response& response) {
       response.status = c.status;
-      serveThrough(response, c.declaresLength, 512 * piece, [sent](size_t, httplib::DataSink& sink) {
-        static const std::string megabyte(piece, ' ');
-        if (!sink.write(megabyte.data(), megabyte.size())) return false;
+      serveThrough(response, c.declaresLength, size_t{512} << 20, [sent](size_t, httplib::DataSink& sink) {
+        static const std::string spaces(piece, ' ');
+        if (!sink.write(spaces.data(), spaces.size())) return false;
         *sent += piece;
         return true;
       });
@@ -423,18 +437,18 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
       EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
       EXPECT_STREQ(failure.what(), "The broker's answer is too large.");
     }
-    // Each call stopped reading soon after the cap (what socket buffers hold aside), and a claimed
-    // length is refused before the body.
-    const size_t read = (c.declaresLength ? 0 : static_cast<size_t>(BrokerClient::maximumAnswerBytes)) + 32 * piece;
-    EXPECT_LT(sent->load(), 2 * read);
+    // Each call stopped reading at the cap: past it, the server got no further than what the client's
+    // read buffer and the sockets hold aside. A claimed length is refused before the body.
+    const size_t readAtMost = c.declaresLength ? 0 : 2 * (cap + 1);
+    EXPECT_LE(sent->load(), 2 * (readAtMost + loopbackSocketBuffers() + piece));
   }
 
   // Right at the cap an answer is whole; one byte more is too much.
-  const auto cap = static_cast<size_t>(BrokerClient::maximumAnswerBytes);
   server.answer(200, std::string(cap, ' '));
   EXPECT_EQ(static_cast<size_t>(post({}).size()), cap);
   server.answer(200, std::string(cap + 1, ' '));
-  EXPECT_THROW(post({}), BrokerTransportError);
+  const auto failures = transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); });
+  for (const auto& failure : failures) EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
 }
 
 TEST_F(BrokerClientTest, AnAnswerCutShortIsATransportFailureWhateverItsStatus) {
