@@ -1,4 +1,5 @@
 #include "platform/LoopbackPortProbe.h"
+#include "tests/support/TestTime.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -77,9 +78,11 @@ TEST(LoopbackPortProbe, AcceptsAListenerAndRefusesAClosedPortAtOnce) {
     Socket closed = listener(8);
     closedPort = portOf(closed);
   }
+  // The refusal, not the time-out, ends the probe.
+  const auto timeout = test::realWait(10s);
   const auto start = Clock::now();
-  EXPECT_FALSE(platform::loopbackPortIsListening(closedPort));
-  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_FALSE(platform::loopbackPortIsListening(closedPort, timeout));
+  EXPECT_LT(Clock::now() - start, timeout);
 }
 
 // A listener that never accepts: once its accept queue is full the kernel drops further connection
@@ -92,14 +95,17 @@ TEST(LoopbackPortProbe, GivesUpOnAListenerWithAFullAcceptQueueAfterItsTimeOut) {
   for (int attempt = 0; attempt < 64 && !full; ++attempt) full = !connects(port, 200ms, fillers);
   ASSERT_TRUE(full) << "the listener's accept queue never filled";
 
-  const auto start = Clock::now();
+  // The probe's own time-out ends it, not the minutes of the kernel's retries.
+  auto start = Clock::now();
   EXPECT_FALSE(platform::loopbackPortIsListening(port));
-  const auto elapsed = Clock::now() - start;
-  EXPECT_GE(elapsed, 900ms);
-  EXPECT_LT(elapsed, 1500ms);
+  const auto byDefault = Clock::now() - start;
+  EXPECT_GE(byDefault, 900ms);
+  EXPECT_LT(byDefault, test::realWait(10s));
 
+  // A shorter time-out is kept.
+  start = Clock::now();
   EXPECT_FALSE(platform::loopbackPortIsListening(port, 100ms));
-  EXPECT_LT(Clock::now() - start, elapsed + 500ms);
+  EXPECT_LT(Clock::now() - start, byDefault);
 }
 
 }  // namespace

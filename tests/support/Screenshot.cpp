@@ -1,4 +1,5 @@
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ void settleLayouts() {
 }
 
 bool waitThenSettle(const std::function<bool()>& done, int timeoutMilliseconds) {
-  const bool reached = QTest::qWaitFor(done, timeoutMilliseconds);
+  const bool reached = test::waitUntil(done, timeoutMilliseconds);
   QCoreApplication::processEvents();
   settleLayouts();
   return reached;

@@ -1,6 +1,7 @@
 #include "tests/support/SoftwareTpm.h"
 
 #include "platform/TpmKeyBackend.h"
+#include "tests/support/TestTime.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -180,7 +181,7 @@ bool SoftwareTpm::start(int serverPort) {
   pid_ = child;
   tcti_ = "swtpm:host=127.0.0.1,port=" + std::to_string(serverPort);
 
-  const auto deadline = std::chrono::steady_clock::now() + answerTimeout;
+  const auto deadline = std::chrono::steady_clock::now() + realWait(answerTimeout);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

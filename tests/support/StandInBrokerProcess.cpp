@@ -1,6 +1,7 @@
 #include "tests/support/StandInBrokerProcess.h"
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTime.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -128,7 +129,7 @@ void endLeftoverStandInBrokers() {
     fs::remove_all(*home, ignored);
   }
   // A killed process lingers for a moment; wait until it and its port are gone.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + realWait(std::chrono::seconds(5));
   while (std::any_of(ended.begin(), ended.end(), processIsRunning) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

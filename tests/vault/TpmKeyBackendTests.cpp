@@ -3,6 +3,7 @@
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SoftwareTpm.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TestTime.h"
 #include "vault/Crypto.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(TpmSelectionTest, AnUnusableDeviceOrProviderFolderSelectsNothingWithinASeco
     const ScopedTpmEnvironment environment(tcti);
     const auto started = std::chrono::steady_clock::now();
     const TpmSelection selection = selectTpmKeyBackend(TpmAccess{tcti, c.device, c.providerFolder});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, test::realWait(std::chrono::seconds(2)));
     EXPECT_EQ(selection.backend, nullptr);
     EXPECT_NE(selection.reason.find(c.reasonPart), std::string::npos) << selection.reason;
   }

@@ -307,7 +307,7 @@ TEST_F(VerifierTest, StubbornLaunchersEndWithinTheLimitAndGrace) {
     } else {
       EXPECT_EQ(result.payload, WrapperCheckPayload{});
     }
-    EXPECT_LT(elapsed, 1000 + 500 + 1500);
+    EXPECT_LT(elapsed, 1000 + 500 + test::realWait(1500ms).count());
   }
   const pid_t holder = std::stoi(test::readFile(holderPid));
   EXPECT_FALSE(processIsGone(holder));

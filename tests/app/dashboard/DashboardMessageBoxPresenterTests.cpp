@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 #include "app/dashboard/DashboardWebViewCoordinator.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
   EXPECT_EQ(box->icon(), QMessageBox::Warning);
   EXPECT_EQ(box->defaultButton(), button(*box, u"Cancel"_s));
   QTest::keyClick(box, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmAnswer.has_value(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return confirmAnswer.has_value(); }, 5000));
   EXPECT_EQ(confirmAnswer, false);
   dropClosedBoxes();
 
@@ -74,7 +75,7 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
   box = shownBox();
   ASSERT_NE(box, nullptr);
   QTest::mouseClick(button(*box, u"Continue"_s), Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmAnswer.has_value(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return confirmAnswer.has_value(); }, 5000));
   EXPECT_EQ(confirmAnswer, true);
   dropClosedBoxes();
 
@@ -95,7 +96,7 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
     EXPECT_EQ(field->text(), QString());
     QTest::keyClicks(field, u"typed"_s);
     QTest::mouseClick(button(*box, choice), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return promptAnswer.has_value(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return promptAnswer.has_value(); }, 5000));
     EXPECT_EQ(*promptAnswer, expected);
     dropClosedBoxes();
   }
@@ -116,7 +117,7 @@ TEST_F(DashboardMessageBox, WithoutAWindowTheDialogIsApplicationModal) {
   EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
   EXPECT_EQ(box->icon(), QMessageBox::Information);
   QTest::keyClick(box, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return given.has_value(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return given.has_value(); }, 5000));
   EXPECT_EQ(given->buttonIndex, 0);
 }
 

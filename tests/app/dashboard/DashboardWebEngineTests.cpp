@@ -7,6 +7,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ class DashboardEngineTest : public ::testing::Test {
   long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 
   // Waits up to 30 seconds; a sanitized engine starts slowly.
-  static bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 30000); }
+  static bool waitFor(const std::function<bool()>& condition) { return test::waitUntil(condition, 30000); }
 
   // Runs `script` in the page's own world and returns its result.
   QVariant evaluate(const QString& script) {

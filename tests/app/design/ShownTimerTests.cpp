@@ -3,6 +3,7 @@
 #include "app/design/ProgressSpinner.h"
 #include "app/design/SettingsButton.h"
 #include "app/design/ShownTimer.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(ShownTimer, ASpinnerTurnsOnlyWhileItsRowIsShown) {
 
     row->show();
     EXPECT_TRUE(ticking());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timers.count >= 2; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return timers.count >= 2; }, 5000));
 
     // Hidden with its window (as when the window closes or is minimised), then with its row.
     window.hide();

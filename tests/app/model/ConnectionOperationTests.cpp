@@ -5,6 +5,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <QStringList>
 #include <QTest>
@@ -471,7 +472,7 @@ TEST_F(ConnectionOperations, ALateLinkAnswerLeavesAnotherAppsFormAloneAndChecksO
     model().connectSecret = "ghp_1";
     broker.holdBack(credentials);
     QCoro::Task<void> link = model().linkSheetAPIKey();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return broker.count(credentials) == postsBefore + 1; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return broker.count(credentials) == postsBefore + 1; }, 5000));
 
     if (c.meanwhile == Meanwhile::openAnotherApp) {
       model().beginConnect(telegram);

@@ -5,6 +5,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/BrokerDouble.h"
 #include "tests/support/RecordBuilders.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST_F(HandoffFlags, VerifiedNeedsAPassingReportForTheActiveProfileAtTheCurrentU
   EXPECT_FALSE(model.agentHandoffVerified());
   // The new address is checked again; even once the peer and the session are back, the report was made
   // for the old address.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRefreshing(); }, 20000));
+  ASSERT_TRUE(test::waitUntil([&] { return !model.isRefreshing(); }, 20000));
   ready();
   test::writable(model.masterKeys) = {keyOf("hermes")};
   test::writable(model.lastAgentHandoffVerification) = empty;

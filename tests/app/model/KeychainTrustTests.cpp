@@ -6,6 +6,7 @@
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <QTest>
@@ -68,7 +69,7 @@ class KeychainTrust : public test::ModelWithBroker {
     broker.holdBack(route);
     const size_t before = broker.count(route);
     QCoro::Task<void> running = start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return broker.count(route) == before + 1; }, 5000));
+    EXPECT_TRUE(test::waitUntil([&] { return broker.count(route) == before + 1; }, 5000));
     whileHeld();
     broker.release(route);
     test::runTask(std::move(running));

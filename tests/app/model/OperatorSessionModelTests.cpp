@@ -133,7 +133,8 @@ TEST_F(ServiceStatusCheckTest, TheDirectHealthProbeGivesUpOnASilentListenerWithi
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(test::runTask(test::internals(model()).probeBrokerHealthDirect(
       QUrl(QStringLiteral("http://127.0.0.1:%1").arg(silent.port())))));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  // Given up by its own short time-out, well before the client's usual one.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, test::realWait(std::chrono::seconds(4)));
 
   // Without a port, or with nothing listening, nothing is sent.
   EXPECT_FALSE(

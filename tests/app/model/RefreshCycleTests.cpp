@@ -3,6 +3,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST_F(RefreshCycleTest, ANewBrokerAddressIsCheckedAgainBeforeItGetsASession) {
   EXPECT_TRUE(model().operatorSessionID().empty());
   EXPECT_FALSE(model().brokerIdentityVerified());
   EXPECT_TRUE(model().isRefreshing());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 20000));
+  ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }, 20000));
   EXPECT_EQ(fakes.service->runs.size(), runs + 1);
   if (model().brokerIdentityVerified() || !model().operatorSessionID().empty()) {
     EXPECT_GT(fakes.peers->verifiedPorts.size(), checks) << "trusted again without a new peer check";

@@ -12,6 +12,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/StandInBrokerProcess.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/TestTime.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -37,7 +38,7 @@ class RecordingServiceRunner final : public LocalServiceRunner {
     LocalServiceStatus status =
         co_await script_->run(install && installStartsNoBroker ? LocalServiceCommand::status : command, timeoutSeconds);
     if (install && holdInstallAnswerUntil) {
-      const auto giveUp = std::chrono::steady_clock::now() + 20s;
+      const auto giveUp = std::chrono::steady_clock::now() + test::realWait(20s);
       while (!holdInstallAnswerUntil() && std::chrono::steady_clock::now() < giveUp) co_await QCoro::sleepFor(10ms);
     }
     co_return status;

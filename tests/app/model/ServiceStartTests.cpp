@@ -8,6 +8,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <QApplication>
 #include <QTest>
@@ -261,7 +262,7 @@ TEST_F(ServiceStart, WatchdogFallsBackToTheIdentityPortAndGivesUpAtItsDeadline) 
   test::writable(model.brokerURL) = QUrl(QStringLiteral("http://127.0.0.1"));
 
   test::internals(model).startBrokerListenerHandoffWatchdog(90);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return test::internals(model).brokerListenerHandoffTask()->isFinished(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return test::internals(model).brokerListenerHandoffTask()->isFinished(); }, 5000));
 
   // Nothing listens: a probe every half second for 90 seconds of the model's time.
   ASSERT_EQ(fakes.ports->probedPorts.size(), 180u);
@@ -282,7 +283,7 @@ TEST_F(ServiceStart, DestroyingTheModelEndsTheStartAndItsLoopsAtOnce) {
   }
   auto model = std::make_unique<AppModel>(fakes.collaborators());
   QCoro::Task<void> start = model->installOrStartLocalService();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.service->runs.size() >= 2; }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return fakes.service->runs.size() >= 2; }, 5000));
   const QFuture<void> ticker = *test::internals(*model).startElapsedTask();
   const QFuture<void> watchdog = *test::internals(*model).brokerListenerHandoffTask();
   ASSERT_FALSE(start.isReady());

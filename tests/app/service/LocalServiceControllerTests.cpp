@@ -352,31 +352,31 @@ TEST_F(LocalServiceControllerTest, ResetStopsAtTheFirstRefusedRemoval) {
   EXPECT_EQ(preparation->prepared, std::vector<std::string>{"uninstall"});
 }
 
-// The status run answers at once; the install run only after `slowMs`. `quickAfterMs` is when the
-// status answer arrived, counted from the start of both runs.
-QCoro::Task<std::vector<std::string>> runTogether(const LocalServiceController& controller, qint64& quickAfterMs) {
-  QElapsedTimer clock;
-  clock.start();
+// The install run answers only once `release` exists, which is written when the status run has
+// answered: had either run waited for the other, neither would ever answer.
+QCoro::Task<std::vector<std::string>> runTogether(const LocalServiceController& controller, fs::path release) {
   auto slow = controller.run(LocalServiceCommand::install);
   auto quick = controller.run(LocalServiceCommand::status);
   std::vector<std::string> order;
   order.push_back(*(co_await std::move(quick)).buildId);
-  quickAfterMs = clock.elapsed();
+  test::writeFile(release, "go");
   order.push_back(*(co_await std::move(slow)).buildId);
   co_return order;
 }
 
 TEST_F(LocalServiceControllerTest, RunsInProgressAtOnceDoNotWaitForEachOther) {
-  constexpr qint64 slowMs = 4000;
   useScript(R"JS(
-    if (word === 'install') setTimeout(() => out(status({ buildId: 'slow' })), 4000);
-    else out(status({ buildId: 'quick' }));
+    if (word === 'install') {
+      const waiting = setInterval(() => {
+        if (!fs.existsSync(process.env.RELEASE)) return;
+        clearInterval(waiting);
+        out(status({ buildId: 'slow' }));
+      }, 20);
+    } else out(status({ buildId: 'quick' }));
   )JS");
+  environment["RELEASE"] = (folder / "release").string();
   const LocalServiceController both = controller();
-  qint64 quickAfterMs = -1;
-  EXPECT_EQ(test::runTask(runTogether(both, quickAfterMs)), (std::vector<std::string>{"quick", "slow"}));
-  // Had the status run waited for the install run, its answer could not come before the install's.
-  EXPECT_LT(quickAfterMs, slowMs);
+  EXPECT_EQ(test::runTask(runTogether(both, folder / "release")), (std::vector<std::string>{"quick", "slow"}));
 }
 
 }  // namespace

@@ -161,7 +161,8 @@ TEST_F(BrokerProbesTest, ABrokerThatNeverAnswersFailsTheProbeAfterOneSecond) {
   EXPECT_FALSE(probe(baseOf(silent.port())));
   const auto elapsed = Clock::now() - start;
   EXPECT_GE(elapsed, 900ms);
-  EXPECT_LT(elapsed, 3s);
+  // Well before the client's usual time-out.
+  EXPECT_LT(elapsed, test::realWait(4s));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ class MenuBarPanelTest : public test::ModelWithBroker {
     QCoreApplication::processEvents();
     test::settleLayouts();
   }
-  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
   std::unique_ptr<ORVMenuBarPanel> panel_;
 };

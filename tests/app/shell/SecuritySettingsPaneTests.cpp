@@ -14,6 +14,7 @@
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/SoftwareKeyBackend.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,7 @@ class SecurityPane : public test::SettingsFixture<test::ModelWithBroker> {
   }
   template <typename Predicate>
   static bool waitUntil(Predicate done) {
-    for (int pass = 0; pass < 1000 && !done(); ++pass) QTest::qWait(10);
-    return done();
+    return test::waitUntil(done);
   }
 
   test::SoftwareKeyBackend backend;

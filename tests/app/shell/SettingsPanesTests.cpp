@@ -20,6 +20,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -313,7 +314,7 @@ TEST_F(Panes, EachCheckOfTheLocalServiceRunsOneStatusRead) {
     record.logDir = (fakes.home / ("logs-" + std::to_string(press))).string();
     scriptRun(record);
     check->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().localServiceStatus().logDir == record.logDir; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return model().localServiceStatus().logDir == record.logDir; }, 10000));
     test::settleLayouts();
     EXPECT_EQ(fakes.service->runs.size(), press);
     EXPECT_EQ(fakes.service->runs.back().command, LocalServiceCommand::status);

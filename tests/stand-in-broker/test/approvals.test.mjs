@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { operatorBroker, sleep, stateFile } from './support.mjs';
+import { operatorBroker, stateFile } from './support.mjs';
 
 const WRITE = { agentId: 'codex', connectorId: 'slack', toolId: 'slack.message.post' };
 const error = (answer) => [answer.status, answer.body.error];
@@ -13,15 +13,24 @@ const expiredIds = (events) =>
 async function stateWrites(broker, action) {
   const folder = path.dirname(stateFile(broker.service));
   const temporaries = new Set();
+  // The folder's events come in the order they happened: once a marker written after the answer
+  // shows up, the writes before the answer have all been seen.
+  const marker = `marker-${process.pid}-${Date.now()}`;
+  let markerSeen;
+  const seen = new Promise((resolve) => {
+    markerSeen = resolve;
+  });
   const watcher = fs.watch(folder, (type, name) => {
     if (name?.endsWith('.tmp')) temporaries.add(name);
+    if (name === marker) markerSeen();
   });
   try {
     await action();
-    // The events of the writes before the answer are on their way already.
-    await sleep(200);
+    fs.writeFileSync(path.join(folder, marker), '');
+    await seen;
   } finally {
     watcher.close();
+    fs.rmSync(path.join(folder, marker), { force: true });
   }
   return temporaries.size;
 }

@@ -21,7 +21,6 @@ const timeScale = () => {
   return Math.max(asked, os.loadavg()[0] / os.availableParallelism());
 };
 export const scaled = (ms) => Math.round(ms * timeScale());
-export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A free port below the kernel's ephemeral range (32768 and up), so no outgoing connection of a
 // test running beside this one can take it before the broker binds it; spread by process id so

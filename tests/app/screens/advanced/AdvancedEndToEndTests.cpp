@@ -15,6 +15,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -53,7 +54,7 @@ class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
-    const bool reached = QTest::qWaitFor(done, static_cast<int>(limit.count()));
+    const bool reached = test::waitUntil(done, static_cast<int>(limit.count()));
     QCoreApplication::processEvents();
     test::settleLayouts();
     return reached;

@@ -20,6 +20,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <QLabel>
@@ -63,7 +64,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
-    const bool reached = QTest::qWaitFor(done, static_cast<int>(limit.count()));
+    const bool reached = test::waitUntil(done, static_cast<int>(limit.count()));
     settle();
     return reached;
   }

@@ -10,6 +10,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Waiting.h"
 #include "vault/LocalAgentProfileStore.h"
 
 #include <QCoreApplication>
@@ -102,7 +103,7 @@ class HandoffOnBroker : public ModelWithBroker {
   // Runs the event loop until `done`, for at most ten seconds.
   template <typename Predicate>
   static bool waitFor(Predicate done) {
-    const bool reached = QTest::qWaitFor(done, 10000);
+    const bool reached = test::waitUntil(done, 10000);
     settle();
     return reached;
   }

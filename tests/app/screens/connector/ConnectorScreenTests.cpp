@@ -15,6 +15,7 @@
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ class ConnectorScreenTest : public test::ModelWithBroker {
     QCoreApplication::processEvents();
     test::settleLayouts();
   }
-  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
   // The visible control named `name`, or none.
   template <typename T = QWidget>

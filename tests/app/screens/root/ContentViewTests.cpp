@@ -19,6 +19,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ class ContentViewTest : public test::ModelWithBroker {
     if (model_) {
       // A command a test started ends before the model goes.
       static_cast<void>(
-          QTest::qWaitFor([&] { return !model_->isRefreshing() && model_->runningActions().empty(); }, 10000));
+          test::waitUntil([&] { return !model_->isRefreshing() && model_->runningActions().empty(); }, 10000));
       model_.reset();
     }
   }
@@ -302,7 +303,7 @@ TEST_F(ContentViewTest, ThePagesCallbacksMoveTheView) {
   EXPECT_EQ(dashboards.pendings - pendings, 1) << "the page stays and is watched again";
   EXPECT_EQ(dashboards.builds, 1);
   EXPECT_TRUE(model().isRefreshing());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }, 10000));
 
   makeDashboardReady();
   settle();
@@ -328,7 +329,7 @@ TEST_F(ContentViewTest, AWebEngineThatCannotStartFailsTheLoadEachTimeWithoutTryi
   dashboardFactory = webDashboardFactory(model().runtimeIdentity(), pageClock, opener, engine);
   makeDashboardReady();
   ContentView& root = view();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root.webViewLoadFailed(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return root.webViewLoadFailed(); }, 5000));
   EXPECT_EQ(root.surface(), RootSurface::webFallback);
   EXPECT_FALSE(engine->failure().isEmpty());
   const QString failure = engine->failure();
@@ -337,7 +338,7 @@ TEST_F(ContentViewTest, AWebEngineThatCannotStartFailsTheLoadEachTimeWithoutTryi
   ASSERT_NE(retry, nullptr);
   retry->click();
   settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return root.webViewLoadFailed(); }, 5000));
+  ASSERT_TRUE(test::waitUntil([&] { return root.webViewLoadFailed(); }, 5000));
   EXPECT_EQ(root.surface(), RootSurface::webFallback);
   EXPECT_EQ(engine->failure(), failure) << "the first failure stands";
 }
@@ -363,7 +364,7 @@ TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerK
     view();
     ASSERT_EQ(dashboards.builds, 1) << c.method;
     EXPECT_TRUE(showing("orv-operator-screen")) << c.method;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().operatorUnlockInProgress(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !model().operatorUnlockInProgress(); }, 10000));
     // Other passes with the same key text start nothing more.
     model().providerSearch = "git";
     test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
@@ -391,7 +392,7 @@ TEST_F(ContentViewTest, TheRevokeAllRequestOpensTheDialogOnAnySurfaceAndOnlyConf
     press(*box, confirm ? "orv-kill-switch-confirm" : "orv-kill-switch-cancel");
     EXPECT_FALSE(root.confirmKillSwitch());
     if (confirm) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return revokes() == 1; }, 10000));
+      ASSERT_TRUE(test::waitUntil([&] { return revokes() == 1; }, 10000));
     }
     EXPECT_EQ(revokes(), confirm ? 1u : 0u) << (confirm ? "confirmed" : "cancelled");
   }
@@ -409,7 +410,7 @@ TEST_F(ContentViewTest, AFailedVaultResetIsShownOnTheStatusLineAndUnderTheMessag
 
   scriptFailedRun(LocalServiceControlError::Kind::timedOut, "reset");
   press(*box, "orv-reset-vault-confirm");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !root.webVaultResetError().empty(); }, 10000));
+  ASSERT_TRUE(test::waitUntil([&] { return !root.webVaultResetError().empty(); }, 10000));
   EXPECT_EQ(model().statusMessage(), root.webVaultResetError());
   EXPECT_FALSE(root.webViewLoadFailed());
   settle();
@@ -671,7 +672,7 @@ TEST_F(ContentViewTest, ANewBrokerAddressReachesThePageOnlyAfterTheBrokerIsCheck
   settle();
   EXPECT_EQ(givenNewAddress(), 0u) << "not before the new check";
   EXPECT_TRUE(dashboards.live.isNull());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isRefreshing(); }, 20000));
+  ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }, 20000));
   settle();
   EXPECT_EQ(fakes.service->runs.size(), runs + 1) << "one refresh";
   if (givenNewAddress() > 0) {

@@ -3,6 +3,7 @@
 // A model on the test fakes and a loopback broker double, with what the unlock screens' drawn tests share.
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ class UnlockScreenTest : public ModelWithBroker {
   static bool shown(const QWidget& screen, const QWidget* widget) { return widget && widget->isVisibleTo(&screen); }
 
   // Waits for `done` while the event loop runs (the model's requests and the observer's passes).
-  static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+  static bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
   // The text under the field, or nothing while no error line shows.
   static std::string errorLine(const QWidget& screen, const char* name) {
