@@ -19,19 +19,23 @@ export function descriptorLimit() {
 }
 
 // Keeps at most `limit` connections open and closes a connection idle for `idleMs`. A connection
-// is idle while it has no request in hand: before it finishes sending one, and between requests.
-// A new connection past the limit makes room by closing the one idle the longest, so a flood of
-// idle connections only displaces itself; when every connection has a request in hand, the new
-// one is closed instead.
+// is idle while it has no request in hand: before it finishes sending one's head, and between
+// requests. A new connection past the limit makes room by closing the one idle the longest, else the
+// one whose request's body has taken longest past `bodyMs`; so a flood of idle or slow connections
+// only displaces itself. When every connection has a request in hand in time, the new one is closed
+// instead.
 export class ConnectionLimit {
   #limit;
   #idleMs;
-  // Open connections, least recently busy first, each with its number of requests in hand.
+  #bodyMs;
+  // Open connections, least recently busy first, each with its requests in hand and when their
+  // heads came.
   #open = new Map();
 
-  constructor({ limit, idleMs }) {
+  constructor({ limit, idleMs, bodyMs }) {
     this.#limit = limit;
     this.#idleMs = idleMs;
+    this.#bodyMs = bodyMs;
   }
 
   watch(server) {
@@ -39,23 +43,24 @@ export class ConnectionLimit {
     // connection that times out to it.
     server.timeout = this.#idleMs;
     server.on('timeout', (socket) => {
-      if (this.#open.get(socket) !== 0) return;
+      if (this.#open.get(socket)?.size !== 0) return;
       this.#open.delete(socket);
       socket.destroy();
     });
     server.on('connection', (socket) => this.#admit(socket));
     server.on('request', (request, response) => {
       const { socket } = request;
-      if (!this.#open.has(socket)) return;
-      this.#open.set(socket, this.#open.get(socket) + 1);
+      const inHand = this.#open.get(socket);
+      if (inHand === undefined) return;
+      inHand.set(request, Date.now());
       let answered = false;
       const done = () => {
-        const inHand = this.#open.get(socket);
-        if (answered || inHand === undefined) return;
+        if (answered || this.#open.get(socket) !== inHand) return;
         answered = true;
+        inHand.delete(request);
         // Moved to the end: it was busy just now.
         this.#open.delete(socket);
-        this.#open.set(socket, inHand - 1);
+        this.#open.set(socket, inHand);
       };
       response.once('finish', done);
       response.once('close', done);
@@ -64,18 +69,33 @@ export class ConnectionLimit {
 
   #admit(socket) {
     if (this.#open.size >= this.#limit) {
-      let idle;
-      for (const [open, inHand] of this.#open) {
-        if (inHand === 0) {
-          idle = open;
-          break;
+      const victim = this.#oldestIdle() ?? this.#slowestBody();
+      if (victim === undefined) return socket.destroy();
+      this.#open.delete(victim);
+      victim.destroy();
+    }
+    this.#open.set(socket, new Map());
+    socket.once('close', () => this.#open.delete(socket));
+  }
+
+  #oldestIdle() {
+    for (const [socket, inHand] of this.#open) if (inHand.size === 0) return socket;
+    return undefined;
+  }
+
+  // The connection still sending the body whose head came first, once that is longer than `bodyMs` ago.
+  #slowestBody() {
+    const cutoff = Date.now() - this.#bodyMs;
+    let slowest;
+    let since = cutoff;
+    for (const [socket, inHand] of this.#open) {
+      for (const [request, headAt] of inHand) {
+        if (!request.complete && headAt <= since) {
+          slowest = socket;
+          since = headAt;
         }
       }
-      if (idle === undefined) return socket.destroy();
-      this.#open.delete(idle);
-      idle.destroy();
     }
-    this.#open.set(socket, 0);
-    socket.once('close', () => this.#open.delete(socket));
+    return slowest;
   }
 }
