@@ -50,9 +50,9 @@ const RESERVED_DESCRIPTORS = 64;
 const MAX_CONNECTIONS = 1000;
 
 // How long a connection may take to send its request's head, and may stay idle between requests;
-// and how long it may then take to send the body.
+// and how long it may then take to send the body, which the console sends with its head.
 const HEADER_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_HEADER_TIMEOUT_MS', 5000));
-const BODY_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_BODY_TIMEOUT_MS', HEADER_TIMEOUT_MS));
+const BODY_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_BODY_TIMEOUT_MS', 1000));
 // The log is started again past this size, keeping the one before.
 const MAX_LOG_BYTES = Math.max(4096, wholeNumberSetting('ORV_STAND_IN_LOG_MAX_BYTES', 8 * 1024 * 1024));
 
@@ -213,12 +213,11 @@ const server = http.createServer(
 );
 server.keepAliveTimeout = HEADER_TIMEOUT_MS;
 
-// Idle and slow connections cannot take every descriptor: past the limit the oldest idle one, else
-// the oldest still sending a body past its time-out, makes room.
+// Idle and slow connections cannot take every descriptor: past the limit the one idle or sending a
+// body the longest makes room.
 new ConnectionLimit({
   limit: Math.max(8, Math.min(MAX_CONNECTIONS, descriptorLimit() - RESERVED_DESCRIPTORS)),
   idleMs: HEADER_TIMEOUT_MS,
-  bodyMs: BODY_TIMEOUT_MS,
 }).watch(server);
 
 // Requests the HTTP parser cannot read never reach the handler; they get a 400 and one line. A

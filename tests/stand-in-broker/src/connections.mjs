@@ -20,22 +20,20 @@ export function descriptorLimit() {
 
 // Keeps at most `limit` connections open and closes a connection idle for `idleMs`. A connection
 // is idle while it has no request in hand: before it finishes sending one's head, and between
-// requests. A new connection past the limit makes room by closing the one idle the longest, else the
-// one whose request's body has taken longest past `bodyMs`; so a flood of idle or slow connections
-// only displaces itself. When every connection has a request in hand in time, the new one is closed
-// instead.
+// requests. A new connection past the limit makes room by closing the one that has waited longest
+// idle or still sending a request's body, so a flood of idle or slow connections only displaces
+// itself; a request sent whole is never cut off. When every connection has a whole request in hand,
+// the new one is closed instead.
 export class ConnectionLimit {
   #limit;
   #idleMs;
-  #bodyMs;
-  // Open connections, least recently busy first, each with its requests in hand and when their
+  // Open connections, each with when it was last busy and its requests in hand with when their
   // heads came.
   #open = new Map();
 
-  constructor({ limit, idleMs, bodyMs }) {
+  constructor({ limit, idleMs }) {
     this.#limit = limit;
     this.#idleMs = idleMs;
-    this.#bodyMs = bodyMs;
   }
 
   watch(server) {
@@ -43,24 +41,18 @@ export class ConnectionLimit {
     // connection that times out to it.
     server.timeout = this.#idleMs;
     server.on('timeout', (socket) => {
-      if (this.#open.get(socket)?.size !== 0) return;
+      if (this.#open.get(socket)?.inHand.size !== 0) return;
       this.#open.delete(socket);
       socket.destroy();
     });
     server.on('connection', (socket) => this.#admit(socket));
     server.on('request', (request, response) => {
-      const { socket } = request;
-      const inHand = this.#open.get(socket);
-      if (inHand === undefined) return;
-      inHand.set(request, Date.now());
-      let answered = false;
+      const entry = this.#open.get(request.socket);
+      if (entry === undefined) return;
+      entry.inHand.set(request, Date.now());
       const done = () => {
-        if (answered || this.#open.get(socket) !== inHand) return;
-        answered = true;
-        inHand.delete(request);
-        // Moved to the end: it was busy just now.
-        this.#open.delete(socket);
-        this.#open.set(socket, inHand);
+        if (!entry.inHand.delete(request)) return;
+        entry.busyAt = Date.now();
       };
       response.once('finish', done);
       response.once('close', done);
@@ -69,33 +61,27 @@ export class ConnectionLimit {
 
   #admit(socket) {
     if (this.#open.size >= this.#limit) {
-      const victim = this.#oldestIdle() ?? this.#slowestBody();
-      if (victim === undefined) return socket.destroy();
-      this.#open.delete(victim);
-      victim.destroy();
+      const waiting = this.#longestWaiting();
+      if (waiting === undefined) return socket.destroy();
+      this.#open.delete(waiting);
+      waiting.destroy();
     }
-    this.#open.set(socket, new Map());
+    this.#open.set(socket, { busyAt: Date.now(), inHand: new Map() });
     socket.once('close', () => this.#open.delete(socket));
   }
 
-  #oldestIdle() {
-    for (const [socket, inHand] of this.#open) if (inHand.size === 0) return socket;
-    return undefined;
-  }
-
-  // The connection still sending the body whose head came first, once that is longer than `bodyMs` ago.
-  #slowestBody() {
-    const cutoff = Date.now() - this.#bodyMs;
-    let slowest;
-    let since = cutoff;
-    for (const [socket, inHand] of this.#open) {
-      for (const [request, headAt] of inHand) {
-        if (!request.complete && headAt <= since) {
-          slowest = socket;
-          since = headAt;
-        }
+  // The connection idle, or sending a request's body, for the longest time.
+  #longestWaiting() {
+    let longest;
+    let since = Infinity;
+    for (const [socket, { busyAt, inHand }] of this.#open) {
+      let waitingSince = inHand.size === 0 ? busyAt : Infinity;
+      for (const [request, headAt] of inHand) if (!request.complete) waitingSince = Math.min(waitingSince, headAt);
+      if (waitingSince < since) {
+        longest = socket;
+        since = waitingSince;
       }
     }
-    return slowest;
+    return longest;
   }
 }

@@ -70,12 +70,8 @@ test('past the connection limit the oldest idle connections are dropped, and req
 });
 
 test('connections that send a head and hold back the body only displace each other', async (t) => {
-  // 96 descriptors leave room for 32 connections; a body may take 200 ms.
-  const broker = await operatorBroker(t, {
-    vault: false,
-    limits: ['--nofile=96:96'],
-    env: { ORV_STAND_IN_BODY_TIMEOUT_MS: '200' },
-  });
+  // 96 descriptors leave room for 32 connections.
+  const broker = await operatorBroker(t, { vault: false, limits: ['--nofile=96:96'] });
   const head =
     `POST /v1/execute HTTP/1.1\r\nHost: 127.0.0.1:${broker.port}\r\n` +
     'content-type: application/json\r\ncontent-length: 100\r\n\r\n{';
@@ -101,7 +97,7 @@ test('connections that send a head and hold back the body only displace each oth
   });
   for (let index = 0; index < 40; index += 1) keepOne();
 
-  // A request turned away while the flood is young is sent again; each one is answered.
+  // A request turned away while the flood settles is sent again; each one is answered.
   const answered = async () => {
     for (let attempt = 0; attempt < 40; attempt += 1) {
       try {
