@@ -27,9 +27,9 @@ import {
   displayPath,
   millisecondsSetting,
   readBootstrapSecret,
-  wholeNumberSetting,
   readServiceConfig,
   removeRunLock,
+  wholeNumberSetting,
   writeRunLock,
 } from './service.mjs';
 import { BrokerStore, MAX_AUDIT_EVENTS, loadState } from './store.mjs';

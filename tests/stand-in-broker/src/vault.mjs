@@ -43,6 +43,7 @@ class GuessPacer {
   // signal has fired by then; the caller's connection counts against the bound per connection.
   try(attempt, caller) {
     const { connection, signal } = caller;
+    if (signal.aborted) return Promise.reject(new ClientGone());
     const fromConnection = this.#waitingByConnection.get(connection) ?? 0;
     if (this.#waiting >= this.#maxWaiting || fromConnection >= MAX_WAITING_TRIES_PER_CONNECTION) {
       return Promise.reject(new HttpError(429, TOO_MANY_TRIES));
