@@ -42,6 +42,14 @@ bool isTrustedLoopbackURL(const ORVRuntimeIdentity& identity, const QUrl& url) {
   return isTrustedLoopbackComponents(identity, component(url.scheme()), component(url.host()), portOf(url));
 }
 
+bool isTrustedBrokerAddress(const ORVRuntimeIdentity& identity, const QUrl& url) {
+  // An "@" with nothing before it is user information too.
+  const bool userInfo = url.authority(QUrl::FullyEncoded).contains(u'@');
+  const QString path = url.path(QUrl::FullyEncoded);
+  return isTrustedLoopbackURL(identity, url) && !userInfo && (path.isEmpty() || path == u"/") && !url.hasQuery() &&
+         !url.hasFragment();
+}
+
 bool isSameTrustedOrigin(const ORVRuntimeIdentity& identity, const QUrl& url, const QUrl& expected) {
   if (!isTrustedLoopbackURL(identity, url)) return false;
   return normalizedScheme(component(url.scheme())) == normalizedScheme(component(expected.scheme())) &&

@@ -25,6 +25,11 @@ bool isTrustedLoopbackComponents(const ORVRuntimeIdentity& identity, const std::
 // The components of `url` as this rule reads them (an empty scheme or host counts as absent).
 bool isTrustedLoopbackURL(const ORVRuntimeIdentity& identity, const QUrl& url);
 
+// A trusted address that names nothing beyond its scheme, host and port: no user information, no
+// path but "/", no query and no fragment. The broker address is the base of every call, so anything
+// more would send each call elsewhere, or keep a secret where the settings show it.
+bool isTrustedBrokerAddress(const ORVRuntimeIdentity& identity, const QUrl& url);
+
 // `url` is trusted and has the scheme, host and port of `expected`; "localhost" and "127.0.0.1" are
 // different origins.
 bool isSameTrustedOrigin(const ORVRuntimeIdentity& identity, const QUrl& url, const QUrl& expected);

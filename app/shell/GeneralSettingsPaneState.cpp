@@ -43,8 +43,10 @@ GeneralSettingsPaneState GeneralSettingsPaneState::make(const Inputs& inputs) {
 
 std::optional<QUrl> GeneralSettingsPaneState::acceptedBrokerURL(const QString& typed,
                                                                 const ORVRuntimeIdentity& identity) {
-  const QUrl url(typed, QUrl::StrictMode);
-  if (!url.isValid() || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, url)) return std::nullopt;
+  QUrl url(typed, QUrl::StrictMode);
+  if (!url.isValid() || !ORVBrokerURLTrust::isTrustedBrokerAddress(identity, url)) return std::nullopt;
+  // Kept as scheme, host and port alone, the form every call and every agent setup is built on.
+  url.setPath(QString());
   return url;
 }
 

@@ -44,8 +44,9 @@ class GeneralPane : public Pane {
     pane->resize(620, 640);
     return pane;
   }
-  // Types `typed` over the whole field while it has the focus, then moves the focus away.
-  void typeBrokerURL(const QString& typed, bool stored) {
+  // Types `typed` over the whole field while it has the focus, then moves the focus away; `stored` is
+  // the address the model then holds, empty when it keeps its own.
+  void typeBrokerURL(const QString& typed, const QString& stored) {
     QWidget host;
     auto* pane = new GeneralSettingsPane(model(), fakes.preferences, services().appMetadata, &host);
     auto* elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &host);
@@ -56,15 +57,19 @@ class GeneralPane : public Pane {
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     auto* field = pane->findChild<QLineEdit*>(QStringLiteral("orv-settings-broker-url"));
+    auto* rule = pane->findChild<SettingsHelpText*>(QStringLiteral("orv-settings-broker-rule"));
     ASSERT_NE(field, nullptr);
+    ASSERT_NE(rule, nullptr);
     const QString original = QString::fromStdString(fakes.identity.brokerURL);
+    const QString ruleText = rule->text();
     EXPECT_EQ(field->text(), original);
 
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, typed);
-    EXPECT_EQ(model().brokerURL(), stored ? QUrl(typed) : QUrl(original));
+    EXPECT_EQ(model().brokerURL(), stored.isEmpty() ? QUrl(original) : QUrl(stored));
     EXPECT_EQ(field->text(), typed) << "never rewritten while focused";
+    EXPECT_EQ(rule->text(), ruleText) << "a refused address is dropped without a word";
 
     elsewhere->setFocus();
     EXPECT_EQ(field->text(), model().brokerURL().toString()) << "the model's address once editing ends";
@@ -148,29 +153,66 @@ TEST_F(GeneralPane, TheSwitchStoresTheNegationAndTheWindowTurnsDarkAtOnce) {
   EXPECT_FALSE(toggle->isChecked());
 }
 
+TEST(GeneralSettingsPaneState, TheBrokerAddressIsSchemeHostAndPortAlone) {
+  const ORVRuntimeIdentity identity = test::identityFor(ORVRuntimeLane::production, "/Users/tester");
+  const struct {
+    const char* typed;
+    const char* stored;  // null: refused
+  } cases[] = {
+      {"http://127.0.0.1:47381", "http://127.0.0.1:47381"},
+      {"http://127.0.0.1:47381/", "http://127.0.0.1:47381"},
+      {"HTTP://LocalHost:47381", "http://localhost:47381"},
+      {"http://[::1]:47381/", "http://[::1]:47381"},
+      {"http://user:secret@127.0.0.1:47381", nullptr},
+      {"http://user@127.0.0.1:47381", nullptr},
+      {"http://@127.0.0.1:47381", nullptr},
+      {"http://127.0.0.1:47381/v1", nullptr},
+      {"http://127.0.0.1:47381//", nullptr},
+      {"http://127.0.0.1:47381/%00", nullptr},
+      {"http://127.0.0.1%00:47381", nullptr},
+      {"http://127.0.0.1:47381?next=/v1", nullptr},
+      {"http://127.0.0.1:47381/?", nullptr},
+      {"http://127.0.0.1:47381#top", nullptr},
+      {"http://127.0.0.1:47381/#", nullptr},
+      {"http://[::1]:47382", nullptr},
+      {"http://localhost", nullptr},
+      {"https://127.0.0.1:47381", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<QUrl> accepted =
+        GeneralSettingsPaneState::acceptedBrokerURL(QString::fromLatin1(c.typed), identity);
+    EXPECT_EQ(accepted.has_value(), c.stored != nullptr) << c.typed;
+    if (accepted && c.stored) {
+      EXPECT_EQ(accepted->toString(), QString::fromLatin1(c.stored)) << c.typed;
+    }
+  }
+}
+
 TEST_F(GeneralPane, TheBrokerFieldStoresOnlyTheLanesLoopbackAddressAndLeavesTheTypingAlone) {
   const struct {
     ORVRuntimeLane lane;
     const char* typed;
-    bool stored;
+    const char* stored;  // null: the model keeps its own
   } cases[] = {
-      {ORVRuntimeLane::production, "http://localhost:47381", true},
-      {ORVRuntimeLane::production, "http://[::1]:47381", true},
-      {ORVRuntimeLane::production, "http://127.0.0.1:47381", true},
-      {ORVRuntimeLane::production, "https://127.0.0.1:47381", false},
-      {ORVRuntimeLane::production, "http://192.168.1.20:47381", false},
-      {ORVRuntimeLane::production, "http://127.0.0.1:8080", false},
-      {ORVRuntimeLane::production, "http://127.0.0.1:4738", false},
-      {ORVRuntimeLane::production, "127.0.0.1:47381", false},
-      {ORVRuntimeLane::development, "http://localhost:47382", true},
-      {ORVRuntimeLane::development, "http://localhost:47381", false},
+      {ORVRuntimeLane::production, "http://localhost:47381", "http://localhost:47381"},
+      {ORVRuntimeLane::production, "http://[::1]:47381", "http://[::1]:47381"},
+      {ORVRuntimeLane::production, "http://127.0.0.1:47381/", "http://127.0.0.1:47381"},
+      {ORVRuntimeLane::production, "https://127.0.0.1:47381", nullptr},
+      {ORVRuntimeLane::production, "http://192.168.1.20:47381", nullptr},
+      {ORVRuntimeLane::production, "http://127.0.0.1:8080", nullptr},
+      {ORVRuntimeLane::production, "http://127.0.0.1:4738", nullptr},
+      {ORVRuntimeLane::production, "127.0.0.1:47381", nullptr},
+      {ORVRuntimeLane::production, "http://user:secret@127.0.0.1:47381", nullptr},
+      {ORVRuntimeLane::production, "http://127.0.0.1:47381/v1", nullptr},
+      {ORVRuntimeLane::development, "http://localhost:47382", "http://localhost:47382"},
+      {ORVRuntimeLane::development, "http://localhost:47381", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     fakes = test::AppModelFakes{};
     useLane(c.lane);
     resetModel();
-    typeBrokerURL(QString::fromLatin1(c.typed), c.stored);
+    typeBrokerURL(QString::fromLatin1(c.typed), c.stored ? QString::fromLatin1(c.stored) : QString());
   }
 }
 

@@ -39,25 +39,45 @@ function note(message) {
   process.stderr.write(`local-service: ${message}\n`);
 }
 
-// One GET on the loopback port: { refused } when nothing listens, { ok: false } for anything
-// that is not a JSON answer with a 2xx status, else { ok: true, body }.
+// The most of an answer a probe reads: a broker's health and posture are a few kilobytes, and
+// whatever else answers on the port gets no more.
+const MAX_PROBE_ANSWER_BYTES = 64 * 1024;
+
+// One GET on the loopback port, given up once PROBE_TIMEOUT_MS have passed since it began however
+// the answer trickles in: { refused } when nothing listens, { ok: false } for anything that is not
+// a JSON answer with a 2xx status of at most MAX_PROBE_ANSWER_BYTES, else { ok: true, body }.
 function getJSON(port, urlPath) {
   return new Promise((resolve) => {
-    const request = http.get({ host: '127.0.0.1', port, path: urlPath, agent: false, timeout: PROBE_TIMEOUT_MS }, (response) => {
+    let settled = false;
+    const settle = (result) => {
+      if (settled) return;
+      settled = true;
+      clearTimeout(deadline);
+      request.destroy();
+      resolve(result);
+    };
+    const request = http.get({ host: '127.0.0.1', port, path: urlPath, agent: false }, (response) => {
+      const declared = Number(response.headers['content-length']);
+      if (declared > MAX_PROBE_ANSWER_BYTES) return settle({ ok: false });
       const chunks = [];
-      response.on('data', (chunk) => chunks.push(chunk));
+      let size = 0;
+      response.on('data', (chunk) => {
+        size += chunk.length;
+        if (size > MAX_PROBE_ANSWER_BYTES) return settle({ ok: false });
+        chunks.push(chunk);
+      });
       response.on('end', () => {
-        if (response.statusCode < 200 || response.statusCode > 299) return resolve({ ok: false });
+        if (response.statusCode < 200 || response.statusCode > 299) return settle({ ok: false });
         try {
-          resolve({ ok: true, body: JSON.parse(Buffer.concat(chunks).toString('utf8')) });
+          settle({ ok: true, body: JSON.parse(Buffer.concat(chunks).toString('utf8')) });
         } catch {
-          resolve({ ok: false });
+          settle({ ok: false });
         }
       });
-      response.on('error', () => resolve({ ok: false }));
+      response.on('error', () => settle({ ok: false }));
     });
-    request.on('timeout', () => request.destroy(new Error('timed out')));
-    request.on('error', (error) => resolve(error.code === 'ECONNREFUSED' ? { refused: true } : { ok: false }));
+    const deadline = setTimeout(() => settle({ ok: false }), PROBE_TIMEOUT_MS);
+    request.on('error', (error) => settle(error.code === 'ECONNREFUSED' ? { refused: true } : { ok: false }));
   });
 }
 

@@ -3,6 +3,9 @@
 import crypto from 'node:crypto';
 
 export const GENESIS_HASH = '0'.repeat(64);
+// Where a chain starts: the event before its first one. A whole log starts at the genesis; a log whose
+// oldest events were dropped starts at the last event dropped.
+export const GENESIS = { sequence: 0, hash: GENESIS_HASH };
 
 // JSON with object members in code-unit order of their names and no blanks; absent members and
 // members holding undefined are left out.
@@ -23,12 +26,17 @@ export function eventHash(event) {
   return crypto.createHash('sha256').update(canonicalJSON(hashed), 'utf8').digest('hex');
 }
 
-// The next event of `events` with the given members. `connectorId` is left out when there is none.
-export function chainedEvent(events, { actor, action, decision, correlationId, connectorId = null, ...details }) {
-  const previous = events.at(-1);
+// The next event of `events`, a chain that starts at `start`, with the given members. `connectorId`
+// is left out when there is none.
+export function chainedEvent(
+  events,
+  start,
+  { actor, action, decision, correlationId, connectorId = null, ...details },
+) {
+  const previous = events.at(-1) ?? start;
   const event = {
     id: `evt_${crypto.randomBytes(8).toString('hex')}`,
-    sequence: (previous?.sequence ?? 0) + 1,
+    sequence: previous.sequence + 1,
     timestamp: new Date().toISOString(),
     actor,
     action,
@@ -36,24 +44,25 @@ export function chainedEvent(events, { actor, action, decision, correlationId, c
     decision,
     correlationId,
     ...details,
-    previousHash: previous?.hash ?? GENESIS_HASH,
+    previousHash: previous.hash,
   };
   event.hash = eventHash(event);
   return event;
 }
 
-// { ok: true } for an intact chain, else { ok: false, brokenAt } with the sequence of the first
-// event whose hash, link or position does not hold.
-export function verifyChain(events) {
-  let previousHash = GENESIS_HASH;
+// { ok: true } for a chain intact from `start`, else { ok: false, brokenAt } with the sequence the
+// first event whose hash, link or position does not hold should have.
+export function verifyChain(events, start = GENESIS) {
+  let previousHash = start.hash;
   for (const [index, event] of events.entries()) {
+    const sequence = start.sequence + index + 1;
     const intact =
       event !== null &&
       typeof event === 'object' &&
-      event.sequence === index + 1 &&
+      event.sequence === sequence &&
       event.previousHash === previousHash &&
       event.hash === eventHash(event);
-    if (!intact) return { ok: false, brokenAt: index + 1 };
+    if (!intact) return { ok: false, brokenAt: sequence };
     previousHash = event.hash;
   }
   return { ok: true, brokenAt: null };

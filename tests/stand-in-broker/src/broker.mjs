@@ -4,6 +4,7 @@
 // scripts/local-service.mjs with the controller's environment; logs go to its standard output.
 import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
 import { ConnectionLimit, descriptorLimit } from './connections.mjs';
 import {
   ClientGone,
@@ -16,6 +17,7 @@ import {
   send,
   sendHtml,
 } from './http.mjs';
+import { BrokerLog } from './log.mjs';
 import { Reply, operatorRoutes } from './operator.mjs';
 import { randomId } from './secrets.mjs';
 import {
@@ -27,10 +29,18 @@ import {
   readBootstrapSecret,
   readServiceConfig,
   removeRunLock,
+  wholeNumberSetting,
   writeRunLock,
 } from './service.mjs';
-import { BrokerStore, loadState } from './store.mjs';
-import { GUESS_DELAY_MS, INVALID_SESSION, OperatorSessions, SESSION_TTL_SECONDS, vaultRoutes } from './vault.mjs';
+import { BrokerStore, MAX_AUDIT_EVENTS, loadState } from './store.mjs';
+import {
+  GUESS_DELAY_MS,
+  INVALID_SESSION,
+  MAX_WAITING_TRIES,
+  OperatorSessions,
+  SESSION_TTL_SECONDS,
+  vaultRoutes,
+} from './vault.mjs';
 
 // Large enough for a restored backup, small enough that no request can fill the memory.
 const MAX_BODY_BYTES = 256 * 1024;
@@ -40,20 +50,15 @@ const RESERVED_DESCRIPTORS = 64;
 const MAX_CONNECTIONS = 1000;
 
 // How long a connection may take to send its request's head, and may stay idle between requests;
-// its body gets twice as long.
+// and how long it may then take to send the body, which the console sends with its head.
 const HEADER_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_HEADER_TIMEOUT_MS', 5000));
-
-// Written at once to the log file; a line that cannot be written (a full disk) is dropped rather
-// than stopping the broker.
-function log(message) {
-  try {
-    fs.writeSync(process.stdout.fd, `${new Date().toISOString()} ${message}\n`);
-  } catch {
-    // Dropped.
-  }
-}
+const BODY_TIMEOUT_MS = Math.max(100, millisecondsSetting('ORV_STAND_IN_BODY_TIMEOUT_MS', 1000));
+// The log is started again past this size, keeping the one before.
+const MAX_LOG_BYTES = Math.max(4096, wholeNumberSetting('ORV_STAND_IN_LOG_MAX_BYTES', 8 * 1024 * 1024));
 
 const config = readServiceConfig();
+const brokerLog = new BrokerLog({ file: path.join(config.logDir, 'broker.log'), maxBytes: MAX_LOG_BYTES });
+const log = (message) => brokerLog.line(message);
 const unlockSecret = readBootstrapSecret(config.stateDir);
 if (unlockSecret === null) {
   log(`no usable operator unlock file in ${config.stateDir}`);
@@ -63,7 +68,9 @@ const stateFile = brokerStateFile(config);
 const loaded = loadState(stateFile);
 if (loaded.setAside !== null)
   log(`set aside the unreadable state file as ${loaded.setAside}; starting with a new vault`);
-const store = new BrokerStore(stateFile, loaded.state);
+const store = new BrokerStore(stateFile, loaded.state, {
+  maxAuditEvents: wholeNumberSetting('ORV_STAND_IN_AUDIT_EVENTS', MAX_AUDIT_EVENTS),
+});
 const sessions = new OperatorSessions();
 
 function posture() {
@@ -117,10 +124,11 @@ const routes = [
     store,
     sessions,
     unlockSecret,
-    log,
+    log: brokerLog,
     guessDelayMs: millisecondsSetting('ORV_STAND_IN_GUESS_DELAY_MS', GUESS_DELAY_MS),
+    maxWaitingTries: wholeNumberSetting('ORV_STAND_IN_WAITING_TRIES', MAX_WAITING_TRIES),
   }),
-  ...operatorRoutes({ store, log }),
+  ...operatorRoutes({ store, log: brokerLog }),
 ].map((route) => ({ ...route, segments: route.path.slice(1).split('/') }));
 
 function findRoute(method, segments) {
@@ -147,7 +155,8 @@ function matchSegments(pattern, segments) {
 // its own host name to 127.0.0.1 cannot read the broker's answers.
 const acceptedHosts = new Set(['127.0.0.1', 'localhost', '[::1]'].map((host) => `${host}:${config.port}`));
 
-async function handle(request) {
+// `caller` names the request's connection, and its signal fires once nobody waits for the answer.
+async function handle(request, caller) {
   if (!acceptedHosts.has((request.headers.host ?? '').toLowerCase())) {
     throw new HttpError(403, 'Requests must be addressed to the loopback broker');
   }
@@ -161,7 +170,7 @@ async function handle(request) {
     throw new HttpError(401, INVALID_SESSION);
   }
   const body = request.method === 'POST' ? parseJSONObject(bytes) : {};
-  return route.answer({ headers: request.headers, params, body, correlationId: randomId('cor_', 6) });
+  return route.answer({ headers: request.headers, params, body, caller, correlationId: randomId('cor_', 6) });
 }
 
 // Refusals that leave the request's body unread.
@@ -171,11 +180,15 @@ const UNREAD_BODY = new Set([413, 415]);
 const server = http.createServer(
   {
     headersTimeout: HEADER_TIMEOUT_MS,
-    requestTimeout: 2 * HEADER_TIMEOUT_MS,
-    connectionsCheckingInterval: Math.min(1000, Math.floor(HEADER_TIMEOUT_MS / 2)),
+    requestTimeout: HEADER_TIMEOUT_MS + BODY_TIMEOUT_MS,
+    connectionsCheckingInterval: Math.min(1000, Math.floor(Math.min(HEADER_TIMEOUT_MS, BODY_TIMEOUT_MS) / 2)),
   },
   (request, response) => {
-    handle(request).then(
+    const gone = new AbortController();
+    response.once('close', () => {
+      if (!response.writableFinished) gone.abort();
+    });
+    handle(request, { connection: request.socket, signal: gone.signal }).then(
       (answer) => {
         if (answer instanceof HtmlPage) return sendHtml(response, answer);
         if (answer instanceof Reply) return send(response, answer.status, answer.record);
@@ -184,7 +197,11 @@ const server = http.createServer(
       (error) => {
         if (error instanceof ClientGone) return response.destroy();
         if (error instanceof HttpError) {
-          log(`refused ${request.method}: ${error.status} ${JSON.stringify(error.message)}`);
+          // Anyone can repeat a refusal at will: each kind is rate-limited in the log.
+          brokerLog.limited(
+            `refused ${request.method} ${error.status}`,
+            `refused ${request.method}: ${error.status} ${JSON.stringify(error.message)}`,
+          );
           // A refused body is not read to its end: the connection closes instead.
           return send(response, error.status, { error: error.message }, { close: UNREAD_BODY.has(error.status) });
         }
@@ -196,7 +213,8 @@ const server = http.createServer(
 );
 server.keepAliveTimeout = HEADER_TIMEOUT_MS;
 
-// Idle connections cannot take every descriptor: past the limit the oldest idle one makes room.
+// Idle and slow connections cannot take every descriptor: past the limit the one idle or sending a
+// body the longest makes room.
 new ConnectionLimit({
   limit: Math.max(8, Math.min(MAX_CONNECTIONS, descriptorLimit() - RESERVED_DESCRIPTORS)),
   idleMs: HEADER_TIMEOUT_MS,
@@ -209,7 +227,7 @@ server.on('clientError', (error, socket) => {
   if (error.code === 'ECONNRESET' || error.code === 'ERR_HTTP_REQUEST_TIMEOUT' || !socket.writable) {
     return socket.destroy();
   }
-  log(`refused a request that does not parse (${error.code ?? 'unknown'})`);
+  brokerLog.limited('unparsed', `refused a request that does not parse (${error.code ?? 'unknown'})`);
   const status = error.code === 'HPE_HEADER_OVERFLOW' ? '431 Request Header Fields Too Large' : '400 Bad Request';
   const body = JSON.stringify({ error: 'Bad request' });
   socket.end(

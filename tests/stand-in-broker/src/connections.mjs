@@ -19,14 +19,16 @@ export function descriptorLimit() {
 }
 
 // Keeps at most `limit` connections open and closes a connection idle for `idleMs`. A connection
-// is idle while it has no request in hand: before it finishes sending one, and between requests.
-// A new connection past the limit makes room by closing the one idle the longest, so a flood of
-// idle connections only displaces itself; when every connection has a request in hand, the new
-// one is closed instead.
+// is idle while it has no request in hand: before it finishes sending one's head, and between
+// requests. A new connection past the limit makes room by closing the one that has waited longest
+// idle or still sending a request's body, so a flood of idle or slow connections only displaces
+// itself; a request sent whole is never cut off. When every connection has a whole request in hand,
+// the new one is closed instead.
 export class ConnectionLimit {
   #limit;
   #idleMs;
-  // Open connections, least recently busy first, each with its number of requests in hand.
+  // Open connections, each with when it was last busy and its requests in hand with when their
+  // heads came.
   #open = new Map();
 
   constructor({ limit, idleMs }) {
@@ -39,23 +41,18 @@ export class ConnectionLimit {
     // connection that times out to it.
     server.timeout = this.#idleMs;
     server.on('timeout', (socket) => {
-      if (this.#open.get(socket) !== 0) return;
+      if (this.#open.get(socket)?.inHand.size !== 0) return;
       this.#open.delete(socket);
       socket.destroy();
     });
     server.on('connection', (socket) => this.#admit(socket));
     server.on('request', (request, response) => {
-      const { socket } = request;
-      if (!this.#open.has(socket)) return;
-      this.#open.set(socket, this.#open.get(socket) + 1);
-      let answered = false;
+      const entry = this.#open.get(request.socket);
+      if (entry === undefined) return;
+      entry.inHand.set(request, Date.now());
       const done = () => {
-        const inHand = this.#open.get(socket);
-        if (answered || inHand === undefined) return;
-        answered = true;
-        // Moved to the end: it was busy just now.
-        this.#open.delete(socket);
-        this.#open.set(socket, inHand - 1);
+        if (!entry.inHand.delete(request)) return;
+        entry.busyAt = Date.now();
       };
       response.once('finish', done);
       response.once('close', done);
@@ -64,18 +61,27 @@ export class ConnectionLimit {
 
   #admit(socket) {
     if (this.#open.size >= this.#limit) {
-      let idle;
-      for (const [open, inHand] of this.#open) {
-        if (inHand === 0) {
-          idle = open;
-          break;
-        }
-      }
-      if (idle === undefined) return socket.destroy();
-      this.#open.delete(idle);
-      idle.destroy();
+      const waiting = this.#longestWaiting();
+      if (waiting === undefined) return socket.destroy();
+      this.#open.delete(waiting);
+      waiting.destroy();
     }
-    this.#open.set(socket, 0);
+    this.#open.set(socket, { busyAt: Date.now(), inHand: new Map() });
     socket.once('close', () => this.#open.delete(socket));
+  }
+
+  // The connection idle, or sending a request's body, for the longest time.
+  #longestWaiting() {
+    let longest;
+    let since = Infinity;
+    for (const [socket, { busyAt, inHand }] of this.#open) {
+      let waitingSince = inHand.size === 0 ? busyAt : Infinity;
+      for (const [request, headAt] of inHand) if (!request.complete) waitingSince = Math.min(waitingSince, headAt);
+      if (waitingSince < since) {
+        longest = socket;
+        since = waitingSince;
+      }
+    }
+    return longest;
   }
 }

@@ -93,7 +93,7 @@ export function operatorRoutes({ store, log }) {
       if (index === -1) state.connections.push(connection);
       else state.connections[index] = connection;
     });
-    log(`credential linked for ${quote(connector.id)} account ${quote(accountId)}`);
+    log.line(`credential linked for ${quote(connector.id)} account ${quote(accountId)}`);
     return { ok: true, connection };
   }
 
@@ -127,7 +127,7 @@ export function operatorRoutes({ store, log }) {
         connection.revokedAt = connection.updatedAt = now();
       }
     });
-    log(`connection ${quote(connection.connectorId)} account ${quote(connection.accountId)} revoked`);
+    log.line(`connection ${quote(connection.connectorId)} account ${quote(connection.accountId)} revoked`);
     return { ok: true, connection };
   }
 
@@ -150,7 +150,7 @@ export function operatorRoutes({ store, log }) {
     store.commit(context, operator('agent_key.create', 'allowed', { keyId: record.id, agentId }), () =>
       state.keys.push({ ...record, status: 'active', maxRisk, keyDigest: sha256(key) }),
     );
-    log(`agent key ${record.id} created for ${quote(agentId)}`);
+    log.line(`agent key ${record.id} created for ${quote(agentId)}`);
     return { key, record };
   }
 
@@ -163,7 +163,7 @@ export function operatorRoutes({ store, log }) {
         key.revokedAt = now();
       }
     });
-    log(`agent key ${key.id} revoked`);
+    log.line(`agent key ${key.id} revoked`);
     return { ok: true, id: key.id, status: key.status };
   }
 
@@ -174,7 +174,7 @@ export function operatorRoutes({ store, log }) {
     store.commit(context, operator(enabled ? 'killswitch.enable' : 'killswitch.disable', 'allowed'), () => {
       state.killSwitch = enabled;
     });
-    log(`kill switch ${enabled ? 'engaged' : 'released'}`);
+    log.line(`kill switch ${enabled ? 'engaged' : 'released'}`);
     return { enabled };
   }
 
@@ -205,7 +205,8 @@ export function operatorRoutes({ store, log }) {
       }
     }
     const accepted = found?.status === 'active';
-    log(`agent key check ${accepted ? 'accepted' : 'refused'}`);
+    const outcome = `agent key check ${accepted ? 'accepted' : 'refused'}`;
+    log.limited(outcome, outcome);
     if (accepted) return { accepted: true, agentId: found.agentId };
     return { accepted: false, reason: found === undefined ? 'Unknown agent key' : 'Agent key is not active' };
   }
@@ -230,12 +231,13 @@ export function operatorRoutes({ store, log }) {
       toolId,
       ...details,
     });
+    // Checked first, so that only known connectors and tools are ever recorded.
+    const tool = findTool(knownConnector(connectorId), toolId);
+    if (tool === null) throw new HttpError(404, `No tool ${toolId} for ${connectorId}`);
     if (state.killSwitch) {
       store.record(context, call('paused'));
       throw new HttpError(423, 'Kill switch is engaged: agent calls are paused');
     }
-    const tool = findTool(knownConnector(connectorId), toolId);
-    if (tool === null) throw new HttpError(404, `No tool ${toolId} for ${connectorId}`);
     if (key !== null) {
       const refusal = !key.scopes.includes(`connector:${connectorId}`)
         ? `Agent key does not allow ${connectorId}`
@@ -271,7 +273,7 @@ export function operatorRoutes({ store, log }) {
       markUsed();
       state.approvals.push(approval);
     });
-    log(`call of ${quote(toolId)} held for approval ${approval.id}`);
+    log.limited('call held', `call of ${quote(toolId)} held for approval ${approval.id}`);
     return new Reply(202, { status: 'pending_approval', approvalId: approval.id, expiresAt: approval.expiresAt });
   }
 
@@ -313,7 +315,7 @@ export function operatorRoutes({ store, log }) {
       const details = { connectorId: approval.connectorId, approvalId: approval.id, toolId: approval.toolId };
       const event = operator(`approval.${verdict}`, decision, reason === null ? details : { ...details, reason });
       store.commit(context, [...lapsed.map(expiry), event], () => dropApprovals([...lapsed, approval]));
-      log(`approval ${approval.id} ${decision}`);
+      log.line(`approval ${approval.id} ${decision}`);
       return { ok: true, id: approval.id, status: decision };
     };
   }
@@ -352,7 +354,7 @@ export function operatorRoutes({ store, log }) {
       operator('proxy_service.create', 'allowed', { connectorId: service.connectorId, serviceId: service.id }),
       () => state.proxyServices.push(service),
     );
-    log(`proxy service ${quote(service.id)} created`);
+    log.line(`proxy service ${quote(service.id)} created`);
     return { ok: true, service };
   }
 
@@ -377,7 +379,7 @@ export function operatorRoutes({ store, log }) {
     store.commit(context, operator('proxy_profile.create', 'allowed', { profileId: profile.id, keyId: key.id }), () =>
       state.proxyProfiles.push(profile),
     );
-    log(`proxy profile ${quote(profile.id)} created`);
+    log.line(`proxy profile ${quote(profile.id)} created`);
     return { ok: true, profile };
   }
 
@@ -388,7 +390,7 @@ export function operatorRoutes({ store, log }) {
     store.commit(context, operator('proxy_profile.revoke', 'allowed', { profileId: profile.id }), () => {
       profile.revokedAt ??= now();
     });
-    log(`proxy profile ${quote(profile.id)} revoked`);
+    log.line(`proxy profile ${quote(profile.id)} revoked`);
     return { ok: true, profile };
   }
 
@@ -406,7 +408,7 @@ export function operatorRoutes({ store, log }) {
     const note = optionalText(context.body, 'note');
     const backup = await sealBackup(Object.fromEntries(BACKED_UP.map((name) => [name, state[name]])), passphrase, note);
     store.record(context, operator('backup.export', 'allowed'));
-    log('encrypted backup exported');
+    log.line('encrypted backup exported');
     return backup;
   }
 
@@ -426,14 +428,14 @@ export function operatorRoutes({ store, log }) {
     store.commit(context, operator('backup.restore', 'allowed'), () => {
       for (const name of BACKED_UP) state[name] = restored[name];
     });
-    log('encrypted backup restored');
+    log.line('encrypted backup restored');
     return { ok: true, ...Object.fromEntries(BACKED_UP.map((name) => [name, state[name].length])) };
   }
 
   // The stand-in's proof is the check of its own audit chain.
   function latestProof() {
     if (state.audit.length === 0) return { available: false, artifact: '', proof: null };
-    const { ok } = verifyChain(state.audit);
+    const { ok } = verifyChain(state.audit, store.auditStart);
     return {
       available: true,
       artifact: 'audit-chain',
@@ -464,8 +466,9 @@ export function operatorRoutes({ store, log }) {
     read('/v1/proxy/profiles', () => ({ profiles: state.proxyProfiles })),
     write('/v1/proxy/profiles', createProxyProfile),
     write('/v1/proxy/profiles/:id/revoke', revokeProxyProfile),
+    // The kept events, at most the store's bound: the newest, each linked to the one before.
     read('/v1/audit', () => ({ events: state.audit })),
-    read('/v1/audit/verify', () => ({ ...verifyChain(state.audit), events: state.audit.length })),
+    read('/v1/audit/verify', () => ({ ...verifyChain(state.audit, store.auditStart), events: state.audit.length })),
     read('/v1/proof/latest', latestProof),
     write('/v1/backups/export', exportBackup),
     write('/v1/backups/restore', restoreBackup),

@@ -70,6 +70,12 @@ export function readServiceConfig(env = process.env) {
   };
 }
 
+// A whole number from the environment, else `fallback`: the bounds tests lower.
+export function wholeNumberSetting(name, fallback, env = process.env) {
+  const text = env[name] ?? '';
+  return /^[0-9]{1,9}$/.test(text) ? Number(text) : fallback;
+}
+
 // A whole number of milliseconds from the environment, else `fallback`: the waits tests shorten.
 export function millisecondsSetting(name, fallback, env = process.env) {
   const text = env[name] ?? '';

@@ -1,7 +1,7 @@
 // The broker's state: one owner-only JSON file in the state folder, read once at start and written
 // whole after every change (written beside it, flushed, then renamed over it).
 import fs from 'node:fs';
-import { chainedEvent } from './audit.mjs';
+import { GENESIS, chainedEvent } from './audit.mjs';
 import { HttpError } from './http.mjs';
 import { writePrivateFile } from './service.mjs';
 
@@ -101,6 +101,12 @@ function isEntryList(name, value) {
   return new Set(value.map(ENTRY_NAMES[name])).size === value.length;
 }
 
+// Where the kept audit log starts once its oldest events were dropped; absent while it starts at the
+// genesis.
+const isAuditStart = (value) =>
+  value === undefined ||
+  (members({ hash: text })(value) && Number.isSafeInteger(value.sequence) && value.sequence >= 0);
+
 // The audit log is taken as it is: its chain check reports an event that does not hold.
 function isState(value) {
   return (
@@ -110,6 +116,7 @@ function isState(value) {
     (value.vault === null || (typeof value.vault?.salt === 'string' && typeof value.vault?.hash === 'string')) &&
     typeof value.killSwitch === 'boolean' &&
     Array.isArray(value.audit) &&
+    isAuditStart(value.auditStart) &&
     Object.keys(ENTRY_SHAPES).every((name) => isEntryList(name, value[name]))
   );
 }
@@ -156,17 +163,32 @@ function setAside(file) {
 
 const serialized = (state) => `${JSON.stringify(state, null, 2)}\n`;
 
+// Events the audit log keeps. Agent calls need no session, so anyone on the machine can add events;
+// past this many the oldest go, which keeps the state file and the audit list small.
+export const MAX_AUDIT_EVENTS = 1000;
+
+// Errors of a disk with no room left, for this user or for anyone.
+const DISK_FULL_CODES = new Set(['ENOSPC', 'EDQUOT']);
+export const DISK_FULL = "The broker's disk is full, so nothing was changed. Free some disk space and try again.";
+
 // The state in memory with its file. Memory holds what the file holds: a change is kept only once
 // the file that records it is on disk, and undone when writing it fails. The vault's lock lives
 // only in memory, so a configured vault is locked after a restart.
 export class BrokerStore {
   #saved;
+  #maxAuditEvents;
 
-  constructor(file, state) {
+  constructor(file, state, { maxAuditEvents = MAX_AUDIT_EVENTS } = {}) {
     this.file = file;
     this.state = state;
     this.vaultUnlocked = false;
     this.#saved = serialized(state);
+    this.#maxAuditEvents = Math.max(1, maxAuditEvents);
+  }
+
+  // Where the kept audit log's chain starts.
+  get auditStart() {
+    return this.state.auditStart ?? GENESIS;
   }
 
   get vault() {
@@ -182,12 +204,24 @@ export class BrokerStore {
 
   // Applies `change` to the state, appends the events of the action (one or a list, each with the
   // correlation id from `context`) and writes the state out; answers what `change` answered. When
-  // anything fails the state is the one last written, in place, so the routes' view of it stays.
+  // anything fails the state is the one last written, in place, so the routes' view of it stays; a
+  // full disk is answered as such.
   commit(context, events, change = () => undefined) {
     try {
       const result = change(this.state);
+      const { audit } = this.state;
       for (const event of [events].flat()) {
-        this.state.audit.push(chainedEvent(this.state.audit, { correlationId: context.correlationId, ...event }));
+        audit.push(chainedEvent(audit, this.auditStart, { correlationId: context.correlationId, ...event }));
+      }
+      if (audit.length > this.#maxAuditEvents) {
+        const dropped = audit.splice(0, audit.length - this.#maxAuditEvents);
+        // Counted by place, as the chain check counts; a damaged last event leaves a start that the
+        // check reports.
+        const hash = dropped.at(-1)?.hash;
+        this.state.auditStart = {
+          sequence: this.auditStart.sequence + dropped.length,
+          hash: typeof hash === 'string' ? hash : '',
+        };
       }
       const text = serialized(this.state);
       writePrivateFile(this.file, text);
@@ -197,6 +231,7 @@ export class BrokerStore {
       const saved = JSON.parse(this.#saved);
       for (const name of Object.keys(this.state)) if (!Object.hasOwn(saved, name)) delete this.state[name];
       Object.assign(this.state, saved);
+      if (DISK_FULL_CODES.has(error.code)) throw new HttpError(507, DISK_FULL);
       throw error;
     }
   }

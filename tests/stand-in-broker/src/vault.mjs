@@ -1,7 +1,7 @@
 // Operator sessions and the vault password: minting a session with the unlock secret or the
 // password, setting the password up on first run and unlocking the vault after a restart.
 import crypto from 'node:crypto';
-import { HttpError, optionalText, requiredText } from './http.mjs';
+import { ClientGone, HttpError, optionalText, requiredText } from './http.mjs';
 import { hashPassphrase, passphraseMatches, sameSecret, sha256 } from './secrets.mjs';
 
 export const SESSION_TTL_SECONDS = 3600;
@@ -17,29 +17,64 @@ const MAX_GUESS_DELAY_STEPS = 3;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How many password tries may wait for their turn, in all and from one connection. Each wrong one
+// holds the line for its delay, so a longer line would only make the right password wait longer.
+export const MAX_WAITING_TRIES = 8;
+const MAX_WAITING_TRIES_PER_CONNECTION = 1;
+const TOO_MANY_TRIES = 'Too many password tries are waiting; try again in a moment';
+
 // Password tries, one at a time: a wrong one is answered only after its delay, and the next try
-// starts only then, so sending many at once gains nothing. A right password resets the count.
+// starts only then, so sending many at once gains nothing. A right password resets the count. Past
+// the bound a try is refused at once, and a try whose caller has gone is dropped unevaluated.
 class GuessPacer {
   #baseMs;
+  #maxWaiting;
   #wrongInARow = 0;
   #turn = Promise.resolve();
+  #waiting = 0;
+  #waitingByConnection = new Map();
 
-  constructor(baseMs) {
+  constructor(baseMs, maxWaiting) {
     this.#baseMs = baseMs;
+    this.#maxWaiting = maxWaiting;
   }
 
-  // Runs `attempt` (which answers whether the password was right) in its turn.
-  try(attempt) {
-    const outcome = this.#turn.then(async () => {
-      const right = await attempt();
-      if (right) {
-        this.#wrongInARow = 0;
-      } else {
-        this.#wrongInARow += 1;
-        await sleep(this.#baseMs * 2 ** Math.min(this.#wrongInARow - 1, MAX_GUESS_DELAY_STEPS));
-      }
-      return right;
-    });
+  // Runs `attempt` (which answers whether the password was right) in its turn, unless `caller`'s
+  // signal has fired by then; the caller's connection counts against the bound per connection.
+  try(attempt, caller) {
+    const { connection, signal } = caller;
+    if (signal.aborted) return Promise.reject(new ClientGone());
+    const fromConnection = this.#waitingByConnection.get(connection) ?? 0;
+    if (this.#waiting >= this.#maxWaiting || fromConnection >= MAX_WAITING_TRIES_PER_CONNECTION) {
+      return Promise.reject(new HttpError(429, TOO_MANY_TRIES));
+    }
+    this.#waiting += 1;
+    this.#waitingByConnection.set(connection, fromConnection + 1);
+    let counted = true;
+    const leave = () => {
+      if (!counted) return;
+      counted = false;
+      signal.removeEventListener('abort', leave);
+      this.#waiting -= 1;
+      const left = this.#waitingByConnection.get(connection) - 1;
+      if (left === 0) this.#waitingByConnection.delete(connection);
+      else this.#waitingByConnection.set(connection, left);
+    };
+    // A try whose caller has gone no longer holds a place.
+    signal.addEventListener('abort', leave);
+    const outcome = this.#turn
+      .then(async () => {
+        if (signal.aborted) throw new ClientGone();
+        const right = await attempt();
+        if (right) {
+          this.#wrongInARow = 0;
+        } else {
+          this.#wrongInARow += 1;
+          await sleep(this.#baseMs * 2 ** Math.min(this.#wrongInARow - 1, MAX_GUESS_DELAY_STEPS));
+        }
+        return right;
+      })
+      .finally(leave);
     this.#turn = outcome.then(
       () => undefined,
       () => undefined,
@@ -84,9 +119,17 @@ function vaultPassphrase(body) {
   return passphrase;
 }
 
-// `guessDelayMs` is the wait after the first wrong password in a row.
-export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs = GUESS_DELAY_MS }) {
-  const guessPacer = new GuessPacer(guessDelayMs);
+// `guessDelayMs` is the wait after the first wrong password in a row, `maxWaitingTries` how many
+// tries may wait in all.
+export function vaultRoutes({
+  store,
+  sessions,
+  unlockSecret,
+  log,
+  guessDelayMs = GUESS_DELAY_MS,
+  maxWaitingTries = MAX_WAITING_TRIES,
+}) {
+  const guessPacer = new GuessPacer(guessDelayMs, maxWaitingTries);
   const { state } = store;
   const operator = (action, decision, details = {}) => ({ actor: 'operator', action, decision, ...details });
   const presentsUnlockSecret = (headers) => {
@@ -99,7 +142,7 @@ export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs =
 
   async function checkPassphrase(context, passphrase, action) {
     if (state.vault === null) throw new HttpError(409, 'Vault is not set up');
-    const right = await guessPacer.try(() => passphraseMatches(passphrase, state.vault));
+    const right = await guessPacer.try(() => passphraseMatches(passphrase, state.vault), context.caller);
     if (right) return;
     store.record(context, operator(action, 'denied'));
     throw new HttpError(401, WRONG_PASSPHRASE);
@@ -120,7 +163,7 @@ export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs =
       context,
       operator('operator.session.mint', 'allowed', { method: withPassphrase ? 'passphrase' : 'unlock-secret', label }),
     );
-    log('operator session minted');
+    log.line('operator session minted');
     return sessions.mint();
   }
 
@@ -138,7 +181,7 @@ export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs =
       state.vault = stored;
     });
     store.vaultUnlocked = true;
-    log('vault set up');
+    log.line('vault set up');
     return { ok: true, vault: store.vault };
   }
 
@@ -146,7 +189,7 @@ export function vaultRoutes({ store, sessions, unlockSecret, log, guessDelayMs =
     await checkPassphrase(context, requiredText(context.body, 'passphrase'), 'vault.unlock');
     store.record(context, operator('vault.unlock', 'allowed'));
     store.vaultUnlocked = true;
-    log('vault unlocked');
+    log.line('vault unlocked');
     return { ok: true, vault: store.vault };
   }
 

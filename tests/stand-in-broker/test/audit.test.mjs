@@ -17,11 +17,13 @@ function canonical(value) {
   return JSON.stringify(value);
 }
 
-function checkChain(events) {
-  let previous = '0'.repeat(64);
+// The sequence at which the chain breaks, or null; `start` is the event before the first one.
+function checkChain(events, start = { sequence: 0, hash: '0'.repeat(64) }) {
+  let previous = start.hash;
   for (const [index, { hash, ...event }] of events.entries()) {
+    const sequence = start.sequence + index + 1;
     const expected = crypto.createHash('sha256').update(canonical(event)).digest('hex');
-    if (event.sequence !== index + 1 || event.previousHash !== previous || hash !== expected) return index + 1;
+    if (event.sequence !== sequence || event.previousHash !== previous || hash !== expected) return sequence;
     previous = hash;
   }
   return null;
@@ -160,4 +162,45 @@ test('an edited, dropped or reordered event breaks the chain at its place', asyn
     const { proof } = (await broker.call('GET', '/v1/proof/latest')).body;
     assert.deepEqual(proof, { ok: false, results: [{ name: 'audit-chain', status: 'failed' }] }, name);
   }
+});
+
+test('key-less calls leave the audit log at its bound, and what it answers still checks as a chain', async (t) => {
+  const broker = await operatorBroker(t, { env: { ORV_STAND_IN_AUDIT_EVENTS: '40' } });
+  // Anyone on the machine may send these: no session, no agent key, the longest agent name allowed.
+  const agentId = 'a'.repeat(1024);
+  const calls = [
+    { agentId, connectorId: 'github', toolId: 'github.repo.read' },
+    { agentId, connectorId: 'github', toolId: 'github.issue.create', input: { title: 'x'.repeat(3000) } },
+  ];
+  for (let index = 0; index < 60; index += 1) await broker.send('POST', '/v1/execute', calls[index % 2]);
+
+  const listed = await broker.call('GET', '/v1/audit');
+  const { events } = listed.body;
+  assert.equal(events.length, 40);
+  // Of the two events of the setup and the sixty calls, the newest are kept.
+  assert.deepEqual(
+    events.map((event) => event.sequence),
+    Array.from({ length: 40 }, (_, index) => 23 + index),
+  );
+  const size = Buffer.byteLength(JSON.stringify(listed.body));
+  assert.ok(size < 40 * 2048, `the list answered ${size} bytes`);
+  const start = { sequence: events[0].sequence - 1, hash: events[0].previousHash };
+  assert.equal(checkChain(events, start), null);
+  assert.deepEqual((await broker.call('GET', '/v1/audit/verify')).body, { ok: true, brokenAt: null, events: 40 });
+
+  // The chain goes on across a restart, and an edit of a kept event still shows at its place.
+  await broker.restart({ unlock: true });
+  const after = (await broker.call('GET', '/v1/audit')).body.events;
+  assert.equal(after.length, 40);
+  assert.equal(checkChain(after, { sequence: after[0].sequence - 1, hash: after[0].previousHash }), null);
+  assert.equal((await broker.call('GET', '/v1/audit/verify')).body.ok, true);
+
+  await broker.service.run('stop');
+  const file = stateFile(broker.service);
+  const state = JSON.parse(fs.readFileSync(file, 'utf8'));
+  state.audit[10].decision = 'denied';
+  fs.writeFileSync(file, JSON.stringify(state));
+  await broker.restart({ unlock: true });
+  const verdict = (await broker.call('GET', '/v1/audit/verify')).body;
+  assert.deepEqual([verdict.ok, verdict.brokenAt], [false, state.audit[10].sequence]);
 });

@@ -68,3 +68,45 @@ test('past the connection limit the oldest idle connections are dropped, and req
   const open = idle.filter(({ socket }) => !socket.destroyed).length;
   assert.ok(open < 128, `${open} idle connections still open`);
 });
+
+test('connections that send a head and hold back the body only displace each other', async (t) => {
+  // 96 descriptors leave room for 32 connections.
+  const broker = await operatorBroker(t, { vault: false, limits: ['--nofile=96:96'] });
+  const head =
+    `POST /v1/execute HTTP/1.1\r\nHost: 127.0.0.1:${broker.port}\r\n` +
+    'content-type: application/json\r\ncontent-length: 100\r\n\r\n{';
+  // Forty such connections, and each one closed is opened again a moment later.
+  let flooding = true;
+  const flood = new Set();
+  const keepOne = () => {
+    if (!flooding) return;
+    openConnection(broker.port, head).then(
+      ({ socket, closed }) => {
+        flood.add(socket);
+        closed.then(() => {
+          flood.delete(socket);
+          setTimeout(keepOne, 10);
+        });
+      },
+      () => setTimeout(keepOne, 10),
+    );
+  };
+  t.after(() => {
+    flooding = false;
+    for (const socket of flood) socket.destroy();
+  });
+  for (let index = 0; index < 40; index += 1) keepOne();
+
+  // A request turned away while the flood settles is sent again; each one is answered.
+  const answered = async () => {
+    for (let attempt = 0; attempt < 40; attempt += 1) {
+      try {
+        return (await request(broker.port, { path: '/health' })).status;
+      } catch {
+        await new Promise((resolve) => setTimeout(resolve, scaled(50)));
+      }
+    }
+    return 'never answered';
+  };
+  for (let index = 0; index < 20; index += 1) assert.equal(await answered(), 200, `request ${index}`);
+});

@@ -1,5 +1,7 @@
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import net from 'node:net';
+import path from 'node:path';
 import { test } from 'node:test';
 import { brokerLog, operatorBroker, request, scaled } from './support.mjs';
 
@@ -157,5 +159,38 @@ test('a POST is read only as JSON: another content type is refused before anythi
         contentType,
       );
     }
+  }
+});
+
+test('refusals anyone can repeat leave a few lines, and the log starts again at its size', async (t) => {
+  const maxBytes = 4096;
+  const broker = await operatorBroker(t, { env: { ORV_STAND_IN_LOG_MAX_BYTES: String(maxBytes) } });
+  const { service } = broker;
+  const before = brokerLog(service).length;
+  for (let index = 0; index < 150; index += 1) {
+    await request(broker.port, { path: `/no/such/route/${index}` });
+    await broker.send('POST', '/v1/master-keys/check', {}, { authorization: `Bearer wrong-key-${index}` });
+    await broker.send('POST', '/v1/killswitch', { enabled: true });
+  }
+  assert.ok(!fs.existsSync(path.join(service.env.ORV_LOG_DIR, 'broker.log.1')));
+  const added = brokerLog(service).slice(before).split('\n');
+  const count = (pattern) => added.filter((line) => pattern.test(line)).length;
+  for (const pattern of [/refused GET: 404/, /agent key check refused/, /refused POST: 401/]) {
+    assert.ok(count(pattern) >= 1 && count(pattern) <= 10, `${count(pattern)} lines of ${pattern}`);
+  }
+
+  // Lines that are not refusals fill the log until it is kept aside once and started again.
+  const folder = service.env.ORV_LOG_DIR;
+  const kept = path.join(folder, 'broker.log.1');
+  for (let index = 0; index < 200 && !fs.existsSync(kept); index += 1) {
+    await broker.call('POST', '/v1/killswitch', { enabled: index % 2 === 0 });
+  }
+  assert.ok(fs.existsSync(kept), 'the log was never started again');
+  const line = await broker.call('POST', '/v1/killswitch', { enabled: true });
+  assert.equal(line.status, 200);
+  assert.match(brokerLog(service), /kill switch engaged\n$/);
+  for (const file of [kept, path.join(folder, 'broker.log')]) {
+    assert.ok(fs.statSync(file).size < maxBytes + 200, `${file} has ${fs.statSync(file).size} bytes`);
+    assert.equal(fs.statSync(file).mode & 0o777, 0o600, file);
   }
 });

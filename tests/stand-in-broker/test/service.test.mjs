@@ -2,9 +2,10 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
-import { isRunning, makeService, portIsFree, readRunLock, request, serviceRoot } from './support.mjs';
+import { isRunning, makeService, portIsFree, readRunLock, request, scaled, serviceRoot } from './support.mjs';
 
 const STATUS_FIELDS = [
   'status',
@@ -240,4 +241,54 @@ test('a broker that does not stop on SIGTERM is killed once its grace has passed
   assert.match(stopped.stderr, /broker ignored SIGTERM; killing it/);
   assert.ok(!isRunning(pid));
   assert.ok(await portIsFree(service.port));
+});
+
+test('a program that drips its answer or sends a huge one is reported as a port conflict', async (t) => {
+  const service = await makeService(t, { env: { ORV_STAND_IN_PROBE_TIMEOUT_MS: String(scaled(1000)) } });
+  const filler = Buffer.alloc(64 * 1024, 0x20);
+  // Each answers for as long as it is read, so only the script's own limits end the exchange.
+  const squatters = {
+    dripping: (socket) => {
+      socket.write('HTTP/1.1 200 OK\r\ncontent-type: application/json\r\n\r\n{');
+      const timer = setInterval(() => socket.write(' '), 20);
+      socket.on('close', () => clearInterval(timer));
+    },
+    'declaring a gibibyte': (socket) => {
+      socket.write(`HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: ${2 ** 30}\r\n\r\n`);
+      const pump = () => {
+        while (socket.writable && socket.write(filler));
+      };
+      socket.on('drain', pump);
+      pump();
+    },
+    'endless without a length': (socket) => {
+      socket.write('HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ntransfer-encoding: chunked\r\n\r\n');
+      const chunk = Buffer.concat([Buffer.from(`${filler.length.toString(16)}\r\n`), filler, Buffer.from('\r\n')]);
+      const pump = () => {
+        while (socket.writable && socket.write(chunk));
+      };
+      socket.on('drain', pump);
+      pump();
+    },
+  };
+  for (const [name, answer] of Object.entries(squatters)) {
+    const sockets = new Set();
+    const squatter = net.createServer((socket) => {
+      sockets.add(socket);
+      socket.on('error', () => {});
+      socket.once('data', () => answer(socket));
+    });
+    await new Promise((resolve) => squatter.listen(service.port, '127.0.0.1', resolve));
+    try {
+      const { code, status } = await service.run('status');
+      assert.equal(code, 0, name);
+      assert.deepEqual([status.status, status.broker], ['port_conflict', 'port_conflict'], name);
+      assert.equal(status.lastErrorSummary, `Another program is using http://127.0.0.1:${service.port}.`, name);
+    } finally {
+      await new Promise((resolve) => {
+        squatter.close(resolve);
+        for (const socket of sockets) socket.destroy();
+      });
+    }
+  }
 });

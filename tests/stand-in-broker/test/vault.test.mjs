@@ -1,8 +1,9 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
-import { PASSPHRASE, operatorBroker, request, stateFile, unlockSecret } from './support.mjs';
+import { PASSPHRASE, operatorBroker, request, scaled, stateFile, unlockSecret } from './support.mjs';
 
 const vaultWord = async (broker) => (await request(broker.port, { path: '/health' })).body.vault;
 const error = (answer) => [answer.status, answer.body.error];
@@ -173,4 +174,46 @@ test('each wrong password in a row slows the next try, and the right one resets 
   );
   assert.ok(again.took >= 200 + 400, `two wrong tries took ${again.took} ms`);
   assert.ok(again.took < 1600 + 1600, `two wrong tries after a right one took ${again.took} ms`);
+});
+
+test('password tries wait in a bounded line, and a try whose caller has gone is never evaluated', async (t) => {
+  // A long wait after the first wrong try, so that the tries behind it are still waiting when their
+  // callers go.
+  const broker = await operatorBroker(t, { env: { ORV_STAND_IN_GUESS_DELAY_MS: String(scaled(4000)) } });
+  const body = JSON.stringify({ label: 'mac-app-vault-unlock', passphrase: 'not the password' });
+  const wrongTry =
+    `POST /v1/operator/session HTTP/1.1\r\nHost: 127.0.0.1:${broker.port}\r\n` +
+    `content-type: application/json\r\ncontent-length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+
+  // 200 wrong tries, five on each of 40 connections. Eight wait (one per connection); every other
+  // one is refused at once, except those queued on a connection behind its own waiting try.
+  let refused = 0;
+  let allRefused;
+  const refusedInTime = new Promise((resolve, reject) => {
+    allRefused = resolve;
+    setTimeout(() => reject(new Error(`only ${refused} tries refused`)), scaled(20000)).unref();
+  });
+  const sockets = Array.from({ length: 40 }, () => {
+    const socket = net.connect(broker.port, '127.0.0.1');
+    socket.on('error', () => {});
+    socket.setEncoding('utf8');
+    socket.on('data', (text) => {
+      refused += text.split('HTTP/1.1 429 ').length - 1;
+      if (refused === 32 * 5) allRefused();
+    });
+    socket.write(wrongTry.repeat(5));
+    return socket;
+  });
+  await refusedInTime;
+  for (const socket of sockets) socket.destroy();
+
+  // The right password waits only for the try in hand.
+  const right = await broker.mint({ label: 'mac-app-vault-unlock', passphrase: PASSPHRASE }, {});
+  assert.equal(right.status, 200);
+  const { events } = (await broker.call('GET', '/v1/audit')).body;
+  const denials = events.filter((event) => event.action === 'operator.session.mint' && event.decision === 'denied');
+  assert.equal(denials.length, 1, 'only the try already in hand when its caller went was evaluated');
+  // Once the line is free, a try is taken again.
+  const answer = await broker.mint({ label: 'mac-app-vault-unlock', passphrase: 'still wrong' }, {});
+  assert.deepEqual(error(answer), [401, 'Invalid local operator passphrase']);
 });
