@@ -43,10 +43,8 @@ GeneralSettingsPaneState GeneralSettingsPaneState::make(const Inputs& inputs) {
 
 std::optional<QUrl> GeneralSettingsPaneState::acceptedBrokerURL(const QString& typed,
                                                                 const ORVRuntimeIdentity& identity) {
-  QUrl url(typed, QUrl::StrictMode);
+  const QUrl url(typed, QUrl::StrictMode);
   if (!url.isValid() || !ORVBrokerURLTrust::isTrustedBrokerAddress(identity, url)) return std::nullopt;
-  // Kept as scheme, host and port alone, the form every call and every agent setup is built on.
-  url.setPath(QString());
   return url;
 }
 

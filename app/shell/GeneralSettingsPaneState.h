@@ -59,8 +59,8 @@ struct GeneralSettingsPaneState {
   static GeneralSettingsPaneState make(const Inputs& inputs);
 
   // The address typed into the field when it parses and the loopback rule accepts it for `identity`
-  // (http, a loopback name, the identity's broker port, nothing beyond them but a path of "/"), without
-  // that "/"; else nothing, and the model keeps its own.
+  // (http, a loopback name, the identity's broker port, nothing beyond them but a path of "/"); else
+  // nothing, and the model keeps its own.
   static std::optional<QUrl> acceptedBrokerURL(const QString& typed, const ORVRuntimeIdentity& identity);
 };
 

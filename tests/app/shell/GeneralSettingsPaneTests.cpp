@@ -153,16 +153,16 @@ TEST_F(GeneralPane, TheSwitchStoresTheNegationAndTheWindowTurnsDarkAtOnce) {
   EXPECT_FALSE(toggle->isChecked());
 }
 
-TEST(GeneralSettingsPaneState, TheBrokerAddressIsSchemeHostAndPortAlone) {
+TEST(GeneralSettingsPaneState, TheBrokerAddressNamesNothingBeyondSchemeHostAndPort) {
   const ORVRuntimeIdentity identity = test::identityFor(ORVRuntimeLane::production, "/Users/tester");
   const struct {
     const char* typed;
     const char* stored;  // null: refused
   } cases[] = {
       {"http://127.0.0.1:47381", "http://127.0.0.1:47381"},
-      {"http://127.0.0.1:47381/", "http://127.0.0.1:47381"},
+      {"http://127.0.0.1:47381/", "http://127.0.0.1:47381/"},
       {"HTTP://LocalHost:47381", "http://localhost:47381"},
-      {"http://[::1]:47381/", "http://[::1]:47381"},
+      {"http://[::1]:47381/", "http://[::1]:47381/"},
       {"http://user:secret@127.0.0.1:47381", nullptr},
       {"http://user@127.0.0.1:47381", nullptr},
       {"http://@127.0.0.1:47381", nullptr},
@@ -196,14 +196,15 @@ TEST_F(GeneralPane, TheBrokerFieldStoresOnlyTheLanesLoopbackAddressAndLeavesTheT
   } cases[] = {
       {ORVRuntimeLane::production, "http://localhost:47381", "http://localhost:47381"},
       {ORVRuntimeLane::production, "http://[::1]:47381", "http://[::1]:47381"},
-      {ORVRuntimeLane::production, "http://127.0.0.1:47381/", "http://127.0.0.1:47381"},
+      {ORVRuntimeLane::production, "http://127.0.0.1:47381/", "http://127.0.0.1:47381/"},
       {ORVRuntimeLane::production, "https://127.0.0.1:47381", nullptr},
       {ORVRuntimeLane::production, "http://192.168.1.20:47381", nullptr},
       {ORVRuntimeLane::production, "http://127.0.0.1:8080", nullptr},
       {ORVRuntimeLane::production, "http://127.0.0.1:4738", nullptr},
       {ORVRuntimeLane::production, "127.0.0.1:47381", nullptr},
       {ORVRuntimeLane::production, "http://user:secret@127.0.0.1:47381", nullptr},
-      {ORVRuntimeLane::production, "http://127.0.0.1:47381/v1", nullptr},
+      // On the way to a path the model keeps the last address it took, "/" and all.
+      {ORVRuntimeLane::production, "http://127.0.0.1:47381/v1", "http://127.0.0.1:47381/"},
       {ORVRuntimeLane::development, "http://localhost:47382", "http://localhost:47382"},
       {ORVRuntimeLane::development, "http://localhost:47381", nullptr},
   };
