@@ -4,6 +4,7 @@
 #include "app/design/InsetPanel.h"
 #include "app/design/LabelButton.h"
 #include "app/design/ShellText.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
@@ -61,8 +62,10 @@ QWidget* AgentAppSetupRow::clientLine() {
   texts->setSpacing(1);
   label_ = oneLineLabel(textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary,
                         QStringLiteral("orv-agent-app-label"));
-  subtitle_ =
-      oneLineLabel(textFont(TextStyle::caption2), BrandPalette::textTertiary, QStringLiteral("orv-agent-app-subtitle"));
+  // The path shrinks before it is cut; cut, it shows whole in its tool tip.
+  subtitle_ = new ShrinkingText(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary,
+                                {.maximumLines = 1, .minimumScale = 0.75});
+  subtitle_->setObjectName(QStringLiteral("orv-agent-app-subtitle"));
   texts->addWidget(label_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
@@ -90,10 +93,7 @@ void AgentAppSetupRow::apply(const AgentAppSetupRowState& state) {
   using State = AgentAppSetupRowState;
   if (changed(&State::iconTint)) icon_->setTint(state.iconTint);
   if (changed(&State::label)) label_->setText(qtext(state.label));
-  if (changed(&State::subtitle)) {
-    subtitle_->setText(qtext(state.subtitle));
-    subtitle_->setToolTip(qtext(state.subtitle));
-  }
+  if (changed(&State::subtitle)) subtitle_->setText(qtext(state.subtitle));
   if (setup_) setup_->present(state.setupButton());
   if (snippet_ && changed(&State::buttonHelp)) {
     snippet_->setToolTip(qtext(state.buttonHelp));

@@ -21,6 +21,7 @@ class Clock;
 class HandoffButtonSlot;
 class HandoffFace;
 class LabelButton;
+class ShrinkingText;
 class Slot;
 class SymbolImage;
 
@@ -64,7 +65,7 @@ class AgentAppSetupRow : public QWidget, public StateView<AgentAppSetupRowState>
 
   SymbolImage* icon_;
   QLabel* label_;
-  QLabel* subtitle_;
+  ShrinkingText* subtitle_;
   HandoffButtonSlot* setup_ = nullptr;
   LabelButton* snippet_ = nullptr;
   Slot* resultSlot_;
