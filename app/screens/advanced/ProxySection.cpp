@@ -60,13 +60,11 @@ void selectTag(QComboBox* menu, const std::string& tag) { menu->setCurrentIndex(
 
 std::string pickedTag(const QComboBox* menu, int index) { return menu->itemData(index).toString().toStdString(); }
 
-// A picker with its name shown beside it; the name is the picker's buddy, so its mnemonic and a click
-// reach the picker.
+// A picker with its name shown beside it (above it, in a window too narrow for both); the picker is the
+// name's buddy.
 QWidget* labelled(QComboBox* menu) {
   auto* holder = new QWidget;
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
+  auto* row = new FlowLayout(6, 4, holder);
   QLabel* label = styledLabel(menu->accessibleName(), textFont(TextStyle::body), BrandPalette::textSecondary);
   label->setObjectName(menu->objectName() + QStringLiteral("-label"));
   label->setBuddy(menu);

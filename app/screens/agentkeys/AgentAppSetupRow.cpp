@@ -5,7 +5,6 @@
 #include "app/design/LabelButton.h"
 #include "app/design/ShellText.h"
 #include "app/design/ShrinkingText.h"
-#include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/design/TintedIconTile.h"
@@ -17,7 +16,6 @@
 #include "app/screens/common/SymbolText.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -60,8 +58,9 @@ QWidget* AgentAppSetupRow::clientLine() {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  label_ = oneLineLabel(textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary,
-                        QStringLiteral("orv-agent-app-label"));
+  // One line: a long name is cut with "…" rather than widening the row.
+  label_ = new ShrinkingText(QString(), textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary, {});
+  label_->setObjectName(QStringLiteral("orv-agent-app-label"));
   // The path shrinks before it is cut; cut, it shows whole in its tool tip.
   subtitle_ = new ShrinkingText(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary,
                                 {.maximumLines = 1, .minimumScale = 0.75});

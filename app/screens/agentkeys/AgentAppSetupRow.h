@@ -13,8 +13,6 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace orv {
 
 class Clock;
@@ -64,7 +62,7 @@ class AgentAppSetupRow : public QWidget, public StateView<AgentAppSetupRowState>
   bool isWorking_ = false;
 
   SymbolImage* icon_;
-  QLabel* label_;
+  ShrinkingText* label_;
   ShrinkingText* subtitle_;
   HandoffButtonSlot* setup_ = nullptr;
   LabelButton* snippet_ = nullptr;

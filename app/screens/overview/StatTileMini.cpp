@@ -26,10 +26,13 @@ StatTileMini::StatTileMini(const QString& value, const QString& label, const QCo
   label_ = styledLabel(QString(), textFont(TextStyle::caption), BrandPalette::textTertiary);
   label_->setObjectName(QStringLiteral("orv-stat-tile-mini-label"));
   label_->setWordWrap(true);
+  // Under the figure, however tall the row makes the tile.
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QSizePolicy wrapping(QSizePolicy::Ignored, QSizePolicy::Preferred);
   wrapping.setHeightForWidth(true);
   label_->setSizePolicy(wrapping);
   column->addWidget(label_);
+  column->addStretch(1);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   setContent(value, label, tint);
 }
