@@ -32,9 +32,16 @@ void InFlightSpinner::setInFlight(bool inFlight) {
   update();
 }
 
+void InFlightSpinner::setScale(qreal scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  updateBoundingRect();
+  update();
+}
+
 QRectF InFlightSpinner::boundingRectFor(const QRectF& rect) const {
   if (!inFlight_) return rect;
-  QRectF spinner(0, 0, kSpinnerSize, kSpinnerSize);
+  QRectF spinner(0, 0, kSpinnerSize * scale_, kSpinnerSize * scale_);
   spinner.moveCenter(rect.center());
   return rect.united(spinner);
 }
@@ -47,18 +54,21 @@ void InFlightSpinner::draw(QPainter* painter) {
     painting::drawUntransformed(*painter, offset, label);
     return;
   }
-  drawSpinnerSpokes(*painter, sourceBoundingRect(Qt::LogicalCoordinates).center(), phase_, BrandPalette::pewterLight);
+  drawSpinnerSpokes(*painter, sourceBoundingRect(Qt::LogicalCoordinates).center(), phase_, BrandPalette::pewterLight,
+                    scale_);
 }
 
-void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour) {
+void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour, qreal scale) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(centre);
+  painter.scale(scale, scale);
   for (int spoke = 0; spoke < InFlightSpinner::kSpokes; ++spoke) {
     const int age = (phase - spoke + InFlightSpinner::kSpokes) % InFlightSpinner::kSpokes;
     const double angle = spoke * 2 * std::numbers::pi / InFlightSpinner::kSpokes;
     const QPointF direction(std::sin(angle), -std::cos(angle));
     painter.setPen(QPen(withOpacity(colour, 1.0 - age * 0.11), 1.6, Qt::SolidLine, Qt::RoundCap));
-    painter.drawLine(centre + direction * 3.5, centre + direction * (InFlightSpinner::kSpinnerSize / 2.0 - 1));
+    painter.drawLine(direction * 3.5, direction * (InFlightSpinner::kSpinnerSize / 2.0 - 1));
   }
   painter.restore();
 }

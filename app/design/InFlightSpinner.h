@@ -27,6 +27,9 @@ class InFlightSpinner : public QGraphicsEffect {
 
   bool inFlight() const { return inFlight_; }
   void setInFlight(bool inFlight);
+  // The spinner drawn at `scale` of its size, about its centre.
+  void setScale(qreal scale);
+  qreal scale() const { return scale_; }
   const ShownTimer& turning() const { return *turning_; }
 
   // While in flight, at least the spinner's square centred on the label.
@@ -37,13 +40,14 @@ class InFlightSpinner : public QGraphicsEffect {
 
  private:
   bool inFlight_ = false;
+  qreal scale_ = 1.0;
   int phase_ = 0;
   ShownTimer* turning_;
 };
 
 // Draws the spinner's spokes around `centre` in `colour`, the newest (at `phase`, 0 to kSpokes - 1)
-// strongest.
-void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour);
+// strongest, at `scale` of the spinner's size.
+void drawSpinnerSpokes(QPainter& painter, QPointF centre, int phase, const QColor& colour, qreal scale = 1.0);
 
 // Sets the in-flight state of a label (the label of a button that starts a model operation).
 InFlightSpinner* inFlightSpinner(QWidget* label, bool inFlight);

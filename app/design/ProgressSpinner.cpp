@@ -4,14 +4,17 @@
 
 namespace orv {
 
-ProgressSpinner::ProgressSpinner(QWidget* parent) : QWidget(parent) {
+ProgressSpinner::ProgressSpinner(qreal scale, QWidget* parent) : QWidget(parent), scale_(scale) {
   setObjectName(QStringLiteral("orv-progress-spinner"));
   setFixedSize(sizeHint());
   // Decorative: the text beside it says what is under way.
   setAccessibleName(QString());
-  inFlightSpinner(this, true);
+  inFlightSpinner(this, true)->setScale(scale_);
 }
 
-QSize ProgressSpinner::sizeHint() const { return {InFlightSpinner::kSpinnerSize, InFlightSpinner::kSpinnerSize}; }
+QSize ProgressSpinner::sizeHint() const {
+  const int side = qRound(InFlightSpinner::kSpinnerSize * scale_);
+  return {side, side};
+}
 
 }  // namespace orv

@@ -10,9 +10,14 @@ namespace orv {
 class ProgressSpinner : public QWidget {
   Q_OBJECT
  public:
-  explicit ProgressSpinner(QWidget* parent = nullptr);
+  explicit ProgressSpinner(QWidget* parent = nullptr) : ProgressSpinner(1.0, parent) {}
+  // Drawn at `scale` of its size, in a square as much smaller.
+  ProgressSpinner(qreal scale, QWidget* parent);
 
   QSize sizeHint() const override;
+
+ private:
+  qreal scale_;
 };
 
 }  // namespace orv

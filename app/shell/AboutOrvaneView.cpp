@@ -114,13 +114,17 @@ LinkButton::LinkButton(const QString& title, const QString& systemImage, QUrl ur
   layout->setContentsMargins(0, 0, 0, 0);
   button_ = new LabelButton(title, {.systemImage = systemImage, .style = LabelButtonStyle::bordered}, this);
   button_->setObjectName(QStringLiteral("orv-about-link-") + title.toLower());
-  button_->setAccessibleName(title);
-  button_->setAccessibleDescription(QStringLiteral("Opens ") + title);
-  button_->setToolTip(QStringLiteral("Open ") + title);
+  describe(button_, title);
   layout->addWidget(button_);
   connect(button_, &QPushButton::clicked, this, [url = std::move(url), opener = std::move(opener)] {
     if (opener) opener->open(url);
   });
+}
+
+void LinkButton::describe(QAbstractButton* button, const QString& title) {
+  button->setAccessibleName(title);
+  button->setAccessibleDescription(QStringLiteral("Opens ") + title);
+  button->setToolTip(QStringLiteral("Open ") + title);
 }
 
 AboutOrvaneView::AboutOrvaneView(const AboutOrvaneContent& content, std::shared_ptr<URLOpener> opener, QWidget* parent)

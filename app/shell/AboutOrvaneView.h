@@ -80,6 +80,9 @@ class LinkButton final : public QWidget {
              QWidget* parent = nullptr);
   QPushButton* button() const { return button_; }
 
+  // The names a link button carries: its title, the hint "Opens <title>" and the tool tip "Open <title>".
+  static void describe(QAbstractButton* button, const QString& title);
+
  private:
   QPushButton* button_;
 };

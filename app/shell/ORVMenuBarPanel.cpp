@@ -21,9 +21,14 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orv {
 
@@ -33,6 +38,11 @@ namespace {
 
 constexpr int kPanelWidth = 360;
 constexpr int kApprovalsMaximumHeight = 320;
+// The height a row not yet made is counted at until one is measured.
+constexpr int kRowHeightGuess = 72;
+// Widths the list settles at within one placing: the scroll bar coming or going changes the width, and
+// the width the rows' heights.
+constexpr int kPlacingRounds = 3;
 
 LabelButton* footerButton(std::string_view title, std::string_view symbol, const LabelButtonOptions& options,
                           std::string_view help, const char* name, QWidget* parent) {
@@ -57,6 +67,104 @@ EmptyState* emptyState() {
 }
 
 }  // namespace
+
+// The approval rows inside the panel's scroll area. A row is made only when it comes within one screen
+// (the list's highest height) of the visible part, so a list of hundreds builds a few rows until it is
+// scrolled; a row once made is kept by its approval's id and handed newer values. The rows stand at
+// their places in one tall column; a row not made yet is counted at the height of one made.
+class ApprovalColumn : public QWidget {
+ public:
+  ApprovalColumn(QScrollArea* scroll, ApprovalRow::Actions actions) : scroll_(scroll), actions_(std::move(actions)) {
+    setAutoFillBackground(false);
+    scroll_->setWidget(this);
+    scroll_->viewport()->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  void setRows(std::vector<ApprovalRowState> rows) {
+    std::map<std::string, QPointer<ApprovalRow>> kept;
+    for (const ApprovalRowState& row : rows) {
+      const auto found = made_.find(row.approval.id);
+      if (found == made_.end() || !found->second) continue;
+      found->second->apply(row);
+      kept.emplace(row.approval.id, found->second);
+      made_.erase(found);
+    }
+    // The rows of approvals no longer listed.
+    for (auto& [id, row] : made_) Slot::retire(row);
+    made_ = std::move(kept);
+    rows_ = std::move(rows);
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void place() {
+    if (placing_) {
+      again_ = true;
+      return;
+    }
+    placing_ = true;
+    for (int round = 0; round < kPlacingRounds; ++round) {
+      again_ = false;
+      placeOnce();
+      if (!again_) break;
+    }
+    placing_ = false;
+  }
+
+  void placeOnce() {
+    const int width = scroll_->viewport()->width();
+    const int top = scroll_->verticalScrollBar()->value();
+    const int shown = std::max(scroll_->viewport()->height(), kApprovalsMaximumHeight);
+    // The part of the list wanted now: the visible part and one screen either side.
+    const int wantedTop = top - kApprovalsMaximumHeight;
+    const int wantedBottom = top + shown + kApprovalsMaximumHeight;
+    int guess = kRowHeightGuess;
+    for (const auto& [id, row] : made_) {
+      if (row) {
+        guess = heightOf(row, width);
+        break;
+      }
+    }
+    int y = 0;
+    for (size_t index = 0; index < rows_.size(); ++index) {
+      const ApprovalRowState& state = rows_[index];
+      QPointer<ApprovalRow>& row = made_[state.approval.id];
+      if (!row && y < wantedBottom && y + guess > wantedTop) {
+        row = new ApprovalRow(state, actions_, this);
+        row->show();
+      }
+      if (!row) {
+        y += guess;
+        continue;
+      }
+      row->setDividerShown(index + 1 < rows_.size());
+      const int height = heightOf(row, width);
+      row->setGeometry(0, y, width, height);
+      y += height;
+    }
+    std::erase_if(made_, [](const auto& entry) { return !entry.second; });
+    resize(width, y);
+    scroll_->setFixedHeight(std::min(y, kApprovalsMaximumHeight));
+  }
+
+  static int heightOf(QWidget* row, int width) {
+    return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  }
+
+  QScrollArea* scroll_;
+  ApprovalRow::Actions actions_;
+  std::vector<ApprovalRowState> rows_;
+  std::map<std::string, QPointer<ApprovalRow>> made_;
+  bool placing_ = false;
+  bool again_ = false;
+};
 
 ORVMenuBarPanel::ORVMenuBarPanel(Faces model, QWidget* parent) : QWidget(parent, Qt::Popup), model_(model) {
   setObjectName(QStringLiteral("orv-menubar-panel"));
@@ -105,7 +213,7 @@ QWidget* ORVMenuBarPanel::headerSection() {
   texts->addWidget(title_);
   texts->addWidget(detail_);
   row->addLayout(texts, 1);
-  spinner_ = new ProgressSpinner(header);
+  spinner_ = new ProgressSpinner(0.8, header);
   spinner_->setObjectName(QStringLiteral("orv-menubar-refreshing"));
   spinner_->setAccessibleName(qtext(refreshing));
   row->addWidget(spinner_, 0, Qt::AlignVCenter);
@@ -250,9 +358,10 @@ void ORVMenuBarPanel::apply(const MenuBarPanelState& state) {
 void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
   if (state.rows.empty()) {
     if (!scroll_ && approvals_->content()) return;
-    // The rows go with their scroll area.
-    rows_.clear();
-    rowsColumn_ = nullptr;
+    // The rows go with their scroll area. It is deleted on a later pass, so both are forgotten now:
+    // rows that come back before then get a scroll area of their own.
+    scroll_ = nullptr;
+    rows_ = nullptr;
     approvals_->replace(emptyState());
     return;
   }
@@ -260,49 +369,19 @@ void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("orv-menubar-approvals-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    // The column sizes itself: its height is that of the whole list.
+    scroll->setWidgetResizable(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* column = new QWidget;
-    column->setAutoFillBackground(false);
-    rowsColumn_ = new QVBoxLayout(column);
-    rowsColumn_->setContentsMargins(0, 0, 0, 0);
-    rowsColumn_->setSpacing(0);
-    rowsColumn_->addStretch(1);
-    scroll->setWidget(column);
     scroll->viewport()->setAutoFillBackground(false);
     scroll_ = scroll;
     approvals_->replace(scroll);
+    const ApprovalRow::Actions actions{
+        .approve = [this](const ApprovalSummary& approval) { model_.approvalsFace().approve(approval); },
+        .deny = [this](const ApprovalSummary& approval) { model_.approvalsFace().deny(approval); }};
+    rows_ = new ApprovalColumn(scroll, actions);
   }
-  std::map<std::string, QPointer<ApprovalRow>> kept;
-  const ApprovalRow::Actions actions{
-      .approve = [this](const ApprovalSummary& approval) { model_.approvalsFace().approve(approval); },
-      .deny = [this](const ApprovalSummary& approval) { model_.approvalsFace().deny(approval); }};
-  for (size_t index = 0; index < state.rows.size(); ++index) {
-    const ApprovalRowState& rowState = state.rows[index];
-    QPointer<ApprovalRow> row;
-    if (const auto found = rows_.find(rowState.approval.id); found != rows_.end() && found->second) {
-      row = found->second;
-      row->apply(rowState);
-      rows_.erase(found);
-    } else {
-      row = new ApprovalRow(rowState, actions);
-    }
-    const int position = static_cast<int>(index);
-    if (rowsColumn_->indexOf(row) != position) {
-      rowsColumn_->removeWidget(row);
-      rowsColumn_->insertWidget(position, row);
-      // At once, not on the layout's later pass: the scroll area's height is measured below.
-      row->show();
-    }
-    row->setDividerShown(index + 1 < state.rows.size());
-    kept.emplace(rowState.approval.id, row);
-  }
-  // The rows of approvals no longer listed.
-  for (auto& [id, row] : rows_) Slot::retire(row);
-  rows_ = std::move(kept);
-  rowsColumn_->parentWidget()->adjustSize();
-  scroll_->setFixedHeight(std::min(rowsColumn_->sizeHint().height(), kApprovalsMaximumHeight));
+  rows_->setRows(state.rows);
 }
 
 }  // namespace orv

@@ -6,16 +6,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <map>
-#include <string>
-
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace orv {
 
-class ApprovalRow;
+class ApprovalColumn;
 class LabelButton;
 class Slot;
 
@@ -54,7 +50,8 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
   QWidget* headerSection();
   QWidget* footerSection();
   QWidget* confirmationPage();
-  // Brings the rows to `state`'s, keeping the row of every approval still listed.
+  // Brings the rows to `state`'s, keeping the row of every approval still listed and making the others
+  // only as they come near the visible part of the list.
   void applyRows(const MenuBarPanelState& state);
   void setConfirmKillSwitch(bool shown);
   // The panel's height follows its content; its width stays.
@@ -71,8 +68,7 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
   // The empty state, or the scroll area of the rows.
   Slot* approvals_;
   QPointer<QScrollArea> scroll_;
-  QVBoxLayout* rowsColumn_ = nullptr;
-  std::map<std::string, QPointer<ApprovalRow>> rows_;
+  QPointer<ApprovalColumn> rows_;
   LabelButton* disableKillSwitch_;
   LabelButton* revokeAll_;
 };

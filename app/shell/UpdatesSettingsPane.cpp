@@ -3,6 +3,7 @@
 #include "app/design/SettingsButton.h"
 #include "app/design/SettingsHelpText.h"
 #include "app/design/ShellText.h"
+#include "app/shell/AboutOrvaneView.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/SettingsLines.h"
 #include "platform/Preferences.h"
@@ -51,7 +52,7 @@ void UpdatesSettingsPane::addButtons() {
   const auto addLink = [&](std::string_view title, std::string_view symbol, const QUrl& url, const QString& name) {
     auto* link = new SettingsButton(qtext(title), qtext(symbol));
     link->setObjectName(name);
-    link->setToolTip(QStringLiteral("Open ") + url.toDisplayString());
+    LinkButton::describe(link, qtext(title));
     connect(link, &QPushButton::clicked, this, [this, url] { urlOpener_->open(url); });
     buttons->addWidget(link);
   };

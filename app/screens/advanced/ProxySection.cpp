@@ -60,6 +60,19 @@ void selectTag(QComboBox* menu, const std::string& tag) { menu->setCurrentIndex(
 
 std::string pickedTag(const QComboBox* menu, int index) { return menu->itemData(index).toString().toStdString(); }
 
+// A picker with its name shown beside it (above it, in a window too narrow for both); the picker is the
+// name's buddy.
+QWidget* labelled(QComboBox* menu) {
+  auto* holder = new QWidget;
+  auto* row = new FlowLayout(6, 4, holder);
+  QLabel* label = styledLabel(menu->accessibleName(), textFont(TextStyle::body), BrandPalette::textSecondary);
+  label->setObjectName(menu->objectName() + QStringLiteral("-label"));
+  label->setBuddy(menu);
+  row->addWidget(label);
+  row->addWidget(menu);
+  return holder;
+}
+
 }  // namespace
 
 // --- One profile
@@ -184,7 +197,7 @@ ProxySection::ProxySection(Faces model, QWidget* parent)
   }
   connect(templatePicker_, &QComboBox::activated, this,
           [this](int index) { chooseTemplate(templatePicker_->itemData(index).toString()); });
-  column->addWidget(templatePicker_, 0, Qt::AlignLeft);
+  column->addWidget(labelled(templatePicker_), 0, Qt::AlignLeft);
 
   routeCaption_ = styledLabel(QString(), textFont(TextStyle::caption), BrandPalette::textTertiary);
   routeCaption_->setObjectName(QStringLiteral("orv-proxy-route-caption"));
@@ -224,12 +237,12 @@ QWidget* ProxySection::selectionRow() {
   keyPicker_ = picker(keyLabel, "orv-proxy-key-picker");
   connect(keyPicker_, &QComboBox::activated, this,
           [this](int index) { model_.proxiesFace().proxyMasterKeyID = pickedTag(keyPicker_, index); });
-  row->addWidget(keyPicker_);
+  row->addWidget(labelled(keyPicker_));
   connectionPicker_ = picker(connectionLabel, "orv-proxy-connection-picker");
   connect(connectionPicker_, &QComboBox::activated, this, [this](int index) {
     ProxySectionRules::chooseConnection(model_.proxiesFace(), pickedTag(connectionPicker_, index));
   });
-  row->addWidget(connectionPicker_);
+  row->addWidget(labelled(connectionPicker_));
   auto* recommendedButton = new LabelButton(
       qtext(recommended), {.systemImage = qtext(recommendedSymbol), .style = LabelButtonStyle::bordered});
   recommendedButton->setObjectName(QStringLiteral("orv-proxy-recommended"));

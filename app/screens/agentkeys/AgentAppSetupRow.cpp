@@ -4,7 +4,7 @@
 #include "app/design/InsetPanel.h"
 #include "app/design/LabelButton.h"
 #include "app/design/ShellText.h"
-#include "app/design/StyledLabel.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "app/design/TintedIconTile.h"
@@ -16,7 +16,6 @@
 #include "app/screens/common/SymbolText.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -59,10 +58,13 @@ QWidget* AgentAppSetupRow::clientLine() {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(1);
-  label_ = oneLineLabel(textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary,
-                        QStringLiteral("orv-agent-app-label"));
-  subtitle_ =
-      oneLineLabel(textFont(TextStyle::caption2), BrandPalette::textTertiary, QStringLiteral("orv-agent-app-subtitle"));
+  // One line: a long name is cut with "…" rather than widening the row.
+  label_ = new ShrinkingText(QString(), textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary, {});
+  label_->setObjectName(QStringLiteral("orv-agent-app-label"));
+  // The path shrinks before it is cut; cut, it shows whole in its tool tip.
+  subtitle_ = new ShrinkingText(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary,
+                                {.maximumLines = 1, .minimumScale = 0.75});
+  subtitle_->setObjectName(QStringLiteral("orv-agent-app-subtitle"));
   texts->addWidget(label_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
@@ -90,10 +92,7 @@ void AgentAppSetupRow::apply(const AgentAppSetupRowState& state) {
   using State = AgentAppSetupRowState;
   if (changed(&State::iconTint)) icon_->setTint(state.iconTint);
   if (changed(&State::label)) label_->setText(qtext(state.label));
-  if (changed(&State::subtitle)) {
-    subtitle_->setText(qtext(state.subtitle));
-    subtitle_->setToolTip(qtext(state.subtitle));
-  }
+  if (changed(&State::subtitle)) subtitle_->setText(qtext(state.subtitle));
   if (setup_) setup_->present(state.setupButton());
   if (snippet_ && changed(&State::buttonHelp)) {
     snippet_->setToolTip(qtext(state.buttonHelp));

@@ -13,14 +13,13 @@
 
 #include <optional>
 
-class QLabel;
-
 namespace orv {
 
 class Clock;
 class HandoffButtonSlot;
 class HandoffFace;
 class LabelButton;
+class ShrinkingText;
 class Slot;
 class SymbolImage;
 
@@ -63,8 +62,8 @@ class AgentAppSetupRow : public QWidget, public StateView<AgentAppSetupRowState>
   bool isWorking_ = false;
 
   SymbolImage* icon_;
-  QLabel* label_;
-  QLabel* subtitle_;
+  ShrinkingText* label_;
+  ShrinkingText* subtitle_;
   HandoffButtonSlot* setup_ = nullptr;
   LabelButton* snippet_ = nullptr;
   Slot* resultSlot_;

@@ -5,11 +5,11 @@
 
 namespace orv {
 
-OperationButton::OperationButton(const OperationButtonSpec& spec, QWidget* parent)
-    : LabelButton(qtext(spec.title), {.systemImage = qtext(spec.symbol), .style = spec.style, .tint = spec.tint},
-                  parent) {
-  setObjectName(QString::fromLatin1(spec.name));
-  setToolTip(qtext(spec.help));
+OperationButton::OperationButton(const OperationButtonOptions& options, QWidget* parent)
+    : LabelButton(qtext(options.title),
+                  {.systemImage = qtext(options.symbol), .style = options.style, .tint = options.tint}, parent) {
+  setObjectName(QString::fromLatin1(options.name));
+  setToolTip(qtext(options.help));
 }
 
 void OperationButton::setState(const OperationButtonState& state) {

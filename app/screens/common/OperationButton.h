@@ -12,7 +12,7 @@
 namespace orv {
 
 // What an operation button shows: its title and symbol, the tooltip, its style and tint, its object name.
-struct OperationButtonSpec {
+struct OperationButtonOptions {
   std::string_view title;
   std::string_view symbol;
   std::string_view help;
@@ -26,7 +26,7 @@ struct OperationButtonSpec {
 class OperationButton : public LabelButton {
   Q_OBJECT
  public:
-  explicit OperationButton(const OperationButtonSpec& spec, QWidget* parent = nullptr);
+  explicit OperationButton(const OperationButtonOptions& options, QWidget* parent = nullptr);
 
   void setState(const OperationButtonState& state);
 };

@@ -9,6 +9,7 @@
 #include "app/design/ProgressSpinner.h"
 #include "app/design/Shadow.h"
 #include "app/design/ShellText.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
@@ -131,7 +132,11 @@ QLayout* brandHeader() {
   headings->setSpacing(10);
   QFont titleFont = textFont(TextStyle::largeTitle, QFont::Bold);
   titleFont.setPixelSize(44);
-  headings->addWidget(centredLabel(qtext(title), titleFont, BrandPalette::textPrimary, "orv-first-run-title"));
+  // Two lines at most, shrinking to 0.72 of its size before it is cut.
+  auto* name = new ShrinkingText(qtext(title), titleFont, BrandPalette::textPrimary,
+                                 {.maximumLines = 2, .minimumScale = 0.72, .alignment = Qt::AlignCenter});
+  name->setObjectName(QStringLiteral("orv-first-run-title"));
+  headings->addWidget(name);
   QFont promiseFont = textFont(TextStyle::body, QFont::Medium);
   promiseFont.setPixelSize(17);
   headings->addWidget(centredLabel(qtext(promise), promiseFont, BrandPalette::textSecondary, "orv-first-run-promise"));
@@ -212,9 +217,13 @@ QWidget* FirstRunWelcomeView::makeStatusRow() {
   lock->setObjectName(QStringLiteral("orv-first-run-status-symbol"));
   statusIcon_->addWidget(lock);
   statusLayout->addWidget(iconHolder, 0, Qt::AlignVCenter);
-  statusLabel_ = styledLabel(QString(), textFont(TextStyle::caption, QFont::Medium), BrandPalette::textSecondary);
+  statusLabel_ = new ShrinkingText(QString(), textFont(TextStyle::caption, QFont::Medium), BrandPalette::textSecondary,
+                                   {.maximumLines = 2, .minimumScale = 0.85, .alignment = Qt::AlignCenter});
   statusLabel_->setObjectName(QStringLiteral("orv-first-run-status-text"));
-  statusLabel_->setWordWrap(true);
+  // Its own width between the stretches that centre it, down to none in a narrow window.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  statusLabel_->setSizePolicy(policy);
   statusLayout->addWidget(statusLabel_, 0, Qt::AlignVCenter);
   statusLayout->addStretch(1);
   statusRow_->hide();

@@ -16,6 +16,7 @@ namespace orv {
 
 class ServiceFace;
 class LabelButton;
+class ShrinkingText;
 class Slot;
 
 // The first-run screen: the brand, one primary button whose title, symbol and action follow the local
@@ -66,7 +67,7 @@ class FirstRunWelcomeView : public QWidget, public StateView<FirstRunWelcomeView
   Slot* primary_;
   QWidget* statusRow_;
   QStackedLayout* statusIcon_;
-  QLabel* statusLabel_;
+  ShrinkingText* statusLabel_;
   QLabel* paragraph_;
   QWidget* overlay_;
   QWidget* overlayCard_;

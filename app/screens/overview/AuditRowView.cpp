@@ -6,6 +6,7 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolLabel.h"
 #include "app/design/TextStyle.h"
+#include "support/Text.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -18,19 +19,6 @@ namespace {
 
 constexpr size_t kHashCharacters = 10;
 
-// The first `count` characters of UTF-8 text, never cutting one in half.
-std::string firstCharacters(const std::string& text, size_t count) {
-  size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    // A byte that does not continue a character starts one.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (characters == count) return text.substr(0, i);
-      ++characters;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 AuditRowContent AuditRowContent::of(const AuditEvent& event) {
@@ -40,7 +28,7 @@ AuditRowContent AuditRowContent::of(const AuditEvent& event) {
           .decision = event.decision,
           .decisionSymbol = std::string(allowed ? AuditRowText::allowedSymbol : AuditRowText::refusedSymbol),
           .decisionTint = allowed ? BrandPalette::success : BrandPalette::amber,
-          .hashPrefix = firstCharacters(event.hash, kHashCharacters)};
+          .hashPrefix = std::string(leadingCharacters(event.hash, kHashCharacters))};
 }
 
 AuditRowView::AuditRowView(const AuditEvent& event, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "app/design/ORVCard.h"
 #include "app/design/Painting.h"
 #include "app/design/ShellText.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/screens/overview/OverviewBuilders.h"
@@ -47,10 +48,11 @@ class SetupProgressDot : public QAbstractButton {
     QLabel* title = styledLabel(qtext(step.title), textFont(TextStyle::caption, QFont::DemiBold), titleTint());
     title->setObjectName(QStringLiteral("orv-overview-step-title"));
     title->setAlignment(Qt::AlignHCenter);
-    QLabel* detail = styledLabel(qtext(step.detail), textFont(TextStyle::caption2), BrandPalette::textTertiary);
+    // Two lines at most, shrinking before they are cut.
+    auto* detail =
+        new ShrinkingText(qtext(step.detail), textFont(TextStyle::caption2), BrandPalette::textTertiary,
+                          {.maximumLines = 2, .minimumScale = 0.82, .alignment = Qt::AlignHCenter | Qt::AlignTop});
     detail->setObjectName(QStringLiteral("orv-overview-step-detail"));
-    detail->setAlignment(Qt::AlignHCenter);
-    detail->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(detail);
     layout->addLayout(texts);

@@ -2,6 +2,7 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVCard.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
@@ -25,11 +26,10 @@ StatTile::StatTile(const QString& value, const QString& label, const QString& sy
   value_ = styledLabel(value, textFont(TextStyle::title, QFont::Bold), BrandPalette::textPrimary);
   value_->setObjectName(QStringLiteral("orv-stat-tile-value"));
   column->addWidget(value_);
-  label_ = styledLabel(label, textFont(TextStyle::caption), BrandPalette::textSecondary);
+  // One line that shrinks before it is cut, rather than widening the row.
+  label_ = new ShrinkingText(label, textFont(TextStyle::caption), BrandPalette::textSecondary,
+                             {.maximumLines = 1, .minimumScale = 0.8});
   label_->setObjectName(QStringLiteral("orv-stat-tile-label"));
-  // One line: a long label is cut at the tile's edge rather than widening the row.
-  label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  label_->setMinimumWidth(0);
   column->addWidget(label_);
 
   auto* layout = new QHBoxLayout(this);

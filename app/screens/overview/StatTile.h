@@ -8,6 +8,7 @@ class QLabel;
 
 namespace orv {
 
+class ShrinkingText;
 class SymbolImage;
 
 // One figure of a stats row in its own card: the tinted symbol, the value (already formatted by the
@@ -28,7 +29,7 @@ class StatTile : public QWidget {
  private:
   SymbolImage* symbol_;
   QLabel* value_;
-  QLabel* label_;
+  ShrinkingText* label_;
 };
 
 }  // namespace orv

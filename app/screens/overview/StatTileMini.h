@@ -9,6 +9,8 @@ class QLabel;
 
 namespace orv {
 
+class ShrinkingText;
+
 // A small figure over what it counts, without card or symbol: the figure in `tint`, on a dark rounded
 // panel. Accessibility reads it as one element, "<label>: <value>". Parts: "orv-stat-tile-mini-value",
 // "orv-stat-tile-mini-label".
@@ -21,14 +23,13 @@ class StatTileMini : public InsetPanel {
 
   QString value() const;
   QString label() const;
-  QColor tint() const { return tint_; }
+  QColor tint() const;
 
  private:
   StatTileMini(QWidget* content, QWidget* parent);
 
-  QLabel* value_;
+  ShrinkingText* value_;
   QLabel* label_;
-  QColor tint_;
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include "app/design/HoverHighlight.h"
 #include "app/design/Painting.h"
 #include "app/design/ShellText.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
@@ -50,7 +51,9 @@ class SidebarBrandHeader : public QAbstractButton {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     QFont titleFont = textFont(TextStyle::callout, QFont::Bold);
-    auto* title = styledLabel(qtext(brandTitle), titleFont, BrandPalette::textPrimary, label_);
+    auto* title = new ShrinkingText(qtext(brandTitle), titleFont, BrandPalette::textPrimary,
+                                    {.maximumLines = 1, .minimumScale = 0.8}, label_);
+    title->setObjectName(QStringLiteral("orv-sidebar-header-title"));
     auto* subtitle =
         styledLabel(qtext(brandSubtitle), textFont(TextStyle::caption2), BrandPalette::textTertiary, label_);
     texts->addWidget(title);

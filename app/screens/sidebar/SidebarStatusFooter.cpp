@@ -2,6 +2,7 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ShellText.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ServiceFace.h"
@@ -52,14 +53,15 @@ SidebarStatusFooter::SidebarStatusFooter(Faces model, QWidget* parent) : QWidget
   texts->setSpacing(1);
   title_ = styledLabel(QString(), textFont(TextStyle::caption, QFont::DemiBold), BrandPalette::textPrimary, this);
   title_->setObjectName(QStringLiteral("orv-sidebar-footer-title"));
-  detail_ = styledLabel(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary, this);
+  // One line each, never widening the sidebar: the title is cut at the edge, a long status line first
+  // shrinks.
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_->setMinimumWidth(0);
+  texts->addWidget(title_);
+  detail_ = new ShrinkingText(QString(), textFont(TextStyle::caption2), BrandPalette::textTertiary,
+                              {.maximumLines = 1, .minimumScale = 0.8}, this);
   detail_->setObjectName(QStringLiteral("orv-sidebar-footer-detail"));
-  // One line each: a long status line is cut rather than widening the sidebar.
-  for (QLabel* label : {title_, detail_}) {
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setMinimumWidth(0);
-    texts->addWidget(label);
-  }
+  texts->addWidget(detail_);
   row->addLayout(texts, 1);
   followModel(model_.modelFace(), this);
 }

@@ -12,6 +12,7 @@ class QLabel;
 namespace orv {
 
 class FooterStatusMark;
+class ShrinkingText;
 
 // The sidebar's bottom line: a coloured dot, a title and a detail saying whether the service is on,
 // whether the vault is open, whether the agent handoff is verified and what the last operation said.
@@ -36,7 +37,7 @@ class SidebarStatusFooter : public QWidget, public StateView<SidebarStatusFooter
   Faces model_;
   FooterStatusMark* dot_;
   QLabel* title_;
-  QLabel* detail_;
+  ShrinkingText* detail_;
 };
 
 }  // namespace orv

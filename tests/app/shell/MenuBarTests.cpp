@@ -24,6 +24,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -297,6 +298,81 @@ TEST_F(MenuBarPanelTest, EmptyStateHasNoScrollAreaAndDividersSeparateRowsOnly) {
   settle();
   EXPECT_TRUE(visible(find(u"orv-menubar-empty"_s)));
   EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s), nullptr);
+}
+
+// A long list makes only the rows in or near view; scrolling makes the others as they come near, and a
+// refresh keeps every row made, by id.
+TEST_F(MenuBarPanelTest, ALongListMakesOnlyTheRowsNearTheView) {
+  std::vector<ApprovalSummary> many;
+  for (int i = 0; i < 300; ++i) many.push_back(approval("p" + std::to_string(i)));
+  listed(many);
+  ORVMenuBarPanel& panel = open();
+  auto* scroll = find<QScrollArea>(u"orv-menubar-approvals-scroll"_s);
+  ASSERT_NE(scroll, nullptr);
+  const auto made = [&] {
+    return scroll->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size();
+  };
+  EXPECT_EQ(scroll->height(), 320);
+  EXPECT_GT(made(), 0);
+  EXPECT_LT(made(), 40);
+  ASSERT_TRUE(visible(row("p0")));
+  EXPECT_EQ(row("p299"), nullptr);
+  QWidget* second = row("p1");
+  ASSERT_NE(second, nullptr);
+
+  // To the end, as often as the list's measured height moves the end.
+  QScrollBar* bar = scroll->verticalScrollBar();
+  for (int pass = 0; pass < 4 && bar->value() != bar->maximum(); ++pass) {
+    bar->setValue(bar->maximum());
+    settle();
+  }
+  bar->setValue(bar->maximum());
+  settle();
+  ASSERT_TRUE(visible(row("p299")));
+  const QRect last(row("p299")->mapTo(scroll->viewport(), QPoint()), row("p299")->size());
+  EXPECT_TRUE(scroll->viewport()->rect().contains(last));
+  EXPECT_FALSE(visible(find(u"orv-menubar-approval-divider"_s, row("p299"))));
+  // Only the rows passed near were made, not the middle of the list.
+  EXPECT_EQ(row("p150"), nullptr);
+  EXPECT_LT(made(), 80);
+
+  // A refresh that drops one approval keeps the rows made, in the model's order.
+  QWidget* lastRow = row("p299");
+  std::vector<ApprovalSummary> fewer(many.begin() + 1, many.end());
+  brokerLists(fewer);
+  test::runTask(model().refresh(), 10s);
+  settle();
+  EXPECT_EQ(row("p0"), nullptr);
+  EXPECT_EQ(row("p299"), lastRow);
+  EXPECT_EQ(row("p1"), second);
+  EXPECT_GT(row("p299")->y(), row("p298") ? row("p298")->y() : 0);
+  test::saveScreenshot(panel, u"menubar-panel-long-list-end"_s);
+}
+
+// Rows that come back while the emptied list's scroll area still waits for its deletion get a column of
+// their own.
+TEST_F(MenuBarPanelTest, AListThatEmptiesAndRefillsInOnePassShowsItsNewRows) {
+  listed(approvals({"a1"}));
+  ORVMenuBarPanel& panel = open();
+  ASSERT_TRUE(visible(row("a1")));
+  bool emptied = false;
+  test::writable(model().approvals) = {};
+  // Later in the same pass that draws the empty list: the rows come back, and are drawn from within it,
+  // where the old scroll area may not be deleted yet.
+  QMetaObject::invokeMethod(
+      &panel,
+      [&] {
+        emptied = visible(find(u"orv-menubar-empty"_s));
+        listed(approvals({"a2", "a3"}));
+        QCoreApplication::processEvents();
+      },
+      Qt::QueuedConnection);
+  QCoreApplication::processEvents();
+  settle();
+  EXPECT_TRUE(emptied);
+  EXPECT_FALSE(visible(find(u"orv-menubar-empty"_s)));
+  EXPECT_EQ(row("a1"), nullptr);
+  for (const char* id : {"a2", "a3"}) EXPECT_TRUE(visible(row(id))) << id;
 }
 
 TEST_F(MenuBarPanelTest, ABusyRowDisablesOnlyItsOwnButtonsAndARefreshKeepsItsWidget) {

@@ -212,8 +212,16 @@ TEST_F(Panes, UpdatesOffersCrashReportsUntilSwitchedOffAndOpensTheChangelogAndWe
   pane.show();
   EXPECT_FALSE(offer->isChecked());
 
-  for (const QString& name : {u"orv-settings-changelog"_s, u"orv-settings-website"_s}) {
-    part<SettingsButton>(pane, name)->click();
+  // Named as the About window's link buttons are ("Open Open Changelog" is their rule applied as it is).
+  const struct {
+    QString name, title;
+  } links[] = {{u"orv-settings-changelog"_s, u"Open Changelog"_s}, {u"orv-settings-website"_s, u"Open Website"_s}};
+  for (const auto& link : links) {
+    auto* button = part<SettingsButton>(pane, link.name);
+    EXPECT_EQ(button->accessibleName(), link.title);
+    EXPECT_EQ(button->toolTip(), u"Open "_s + link.title);
+    EXPECT_EQ(button->accessibleDescription(), u"Opens "_s + link.title);
+    button->click();
   }
   EXPECT_EQ(opener->opened, (std::vector<QUrl>{AppMetadata::changelogURL(), AppMetadata::websiteURL()}));
   EXPECT_EQ(AppMetadata::changelogURL().path(), u"/changelog"_s);

@@ -120,6 +120,22 @@ TEST_F(ProxySectionTest, TheFormPicksTemplatesConnectionsAndKeysAndCreateFollows
   EXPECT_FALSE(shown(u"orv-proxy-history-toggle"_s));
   test::saveScreenshot(section, u"advanced-proxy-empty"_s);
 
+  // Each picker has its name shown beside it, as its label's buddy, and keeps it as its accessible name.
+  const struct {
+    const char* picker;
+    QString name;
+  } named[] = {{"orv-proxy-key-picker", u"Agent key"_s},
+               {"orv-proxy-connection-picker", u"Connection"_s},
+               {"orv-proxy-template-picker", u"Route template"_s}};
+  for (const auto& c : named) {
+    const auto* label = find<QLabel>(QString::fromLatin1(c.picker) + u"-label"_s);
+    ASSERT_NE(label, nullptr) << c.picker;
+    EXPECT_EQ(label->text(), c.name);
+    EXPECT_TRUE(label->isVisibleTo(&section));
+    EXPECT_EQ(label->buddy(), picker(c.picker));
+    EXPECT_EQ(picker(c.picker)->accessibleName(), c.name);
+  }
+
   // Only active keys, only connected accounts of connectors with defaults. The starting GitHub connection
   // is not listed: no selection, and the model keeps it; the empty key is "Choose key".
   EXPECT_EQ(titles(picker("orv-proxy-key-picker")),

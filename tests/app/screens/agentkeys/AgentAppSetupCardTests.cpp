@@ -5,6 +5,7 @@
 #include "app/agents/AgentClientSetupWriter.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/SymbolLabel.h"
 #include "app/screens/agentkeys/AgentAppSetupCard.h"
@@ -17,6 +18,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTextEdit>
 
@@ -187,6 +189,9 @@ class AgentAppSetupCardOnBroker : public test::HandoffOnBroker {
   static LabelButton* setupButton(AgentAppSetupRow* row) {
     return row->findChild<LabelButton*>(u"orv-agent-app-setup"_s);
   }
+  static ShrinkingText* subtitle(AgentAppSetupRow* row) {
+    return row->findChild<ShrinkingText*>(u"orv-agent-app-subtitle"_s);
+  }
   static QString buttonTitle(AgentAppSetupRow* row) { return setupButton(row)->label()->text(); }
   static AgentHandoffVerificationReceipt* receipt(AgentAppSetupRow* row) {
     return row->findChild<AgentHandoffVerificationReceipt*>();
@@ -210,6 +215,43 @@ class AgentAppSetupCardOnBroker : public test::HandoffOnBroker {
   std::unique_ptr<AgentAppSetupCard> card;
 };
 
+// A long configuration path first shrinks, down to three quarters of its size, and only then is cut with
+// "…", its whole text then in its tool tip.
+TEST_F(AgentAppSetupCardOnBroker, ALongPathShrinksToThreeQuartersBeforeItIsCut) {
+  AgentAppSetupRow shown(model(), agentClient("claude-desktop"), clock);
+  shown.setPalette(brandPalette());
+  shown.resize(900, shown.sizeHint().height());
+  shown.show();
+  settle();
+  ShrinkingText* path = subtitle(&shown);
+  const QString whole = u"~/Library/Application Support/Claude/claude_desktop_config.json"_s;
+  ASSERT_EQ(path->text(), whole);
+  ASSERT_DOUBLE_EQ(path->scale(), 1.0);
+  // What the row keeps besides the path, so the path can be given a width of its own.
+  const int besides = shown.width() - path->width();
+  const qreal natural = QFontMetricsF(path->font(), path).horizontalAdvance(whole);
+  const struct {
+    qreal share;
+    bool shrunk, elided;
+  } cases[] = {{1.05, false, false}, {0.85, true, false}, {0.5, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    shown.resize(besides + static_cast<int>(natural * c.share), shown.height());
+    settle();
+    EXPECT_EQ(path->scale() < 1.0, c.shrunk);
+    EXPECT_GE(path->scale(), 0.75);
+    EXPECT_EQ(path->isElided(), c.elided);
+    if (c.elided) {
+      EXPECT_DOUBLE_EQ(path->scale(), 0.75);
+      EXPECT_TRUE(path->displayedText().endsWith(u"\u2026"_s)) << path->displayedText().toStdString();
+      EXPECT_EQ(path->toolTip(), whole);
+    } else {
+      EXPECT_EQ(path->displayedText(), whole);
+    }
+  }
+  test::saveScreenshot(shown, u"agent-app-setup-row-long-path-cut"_s);
+}
+
 TEST_F(AgentAppSetupCardOnBroker, TheCardListsEveryClientInTableOrderAndWarnsUntilTheHandoffIsVerified) {
   showCard();
   std::vector<std::string> ids;
@@ -219,9 +261,9 @@ TEST_F(AgentAppSetupCardOnBroker, TheCardListsEveryClientInTableOrderAndWarnsUnt
     expected.push_back("orv-agent-app-row-" + client.id);
   }
   EXPECT_EQ(ids, expected);
-  EXPECT_EQ(row("jetbrains")->findChild<QLabel*>(u"orv-agent-app-subtitle"_s)->text(), u"paste-in (manual)"_s);
+  EXPECT_EQ(subtitle(row("jetbrains"))->text(), u"paste-in (manual)"_s);
   EXPECT_EQ(setupButton(row("jetbrains")), nullptr);
-  EXPECT_EQ(row("cursor")->findChild<QLabel*>(u"orv-agent-app-subtitle"_s)->text(), u"~/.cursor/mcp.json"_s);
+  EXPECT_EQ(subtitle(row("cursor"))->text(), u"~/.cursor/mcp.json"_s);
   EXPECT_EQ(setupButton(row("cursor"))->toolTip(),
             u"Write ORV MCP config into Cursor, then verify the local wrapper and broker"_s);
   EXPECT_EQ(row("cursor")->findChild<LabelButton*>(u"orv-agent-app-snippet"_s), nullptr);

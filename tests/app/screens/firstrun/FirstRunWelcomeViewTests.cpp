@@ -150,7 +150,7 @@ class FirstRunWelcomeTest : public test::UnlockScreenTest {
   LabelButton* primary() { return control<LabelButton>(*screen_, "orv-first-run-turn-on"); }
   QWidget* overlay() { return control<QWidget>(*screen_, "orv-first-run-confirmation"); }
   bool overlayShown() { return screen_->confirmationShown() && overlay()->isVisible(); }
-  QString text(const char* name) { return control<QLabel>(*screen_, name)->text(); }
+  QString text(const char* name) { return control<QWidget>(*screen_, name)->property("text").toString(); }
   void press(Qt::Key key) {
     QTest::keyClick(screen_.get(), key);
     test::settleLayouts();

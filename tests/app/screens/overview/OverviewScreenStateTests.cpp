@@ -632,6 +632,11 @@ TEST(OverviewScreenState, RecentEventsAreTheLastFiveNewestFirst) {
 }
 
 TEST(AuditRowContent, ShowsSequenceActionDecisionAndTheHashStart) {
+  const auto repeated = [](const std::string& part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+  };
   const struct {
     AuditEvent event;
     AuditRowContent content;
@@ -642,6 +647,9 @@ TEST(AuditRowContent, ShowsSequenceActionDecisionAndTheHashStart) {
        {"#7", "write", "Allow", "exclamationmark.triangle.fill", BrandPalette::amber, "abc123"}},
       {{.sequence = -1, .action = "<b>x</b>", .decision = "", .hash = "ééééééééééé"},
        {"#-1", "<b>x</b>", "", "exclamationmark.triangle.fill", BrandPalette::amber, "éééééééééé"}},
+      // Characters as the reader sees them: a letter with its combining accent is one.
+      {{.sequence = 8, .action = "read", .decision = "allow", .hash = repeated("e\u0301", 12)},
+       {"#8", "read", "allow", "checkmark.circle.fill", BrandPalette::success, repeated("e\u0301", 10)}},
   };
   for (const auto& c : cases) EXPECT_EQ(AuditRowContent::of(c.event), c.content) << c.event.action;
 }

@@ -1,11 +1,15 @@
 // The Home screen drawn offscreen against the model on the test fakes: its primary button, dialog,
 // strip, cards and chips start the model's operations or move the window's selection.
+#include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
 #include "app/design/ORVBadge.h"
+#include "app/design/ShrinkingText.h"
 #include "app/design/SymbolLabel.h"
+#include "app/design/TextStyle.h"
 #include "app/screens/overview/AuditRowView.h"
 #include "app/screens/overview/OverviewScreen.h"
 #include "app/screens/overview/StatTile.h"
+#include "app/screens/overview/StatTileMini.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
@@ -15,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QTest>
@@ -363,6 +369,50 @@ TEST_F(OverviewScreenTest, AStarterThatIsNotImplementedIsDimmedAndDisabled) {
   EXPECT_TRUE(telegram->isEnabled());
   telegram->click();
   EXPECT_EQ(selection.value(), SidebarItem::connector("telegram"));
+}
+
+// The figure tiles in a narrow place: the mini tile's figure shrinks to 70 % and is then cut while its
+// label wraps; the stats tile keeps its figure's size and shrinks its label.
+TEST(StatTiles, NarrowTilesShrinkTheirTextsBeforeCuttingThem) {
+  StatTileMini mini(u"12345678901234567890"_s, u"agent keys in the vault"_s, BrandPalette::success);
+  mini.setPalette(brandPalette());
+  mini.setFixedWidth(110);
+  mini.show();
+  test::settleLayouts();
+  auto* value = mini.findChild<ShrinkingText*>(u"orv-stat-tile-mini-value"_s);
+  ASSERT_NE(value, nullptr);
+  EXPECT_DOUBLE_EQ(value->scale(), 0.7);
+  EXPECT_TRUE(value->isElided());
+  EXPECT_TRUE(value->displayedText().endsWith(u"\u2026"_s)) << value->displayedText().toStdString();
+  EXPECT_EQ(value->color(), BrandPalette::success);
+  const auto* label = mini.findChild<QLabel*>(u"orv-stat-tile-mini-label"_s);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), u"agent keys in the vault"_s);
+  // Wrapped onto a second line, whole.
+  EXPECT_GE(label->height(), 2 * QFontMetrics(label->font()).lineSpacing());
+  EXPECT_LE(label->sizeHint().width(), label->width() + 1);
+  EXPECT_EQ(mini.accessibleName(), u"agent keys in the vault: 12345678901234567890"_s);
+  test::saveScreenshot(mini, u"stat-tile-mini-narrow"_s);
+
+  StatTile tile(u"12"_s, u"Pending approvals waiting"_s, u"checkmark.shield"_s, BrandPalette::accent);
+  tile.setPalette(brandPalette());
+  tile.resize(400, tile.sizeHint().height());
+  tile.show();
+  test::settleLayouts();
+  auto* caption = tile.findChild<ShrinkingText*>(u"orv-stat-tile-label"_s);
+  ASSERT_NE(caption, nullptr);
+  const int besides = tile.width() - caption->width();
+  const qreal natural = QFontMetricsF(caption->font(), caption).horizontalAdvance(caption->text());
+  tile.resize(besides + static_cast<int>(natural * 0.88), tile.height());
+  test::settleLayouts();
+  EXPECT_LT(caption->scale(), 1.0);
+  EXPECT_GE(caption->scale(), 0.8);
+  EXPECT_FALSE(caption->isElided());
+  const auto* figure = tile.findChild<QLabel*>(u"orv-stat-tile-value"_s);
+  EXPECT_EQ(figure->text(), u"12"_s);
+  EXPECT_EQ(figure->font(), textFont(TextStyle::title, QFont::Bold));
+  EXPECT_EQ(tile.accessibleName(), u"Pending approvals waiting: 12"_s);
+  test::saveScreenshot(tile, u"stat-tile-label-shrunk"_s);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/dashboard/DashboardSeedScripts.h"
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "app/design/LabelButton.h"
+#include "app/design/ShrinkingText.h"
 #include "app/model/AppModel.h"
 #include "app/screens/root/ContentView.h"
 #include "app/screens/root/MainWindowToolbar.h"
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <chrono>
@@ -491,6 +493,50 @@ TEST_F(ContentViewTest, TheDetailPaneFollowsTheSelection) {
   makeShell();
   settle();
   EXPECT_EQ(root.selection().value(), SidebarItem::connector("gone"));
+}
+
+// At the window's smallest size, saved for people to look at: the posture tiles, the agent-app rows and
+// the sidebar beside them. A text that does not fit shrinks, and where it is still cut it ends in "…".
+TEST_F(ContentViewTest, TheSmallestWindowShowsThePostureTilesTheAgentAppRowsAndTheSidebar) {
+  makeShell();
+  // A running service with an open vault, so every card of both screens shows.
+  test::writable(model().health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model().brokerIdentityVerified) = true;
+  test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
+  test::writable(model().operatorSessionID) = "session-1";
+  test::writable(model().statusMessage) = "Saved a backup of the local vault to the Documents folder";
+  ContentView& root = view();
+  root.resize(root.minimumSize());
+  settle();
+  ASSERT_EQ(root.width(), 980);
+  const struct {
+    SidebarItem item;
+    const char* part;
+    const char* shot;
+  } places[] = {
+      {SidebarItem::advanced(), "orv-posture-section", "content-view-smallest-advanced-posture"},
+      {SidebarItem::agentKeys(), "orv-agent-app-setup-card", "content-view-smallest-agent-app-rows"},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.part);
+    root.selection().set(place.item);
+    settle();
+    QWidget* part = find(place.part);
+    ASSERT_NE(part, nullptr);
+    for (QWidget* above = part->parentWidget(); above; above = above->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(above)) {
+        scroll->ensureWidgetVisible(part, 0, 0);
+        break;
+      }
+    }
+    settle();
+    for (const ShrinkingText* text : root.findChildren<ShrinkingText*>()) {
+      if (!text->isVisibleTo(&root)) continue;
+      EXPECT_TRUE(text->displayedText() == text->text().simplified() || text->displayedText().contains(u"\u2026"_s))
+          << text->objectName().toStdString();
+    }
+    test::saveScreenshot(root, QString::fromLatin1(place.shot));
+  }
 }
 
 TEST_F(ContentViewTest, TheAdvancedScreensDangerZoneOpensTheRootViewsRevokeAllDialog) {

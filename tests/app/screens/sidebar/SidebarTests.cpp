@@ -3,6 +3,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/ConnectorLogoTile.h"
 #include "app/design/HoverHighlight.h"
+#include "app/design/ShrinkingText.h"
 #include "app/model/AppModel.h"
 #include "app/screens/sidebar/ORVSidebar.h"
 #include "app/screens/sidebar/SidebarNavButton.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -79,9 +81,10 @@ class SidebarTest : public testing::Test {
     const QWidget* widget = control(name);
     return widget && widget->isVisibleTo(sidebar_.get());
   }
+  // The text a label or a shrinking line shows, when it is shown.
   QString text(const QString& name) const {
-    const QLabel* label = control<QLabel>(name);
-    return label && label->isVisibleTo(sidebar_.get()) ? label->text() : QString();
+    const QWidget* line = control(name);
+    return line && line->isVisibleTo(sidebar_.get()) ? line->property("text").toString() : QString();
   }
   // The buttons highlighted now, by object name.
   std::vector<QString> highlighted() const {
@@ -269,6 +272,41 @@ TEST_F(SidebarTest, ALockedVaultShowsTheEmptyTextAndTheFooterSaysWhy) {
   EXPECT_EQ(footer->tint(), BrandPalette::danger);
   EXPECT_EQ(text(u"orv-sidebar-apps-empty"_s),
             u"App catalog not loaded. Refresh ORV or use Home to repair the local service."_s);
+}
+
+// A long status line in the footer first shrinks, down to 80 %, and only then is cut with "…".
+TEST_F(SidebarTest, TheFooterDetailShrinksBeforeItIsCut) {
+  test::writable(model.health) = test::healthRecord(true, "tarnlink-broker", std::nullopt, "unlocked");
+  test::writable(model.brokerIdentityVerified) = true;
+  const QString message = u"Saved a backup of the local vault to the Documents folder in your home"_s;
+  test::writable(model.statusMessage) = message.toStdString();
+  ORVSidebar& shownSidebar = sidebar();
+  auto* detail = control<ShrinkingText>(u"orv-sidebar-footer-detail"_s);
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->text(), message);
+  // What the sidebar keeps besides the detail, so the detail can be given a width of its own.
+  const int besides = shownSidebar.width() - detail->width();
+  const qreal natural = QFontMetricsF(detail->font(), detail).horizontalAdvance(message);
+  const struct {
+    qreal share;
+    bool shrunk, elided;
+  } cases[] = {{1.05, false, false}, {0.88, true, false}, {0.6, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.share);
+    shownSidebar.resize(besides + static_cast<int>(natural * c.share), shownSidebar.height());
+    test::settleLayouts();
+    ASSERT_EQ(detail->width(), static_cast<int>(natural * c.share));
+    EXPECT_EQ(detail->scale() < 1.0, c.shrunk);
+    EXPECT_GE(detail->scale(), 0.8);
+    EXPECT_EQ(detail->isElided(), c.elided);
+    if (c.elided) {
+      EXPECT_DOUBLE_EQ(detail->scale(), 0.8);
+      EXPECT_TRUE(detail->displayedText().endsWith(u"\u2026"_s)) << detail->displayedText().toStdString();
+    } else {
+      EXPECT_EQ(detail->displayedText(), message);
+    }
+  }
+  test::saveScreenshot(shownSidebar, u"sidebar-footer-detail-cut"_s);
 }
 
 }  // namespace
