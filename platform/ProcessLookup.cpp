@@ -1,6 +1,7 @@
 #include "platform/ProcessLookup.h"
 
 #include <dirent.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,20 @@ std::optional<ProcessIdentity> identityAt(const fs::path& processFolder) {
   return identity;
 }
 
+// Now less the time since boot (suspended time included, as process start ticks count it): to the
+// nanosecond, where /proc/stat's boot time counts whole seconds.
+std::chrono::system_clock::time_point bootTime() {
+  timespec now{};
+  timespec sinceBoot{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_BOOTTIME, &sinceBoot);
+  const auto nanoseconds = [](const timespec& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(nanoseconds(now) - nanoseconds(sinceBoot)));
+}
+
 }  // namespace
 
 std::vector<TCPListener> tcpListeners(int port, const fs::path& procRoot) {
@@ -163,5 +178,29 @@ std::optional<ProcessIdentity> processIdentity(int32_t pid, const fs::path& proc
 }
 
 std::optional<ProcessIdentity> ownProcessIdentity(const fs::path& procRoot) { return identityAt(procRoot / "self"); }
+
+// "pid (name) state ppid ...": the name may hold blanks and parentheses itself, so the fields are
+// counted from the last ")"; the start ticks are the 22nd field.
+std::optional<ProcessStatus> processStatus(int32_t pid, const fs::path& procRoot) {
+  if (pid < 1) return std::nullopt;
+  std::ifstream in(procRoot / std::to_string(pid) / "stat");
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  const size_t open = line.find(" (");
+  const size_t close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open + 2) return std::nullopt;
+  const auto fields = fieldsOf(std::string_view(line).substr(close + 1));
+  if (fields.size() < 20 || fields[0].size() != 1) return std::nullopt;
+  const auto ticks = parseNumber<uint64_t>(fields[19], 10);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (!ticks || perSecond <= 0) return std::nullopt;
+  const auto hz = static_cast<uint64_t>(perSecond);
+  const auto sinceBoot = std::chrono::seconds(*ticks / hz) + std::chrono::nanoseconds(*ticks % hz * 1'000'000'000 / hz);
+  return ProcessStatus{
+      .state = fields[0][0],
+      .command = line.substr(open + 2, close - open - 2),
+      .startTime = bootTime() + std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceBoot),
+  };
+}
 
 }  // namespace orv::platform

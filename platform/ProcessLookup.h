@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Who is behind a local TCP port, read from /proc. Linux has no code signatures, so the user a
@@ -41,5 +43,21 @@ std::optional<ProcessIdentity> processIdentity(int32_t pid, const std::filesyste
 
 // The same for the running process, through /proc/self.
 std::optional<ProcessIdentity> ownProcessIdentity(const std::filesystem::path& procRoot = "/proc");
+
+// What a process's /proc/<pid>/stat line tells.
+struct ProcessStatus {
+  // The kernel's state letter: 'R' running, 'S' sleeping, 'Z' ended but not yet reaped, ...
+  char state = 0;
+  // The kernel's short name of what it runs: the executable's file name, cut to 15 bytes.
+  std::string command;
+  // Its start ticks after boot, plus the time the system booted.
+  std::chrono::system_clock::time_point startTime;
+
+  bool hasEnded() const { return state == 'Z' || state == 'X'; }
+};
+
+// Nothing when the line cannot be read (the process is gone and reaped, or hidden from us) or does not
+// parse.
+std::optional<ProcessStatus> processStatus(int32_t pid, const std::filesystem::path& procRoot = "/proc");
 
 }  // namespace orv::platform

@@ -1,10 +1,18 @@
 #include "platform/URLOpener.h"
 
+#include "platform/ProcessLookup.h"
+
+#include <gio/gio.h>
+
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +41,66 @@ std::optional<std::filesystem::path> ownFolder(std::filesystem::path folder) {
   return folder;
 }
 
+template <typename T>
+struct GObjectRelease {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectHandle = std::unique_ptr<T, GObjectRelease<T>>;
+
+// The desktop starts an application through its own small launcher, which then becomes the
+// application (same process id) or, when the application cannot start, ends: the launched process
+// counts only once it has become the application. The kernel cuts the launcher's name to 15 bytes.
+constexpr std::string_view desktopLauncherCommand = "gio-launch-desk";
+constexpr auto launcherHandOverLimit = std::chrono::seconds(2);
+constexpr auto launcherHandOverPoll = std::chrono::milliseconds(2);
+
+std::optional<std::chrono::system_clock::time_point> startOfLaunchedApplication(int32_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + launcherHandOverLimit;
+  for (;;) {
+    const auto status = platform::processStatus(pid);
+    if (!status || status->hasEnded()) return std::nullopt;
+    if (status->command != desktopLauncherCommand) return status->startTime;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(launcherHandOverPoll);
+  }
+}
+
+// Called during the launch with the started process: it is read at once, since a browser often
+// starts a short-lived process that hands the address to its running instance and ends.
+void applicationLaunched(GAppLaunchContext*, GAppInfo* application, GVariant* platformData, gpointer data) {
+  auto& target = *static_cast<std::optional<URLOpenTarget>*>(data);
+  if (target) return;
+  const char* desktopId = g_app_info_get_id(application);
+  gint32 pid = 0;
+  if (!desktopId || !g_variant_lookup(platformData, "pid", "i", &pid) || pid < 1) return;
+  std::string_view identifier = desktopId;
+  if (identifier.ends_with(".desktop")) identifier.remove_suffix(std::string_view(".desktop").size());
+  if (identifier.empty()) return;
+  const auto startTime = startOfLaunchedApplication(pid);
+  if (!startTime) return;
+  target = URLOpenTarget{.identifier = std::string(identifier), .processId = pid, .startTime = startTime};
+}
+
+// Launches the user's default application for the address's scheme with the address, through GIO as
+// the desktop itself does, and names the application that took it: its desktop id without ".desktop",
+// the launched process and its start. Blocks while the application starts.
+URLOpenOutcome launchDefaultApplication(const QUrl& url) {
+  const QByteArray scheme = url.scheme().toLower().toUtf8();
+  const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
+  const GObjectHandle<GAppInfo> application(g_app_info_get_default_for_uri_scheme(scheme.constData()));
+  if (!application) return {};
+  const GObjectHandle<GAppLaunchContext> context(g_app_launch_context_new());
+  std::optional<URLOpenTarget> target;
+  g_signal_connect(context.get(), "launched", G_CALLBACK(applicationLaunched), &target);
+  GList addresses{.data = const_cast<char*>(address.constData()), .next = nullptr, .prev = nullptr};
+  GError* error = nullptr;
+  const bool launched = g_app_info_launch_uris(application.get(), &addresses, context.get(), &error);
+  g_clear_error(&error);
+  if (!launched) return {};
+  return URLOpenOutcome{.opened = true, .target = std::move(target)};
+}
+
 void openOnDesktop(const QUrl& url) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
   QDesktopServices::openUrl(url);
@@ -45,6 +113,18 @@ class DesktopURLOpener final : public URLOpener {
   void open(const QUrl& url) override {
     // Only absolute web and mail addresses leave the application; a file or custom scheme never does.
     if (isWebOrMailAddress(url)) desktop_(url);
+  }
+
+  // Off the caller's thread: starting an application takes a while, and the caller is the UI.
+  void openReportingTarget(const QUrl& url, std::function<void(const URLOpenOutcome&)> completion) override {
+    if (!isWebOrMailAddress(url)) {
+      if (completion) completion(URLOpenOutcome{});
+      return;
+    }
+    QThreadPool::globalInstance()->start([url, completion = std::move(completion)] {
+      const URLOpenOutcome outcome = launchDefaultApplication(url);
+      if (completion) completion(outcome);
+    });
   }
 
   void openFolder(const std::filesystem::path& folder) override {

@@ -52,7 +52,9 @@ class URLOpener {
 };
 
 // The desktop's opener. What passes its checks goes to `desktop`; by default QDesktopServices, which
-// ignores every request without a graphical application object.
+// ignores every request without a graphical application object. Its `openReportingTarget` launches the
+// user's default application for the address's scheme itself, on a worker thread, and names it: its
+// desktop id without ".desktop", the launched process and that process's start.
 std::shared_ptr<URLOpener> makeDesktopURLOpener(std::function<void(const QUrl&)> desktop = {});
 
 }  // namespace orv

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace orv {
 namespace {
@@ -102,6 +105,50 @@ TEST(ProcessIdentity, RealUserAndExecutableProtection) {
   fs::create_directories(folder / "9");
   EXPECT_EQ(platform::processIdentity(9, folder.path()), std::nullopt);
   EXPECT_EQ(platform::processIdentity(10, folder.path()), std::nullopt);
+}
+
+// What follows the name in a stat line up to the start ticks (the 22nd field), then the rest.
+std::string statLine(const std::string& name, char state, const std::string& startTicks) {
+  return "41 (" + name + ") " + state + " 1 41 41 0 -1 4194304 122 0 0 0 1 1 0 0 20 0 1 0 " + startTicks +
+         " 2576384 217 18446744073709551615 0 0\n";
+}
+
+TEST(ProcessStatus, StateNameAndStartFromTheStatLine) {
+  test::TemporaryFolder folder;
+  const struct {
+    int32_t pid;
+    std::string line;
+    std::optional<std::pair<char, std::string>> status;
+  } cases[] = {
+      {41, statLine("browser", 'S', "100"), std::pair{'S', std::string("browser")}},
+      // The name may hold blanks and parentheses: fields count from the last ")".
+      {42, statLine("Web (Content) x", 'R', "350"), std::pair{'R', std::string("Web (Content) x")}},
+      {43, statLine("launcher", 'Z', "100"), std::pair{'Z', std::string("launcher")}},
+      {44, "44 (short) S 1 44\n", std::nullopt},
+      {45, statLine("browser", 'S', "-1"), std::nullopt},
+      {46, statLine("browser", 'S', "12x"), std::nullopt},
+      {47, "47 browser S 1 47 47 0 -1 4194304 122 0 0 0 1 1 0 0 20 0 1 0 100 0\n", std::nullopt},
+      {48, "", std::nullopt},
+  };
+  for (const auto& c : cases) test::writeFile(folder / std::to_string(c.pid) / "stat", c.line);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pid);
+    const auto status = platform::processStatus(c.pid, folder.path());
+    ASSERT_EQ(status.has_value(), c.status.has_value());
+    if (!status) continue;
+    EXPECT_EQ(status->state, c.status->first);
+    EXPECT_EQ(status->command, c.status->second);
+    EXPECT_EQ(status->hasEnded(), c.status->first == 'Z');
+  }
+  // Ticks are counted from one boot time: 250 ticks apart is 250 ticks of the system's clock apart.
+  const auto first = platform::processStatus(41, folder.path());
+  const auto later = platform::processStatus(42, folder.path());
+  ASSERT_TRUE(first && later);
+  const auto apart = std::chrono::duration_cast<std::chrono::milliseconds>(later->startTime - first->startTime);
+  EXPECT_NEAR(static_cast<double>(apart.count()), 250.0 * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)), 1.0);
+  // Gone and reaped, or no process id at all.
+  EXPECT_EQ(platform::processStatus(49, folder.path()), std::nullopt);
+  EXPECT_EQ(platform::processStatus(0, folder.path()), std::nullopt);
 }
 
 class FileDescriptor {

@@ -12,7 +12,7 @@
 namespace orv::test {
 
 // Keeps every address and folder it is asked to open instead of opening it. An open that reports
-// back says the address was taken, by `target` when one is set (the desktop's own opener names none).
+// back says the address was taken, by `target` when one is set.
 class RecordingURLOpener final : public URLOpener {
  public:
   void open(const QUrl& url) override { opened.push_back(url); }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,10 +65,10 @@ JSON validChallenge(const std::string& nonce) {
 }
 
 // Connects to the socket as soon as it exists and reads until the end of the stream.
-std::optional<std::string> readReceipt(const fs::path& path) {
+std::optional<std::string> readReceipt(const fs::path& path, std::chrono::milliseconds wait = 5000ms) {
   const auto address = unixAddress(path);
   if (!address) return std::nullopt;
-  const auto deadline = steady_clock::now() + test::realWait(5000ms);
+  const auto deadline = steady_clock::now() + test::realWait(wait);
   while (steady_clock::now() < deadline) {
     const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::connect(client, reinterpret_cast<const sockaddr*>(&address->address), address->length) == 0) {
@@ -186,7 +190,7 @@ TEST_F(QAReceiptTest, AValidChallengeOpensWithItsNonceOnceAndIsClaimed) {
   EXPECT_EQ(info.st_mode & 07777, 0600u);
 
   EXPECT_EQ(open(), dashboard);
-  // The recording opener, like the desktop's, named no application: nothing is served.
+  // The recording opener named no application: nothing is served.
   EXPECT_TRUE(serving.empty());
   EXPECT_FALSE(fs::exists(sockets));
 }
@@ -492,6 +496,152 @@ TEST_F(QAReceiptTest, QuittingStopsAServingThreadAtOnce) {
   stopServing();
   EXPECT_LT(steady_clock::now() - before, test::realWait(2000ms));
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket)));
+}
+
+// --- Through the desktop's own opener
+
+// The dashboard opened by orv-desktop-handoff-run, in a process of its own whose desktop is `desktop`:
+// its XDG folders hold the only desktop entries and defaults GIO sees there, and no session bus is
+// reachable (GIO would announce launches on it, or start one).
+class DesktopRun {
+ public:
+  DesktopRun(const fs::path& desktop, const fs::path& home, const fs::path& sockets) {
+    fs::create_directories(desktop / "none");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto set = [&](const char* name, const fs::path& value) {
+      environment.insert(QString::fromUtf8(name), QString::fromStdString(value.string()));
+    };
+    set("XDG_DATA_HOME", desktop / "data");
+    set("XDG_CONFIG_HOME", desktop / "config");
+    set("XDG_DATA_DIRS", desktop / "none");
+    set("XDG_CONFIG_DIRS", desktop / "none");
+    set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (desktop / "no-bus").string());
+    process_.setProcessEnvironment(environment);
+    process_.start(QStringLiteral(ORV_DESKTOP_HANDOFF_RUN),
+                   {QString::fromUtf8(dashboard), QString::fromStdString(home.string()),
+                    QString::fromStdString(sockets.string())});
+  }
+  ~DesktopRun() { finish(); }
+  DesktopRun(const DesktopRun&) = delete;
+  DesktopRun& operator=(const DesktopRun&) = delete;
+
+  qint64 processId() const { return process_.processId(); }
+
+  // The line the run prints once the desktop has reported how the open went.
+  std::string report() {
+    const auto deadline = steady_clock::now() + test::realWait(20000ms);
+    while (!process_.canReadLine() && steady_clock::now() < deadline) process_.waitForReadyRead(100);
+    return process_.readLine().trimmed().toStdString();
+  }
+
+  // Ends the browser the launch started, lets the run reap it and waits for the run's end; what the run
+  // wrote to its standard error.
+  std::string finish() {
+    if (browser) ::kill(*browser, SIGKILL);
+    browser.reset();
+    if (process_.state() == QProcess::NotRunning) return {};
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(static_cast<int>(test::realWait(20000ms).count()))) {
+      process_.kill();
+      process_.waitForFinished();
+      ADD_FAILURE() << "the desktop run did not end";
+    }
+    EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process_.exitCode(), 0);
+    return process_.readAllStandardError().toStdString();
+  }
+
+  std::optional<pid_t> browser;
+
+ private:
+  QProcess process_;
+};
+
+class DesktopHandoffTest : public QAReceiptTest {
+ protected:
+  // A browser stand-in run by `interpreter` as the desktop entry "orv-test-browser": it keeps the
+  // address it was given and its process id, then idles a while, ending by itself.
+  void installBrowser(const std::string& interpreter, bool isDefault) {
+    std::error_code ignored;
+    fs::remove_all(desktop, ignored);
+    const fs::path script = desktop / "browser";
+    test::writeFile(script, "#!" + interpreter + "\nprintf '%s' \"$1\" > '" + (desktop / "address").string() +
+                                "'\necho $$ > '" + (desktop / "pid.part").string() + "'\nmv '" +
+                                (desktop / "pid.part").string() + "' '" + (desktop / "pid").string() +
+                                "'\nexec sleep 30\n");
+    fs::permissions(script, fs::perms::owner_all);
+    test::writeFile(desktop / "data/applications/orv-test-browser.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                        " %u\nMimeType=x-scheme-handler/http;\n");
+    test::writeFile(desktop / "config/mimeapps.list",
+                    isDefault ? "[Default Applications]\nx-scheme-handler/http=orv-test-browser.desktop\n" : "");
+  }
+
+  // The process id the browser stand-in wrote, once it has.
+  std::optional<pid_t> browserProcessId() const {
+    const auto deadline = steady_clock::now() + test::realWait(10000ms);
+    while (!fs::exists(desktop / "pid") && steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    if (!fs::exists(desktop / "pid")) return std::nullopt;
+    return static_cast<pid_t>(std::stol(test::readFile(desktop / "pid")));
+  }
+
+  const fs::path desktop = home / "desktop";
+};
+
+TEST_F(DesktopHandoffTest, TheDefaultBrowserTakesTheAddressAndTheReceiptNamesIt) {
+  // Start times count in clock ticks since boot: the launch starts no earlier than the tick the test
+  // started in.
+  const auto testStart = system_clock::now() - std::chrono::milliseconds(1000 / ::sysconf(_SC_CLK_TCK));
+  installBrowser("/bin/sh", true);
+  arm(validChallenge(nonceA).dump());
+  DesktopRun run(desktop, home.path(), sockets);
+
+  const auto receipt = readReceipt(socketPath(sockets, nonceA), 20000ms);
+  const auto receivedAt = system_clock::now();
+  ASSERT_TRUE(receipt);
+  run.browser = browserProcessId();
+  ASSERT_TRUE(run.browser);
+  EXPECT_EQ(test::readFile(desktop / "address"), navigationFor(nonceA));
+  ASSERT_TRUE(receipt->ends_with("\n"));
+  const JSON fields = JSON::parse(*receipt);
+  EXPECT_EQ(fields.at("targetBrowserBundleIdentifier").get<std::string>(), "orv-test-browser");
+  EXPECT_EQ(fields.at("targetBrowserProcessId").get<pid_t>(), *run.browser);
+  const auto started = fields.at("targetBrowserProcessStartToken").get<std::string>();
+  EXPECT_TRUE(isInternetDateTimeWithFractionalSeconds(started)) << started;
+  // All are UTC with milliseconds, so the text orders as the time does.
+  EXPECT_GE(started, internetDateTime(testStart));
+  EXPECT_LE(started, internetDateTime(receivedAt));
+  EXPECT_EQ(fields.at("appProcessId").get<qint64>(), run.processId());
+  EXPECT_EQ(fields.at("nonce").get<std::string>(), nonceA);
+
+  EXPECT_EQ(run.report(), "dispatched target=orv-test-browser serving=1");
+  EXPECT_EQ(run.finish(), "");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(socketPath(sockets, nonceA))));
+}
+
+TEST_F(DesktopHandoffTest, WithoutADefaultBrowserOrOneThatCannotStartNothingIsServedOrShown) {
+  const struct {
+    const char* name;
+    const std::string& nonce;
+    std::string interpreter;
+    bool isDefault;
+  } cases[] = {
+      {"no default handler", nonceA, "/bin/sh", false},
+      {"an Exec that cannot start", nonceB, (home / "missing-interpreter").string(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    installBrowser(c.interpreter, c.isDefault);
+    arm(validChallenge(c.nonce).dump());
+    DesktopRun run(desktop, home.path(), sockets);
+    // Not opened plainly either: the challenge led to the desktop, which named no browser.
+    EXPECT_EQ(run.report(), "dispatched target=none serving=0");
+    EXPECT_EQ(run.finish(), "");
+    EXPECT_TRUE(entries(contract).empty());
+    EXPECT_TRUE(fs::exists(claim(c.nonce)));
+    EXPECT_FALSE(fs::exists(sockets));
+    EXPECT_FALSE(fs::exists(desktop / "address"));
+  }
 }
 
 }  // namespace
