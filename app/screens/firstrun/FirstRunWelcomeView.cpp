@@ -1,5 +1,6 @@
 #include "app/screens/firstrun/FirstRunWelcomeView.h"
 
+#include "app/design/AccessibleRole.h"
 #include "app/design/BrandMark.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/CenteredCard.h"
@@ -15,6 +16,7 @@
 #include "app/model/ServiceFace.h"
 #include "app/screens/common/Slot.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -226,6 +228,8 @@ void FirstRunWelcomeView::makeConfirmation() {
   auto* overlay = new ConfirmationOverlay([this] { setConfirmationShown(false); }, this);
   overlay_ = overlay;
   overlay_->setObjectName(QStringLiteral("orv-first-run-confirmation"));
+  // Drawn inside the window, it is still a question that waits for an answer.
+  setAccessibleRole(overlay_, QAccessible::Dialog);
   auto* cardContent = new QWidget;
   auto* cardColumn = new QVBoxLayout(cardContent);
   cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +302,10 @@ void FirstRunWelcomeView::apply(const State& state) {
       fade(statusRow_, shown, kStatusFadeMilliseconds, reducesMotion(reduceMotion_));
     }
   }
-  if (changed(&State::confirmationTitle)) confirmationTitle_->setText(qtext(state.confirmationTitle));
+  if (changed(&State::confirmationTitle)) {
+    confirmationTitle_->setText(qtext(state.confirmationTitle));
+    overlay_->setAccessibleName(qtext(state.confirmationTitle));
+  }
   if (changed(&State::confirmationMessage)) {
     confirmationMessage_->setText(qtext(state.confirmationMessage));
     paragraph_->setText(qtext(state.confirmationMessage));
@@ -366,7 +373,15 @@ void FirstRunWelcomeView::setConfirmationShown(bool shown) {
     overlay_->setGeometry(rect());
     overlay_->raise();
   }
+  const bool focusWasInOverlay = overlay_->isAncestorOf(QApplication::focusWidget());
   fade(overlay_, shown, kOverlayFadeMilliseconds, reducesMotion(reduceMotion_));
+  // The question takes the keyboard to its default answer; answered, the keyboard goes back to the
+  // button under it.
+  if (shown) {
+    if (QWidget* button = confirm_->content()) button->setFocus(Qt::OtherFocusReason);
+  } else if (focusWasInOverlay) {
+    if (QWidget* button = primary_->content()) button->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void FirstRunWelcomeView::resizeEvent(QResizeEvent* event) {
