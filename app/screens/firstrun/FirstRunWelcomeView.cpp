@@ -51,6 +51,19 @@ class ConfirmationOverlay : public QWidget {
   void setCard(QWidget* card) { card_ = card; }
 
  protected:
+  // A question keeps the keyboard until it is answered: Tab and Shift+Tab go round its own buttons.
+  bool focusNextPrevChild(bool next) override {
+    QList<QWidget*> stops;
+    for (QWidget* widget = nextInFocusChain(); isAncestorOf(widget); widget = widget->nextInFocusChain()) {
+      if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) && widget->isEnabled()) stops << widget;
+    }
+    if (stops.isEmpty()) return false;
+    const qsizetype at = stops.indexOf(focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.38f));
