@@ -50,9 +50,14 @@ class Slot : public QWidget {
   // Focuses `widget`, or the first control in it that Tab reaches; false when there is none.
   static bool focusFirstControl(QWidget* widget) {
     QWidget* target = (widget->focusPolicy() & Qt::TabFocus) ? widget : nullptr;
-    for (QWidget* child = widget->nextInFocusChain(); target == nullptr && widget->isAncestorOf(child);
+    // In the window's order: a child made later (a relabelled button) joins the chain away from its neighbours.
+    const QWidget* start = widget->window();
+    for (QWidget* child = start->nextInFocusChain(); target == nullptr && child != start;
          child = child->nextInFocusChain()) {
-      if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(widget) && child->isEnabled()) target = child;
+      if (widget->isAncestorOf(child) && (child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(widget) &&
+          child->isEnabled()) {
+        target = child;
+      }
     }
     if (target == nullptr) return false;
     target->setFocus(Qt::OtherFocusReason);

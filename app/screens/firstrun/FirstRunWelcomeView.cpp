@@ -54,8 +54,13 @@ class ConfirmationOverlay : public QWidget {
   // A question keeps the keyboard until it is answered: Tab and Shift+Tab go round its own buttons.
   bool focusNextPrevChild(bool next) override {
     QList<QWidget*> stops;
-    for (QWidget* widget = nextInFocusChain(); isAncestorOf(widget); widget = widget->nextInFocusChain()) {
-      if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) && widget->isEnabled()) stops << widget;
+    // In the window's order: a button made later (a new label) joins the chain away from its neighbours.
+    const QWidget* start = window();
+    for (QWidget* widget = start->nextInFocusChain(); widget != start; widget = widget->nextInFocusChain()) {
+      if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) &&
+          widget->isEnabled()) {
+        stops << widget;
+      }
     }
     if (stops.isEmpty()) return false;
     const qsizetype at = stops.indexOf(focusWidget());

@@ -547,6 +547,11 @@ TEST_F(ContentViewTest, ANewSurfaceTakesTheFocusOnlyFromTheSurfaceItReplaces) {
   QTest::keyClick(turnOn, Qt::Key_Space);
   settle();
   EXPECT_TRUE(find("orv-first-run-confirm-turn-on")->hasFocus());
+  // Tab goes round the question's own buttons, never to the button it covers.
+  for (const char* next : {"orv-first-run-cancel", "orv-first-run-confirm-turn-on", "orv-first-run-cancel"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(find(next)->hasFocus()) << next << " " << QApplication::focusWidget()->objectName().toStdString();
+  }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   settle();
   EXPECT_TRUE(find("orv-first-run-turn-on")->hasFocus());
