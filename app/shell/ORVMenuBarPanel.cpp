@@ -270,6 +270,7 @@ void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
   if (!scroll_) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("orv-menubar-approvals-scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -120,6 +120,8 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("orv-sidebar-scroll"));
+  // Tab goes from row to row; the list itself is no stop.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
