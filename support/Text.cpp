@@ -118,4 +118,24 @@ std::string_view leadingCharacters(std::string_view text, size_t maximumCharacte
   return text.substr(0, static_cast<size_t>(end));
 }
 
+std::string displayLine(std::string_view text, size_t maximumCharacters) {
+  const std::string_view rest = trimmedView(text);
+  std::string line(rest.substr(0, rest.find_first_of("\r\n")));
+  // C0 controls and DEL are single bytes in UTF-8; a C1 control (U+0080..U+009F) is C2 80..C2 9F.
+  for (size_t index = 0; index < line.size(); ++index) {
+    const auto byte = static_cast<unsigned char>(line[index]);
+    const auto next = index + 1 < line.size() ? static_cast<unsigned char>(line[index + 1]) : 0;
+    if (byte < 0x20 || byte == 0x7F) {
+      line[index] = ' ';
+    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      line.replace(index, 2, " ");
+    }
+  }
+  line = trimmed(line);
+  if (maximumCharacters == 0) return {};
+  if (leadingCharacters(line, maximumCharacters).size() == line.size()) return line;
+  // The ellipsis is one of the characters.
+  return trimmed(leadingCharacters(line, maximumCharacters - 1)) + "\u2026";
+}
+
 }  // namespace orv

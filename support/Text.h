@@ -45,6 +45,12 @@ int64_t characterCount(std::string_view text);
 // (extended grapheme clusters), so a cut never splits a character.
 std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters);
 
+// A message as one short line for a place that shows one: its first non-empty line, each control
+// character replaced by a blank, trimmed, and cut to `maximumCharacters` characters ending in "…" when
+// longer. A whole page of text an error may carry then shows as its first words. 160 characters are two
+// lines of a narrow card.
+std::string displayLine(std::string_view text, size_t maximumCharacters = 160);
+
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);
 

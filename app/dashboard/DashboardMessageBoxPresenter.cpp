@@ -1,5 +1,7 @@
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 
+#include "app/design/DialogFrame.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -78,6 +80,7 @@ void DashboardMessageBoxPresenter::present(const DashboardDialogRequest& request
                      completion = nullptr;
                      if (handler) handler(answer);
                    });
+  fitMessageBox(box);
   // open() would make it window-modal even without a window.
   if (parent != nullptr) {
     box->open();

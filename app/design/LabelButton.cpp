@@ -81,6 +81,9 @@ void LabelButton::paintEvent(QPaintEvent* event) {
   const std::optional<QColor> fill = fillColor();
   if (!fill) {
     QPushButton::paintEvent(event);
+    // A borderless button has no bevel to show the focus in, and the platform's ring is faint on ink.
+    QPainter painter(this);
+    painting::drawFocusRing(painter, *this, kProminentCornerRadius);
     return;
   }
   // The platform's bevel washes a colour out, so the prominent fill is drawn here, in the tint itself.

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QTransform>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -25,6 +26,14 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBr
   painter.setBrush(Qt::NoBrush);
   const qreal inset = width / 2;
   painter.drawPath(roundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset));
+}
+
+void drawFocusRing(QPainter& painter, const QWidget& widget, qreal radius) {
+  if (!widget.hasFocus()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  strokeInside(painter, QRectF(widget.rect()), radius, withOpacity(kPureWhite, 0.6), 2);
+  painter.restore();
 }
 
 void drawUntransformed(QPainter& painter, QPoint offset, const QPixmap& picture) {

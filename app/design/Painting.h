@@ -27,6 +27,11 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius);
 // A border of `width` drawn inside `rect`: the stroke runs half a line width in from the edge.
 void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& brush, qreal width = 1);
 
+// The keyboard focus ring of a control drawn by the design system, on `widget`'s whole area with corners of
+// `radius`: nothing while the widget has no focus. The platform's own ring is hidden or faint on the
+// brand's dark surfaces, and a control Tab reaches must show that it is there.
+void drawFocusRing(QPainter& painter, const QWidget& widget, qreal radius);
+
 // Draws an effect's picture of its widget, taken in device coordinates, with the painter's transform set
 // aside, as Qt's own effects do. QGraphicsEffect::drawSource() misplaces a widget whose ancestor carries
 // an effect as well (a row or a button inside a card, whose shadow is an effect).

@@ -13,6 +13,9 @@ ScreenScaffold::ScreenScaffold(qreal maxWidth, QWidget* parent) : QScrollArea(pa
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(true);
+  // No stop of its own for Tab, where a screen reader would meet an unnamed pane: the scaffold scrolls to
+  // the control that takes the focus.
+  setFocusPolicy(Qt::NoFocus);
   // The background is the viewport, so it stays put while the content scrolls over it.
   setViewport(new ORVWindowBackground);
 

@@ -13,6 +13,8 @@ QLineEdit* secureField(const QString& prompt, QWidget* parent) {
   field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                              Qt::ImhNoAutoUppercase);
   field->setPlaceholderText(prompt);
+  // A placeholder is no name to a screen reader, and it is gone once something is typed.
+  field->setAccessibleName(prompt);
   field->setFont(textFont(TextStyle::body));
   field->setFrame(true);
   field->setContextMenuPolicy(Qt::NoContextMenu);

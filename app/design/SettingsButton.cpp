@@ -5,9 +5,12 @@
 #include "app/design/SymbolRegistry.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
+
+#include <algorithm>
 
 namespace orv {
 
@@ -32,6 +35,8 @@ SettingsButton::SettingsButton(const QString& title, const QString& systemImage,
 void SettingsButton::setLabel(const QString& title, const QString& systemImage) {
   title_ = title;
   systemImage_ = systemImage;
+  // A shorter label ("Copied" after "Copy ...") keeps the room of the longest: the buttons beside it stay.
+  widestTitle_ = std::max(widestTitle_, fontMetrics().horizontalAdvance(title_));
   setAccessibleName(title_);
   showLabel();
   updateGeometry();
@@ -55,7 +60,7 @@ QSize SettingsButton::sizeHint() const {
   QStyleOptionButton option;
   initStyleOption(&option);
   option.text = title_;
-  const QSize content(fontMetrics().horizontalAdvance(title_) + kIconSize + 4,
+  const QSize content(std::max(widestTitle_, fontMetrics().horizontalAdvance(title_)) + kIconSize + 4,
                       std::max(fontMetrics().height(), kIconSize));
   return style()->sizeFromContents(QStyle::CT_PushButton, &option, content, this);
 }

@@ -9,7 +9,7 @@ class ShownTimer;
 
 // The platform's bordered push button of the settings window: a title beside a symbol in the button's
 // own text colour (drawn afresh when the palette changes). While busy the title and symbol give way to
-// a small spinner; the button keeps its size.
+// a small spinner; the button keeps its size, and a new title never makes it narrower.
 class SettingsButton : public QPushButton {
   Q_OBJECT
   Q_PROPERTY(QString title READ title)
@@ -37,6 +37,8 @@ class SettingsButton : public QPushButton {
   QString title_;
   QString systemImage_;
   bool busy_ = false;
+  // The widest title shown so far, in pixels: the button never narrows.
+  int widestTitle_ = 0;
   int phase_ = 0;
   ShownTimer* turning_;
 };

@@ -1,6 +1,7 @@
 #include "app/shell/AppAppearance.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/IndicatorOutlineStyle.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -24,14 +25,18 @@ std::optional<QString>& systemStyleName() {
 
 void apply(bool forceDark) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-  if (!systemStyleName()) systemStyleName() = QApplication::style()->name();
+  if (!systemStyleName()) {
+    systemStyleName() = QApplication::style()->name();
+    // The main window is dark in every appearance: its check boxes need the outline from the start.
+    if (!forceDark) QApplication::setStyle(new IndicatorOutlineStyle(QStyleFactory::create(*systemStyleName())));
+  }
   if (forceDark == forcedDark) return;
   forcedDark = forceDark;
   if (forceDark) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new IndicatorOutlineStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QApplication::setPalette(brandPalette());
   } else {
-    QApplication::setStyle(QStyleFactory::create(*systemStyleName()));
+    QApplication::setStyle(new IndicatorOutlineStyle(QStyleFactory::create(*systemStyleName())));
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
 }

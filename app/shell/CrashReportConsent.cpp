@@ -1,5 +1,7 @@
 #include "app/shell/CrashReportConsent.h"
 
+#include "app/design/DialogFrame.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -37,6 +39,7 @@ class CrashReportConsentDialog final : public CrashReportConsent {
                : clicked == never ? CrashReportConsentAnswer::neverAskAgain
                                   : CrashReportConsentAnswer::notNow);
     });
+    fitMessageBox(box);
     // Shown without a nested event loop. Not open(): that makes the box window-modal, and with no
     // parent window it would then block nothing.
     box->show();

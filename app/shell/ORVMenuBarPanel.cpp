@@ -326,9 +326,20 @@ void ORVMenuBarPanel::hideEvent(QHideEvent* event) {
 void ORVMenuBarPanel::setConfirmKillSwitch(bool shown) {
   if (confirmKillSwitch_ == shown) return;
   confirmKillSwitch_ = shown;
+  const QWidget* focused = focusWidget();
+  const bool focusWasInQuestion = focused && confirmation_->isAncestorOf(focused);
   content_->setVisible(!shown);
   confirmation_->setVisible(shown);
   fitContent();
+  // The question takes the keyboard to its default answer; answered, the keyboard goes back to where it
+  // was asked from.
+  if (shown) {
+    if (auto* cancel = confirmation_->findChild<QWidget*>(QStringLiteral("orv-menubar-kill-switch-cancel"))) {
+      cancel->setFocus(Qt::OtherFocusReason);
+    }
+  } else if (focusWasInQuestion && revokeAll_->isVisible()) {
+    revokeAll_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void ORVMenuBarPanel::fitContent() {
@@ -368,6 +379,7 @@ void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
   if (!scroll_) {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("orv-menubar-approvals-scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     // The column sizes itself: its height is that of the whole list.
     scroll->setWidgetResizable(false);

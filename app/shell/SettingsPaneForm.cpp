@@ -18,6 +18,8 @@ SettingsPaneForm::SettingsPaneForm(SettingsSection section, QWidget* parent)
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // No stop of its own for Tab: the pane scrolls to the control that takes the focus.
+  setFocusPolicy(Qt::NoFocus);
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("orv-settings-form"));
   auto* column = new QVBoxLayout(content);

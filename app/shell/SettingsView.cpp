@@ -57,6 +57,10 @@ SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* pare
   tabs_->setObjectName(QStringLiteral("orv-settings-tabs"));
   tabs_->setDocumentMode(true);
   tabs_->tabBar()->hide();
+  // The buttons above pick the tab: the hidden bar takes no focus, so Tab goes from the buttons into the pane.
+  tabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
+  tabs_->setFocusPolicy(Qt::NoFocus);
+  tabs_->setFocusProxy(nullptr);
   layout->addWidget(tabs_);
   connect(tabButtons_, &QButtonGroup::idClicked, tabs_, &QTabWidget::setCurrentIndex);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {

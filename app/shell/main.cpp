@@ -9,11 +9,15 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <utility>
 
 int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
+  // The web engine gives screen readers the dashboard page's tree only when this is set before it starts;
+  // a value the user set stays.
+  ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
   // No GL and no web engine until the first dashboard: the engine readies both when it starts.
   QApplication application(argc, argv);
   orv::startReadingSystemMotionPreference();

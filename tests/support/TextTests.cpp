@@ -177,6 +177,27 @@ TEST(LeadingCharacters, CutsOnlyBetweenWholeCharacters) {
   for (const auto& c : cases) EXPECT_EQ(leadingCharacters(c.text, c.maximum), c.expected) << c.text;
 }
 
+TEST(DisplayLine, ShowsTheFirstLineWithoutControlsCutWithAnEllipsis) {
+  const struct {
+    std::string text;
+    size_t maximum;
+    std::string expected;
+  } cases[] = {
+      {"Broker unavailable", 160, "Broker unavailable"},
+      {"\n\n  <!DOCTYPE html>\n<html><body>...</body></html>", 160, "<!DOCTYPE html>"},
+      {"first\r\nsecond", 160, "first"},
+      {"tab\there\x1b[31mred\x7f", 160, "tab here [31mred"},
+      {"c1\xc2\x85next", 160, "c1 next"},
+      {"abcdefghij", 10, "abcdefghij"},
+      {"abcdefghijk", 10, "abcdefghi\u2026"},
+      // A cut never splits a character, and a blank before the ellipsis goes.
+      {"abcdefgh e\u0301tude", 10, "abcdefgh\u2026"},
+      {"a\u00e9\u00e9\u00e9\u00e9", 3, "a\u00e9\u2026"},
+      {" \t\n", 160, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(displayLine(c.text, c.maximum), c.expected) << c.text;
+}
+
 TEST(Regex, SearchesUnicodeTextWithICUSyntax) {
   const Regex anchored("^[a-z]+$");
   EXPECT_TRUE(anchored.isFoundIn("abc"));

@@ -77,6 +77,8 @@ BackupSection::BackupSection(VaultSessionFace& model, QWidget* parent)
 QWidget* BackupSection::payloadBox() {
   payload_->setObjectName(QStringLiteral("orv-backup-payload"));
   payload_->setAccessibleName(qtext(payloadLabel));
+  // Backup text is no code: Tab moves on to the next control.
+  payload_->setTabChangesFocus(true);
   payload_->setFont(monospacedFont(TextStyle::caption));
   payload_->setFrameShape(QFrame::NoFrame);
   payload_->setMinimumHeight(kPayloadMinimumHeight);

@@ -31,8 +31,12 @@ class Slot : public QWidget {
     widget->deleteLater();
   }
 
-  // Puts `content` (which may be none) in the place of the old child.
+  // Puts `content` (which may be none) in the place of the old child. The keyboard focus that was in the
+  // old child moves to the new one's first control, so a relabelled button keeps it.
   void replace(QWidget* content) {
+    // The window's own focus, which it keeps while another window is active.
+    const QWidget* focused = content_ ? content_->window()->focusWidget() : nullptr;
+    const bool hadFocus = focused && (content_ == focused || content_->isAncestorOf(focused));
     retire(release());
     content_ = content;
     if (content_) {
@@ -40,6 +44,24 @@ class Slot : public QWidget {
       content_->show();
     }
     setVisible(content_ != nullptr);
+    if (hadFocus && content_) focusFirstControl(content_);
+  }
+
+  // Focuses `widget`, or the first control in it that Tab reaches; false when there is none.
+  static bool focusFirstControl(QWidget* widget) {
+    QWidget* target = (widget->focusPolicy() & Qt::TabFocus) ? widget : nullptr;
+    // In the window's order: a child made later (a relabelled button) joins the chain away from its neighbours.
+    const QWidget* start = widget->window();
+    for (QWidget* child = start->nextInFocusChain(); target == nullptr && child != start;
+         child = child->nextInFocusChain()) {
+      if (widget->isAncestorOf(child) && (child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(widget) &&
+          child->isEnabled()) {
+        target = child;
+      }
+    }
+    if (target == nullptr) return false;
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
   }
 
   // Gives the child back, out of the view, without deleting it.

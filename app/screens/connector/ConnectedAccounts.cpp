@@ -1,6 +1,7 @@
 #include "app/screens/connector/ConnectedAccounts.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/DialogFrame.h"
 #include "app/design/LabelButton.h"
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
@@ -135,6 +136,7 @@ void ConnectedAccountRow::askToDisconnect() {
   }
   QPushButton* confirm = box->addButton(qtext(ConnectedAccountsText::disconnect), QMessageBox::DestructiveRole);
   confirm->setObjectName(QStringLiteral("orv-disconnect-confirm"));
+  markDestructive(confirm);
   QPushButton* cancel = box->addButton(qtext(confirmationCancel), QMessageBox::RejectRole);
   cancel->setObjectName(QStringLiteral("orv-disconnect-cancel"));
   box->setDefaultButton(cancel);
@@ -142,6 +144,7 @@ void ConnectedAccountRow::askToDisconnect() {
   // The account as it was when asked, so a refresh meanwhile cannot change which one goes.
   connect(confirm, &QPushButton::clicked, this, [this, connection = connection_] { model_.revoke(connection); });
   confirmation_ = box;
+  fitMessageBox(box);
   box->open();
 }
 

@@ -1,5 +1,6 @@
 #include "app/screens/firstrun/FirstRunWelcomeView.h"
 
+#include "app/design/AccessibleRole.h"
 #include "app/design/BrandMark.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/CenteredCard.h"
@@ -16,6 +17,7 @@
 #include "app/model/ServiceFace.h"
 #include "app/screens/common/Slot.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +52,24 @@ class ConfirmationOverlay : public QWidget {
   void setCard(QWidget* card) { card_ = card; }
 
  protected:
+  // A question keeps the keyboard until it is answered: Tab and Shift+Tab go round its own buttons.
+  bool focusNextPrevChild(bool next) override {
+    QList<QWidget*> stops;
+    // In the window's order: a button made later (a new label) joins the chain away from its neighbours.
+    const QWidget* start = window();
+    for (QWidget* widget = start->nextInFocusChain(); widget != start; widget = widget->nextInFocusChain()) {
+      if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(this) &&
+          widget->isEnabled()) {
+        stops << widget;
+      }
+    }
+    if (stops.isEmpty()) return false;
+    const qsizetype at = stops.indexOf(focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.38f));
@@ -235,6 +255,8 @@ void FirstRunWelcomeView::makeConfirmation() {
   auto* overlay = new ConfirmationOverlay([this] { setConfirmationShown(false); }, this);
   overlay_ = overlay;
   overlay_->setObjectName(QStringLiteral("orv-first-run-confirmation"));
+  // Drawn inside the window, it is still a question that waits for an answer.
+  setAccessibleRole(overlay_, QAccessible::Dialog);
   auto* cardContent = new QWidget;
   auto* cardColumn = new QVBoxLayout(cardContent);
   cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -307,7 +329,10 @@ void FirstRunWelcomeView::apply(const State& state) {
       fade(statusRow_, shown, kStatusFadeMilliseconds, reducesMotion(reduceMotion_));
     }
   }
-  if (changed(&State::confirmationTitle)) confirmationTitle_->setText(qtext(state.confirmationTitle));
+  if (changed(&State::confirmationTitle)) {
+    confirmationTitle_->setText(qtext(state.confirmationTitle));
+    overlay_->setAccessibleName(qtext(state.confirmationTitle));
+  }
   if (changed(&State::confirmationMessage)) {
     confirmationMessage_->setText(qtext(state.confirmationMessage));
     paragraph_->setText(qtext(state.confirmationMessage));
@@ -375,7 +400,15 @@ void FirstRunWelcomeView::setConfirmationShown(bool shown) {
     overlay_->setGeometry(rect());
     overlay_->raise();
   }
+  const bool focusWasInOverlay = overlay_->isAncestorOf(QApplication::focusWidget());
   fade(overlay_, shown, kOverlayFadeMilliseconds, reducesMotion(reduceMotion_));
+  // The question takes the keyboard to its default answer; answered, the keyboard goes back to the
+  // button under it.
+  if (shown) {
+    if (QWidget* button = confirm_->content()) button->setFocus(Qt::OtherFocusReason);
+  } else if (focusWasInOverlay) {
+    if (QWidget* button = primary_->content()) button->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void FirstRunWelcomeView::resizeEvent(QResizeEvent* event) {

@@ -3,6 +3,8 @@
 #include "app/model/ServiceConditions.h"
 #include "app/model/ServiceFace.h"
 
+#include "support/Text.h"
+
 namespace orv {
 
 using namespace ServiceConditions;
@@ -44,7 +46,7 @@ std::string FirstRunWelcomeViewState::statusLineFor(const FirstRunWelcomeInputs&
   if (phase == LocalServiceStartPhase::needsApproval) return phase.detail();
   if (startRunning(inputs)) {
     const std::string detail = phase.detail();
-    return detail.empty() ? inputs.statusDetail : detail;
+    return detail.empty() ? displayLine(inputs.statusDetail) : detail;
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include "app/screens/firstrun/TouchIDFirstRunSheet.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/DialogFrame.h"
 #include "app/design/LabelButton.h"
 #include "app/design/Painting.h"
 #include "app/design/ShellText.h"
@@ -30,6 +31,7 @@ constexpr int kTileSize = 52;
 
 TouchIDFirstRunSheet::TouchIDFirstRunSheet(VaultSessionFace& model, QWidget* parent) : QDialog(parent), model_(model) {
   setObjectName(QStringLiteral("orv-touch-id-sheet"));
+  useDialogFrame(this);
   setWindowModality(Qt::WindowModal);
   setPalette(brandPalette());
   setAutoFillBackground(true);

@@ -82,6 +82,7 @@ class AppChipButton : public QAbstractButton {
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.fillPath(painting::roundedRect(area, 9), withOpacity(BrandPalette::inkField, 0.7));
     painting::strokeInside(painter, rect(), 9, BrandPalette::hairline);
+    painting::drawFocusRing(painter, *this, 9);
   }
 };
 

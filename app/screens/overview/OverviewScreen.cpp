@@ -1,6 +1,7 @@
 #include "app/screens/overview/OverviewScreen.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/DialogFrame.h"
 #include "app/design/ORVCard.h"
 #include "app/design/ScreenScaffold.h"
 #include "app/design/SectionLabel.h"
@@ -187,6 +188,7 @@ void OverviewScreen::openConfirmation() {
   box->setEscapeButton(cancelButton);
   connect(confirm, &QPushButton::clicked, this, [this] { model_.serviceFace().confirmLocalServiceStartOrRepair(); });
   confirmation_ = box;
+  fitMessageBox(box);
   box->open();
 }
 

@@ -70,6 +70,7 @@ class SetupProgressDot : public QAbstractButton {
     painter.setBrush(fill());
     painter.setPen(QPen(ring(), 1.5));
     painter.drawEllipse(circle);
+    painting::drawFocusRing(painter, *this, 9);
   }
 
  private:

@@ -91,7 +91,10 @@ void ContentView::apply(const ContentViewState& state) {
   if (state.dashboard && changed(&ContentViewState::dashboard)) outcome = dashboard_->sync(*state.dashboard);
   if (changed(&ContentViewState::shown)) {
     dashboard_->leave();
+    // The slot moves the focus along when it was in the old surface; a window that focuses nothing yet
+    // (the splash has no control) starts on the new surface's first one.
     surfaceSlot_->replace(makeSurface(state));
+    if (window()->focusWidget() == nullptr) Slot::focusFirstControl(surfaceWidget());
   } else if (state.vaultMode && changed(&ContentViewState::vaultMode)) {
     static_cast<NativeVaultSecurityFallback*>(surfaceWidget())->setMode(*state.vaultMode);
   }

@@ -1,15 +1,18 @@
 #include "app/screens/root/StatusBannerViewState.h"
 
 #include "app/design/BrandPalette.h"
+#include "support/Text.h"
 
 namespace orv {
 
 std::string StatusBannerViewState::accessibilityLabelFor(const StatusBanner& banner) {
-  return (banner.kind == StatusBanner::Kind::error ? "Error: " : "Status: ") + banner.message;
+  return (banner.kind == StatusBanner::Kind::error ? "Error: " : "Status: ") + displayLine(banner.message);
 }
 
 StatusBannerViewState StatusBannerViewState::make(const StatusBanner& banner) {
-  StatusBannerViewState state{.message = banner.message, .accessibilityLabel = accessibilityLabelFor(banner)};
+  // The model's message stays whole (its words are matched elsewhere); the card shows one short line of it.
+  StatusBannerViewState state{.message = displayLine(banner.message),
+                              .accessibilityLabel = accessibilityLabelFor(banner)};
   switch (banner.kind) {
     case StatusBanner::Kind::info:
       state.symbol = std::string(StatusBannerText::infoSymbol);

@@ -16,6 +16,7 @@
 #include "app/screens/sidebar/SidebarNavButton.h"
 #include "app/screens/sidebar/SidebarStatusFooter.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,7 @@ class SidebarBrandHeader : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), BrandPalette::inkElevated);
+    painting::drawFocusRing(painter, *this, 8);
   }
 
  private:
@@ -121,6 +123,8 @@ ORVSidebar::ORVSidebar(Faces model, SidebarSelection& selection, BrandAssetLocat
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("orv-sidebar-scroll"));
+  // Tab goes from row to row; the list itself is no stop.
+  scroll->setFocusPolicy(Qt::NoFocus);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -143,7 +147,14 @@ QLayout* ORVSidebar::makeSearchRow() {
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("orv-sidebar-search"));
   search_->setPlaceholderText(qtext(searchPrompt));
+  // The prompt is no name to a screen reader and is gone once something is typed.
+  search_->setAccessibleName(qtext(searchPrompt));
   search_->setClearButtonEnabled(true);
+  // The clear button is named by its action's text.
+  if (auto* clear = search_->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"))) {
+    clear->setText(QStringLiteral("Clear search"));
+    clear->setToolTip(QStringLiteral("Clear search"));
+  }
   search_->setFont(textFont(TextStyle::body));
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(8, 10, 8, 0);

@@ -37,10 +37,12 @@ void SidebarNavButton::setHighlighted(bool highlighted) {
 }
 
 void SidebarNavButton::paintEvent(QPaintEvent*) {
-  if (!highlighted_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(painting::roundedRect(QRectF(rect()), kCornerRadius), withOpacity(BrandPalette::pewter, 0.2));
+  if (highlighted_) {
+    painter.fillPath(painting::roundedRect(QRectF(rect()), kCornerRadius), withOpacity(BrandPalette::pewter, 0.2));
+  }
+  painting::drawFocusRing(painter, *this, kCornerRadius);
 }
 
 }  // namespace orv

@@ -40,7 +40,8 @@ std::string SidebarStatusFooterState::titleOf(const Inputs& in) {
 }
 
 std::string SidebarStatusFooterState::detailOf(const Inputs& in) {
-  const std::string message = trimmed(in.statusMessage);
+  // One short line of the model's message: a broker's error may be a whole page.
+  const std::string message = displayLine(in.statusMessage);
   if (handoffVerifiedNow(in)) return message.empty() ? std::string(agentSetupReady) : message;
   if (in.agentHandoffBaseReady) return std::string(runVerifySetup);
   if (!message.empty()) return message;

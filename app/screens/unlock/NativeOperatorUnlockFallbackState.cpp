@@ -53,7 +53,8 @@ std::string_view NativeOperatorUnlockFallbackState::primaryHelpText(std::string_
 std::optional<std::string> NativeOperatorUnlockFallbackState::statusDetailText(std::string_view statusMessage) {
   const std::string line = trimmed(statusMessage);
   if (line.empty() || line == initialStatus) return std::nullopt;
-  return ORVVaultPasswordCopy::message(std::nullopt, line);
+  // Worded from the whole message; drawn as one short line of it.
+  return displayLine(ORVVaultPasswordCopy::message(std::nullopt, line));
 }
 
 NativeOperatorUnlockFallbackState NativeOperatorUnlockFallbackState::make(

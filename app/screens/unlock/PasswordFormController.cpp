@@ -1,5 +1,6 @@
 #include "app/screens/unlock/PasswordFormController.h"
 
+#include "app/design/ShellText.h"
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 #include "app/screens/unlock/VaultPasswordAttempt.h"
 
@@ -54,6 +55,7 @@ void PasswordFormController::askToReset(Operation reset) {
 void PasswordFormController::start(bool PasswordFormStatus::*flag, const Operation& operation) {
   if (status_.busy()) return;
   status_.error.clear();
+  if (!fields_.empty()) fields_.front()->setAccessibleDescription(QString());
   status_.*flag = true;
   changed_();
   awaitOutcome(this, flag, operation());
@@ -64,6 +66,10 @@ void PasswordFormController::finish(bool PasswordFormStatus::*flag, std::optiona
     status_.error = std::move(*failure);
     status_.*flag = false;
     changed_();
+    // The fields were disabled while the attempt ran, which sent the focus elsewhere: it goes back to the
+    // field, where a screen reader also reads why the attempt failed.
+    if (!fields_.empty()) fields_.front()->setAccessibleDescription(qtext(status_.error));
+    focusFirstField();
     return;
   }
   for (QLineEdit* field : fields_) field->clear();

@@ -32,8 +32,8 @@ struct PasswordFormStatus {
 // What both password screens do with their form: run one of the model's password operations or the
 // forgotten-password reset (after asking), one at a time, awaited for its failure; show the failure and
 // keep what was typed, or empty the fields and run the screen's success action. The first field takes the
-// focus whenever the form is shown. The operations may outlive the form and then finish without touching
-// it. A child of the form.
+// focus whenever the form is shown and after a failure, which is also its accessible description. The operations may
+// outlive the form and then finish without touching it. A child of the form.
 class PasswordFormController final : public QObject {
   Q_OBJECT
  public:

@@ -1,6 +1,7 @@
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 
 #include "app/design/BrandPalette.h"
+#include "app/design/DialogFrame.h"
 #include "app/design/ShellText.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
@@ -31,12 +32,14 @@ QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfi
   }
   QPushButton* confirmButton = box->addButton(texts.action, QMessageBox::DestructiveRole);
   confirmButton->setObjectName(texts.name + u"-confirm"_s);
+  markDestructive(confirmButton);
   QPushButton* cancel = box->addButton(texts.cancel, QMessageBox::RejectRole);
   cancel->setObjectName(texts.name + u"-cancel"_s);
   // What cannot be undone is never what Return or Escape chooses.
   box->setDefaultButton(cancel);
   box->setEscapeButton(cancel);
   QObject::connect(confirmButton, &QPushButton::clicked, box, [confirm = std::move(confirm)] { confirm(); });
+  fitMessageBox(box);
   box->open();
   return box;
 }

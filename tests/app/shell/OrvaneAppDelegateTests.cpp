@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
@@ -196,7 +197,10 @@ TEST_F(Delegate, SettingsWindowIsBuiltOnceAndFollowsTheAppearanceSwitch) {
   follow->click();
   EXPECT_TRUE(fakes.preferences->boolValue(AppAppearance::forceDarkKey));
   EXPECT_TRUE(AppAppearance::isForcedDark());
-  EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+  // Fusion, under the outline the check boxes get on dark palettes.
+  const auto* style = qobject_cast<const QProxyStyle*>(QApplication::style());
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
   test::saveScreenshot(*settings, QStringLiteral("shell-settings-window"));
   follow->click();
   EXPECT_FALSE(AppAppearance::isForcedDark());

@@ -17,6 +17,7 @@
 #include "app/shell/UpdatesSettingsPane.h"
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
@@ -24,13 +25,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +378,68 @@ TEST_F(Panes, TheSettingsWindowHoldsEveryPane) {
   EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::recovery)), view.recoveryPane());
   EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::support)), view.supportPane());
   EXPECT_EQ(view.recoveryPane()->objectName(), u"orv-settings-recovery"_s);
+}
+
+// The widgets that hold the focus as Tab (or Shift+Tab) is pressed from where the focus is, until the
+// walk comes back to where it began or has gone `limit` steps.
+std::vector<QWidget*> tabWalk(Qt::Key key, size_t limit = 200) {
+  std::vector<QWidget*> walk{QApplication::focusWidget()};
+  while (walk.size() <= limit) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    QWidget* now = QApplication::focusWidget();
+    if (now == walk.front()) break;
+    walk.push_back(now);
+  }
+  return walk;
+}
+
+TEST_F(Panes, EveryTabOfTheSettingsWindowIsWalkedWithTabFromItsStartAndBackWithShiftTab) {
+  SettingsWindowRoot root(model(), services(), [](bool) {});
+  root.resize(680, 720);
+  root.show();
+  root.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+  SettingsView& view = *root.settingsView();
+  // The window starts on the first section's button, not on the hidden bar of the tab widget.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+  EXPECT_EQ(QApplication::focusWidget(), view.tabButton(SettingsSection::general));
+
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    SCOPED_TRACE(section.rawValue());
+    view.tabButton(section)->click();
+    view.tabButton(section)->setFocus(Qt::TabFocusReason);
+    test::settleLayouts();
+    std::vector<QWidget*> forward = tabWalk(Qt::Key_Tab);
+    // Every control that takes the focus, the pane's included, comes once, and the walk goes round.
+    std::set<QWidget*> expected;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+      if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisible() && widget->isEnabled() &&
+          !widget->focusProxy()) {
+        expected.insert(widget);
+      }
+    }
+    EXPECT_EQ(std::set<QWidget*>(forward.begin(), forward.end()), expected);
+    EXPECT_EQ(forward.size(), expected.size());
+    for (QWidget* widget : forward) {
+      EXPECT_EQ(qobject_cast<QTabBar*>(widget), nullptr);
+      EXPECT_EQ(qobject_cast<QTabWidget*>(widget), nullptr);
+    }
+    std::vector<QWidget*> backward = tabWalk(Qt::Key_Backtab);
+    ASSERT_EQ(backward.size(), forward.size());
+    EXPECT_TRUE(std::equal(forward.begin() + 1, forward.end(), backward.rbegin(), backward.rend() - 1));
+  }
+}
+
+TEST_F(Panes, EveryActionableControlOfTheSettingsWindowHasANameInEveryTab) {
+  SettingsWindowRoot root(model(), services(), [](bool) {});
+  root.resize(680, 720);
+  root.show();
+  test::settleLayouts();
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    root.settingsView()->tabButton(section)->click();
+    test::settleLayouts();
+    EXPECT_EQ(test::unnamedControls(root), QStringList()) << section.rawValue();
+  }
 }
 
 }  // namespace

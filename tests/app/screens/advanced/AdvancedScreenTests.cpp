@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
@@ -516,6 +517,22 @@ TEST_F(SafeguardSections, ExportAndRestoreSpinForTheirOwnKeysRunSideBySideAndAnE
   EXPECT_EQ(look(restoreButton), kPressable);
   EXPECT_EQ(broker.count(exportRoute), 1u);
   EXPECT_EQ(broker.count(restoreRoute), 1u);
+}
+
+TEST_F(SafeguardSections, TheBackupTextTakesTypingButTabMovesOnAndShiftTabComesBack) {
+  ready();
+  AdvancedScreen& shown = screen();
+  shown.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown));
+  auto* payload = find<QPlainTextEdit>(u"orv-backup-payload"_s);
+  payload->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(waitFor([&] { return payload->hasFocus(); }));
+  QTest::keyClicks(payload, u"pasted"_s);
+  QTest::keyClick(payload, Qt::Key_Tab);
+  EXPECT_EQ(payload->toPlainText(), u"pasted"_s);
+  EXPECT_FALSE(payload->hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_TRUE(payload->hasFocus());
 }
 
 TEST_F(SafeguardSections, ClearingThePassphraseDuringAnExportDisablesTheButtonsAndTheExportStillEnds) {

@@ -15,6 +15,7 @@
 #include "app/service/LocalServiceControlError.h"
 #include "app/service/UnlockModePreferences.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/ModelWithBroker.h"
@@ -24,8 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -34,6 +38,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -537,6 +542,89 @@ TEST_F(ContentViewTest, TheSmallestWindowShowsThePostureTilesTheAgentAppRowsAndT
     }
     test::saveScreenshot(root, QString::fromLatin1(place.shot));
   }
+}
+
+TEST_F(ContentViewTest, EveryActionableControlOfTheFirstRunAndTheNativeShellHasAName) {
+  ConnectorSummary github = test::connectorRecord("github");
+  github.displayName = "GitHub";
+  test::writable(model().connectors) = {github};
+  ContentView& root = view();
+  ASSERT_EQ(root.surface(), RootSurface::firstRunWelcome);
+  EXPECT_EQ(test::unnamedControls(root), QStringList());
+  // The question over it too, which reads as a dialog named by its title.
+  find<LabelButton>("orv-first-run-turn-on")->click();
+  settle();
+  QWidget* overlay = find("orv-first-run-confirmation");
+  ASSERT_TRUE(overlay && overlay->isVisible());
+  QAccessibleInterface* question = QAccessible::queryAccessibleInterface(overlay);
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->role(), QAccessible::Dialog);
+  EXPECT_EQ(question->text(QAccessible::Name), u"Turn on Orvane on this Mac?"_s);
+  EXPECT_EQ(test::unnamedControls(root), QStringList());
+
+  makeShell();
+  settle();
+  ASSERT_EQ(root.surface(), RootSurface::nativeShell);
+  for (const SidebarItem& item :
+       {SidebarItem::home(), SidebarItem::connector("github"), SidebarItem::agentKeys(), SidebarItem::advanced()}) {
+    root.selection().set(item);
+    settle();
+    EXPECT_EQ(test::unnamedControls(root), QStringList())
+        << find<NativeShell>("orv-native-shell")->detail()->objectName().toStdString();
+  }
+  const QList<test::AccessibleControl> controls = test::accessibleControls(root);
+  const auto named = [&](const QString& name) {
+    return std::any_of(controls.begin(), controls.end(),
+                       [&](const test::AccessibleControl& control) { return control.name == name; });
+  };
+  EXPECT_TRUE(named(u"Search apps"_s));
+  EXPECT_TRUE(named(u"Clear search"_s));
+}
+
+TEST_F(ContentViewTest, ANewSurfaceTakesTheFocusOnlyFromTheSurfaceItReplaces) {
+  ContentView& root = view();
+  root.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+  ASSERT_EQ(root.surface(), RootSurface::firstRunWelcome);
+  // The window focused nothing before: the first surface starts on its first control.
+  auto* turnOn = find<LabelButton>("orv-first-run-turn-on");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return turnOn->hasFocus(); }));
+
+  // The question takes the keyboard to its default answer; Escape gives it back.
+  QTest::keyClick(turnOn, Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(find("orv-first-run-confirm-turn-on")->hasFocus());
+  // Tab goes round the question's own buttons, never to the button it covers.
+  for (const char* next : {"orv-first-run-cancel", "orv-first-run-confirm-turn-on", "orv-first-run-cancel"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(find(next)->hasFocus()) << next << " " << QApplication::focusWidget()->objectName().toStdString();
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(find("orv-first-run-turn-on")->hasFocus());
+
+  // From a control of the first run to the shell's first control.
+  makeShell();
+  settle();
+  ASSERT_EQ(root.surface(), RootSurface::nativeShell);
+  QWidget* focused = QApplication::focusWidget();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_TRUE(find("orv-native-shell")->isAncestorOf(focused));
+  EXPECT_EQ(focused->objectName(), u"orv-sidebar-header"_s);
+
+  // Typing in another window: a switch leaves that focus alone.
+  QLineEdit elsewhere;
+  elsewhere.show();
+  elsewhere.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+  elsewhere.setFocus();
+  QTest::keyClicks(&elsewhere, u"typing"_s);
+  test::writable(model().localServiceStartPhase) = LocalServiceStartPhase::idle;
+  settle();
+  ASSERT_EQ(root.surface(), RootSurface::firstRunWelcome);
+  EXPECT_TRUE(elsewhere.hasFocus());
+  QTest::keyClicks(&elsewhere, u" on"_s);
+  EXPECT_EQ(elsewhere.text(), u"typing on"_s);
 }
 
 TEST_F(ContentViewTest, TheAdvancedScreensDangerZoneOpensTheRootViewsRevokeAllDialog) {

@@ -146,6 +146,42 @@ TEST_F(VaultScreenTest, ANewAttemptClearsThePreviousErrorBeforeTheModelIsCalled)
   EXPECT_EQ(error(), ORVVaultPasswordCopy::Text::wrongPassword);
 }
 
+TEST_F(VaultScreenTest, AfterAFailedAttemptTheKeyboardIsBackInTheFieldWhichCarriesTheErrorForScreenReaders) {
+  const struct {
+    const char* name;
+    Mode mode;
+    const char* password;
+    const char* confirmation;
+    std::string expected;
+  } cases[] = {
+      {"a wrong password", Mode::unlock, "wrong horse", "", std::string(ORVVaultPasswordCopy::Text::wrongPassword)},
+      {"passwords that differ", Mode::setup, "correct horse", "correct horses",
+       std::string(ORVVaultPasswordCopy::Text::mismatch)},
+      {"a short password", Mode::setup, "short", "short", std::string(ORVVaultPasswordCopy::Text::tooShort)},
+  };
+  broker.answer("POST /v1/operator/session", 401, R"({"error":"Invalid LOCAL operator passphrase"})");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NativeVaultSecurityFallback& shown = screen(c.mode);
+    ASSERT_TRUE(focusLandsIn(shown, field()));
+    EXPECT_EQ(field()->accessibleName(), u"ORV password"_s);
+    QTest::keyClicks(field(), QString::fromLatin1(c.password));
+    if (c.mode == Mode::setup) {
+      EXPECT_EQ(field("orv-vault-passphrase-confirm")->accessibleName(), u"Confirm password"_s);
+      QTest::keyClicks(field("orv-vault-passphrase-confirm"), QString::fromLatin1(c.confirmation));
+    }
+    // Pressed with the pointer, which leaves the focus on the button while the fields are disabled.
+    QTest::mouseClick(primary(), Qt::LeftButton, {}, primary()->rect().center());
+    ASSERT_TRUE(waitFor([&] { return idle() && !error().empty(); }));
+    EXPECT_EQ(error(), c.expected);
+    EXPECT_TRUE(waitFor([&] { return field()->hasFocus(); }));
+    EXPECT_EQ(field()->accessibleDescription().toStdString(), error());
+    // What is typed next goes on in the field.
+    QTest::keyClicks(QApplication::focusWidget(), u"!"_s);
+    EXPECT_EQ(field()->text(), QString::fromLatin1(c.password) + u"!"_s);
+  }
+}
+
 TEST_F(VaultScreenTest, SetupShowsTwoFieldsAndNoLinkAndSendsBothAsTyped) {
   NativeVaultSecurityFallback& shown = screen(Mode::setup);
   EXPECT_TRUE(shown.findChild<SymbolImage*>(u"orv-vault-symbol"_s)->symbol() == u"lock.shield.fill"_s);
