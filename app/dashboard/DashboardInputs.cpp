@@ -5,7 +5,8 @@
 namespace orv {
 
 std::optional<QUrl> DashboardInputs::trustedURL(const ORVRuntimeIdentity& identity) const {
-  if (!brokerIdentityVerified || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, brokerURL)) return std::nullopt;
+  if (!brokerIdentityVerified || !brokerHealthReady || !ORVBrokerURLTrust::isTrustedLoopbackURL(identity, brokerURL))
+    return std::nullopt;
   return brokerURL;
 }
 

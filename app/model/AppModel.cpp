@@ -6,6 +6,7 @@
 #include "app/model/ServiceConditions.h"
 #include "app/model/StatusText.h"
 #include "app/service/UnlockModePreferences.h"
+#include "app/session/OperatorSessionCalls.h"
 #include "core/OperatorSessionRules.h"
 
 namespace orv {
@@ -191,6 +192,12 @@ void AppModel::lockOperatorSurfaces(const std::string& message) {
 }
 
 BrokerClient::Headers AppModel::operatorHeaders() const { return operatorHeaders(operatorSessionID()); }
+
+void AppModel::requireTrustedBroker() const {
+  if (!serviceHealthyAndVerified()) {
+    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  }
+}
 
 bool AppModel::needsMacOSApproval() const {
   return brokerHealthReady() && brokerIdentityVerified() && operatorStatus().enabled && operatorSessionID().empty() &&

@@ -349,6 +349,14 @@ class AppModel final : public QObject,
   // model is gone). Defined in ModelOperation.h.
   template <typename T>
   QCoro::Task<std::optional<T>> runRequest(Request<T> request);
+  // The one way out for a session-bound request: `send` is called only while the model holds the broker
+  // healthy and verified at that moment, else nothing is sent and the identity refusal is thrown. A
+  // listener that took the port since the session was minted must not get the session, nor a secret.
+  // Defined in ModelOperation.h.
+  template <typename T>
+  QCoro::Task<T> sendToTrustedBroker(std::function<QCoro::Task<T>()> send) const;
+  // Throws the identity refusal unless the broker is held healthy and verified now.
+  void requireTrustedBroker() const;
 
   // --- Vault password, reset and backup (AppModelVault.cpp).
   QCoro::Task<void> unlockOperatorSessionSteps();

@@ -67,8 +67,9 @@ QCoro::Task<void> AppModel::emergencyRevokeSteps() {
   // A key made since the last refresh (in the dashboard, say) is as active as the ones the model knew:
   // once the switch holds, the broker's own list is read and its active keys join the run. Without that
   // list the run goes on with the keys it took.
-  QCoro::Task<MasterKeysResponse> listing =
-      client.get<MasterKeysResponse>(brokerURL(), QStringLiteral("/v1/master-keys"), operatorHeaders());
+  QCoro::Task<MasterKeysResponse> listing = sendToTrustedBroker<MasterKeysResponse>([this] {
+    return client.get<MasterKeysResponse>(brokerURL(), QStringLiteral("/v1/master-keys"), operatorHeaders());
+  });
   const Outcome<MasterKeysResponse> listed = co_await outcomeOf(std::move(listing));
   if (!alive) co_return;
   if (listed) keys = withActiveKeysOf(std::move(keys), listed->keys);
@@ -76,7 +77,8 @@ QCoro::Task<void> AppModel::emergencyRevokeSteps() {
   // One at a time; a failure is noted by the key's label and the next key follows.
   std::vector<std::string> failedLabels;
   for (const MasterKeySummary& key : keys) {
-    QCoro::Task<QByteArray> revocation = sendMasterKeyRevocation(key.id);
+    QCoro::Task<QByteArray> revocation =
+        sendToTrustedBroker<QByteArray>([this, id = key.id] { return sendMasterKeyRevocation(id); });
     Outcome<QByteArray> revoked = co_await outcomeOf(std::move(revocation));
     if (!alive) co_return;
     if (!revoked) failedLabels.push_back(keyLabel(key));

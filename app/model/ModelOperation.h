@@ -1,10 +1,11 @@
 #pragma once
 
-// The operation primitive's request step (AppModel::runRequest). Included by the sources whose
-// commands use it.
+// The operation primitive's request step (AppModel::runRequest) and its door to the broker
+// (AppModel::sendToTrustedBroker). Included by the sources whose commands use them.
 #include "app/model/AppModel.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,7 +19,7 @@ QCoro::Task<std::optional<T>> AppModel::runRequest(Request<T> request) {
   std::optional<T> value;
   std::string failure;
   try {
-    QCoro::Task<T> sent = request.send();
+    QCoro::Task<T> sent = sendToTrustedBroker(request.send);
     value = co_await std::move(sent);
   } catch (const std::exception& error) {
     if (alive) failure = describeFailure(error, request.wording);
@@ -35,6 +36,14 @@ QCoro::Task<std::optional<T>> AppModel::runRequest(Request<T> request) {
     if (!alive) co_return std::nullopt;
   }
   co_return value;
+}
+
+template <typename T>
+QCoro::Task<T> AppModel::sendToTrustedBroker(std::function<QCoro::Task<T>()> send) const {
+  // Checked here, after every await of the command before it, not when the command began.
+  requireTrustedBroker();
+  QCoro::Task<T> sent = send();
+  co_return co_await std::move(sent);
 }
 
 }  // namespace orv

@@ -130,7 +130,7 @@ OrvaneAppDelegate::~OrvaneAppDelegate() {
 void OrvaneAppDelegate::applicationShouldTerminate() {
   ORVFirstRunDiagnostics::breadcrumb("app-exit: applicationShouldTerminate (quit)");
   preferences_->sync();
-  services_.exitProcess(0);
+  services_.quitApplication(0);
 }
 
 void OrvaneAppDelegate::startApplicationIfNeeded() {

@@ -5,6 +5,7 @@
 #include "app/shell/CrashReporter.h"
 #include "platform/URLOpener.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QWidget>
 
@@ -22,8 +23,11 @@ class DashboardEngine;
 // tests replace.
 struct ShellServices {
   std::shared_ptr<URLOpener> urlOpener = makeDesktopURLOpener();
-  // Ends the process with a status at once; quitting and a second copy's exit go through it.
+  // Ends the process with a status at once, before the event loop runs: a second copy's exit.
   std::function<void(int)> exitProcess = [](int status) { std::exit(status); };
+  // Ends the event loop with a status: the program then takes its windows down, the web engine's
+  // pages and profiles with them, before the application object goes. Quitting goes through it.
+  std::function<void(int)> quitApplication = [](int status) { QCoreApplication::exit(status); };
   // The one-time steps of the first start.
   std::function<void()> startUpdater = [] { AppUpdater::shared().start(); };
   std::function<void(CrashReporterCollaborators)> scheduleCrashReportScan = [](CrashReporterCollaborators reporter) {

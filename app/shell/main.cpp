@@ -30,7 +30,15 @@ int main(int argc, char** argv) {
   services.dashboardEngine = std::make_shared<orv::DashboardEngine>();
   services.mainWindowContent =
       orv::ContentView::inApplication(collaborators.clock, services.urlOpener, services.dashboardEngine);
-  orv::TarnlinkMacApp app(std::move(collaborators), std::move(services));
-  app.launch();
-  return QApplication::exec();
+  int status = 0;
+  {
+    orv::TarnlinkMacApp app(std::move(collaborators), std::move(services));
+    app.launch();
+    status = QApplication::exec();
+  }
+  // Views swapped out just before the quit wait for deferred deletion; the web engine's pages and
+  // profiles among them must go while the application object stands, or its helper processes outlive
+  // the program.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return status;
 }

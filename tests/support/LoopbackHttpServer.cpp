@@ -38,15 +38,22 @@ std::string LoopbackHttpServer::RecordedRequest::header(const std::string& name)
   return found == headers.end() ? std::string() : found->second;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : LoopbackHttpServer(std::move(handler), 0) {}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port) : handler_(std::move(handler)) {
   // One request per connection, so stopping never waits for an idle keep-alive connection.
   server_.set_keep_alive_max_count(1);
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     this->serve(request, response);
   };
+  // The connections of a program that had the port before may linger in TIME_WAIT.
+  server_.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_.Get(".*", serve);
   server_.Post(".*", serve);
-  port_ = server_.bind_to_any_port("127.0.0.1");
+  port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) throw std::runtime_error("the loopback test server could not bind a port");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
   // stop() only acts on a running server, so the destructor must not race the thread's start.

@@ -27,6 +27,8 @@ class LoopbackHttpServer {
   };
 
   explicit LoopbackHttpServer(Handler handler = {});
+  // On `port`, which must be free (a program that takes another's port once it went).
+  LoopbackHttpServer(Handler handler, int port);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;

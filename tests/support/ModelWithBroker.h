@@ -52,6 +52,15 @@ class ModelWithBroker : public ::testing::Test {
 
   std::filesystem::path stateDirectory() const { return fakes.identity.stateDirectoryURL; }
 
+  // The model holds the double healthy and verified, as after a good refresh: session-bound commands
+  // send only then.
+  void holdBrokerReady() {
+    writable(model().health) =
+        BrokerHealth{.ok = true, .service = "tarnlink-broker", .error = std::nullopt, .vault = "unlocked"};
+    writable(model().localServiceStatus) = serviceStatus("ready", "listening");
+    writable(model().brokerIdentityVerified) = true;
+  }
+
   TemporaryFolder home;
   BrokerDouble broker;
   AppModelFakes fakes;

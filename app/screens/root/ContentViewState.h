@@ -172,8 +172,10 @@ struct DashboardSnapshot {
   // Only a local-file unlock needs no one at the keyboard.
   bool autoUnlockWanted() const;
 
-  // What the page is given: the four snapshot values it is built from.
-  DashboardInputs pageInputs() const { return {brokerURL, sessionId, firstRunCompleted, brokerIdentityVerified}; }
+  // What the page is given: the snapshot values it is built from (`brokerReady` holds health and identity).
+  DashboardInputs pageInputs() const {
+    return {brokerURL, sessionId, firstRunCompleted, brokerIdentityVerified, brokerReady};
+  }
 
  private:
   void recomputeUnlocked() { operatorUnlocked = !operatorEnabled || !sessionId.empty(); }

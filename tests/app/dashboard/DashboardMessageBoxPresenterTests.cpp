@@ -51,7 +51,7 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
   services.identity.brokerPort = 51234;
   services.dialogPresenter = presenter;
   const auto coordinator = std::make_unique<DashboardWebViewCoordinator>(
-      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true}, services);
+      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true, true}, services);
   const QUrl origin(u"http://127.0.0.1:51234"_s);
 
   // Confirm: Return takes the default, "Cancel".

@@ -70,7 +70,7 @@ class DashboardEngineTest : public ::testing::Test {
     services.clock = std::make_shared<ShortStepsClock>();
     services.urlOpener = std::make_shared<test::RecordingURLOpener>();
     if (usePresenter) services.dialogPresenter = presenter;
-    view = std::make_unique<DashboardWebView>(DashboardInputs{brokerURL, sessionId, false, true}, services);
+    view = std::make_unique<DashboardWebView>(DashboardInputs{brokerURL, sessionId, false, true, true}, services);
     test::recordDashboardSignals(view->coordinator(), events);
     view->resize(900, 640);
     view->show();
@@ -132,7 +132,7 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
 
   // A new id reaches the open page: its storage and the two events, without a reload.
   evaluate(u"window.__sameDocument = true"_s);
-  view->coordinator().update({standIn.brokerURL(), "orv-session-2", true, true});
+  view->coordinator().update({standIn.brokerURL(), "orv-session-2", true, true, true});
   const QString shownEvents = u"document.getElementById('events').innerText"_s;
   ASSERT_TRUE(waitFor([&] { return evaluate(shownEvents).toString().contains(u"first-run-updated: completed"_s); }));
   EXPECT_TRUE(evaluate(shownEvents).toString().contains(u"orv-operator-session-updated: session present"_s));
@@ -313,7 +313,7 @@ form.requestSubmit())JS"_s,
   EXPECT_EQ(model().masterKeys()[0].status, "revoked");
 
   // A session the broker refuses makes the page ask the application to unlock, once.
-  view->coordinator().update({brokerURL(), "orv-refused-session", false, true});
+  view->coordinator().update({brokerURL(), "orv-refused-session", false, true, true});
   ASSERT_TRUE(waitFor([&] { return count("operator-unlock") == 1; }));
   EXPECT_TRUE(pageText().contains(u"Invalid or expired local operator session"_s));
   QTest::qWait(300);
@@ -392,7 +392,7 @@ TEST_F(DashboardWebEngine, TheBundledModuleBuildsAViewThatBecomesReadyAndWarnsOf
   services.dialogPresenter = presenter;
   DashboardWebViewCoordinator* coordinator = nullptr;
   QWidget* made =
-      makeView(DashboardInputs{standIn.brokerURL(), "orv-session-1", false, true}, services, &host, &coordinator);
+      makeView(DashboardInputs{standIn.brokerURL(), "orv-session-1", false, true, true}, services, &host, &coordinator);
   ASSERT_NE(coordinator, nullptr);
   EXPECT_EQ(made->parentWidget(), &host);
   EXPECT_EQ(made->objectName(), u"orv-dashboard-webview"_s);

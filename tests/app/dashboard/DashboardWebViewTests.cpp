@@ -70,7 +70,7 @@ const QImage kDarkPage = filled(QColor(16, 18, 20));
 
 class DashboardWebViewTest : public ::testing::Test {
  protected:
-  static DashboardInputs makeInputs() { return {kBroker, "", false, true}; }
+  static DashboardInputs makeInputs() { return {kBroker, "", false, true, true}; }
   DashboardWebViewServices services() const {
     DashboardWebViewServices made;
     made.identity.brokerPort = kPort;
@@ -244,6 +244,8 @@ TEST_F(DashboardWebViewTest, TrustedViewSeedsLoadsAndWatches) {
 TEST_F(DashboardWebViewTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUpdated) {
   const std::vector<std::pair<const char*, std::function<void(DashboardInputs&)>>> cases = {
       {"unverified", [](DashboardInputs& made) { made.brokerIdentityVerified = false; }},
+      // Verified once, but another program holds the port now.
+      {"health not ready", [](DashboardInputs& made) { made.brokerHealthReady = false; }},
       {"https", [](DashboardInputs& made) { made.brokerURL = QUrl(u"https://127.0.0.1:51234/"_s); }},
       {"no port", [](DashboardInputs& made) { made.brokerURL = QUrl(u"http://127.0.0.1/"_s); }},
       {"another host", [](DashboardInputs& made) { made.brokerURL = QUrl(u"http://0.0.0.0:51234/"_s); }},

@@ -52,6 +52,7 @@ class AgentHandoff : public test::ModelWithBroker {
  protected:
   void SetUp() override {
     ModelWithBroker::SetUp();
+    holdBrokerReady();
     fakes.handoffVerifier = {.launcherLimit = 2000ms, .terminationGrace = 500ms};
     installedLauncher = writeLauncher(fakes.identity.serviceRootURL / "script" / "orv-mcp-launch.sh");
     store().storeOrvane("orv_mk_0123456789abcdef", "hermes-tolve-orv");

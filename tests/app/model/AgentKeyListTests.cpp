@@ -30,6 +30,7 @@ class AgentKeyList : public test::ModelWithBroker {
  protected:
   void SetUp() override {
     ModelWithBroker::SetUp();
+    holdBrokerReady();
     // The form fields a preset or template must leave alone.
     model().newMasterKeyMaxRisk = "high";
     test::internals(model()).holdCreatedMasterKey("orv_mk_pending");

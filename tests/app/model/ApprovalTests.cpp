@@ -50,7 +50,13 @@ JSON writeBody(const std::string& connectorId, const std::string& toolId) {
        {{"title", "Mac approval smoke test"}, {"body", "This protected write should require local approval."}}}};
 }
 
-class Approvals : public test::ModelWithBroker {};
+class Approvals : public test::ModelWithBroker {
+ protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    holdBrokerReady();
+  }
+};
 
 TEST_F(Approvals, ADecisionMarksItsApprovalSendsTheSessionAndRefreshes) {
   const struct {

@@ -44,6 +44,7 @@ class ConnectionOperations : public test::ModelWithBroker {
  protected:
   void SetUp() override {
     ModelWithBroker::SetUp();
+    holdBrokerReady();
     QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) { announced << property; });
     test::writable(model().connectors) = {github()};
   }

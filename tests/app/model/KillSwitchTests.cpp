@@ -44,6 +44,7 @@ class KillSwitch : public test::ModelWithBroker {
  protected:
   void SetUp() override {
     ModelWithBroker::SetUp();
+    holdBrokerReady();
     broker.answer("POST /v1/killswitch", 200, R"({"ok":true})");
   }
 };

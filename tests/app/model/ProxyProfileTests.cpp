@@ -50,6 +50,7 @@ class ProxyProfiles : public test::ModelWithBroker {
  protected:
   void SetUp() override {
     ModelWithBroker::SetUp();
+    holdBrokerReady();
     QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) {
       if (property != u"statusBanner"_s) return;
       statusTexts.push_back(model().statusMessage());

@@ -15,6 +15,7 @@
 #include "tests/support/TestTime.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,51 @@ TEST_F(ServiceStartEndToEnd, VaultPasswordBackupAndForgottenPasswordResetAgainst
   EXPECT_EQ(model->lastActionError(), std::nullopt) << model->statusMessage();
   EXPECT_EQ(model->health().vault, "unconfigured");
   EXPECT_TRUE(model->runningActions().empty());
+}
+
+// The broker gone and another program of the user's on its port: the service check names the conflict,
+// and an export sends that program neither the session nor the backup passphrase.
+TEST_F(ServiceStartEndToEnd, AForeignListenerOnTheBrokerPortReceivesNothingFromAnExport) {
+  makeModel(test::closedLoopbackPort(), 5);
+  test::runTask(model->installOrStartLocalService(), 90s);
+  ASSERT_EQ(model->localServiceStartPhase(), LocalServiceStartPhase::ready);
+  test::runTask(model->setupVaultPassphrase("correct horse battery", "correct horse battery"), 60s);
+  ASSERT_FALSE(model->operatorSessionID().empty());
+
+  // The broker gone while the session stays held.
+  const std::string session = model->operatorSessionID();
+  test::runTask(model->stopLocalService(), 60s);
+  test::writable(model->operatorSessionID) = session;
+  const auto port = static_cast<uint16_t>(fakes.identity.brokerPort);
+  // Bound as soon as the port is free.
+  std::unique_ptr<test::LoopbackHttpServer> otherProgram;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        try {
+          otherProgram = std::make_unique<test::LoopbackHttpServer>(test::LoopbackHttpServer::Handler{}, port);
+        } catch (const std::runtime_error&) {
+          return false;
+        }
+        return true;
+      },
+      static_cast<int>(test::realWait(10s).count())));
+  otherProgram->answer(200, "{}");
+
+  test::runTask(model->refreshLocalServiceStatus(), 60s);
+  ASSERT_EQ(model->localServiceStatus().status, "port_conflict");
+
+  // The status check's own health probe carries nothing; the export sends nothing at all.
+  const size_t probes = otherProgram->requests().size();
+  model->backupPassphrase = "backup words";
+  test::runTask(model->exportBackup(), 60s);
+
+  EXPECT_EQ(otherProgram->requests().size(), probes);
+  for (const auto& request : otherProgram->requests()) {
+    EXPECT_FALSE(request.hasHeader("x-orv-operator-session")) << request.target;
+    EXPECT_EQ(request.body, "") << request.target;
+  }
+  EXPECT_EQ(model->statusMessage(), "Broker request failed with HTTP 401: Local broker identity could not be verified");
+  EXPECT_EQ(model->backupPayload(), "");
 }
 
 }  // namespace

@@ -21,6 +21,11 @@ using Kind = LocalServiceControlError::Kind;
 
 class VaultRecoveryTest : public test::ModelWithBroker {
  protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    holdBrokerReady();
+  }
+
   // What the model held when the status line first showed `text`; the refresh that follows an
   // operation changes it again.
   struct Moment {

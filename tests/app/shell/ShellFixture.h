@@ -46,6 +46,7 @@ class ShellFixture : public ::testing::Test {
     ShellServices made;
     made.urlOpener = opener;
     made.exitProcess = [this](int status) { exits.push_back(status); };
+    made.quitApplication = [this](int status) { exits.push_back(status); };
     made.startUpdater = [this] { ++updaterStarts; };
     made.scheduleCrashReportScan = [this](CrashReporterCollaborators reporter) {
       ++crashScans;

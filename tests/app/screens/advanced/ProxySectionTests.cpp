@@ -54,6 +54,10 @@ MasterKeySummary namedKey(std::string id, std::string status, std::string name) 
 
 class ProxySectionTest : public test::ModelWithBroker {
  protected:
+  void SetUp() override {
+    ModelWithBroker::SetUp();
+    holdBrokerReady();
+  }
   ~ProxySectionTest() override { section_.reset(); }
 
   ProxySection& show() {

@@ -159,6 +159,7 @@ class AgentAppSetupCardOnBroker : public test::HandoffOnBroker {
  protected:
   void SetUp() override {
     HandoffOnBroker::SetUp();
+    holdBrokerReady();
     // A refresh follows every setup that the broker answered.
     for (int run = 0; run < 8; ++run) scriptRun(serviceStatus("ready", "listening"));
   }

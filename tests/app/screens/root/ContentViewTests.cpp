@@ -236,7 +236,7 @@ TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVe
 
   view();
   ASSERT_EQ(dashboards.builds, 1);
-  EXPECT_EQ(dashboards.built[0], (DashboardInputs{model().brokerURL(), "session-1", false, true}));
+  EXPECT_EQ(dashboards.built[0], (DashboardInputs{model().brokerURL(), "session-1", false, true, true}));
   // What the view handed over reaches the page: seeded with the session, loaded from the broker.
   EXPECT_EQ(dashboards.page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("session-1", false)));
   EXPECT_EQ(dashboards.page->loads, std::vector<QUrl>{model().brokerURL()});
