@@ -6,6 +6,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,8 @@ TEST_F(AgentHandoff, VerifiedOnlyForTheActiveProfileAtTheCurrentBrokerURL) {
   test::writable(model().masterKeys) = {};
   EXPECT_FALSE(runTask(model().verifyActiveAgentHandoff()).has_value());
   EXPECT_EQ(model().statusMessage(), "Create an agent key before verifying the handoff");
+  // The new address started a refresh; it ends before the model goes.
+  EXPECT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }));
 }
 
 TEST_F(AgentHandoff, BaseReadinessAndTheActiveProfile) {
