@@ -4,6 +4,7 @@
 #include "app/agents/AgentClientSetupResult.h"
 #include "app/agents/AgentHandoffVerificationReport.h"
 #include "app/broker/AgentKeyRecords.h"
+#include "app/model/AgentProfileName.h"
 #include "app/model/ModelFace.h"
 #include "core/AgentHandoffConfig.h"
 
@@ -50,6 +51,11 @@ class HandoffFace : public virtual ModelFace {
   // The client's paste-in MCP entry for the active setup profile at the current broker URL, with the
   // launcher this installation resolves; never a key.
   virtual std::string agentClientSnippet(const AgentClientDescriptor& agentClient) const = 0;
+  // The setup profile of an existing agent key: its agent's profile name after the handoff configuration's
+  // profile rule. The key's report, copy flash and running actions go by this name.
+  std::string keySetupProfile(const MasterKeySummary& key) const {
+    return makeAgentHandoffConfig(AgentProfileName::forAgentID(key.agentId)).profile();
+  }
   // The setup profile the overview and the agent-client setup treat as the agent's.
   virtual std::string activeAgentHandoffProfile() const = 0;
   // Everything a handoff needs is in place.

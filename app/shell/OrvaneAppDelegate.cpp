@@ -5,7 +5,7 @@
 #include "app/design/ORVWindowBackground.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
-#include "app/shell/AppAppearance.h"
+#include "app/design/AppAppearance.h"
 #include "app/shell/LoopSleep.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/SettingsWindowRoot.h"

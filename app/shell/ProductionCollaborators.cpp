@@ -3,7 +3,7 @@
 #include "app/model/AppMetadata.h"
 #include "app/service/FileSystemServicePreparation.h"
 #include "app/service/LocalServiceController.h"
-#include "app/shell/WindowFronting.h"
+#include "app/design/WindowFronting.h"
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
 

@@ -6,7 +6,7 @@
 #include "app/model/ApprovalsFace.h"
 #include "app/screens/common/EmptyState.h"
 #include "app/screens/common/Slot.h"
-#include "app/screens/overview/AuditRowView.h"
+#include "app/screens/common/AuditRowView.h"
 
 #include <QVBoxLayout>
 

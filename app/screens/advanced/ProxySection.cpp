@@ -19,7 +19,7 @@
 #include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/common/SymbolText.h"
-#include "app/screens/unlock/ResetLocalVaultConfirmation.h"
+#include "app/screens/common/DestructiveConfirmation.h"
 #include "core/RouteTemplate.h"
 
 #include <QComboBox>

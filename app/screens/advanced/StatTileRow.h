@@ -3,7 +3,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/ShellText.h"
 #include "app/screens/advanced/PostureSectionState.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 
 #include <QHBoxLayout>
 

@@ -10,8 +10,8 @@
 #include "app/design/TintedIconTile.h"
 #include "app/model/HandoffFace.h"
 #include "app/screens/agentkeys/AgentAppSnippetPopover.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/common/SymbolText.h"
 

@@ -8,7 +8,7 @@
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/SymbolText.h"
 
 #include <QFontDatabase>

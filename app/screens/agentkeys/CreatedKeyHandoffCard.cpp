@@ -9,7 +9,7 @@
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/AdaptiveGrid.h"
 #include "app/screens/common/CopyFlash.h"
 #include "app/screens/common/DisclosureGroup.h"

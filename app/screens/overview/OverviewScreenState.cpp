@@ -7,6 +7,7 @@
 #include "app/model/HandoffActionKeys.h"
 #include "app/model/HandoffFace.h"
 #include "app/model/ServiceConditions.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/common/ConnectorVisuals.h"
@@ -409,13 +410,6 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
                           .accessibilityHint = enabled ? "" : "This app is not available in the current catalog"});
   }
   return apps;
-}
-
-// --- Recent activity
-
-std::vector<AuditEvent> OverviewScreenState::recentEventsOf(const std::vector<AuditEvent>& events, size_t limit) {
-  const size_t count = std::min(events.size(), limit);
-  return std::vector<AuditEvent>(events.rbegin(), events.rbegin() + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace orv

@@ -5,7 +5,7 @@
 #include "app/design/SectionHeader.h"
 #include "app/design/ShellText.h"
 #include "app/screens/common/EmptyState.h"
-#include "app/screens/overview/AuditRowView.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/screens/overview/OverviewBuilders.h"
 #include "app/screens/overview/OverviewScreenState.h"
 

@@ -4,6 +4,7 @@
 #include "app/dashboard/DashboardInputs.h"
 #include "app/model/ModelFaces.h"
 #include "app/model/StatusBanner.h"
+#include "app/screens/common/KillSwitchText.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/root/VaultScreenMode.h"
 #include "app/service/LocalServiceStatus.h"
@@ -28,13 +29,10 @@ inline constexpr std::string_view firstRunPrimaryActionHelp =
 inline constexpr std::string_view loadingTitle = "Loading dashboard";
 inline constexpr std::string_view loadingSubtitle = "Preparing your local connector workspace.";
 
-inline constexpr std::string_view killSwitchTitle = "Revoke all agent keys?";
-inline constexpr std::string_view killSwitchAction = "Revoke All Agent Keys";
-inline constexpr std::string_view killSwitchMessage =
-    "Every active agent key will be revoked immediately, and the kill switch will pause agent calls while you "
-    "recover. Your connected app credentials stay safe in the local vault. To resume, disable the kill switch "
-    "and create fresh agent keys.";
-inline constexpr std::string_view cancel = "Cancel";
+inline constexpr std::string_view killSwitchTitle = KillSwitchText::title;
+inline constexpr std::string_view killSwitchAction = KillSwitchText::action;
+inline constexpr std::string_view killSwitchMessage = KillSwitchText::message;
+inline constexpr std::string_view cancel = KillSwitchText::cancel;
 
 inline constexpr std::string_view overviewTitle = "Overview";
 inline constexpr std::string_view agentKeysTitle = "Agent Keys";

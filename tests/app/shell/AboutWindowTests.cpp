@@ -3,7 +3,7 @@
 #include "app/design/AppResourceImage.h"
 #include "app/model/AppMetadata.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/AppUpdater.h"
+#include "app/model/AppUpdater.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"

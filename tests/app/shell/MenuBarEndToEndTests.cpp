@@ -3,7 +3,7 @@
 // object names.
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
-#include "app/shell/ORVMenuBarPanel.h"
+#include "app/screens/tray/ORVMenuBarPanel.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"

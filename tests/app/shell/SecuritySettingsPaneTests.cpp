@@ -8,7 +8,7 @@
 #include "app/design/SettingsText.h"
 #include "app/model/AppMetadata.h"
 #include "app/service/UnlockModePreferences.h"
-#include "app/shell/SecuritySettingsPane.h"
+#include "app/screens/settings/SecuritySettingsPane.h"
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
 #include "tests/support/FakeUserPresence.h"

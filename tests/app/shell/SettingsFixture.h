@@ -4,8 +4,8 @@
 // the desktop's light palette unless a test chooses another appearance.
 #include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
-#include "app/shell/AppAppearance.h"
-#include "app/shell/SettingsServices.h"
+#include "app/design/AppAppearance.h"
+#include "app/screens/settings/SettingsServices.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/RecordingURLOpener.h"
 

@@ -3,7 +3,7 @@
 // A shell on test fakes: the model on test::AppModelFakes with the advancing clock, a recording URL
 // opener, the breadcrumbs recorded, and an exit that only records its status.
 #include "app/model/ORVFirstRunDiagnostics.h"
-#include "app/shell/AppAppearance.h"
+#include "app/design/AppAppearance.h"
 #include "app/shell/OrvaneAppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "platform/SystemLog.h"

@@ -9,7 +9,7 @@
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ProxySection.h"
 #include "app/screens/common/RevokeLabelButton.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/RunTask.h"

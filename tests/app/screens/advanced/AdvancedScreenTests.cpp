@@ -7,7 +7,7 @@
 #include "app/design/SettingsText.h"
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ApprovalsSection.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/NetworkReplies.h"

@@ -13,7 +13,7 @@
 #include "app/screens/agentkeys/AgentAppSetupRow.h"
 #include "app/screens/agentkeys/AgentAppSetupRowState.h"
 #include "app/screens/agentkeys/AgentAppSnippetPopover.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "tests/app/screens/agentkeys/HandoffOnBroker.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"

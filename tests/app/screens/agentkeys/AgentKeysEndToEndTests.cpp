@@ -5,7 +5,7 @@
 #include "app/design/ORVBadge.h"
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "app/screens/common/RevokeLabelButton.h"
 #include "app/screens/common/SidebarItem.h"

@@ -8,7 +8,7 @@
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
 #include "app/screens/agentkeys/AgentAppSetupCard.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeyCreateCard.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCard.h"

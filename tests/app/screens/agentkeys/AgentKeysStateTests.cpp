@@ -3,7 +3,7 @@
 // copy flash on a clock that moves only when the test says.
 #include "app/design/BrandPalette.h"
 #include "app/model/AppModel.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceiptState.h"
+#include "app/screens/common/AgentHandoffVerificationReceiptState.h"
 #include "app/screens/agentkeys/AgentKeysScreenState.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
 #include "app/screens/common/CopyFlash.h"

@@ -7,7 +7,7 @@
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
 #include "app/screens/agentkeys/ActiveKeysCardState.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/overview/HandoffCard.h"

@@ -2,7 +2,7 @@
 // the start-phase line, the cards, the setup strip, the stats, the connected apps and the recent
 // activity; and the audit row they share with the advanced screen.
 #include "app/design/BrandPalette.h"
-#include "app/screens/overview/AuditRowView.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/screens/overview/OverviewScreenState.h"
 #include "tests/support/RecordBuilders.h"
 
@@ -626,9 +626,9 @@ TEST(OverviewScreenState, RecentEventsAreTheLastFiveNewestFirst) {
     for (const AuditEvent& event : list) shown.push_back(event.id);
     return shown;
   };
-  EXPECT_TRUE(State::recentEventsOf({}, 5).empty());
-  EXPECT_EQ(ids(State::recentEventsOf(events(3), 5)), (std::vector<std::string>{"e3", "e2", "e1"}));
-  EXPECT_EQ(ids(State::recentEventsOf(events(12), 5)), (std::vector<std::string>{"e12", "e11", "e10", "e9", "e8"}));
+  EXPECT_TRUE(recentEventsOf({}, 5).empty());
+  EXPECT_EQ(ids(recentEventsOf(events(3), 5)), (std::vector<std::string>{"e3", "e2", "e1"}));
+  EXPECT_EQ(ids(recentEventsOf(events(12), 5)), (std::vector<std::string>{"e12", "e11", "e10", "e9", "e8"}));
 }
 
 TEST(AuditRowContent, ShowsSequenceActionDecisionAndTheHashStart) {
