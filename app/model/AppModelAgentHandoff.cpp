@@ -147,8 +147,8 @@ QCoro::Task<AgentHandoffVerificationReport> AppModel::verifyAgentHandoff(std::st
   if (!alive) co_return report;
   lastAgentHandoffVerification = report;
   statusMessage = report.passed() ? "Agent handoff verified for " + checked +
-                                       ": wrapper, local profile, broker, and read-only smoke passed"
-                                 : "Agent handoff needs attention for " + checked + ": " + report.firstFailureDetail();
+                                        ": wrapper, local profile, broker, and read-only smoke passed"
+                                  : "Agent handoff needs attention for " + checked + ": " + report.firstFailureDetail();
   co_return report;
 }
 
@@ -186,10 +186,6 @@ bool AppModel::copyAgentHandoffConfig(const std::string& profile) {
   statusMessage = "Agent handoff copied for " + config.profile() + " (" + std::to_string(byteCount) +
                   " bytes): local wrapper, local broker, no provider credentials copied";
   return true;
-}
-
-void AppModel::copyHandoffValue(const std::string& value) {
-  collaborators_.clipboard->replaceText(QString::fromStdString(value));
 }
 
 QCoro::Task<bool> AppModel::copyAgentHandoffConfigIfVerified(std::string profile) {

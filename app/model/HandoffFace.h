@@ -31,9 +31,6 @@ class HandoffFace : public virtual ModelFace {
   virtual QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) = 0;
   // The same for the created key's setup profile, once the store is known to hold it.
   virtual QCoro::Task<void> copyCreatedAgentHandoffConfig() = 0;
-  // Puts one value a handoff shows (a profile, a command, an address, a path, a client's snippet; never a
-  // key) on the clipboard as plain text, as it is; the status line stays.
-  virtual void copyHandoffValue(const std::string& value) = 0;
   // Runs the handoff checks for the profile (after the profile rule) and publishes the report as
   // `lastAgentHandoffVerification`; with a config path the config-file check runs too.
   virtual QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(

@@ -3,8 +3,8 @@
 #include "app/design/BrandAsset.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/AppUpdater.h"
-#include "core/ORVRuntimeIdentity.h"
 #include "app/screens/common/LinkButton.h"
+#include "core/ORVRuntimeIdentity.h"
 #include "platform/URLOpener.h"
 
 #include <QPushButton>

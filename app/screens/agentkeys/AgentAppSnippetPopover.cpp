@@ -2,8 +2,8 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/InsetPanel.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
@@ -125,7 +125,7 @@ void AgentAppSnippetPopover::apply(const AgentAppSnippetPopoverState& state) {
 }
 
 void AgentAppSnippetPopover::copy() {
-  model_.copyHandoffValue(model_.agentClientSnippet(client_));
+  model_.copyText(model_.agentClientSnippet(client_));
   setCopied(true);
   clearLater(this, clock_, gone_);
 }

@@ -1,6 +1,6 @@
 #include "app/screens/common/HandoffButtonSlot.h"
 
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 
 #include <utility>
 

@@ -7,9 +7,9 @@
 #include "app/model/HandoffActionKeys.h"
 #include "app/model/HandoffFace.h"
 #include "app/model/ServiceConditions.h"
-#include "app/screens/common/AuditRowView.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/screens/common/ConnectorVisuals.h"
 
 #include <QString>
@@ -341,25 +341,6 @@ std::array<StatTileState, 4> OverviewScreenState::statsOf(const OverviewInputs& 
 
 // --- Connected apps
 
-std::string OverviewScreenState::connectorName(const std::vector<ConnectorSummary>& connectors,
-                                               const std::string& connectorId) {
-  if (const ConnectorSummary* connector = firstConnector(connectors, connectorId)) return connector->displayName;
-  std::string name;
-  size_t start = 0;
-  while (start <= connectorId.size()) {
-    const size_t end = std::min(connectorId.find('-', start), connectorId.size());
-    if (end > start) {
-      // The first character upper-cased, whatever its script; the rest kept as it is.
-      const QString piece = QString::fromStdString(connectorId.substr(start, end - start));
-      const qsizetype first = piece.at(0).isHighSurrogate() && piece.size() > 1 ? 2 : 1;
-      if (!name.empty()) name += ' ';
-      name += (piece.left(first).toUpper() + piece.mid(first)).toStdString();
-    }
-    start = end + 1;
-  }
-  return name;
-}
-
 ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in) {
   ConnectedAppsState apps;
   std::vector<const ConnectionSummary*> linked;
@@ -371,7 +352,7 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
     apps.title = "Connected apps";
     apps.subtitle = std::to_string(linked.size()) + " linked";
     for (size_t i = 0; i < std::min(linked.size(), kChipLimit); ++i) {
-      const std::string name = connectorName(in.connectors, linked[i]->connectorId);
+      const std::string name = ConnectorVisuals::displayName(in.connectors, linked[i]->connectorId);
       apps.chips.push_back({.identity = linked[i]->id(),
                             .name = name,
                             .connectorId = linked[i]->connectorId,

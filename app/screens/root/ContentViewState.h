@@ -41,13 +41,7 @@ inline constexpr std::string_view missingConnectorTitle = "App";
 inline constexpr std::string_view missingConnectorEmptyTitle = "App unavailable";
 inline constexpr std::string_view missingConnectorEmptyMessage = "This app is no longer in the catalog.";
 inline constexpr std::string_view missingConnectorSymbol = "questionmark.app";
-
-// Written when the Touch ID offer is dismissed, so the offer does not come back.
-inline constexpr std::string_view operatorVaultModeChosenKey = "orv.operatorVaultModeChosen";
 }  // namespace ContentViewText
-
-// How long the broker may stay offline after a start before the window gives up waiting for it.
-inline constexpr int64_t brokerOfflineGraceSeconds = 5;
 
 // The service values the dashboard handoff reads.
 struct ServiceHandoffValues {
@@ -82,7 +76,7 @@ struct RootSurfaceInputs {
   bool serviceLaunchAgentLoaded = false;
   bool serviceBrokerListening = false;
   int64_t startupElapsedSeconds = 0;
-  int64_t brokerOfflineGraceSeconds = orv::brokerOfflineGraceSeconds;
+  int64_t brokerOfflineGraceSeconds = RootSurfaceRouting::offlineGraceSeconds;
 
   friend bool operator==(const RootSurfaceInputs&, const RootSurfaceInputs&) = default;
 
@@ -198,19 +192,6 @@ std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarIte
 
 // How long a banner stays on screen before it removes itself: errors longer, to be read.
 std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind);
-
-// What dismissing the Touch ID offer writes: the first dismissal records the choice and withdraws the
-// offer; once the choice is recorded a dismissal changes nothing.
-struct TouchIDOfferDismissal {
-  bool recordChoice = false;
-  bool withdrawOffer = false;
-
-  friend bool operator==(const TouchIDOfferDismissal&, const TouchIDOfferDismissal&) = default;
-
-  static TouchIDOfferDismissal make(bool vaultModeAlreadyChosen) {
-    return {!vaultModeAlreadyChosen, !vaultModeAlreadyChosen};
-  }
-};
 
 // What fills the window: the chosen surface, with the dashboard surface's native vault screen as a
 // surface of its own.

@@ -1,11 +1,11 @@
 #include "app/screens/settings/GeneralSettingsPane.h"
 
+#include "app/design/AppAppearance.h"
 #include "app/design/SettingsHelpText.h"
 #include "app/design/SettingsKeyValueGrid.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
-#include "app/design/AppAppearance.h"
 #include "app/screens/settings/SettingsLines.h"
 #include "platform/Preferences.h"
 
@@ -59,7 +59,7 @@ GeneralSettingsPane::GeneralSettingsPane(Faces model, std::shared_ptr<Preference
   rows()->addWidget(brokerRule_);
 
   identity_ = new SettingsKeyValueGrid(
-      {}, [this](const QString& value) { model_.settingsFace().copySettingsValue(value.toStdString()); });
+      {}, [this](const QString& value) { model_.settingsFace().copyText(value.toStdString()); });
   identity_->setObjectName(QStringLiteral("orv-settings-identity"));
   rows()->addWidget(identity_);
 

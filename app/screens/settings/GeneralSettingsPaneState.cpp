@@ -1,10 +1,10 @@
 #include "app/screens/settings/GeneralSettingsPaneState.h"
 
+#include "app/design/AppAppearance.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVBrokerURLTrust.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
-#include "app/design/AppAppearance.h"
 #include "platform/Preferences.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 #include "app/design/SettingsButton.h"
 #include "app/design/SettingsHelpText.h"
 #include "app/design/SettingsKeyValueGrid.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/screens/settings/SettingsLines.h"
@@ -69,7 +69,7 @@ void RecoverySettingsPane::addPathsCard() {
   auto* card = new SettingsLinesCard(12, Text::pathsTitle);
   card->setObjectName(QStringLiteral("orv-settings-paths"));
   paths_ = new SettingsKeyValueGrid(
-      {}, [this](const QString& value) { model_.settingsFace().copySettingsValue(value.toStdString()); });
+      {}, [this](const QString& value) { model_.settingsFace().copyText(value.toStdString()); });
   paths_->setObjectName(QStringLiteral("orv-settings-path-rows"));
   card->column()->addWidget(paths_);
   card->column()->addWidget(new SettingsHelpText(qtext(Text::pathsHelp)));
@@ -93,7 +93,7 @@ void RecoverySettingsPane::apply(const State& state) {
 
 void RecoverySettingsPane::copyChecklist() {
   // Made afresh: the broker address may have changed since the last render.
-  model_.settingsFace().copySettingsValue(makeState().checklist);
+  model_.settingsFace().copyText(makeState().checklist);
   recoveryChecklistCopied_ = true;
   StateView::render();
 }

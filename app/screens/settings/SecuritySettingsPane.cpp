@@ -6,13 +6,12 @@
 #include "app/design/SettingsHelpText.h"
 #include "app/design/SettingsStatusLine.h"
 #include "app/design/SettingsText.h"
-#include "app/design/ShellText.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/settings/SettingsLines.h"
-#include "platform/Preferences.h"
 #include "platform/URLOpener.h"
 
 #include <QEvent>
@@ -32,12 +31,9 @@ constexpr double kSymbolContrast = 3.0;
 
 }  // namespace
 
-SecuritySettingsPane::SecuritySettingsPane(VaultSessionFace& model, std::shared_ptr<Preferences> preferences,
-                                           std::shared_ptr<URLOpener> urlOpener, QWidget* parent)
-    : SettingsPaneForm(SettingsSection::security, parent),
-      model_(model),
-      preferences_(std::move(preferences)),
-      urlOpener_(std::move(urlOpener)) {
+SecuritySettingsPane::SecuritySettingsPane(VaultSessionFace& model, std::shared_ptr<URLOpener> urlOpener,
+                                           QWidget* parent)
+    : SettingsPaneForm(SettingsSection::security, parent), model_(model), urlOpener_(std::move(urlOpener)) {
   addCustodyCard();
   addSealedUnlockCard();
   addRuleCard();
@@ -107,7 +103,7 @@ void SecuritySettingsPane::addRuleCard() {
   rows()->addWidget(card);
 }
 
-State SecuritySettingsPane::makeState() const { return State::make(State::Inputs::read(model_, *preferences_)); }
+State SecuritySettingsPane::makeState() const { return State::make(State::Inputs::read(model_)); }
 
 void SecuritySettingsPane::apply(const State& state) {
   if (changed(&State::operatorTrust) || changed(&State::operatorTrustTint)) {

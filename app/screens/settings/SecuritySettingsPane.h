@@ -10,7 +10,6 @@
 
 namespace orv {
 
-class Preferences;
 class SettingsButton;
 class SettingsHelpText;
 class SettingsStatusLine;
@@ -28,8 +27,7 @@ class SecuritySettingsPane : public SettingsPaneForm, public StateView<SecurityS
   Q_OBJECT
  public:
   // `model` must outlive the pane.
-  SecuritySettingsPane(VaultSessionFace& model, std::shared_ptr<Preferences> preferences,
-                       std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
+  SecuritySettingsPane(VaultSessionFace& model, std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -44,7 +42,6 @@ class SecuritySettingsPane : public SettingsPaneForm, public StateView<SecurityS
   void showFeedbackTint();
 
   VaultSessionFace& model_;
-  std::shared_ptr<Preferences> preferences_;
   std::shared_ptr<URLOpener> urlOpener_;
   SettingsStatusLine* operatorTrust_ = nullptr;
   SettingsHelpText* description_ = nullptr;

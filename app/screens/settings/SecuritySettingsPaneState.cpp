@@ -2,7 +2,6 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/model/VaultSessionFace.h"
-#include "app/service/UnlockModePreferences.h"
 #include "core/OperatorSessionRules.h"
 #include "platform/Preferences.h"
 
@@ -10,16 +9,14 @@ namespace orv {
 
 namespace Text = SecuritySettingsPaneText;
 
-SecuritySettingsPaneState::Inputs SecuritySettingsPaneState::Inputs::read(const VaultSessionFace& vault,
-                                                                          const Preferences& preferences) {
+SecuritySettingsPaneState::Inputs SecuritySettingsPaneState::Inputs::read(const VaultSessionFace& vault) {
   const OperatorStatus& status = vault.operatorStatus();
   return Inputs{
       .sealedUnlockSupported = vault.sealedUnlockSupported(),
       .method = vault.availableUnlockMethod(),
-      .sealedEnabled = preferences.boolValue(UnlockModePreferences::operatorSealedEnabled),
+      .sealedEnabled = vault.sealedUnlockEnabled(),
       .inProgress = vault.secureEnclaveUnlockInProgress(),
-      .operatorEnabled = status.enabled,
-      .operatorUnlockMethod = status.unlockMethod,
+      .operatorStatus = status,
       .feedback = vault.secureEnclaveUnlockFeedback(),
       .feedbackIsError = vault.secureEnclaveUnlockFeedbackIsError(),
   };
@@ -27,8 +24,7 @@ SecuritySettingsPaneState::Inputs SecuritySettingsPaneState::Inputs::read(const 
 
 SecuritySettingsPaneState SecuritySettingsPaneState::make(const Inputs& inputs) {
   SecuritySettingsPaneState state;
-  // Only the exact legacy word counts: another spelling is not the legacy backend.
-  const bool legacy = inputs.operatorEnabled && inputs.operatorUnlockMethod == legacyKeychainUnlockMethod;
+  const bool legacy = inputs.operatorStatus.usesLegacyKeychain();
   state.operatorTrust = std::string(legacy ? Text::legacyBackend : Text::ownerOnly);
   state.operatorTrustTint = legacy ? BrandPalette::amber : BrandPalette::success;
 

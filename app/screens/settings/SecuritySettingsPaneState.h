@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/broker/ServiceRecords.h"
 #include "core/VaultUnlockMethod.h"
 
 #include <QColor>
@@ -10,7 +11,6 @@
 
 namespace orv {
 
-class Preferences;
 class VaultSessionFace;
 
 namespace SecuritySettingsPaneText {
@@ -82,12 +82,11 @@ struct SecuritySettingsPaneState {
     // "orv.operatorSealedEnabled", absent as false.
     bool sealedEnabled = false;
     bool inProgress = false;
-    bool operatorEnabled = false;
-    std::string operatorUnlockMethod{};
+    OperatorStatus operatorStatus{};
     std::optional<std::string> feedback{};
     bool feedbackIsError = false;
 
-    static Inputs read(const VaultSessionFace& vault, const Preferences& preferences);
+    static Inputs read(const VaultSessionFace& vault);
   };
 
   static SecuritySettingsPaneState make(const Inputs& inputs);

@@ -3,7 +3,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/SettingsHelpText.h"
 #include "app/design/SettingsStatusLine.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 
 #include <QLabel>

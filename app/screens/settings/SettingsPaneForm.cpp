@@ -1,7 +1,7 @@
 #include "app/screens/settings/SettingsPaneForm.h"
 
 #include "app/design/SettingsText.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 
 #include <QVBoxLayout>

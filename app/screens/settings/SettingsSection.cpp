@@ -34,7 +34,7 @@ constexpr Row kRows[] = {
     {SettingsSection::security, "security", "Security & Secrets", "lock.shield",
      "Where credentials live and what Orvane never logs.",
      [](SettingsFaces model, const SettingsServices& services) -> SettingsPaneForm* {
-       return new SecuritySettingsPane(model.vaultFace(), services.preferences, services.urlOpener);
+       return new SecuritySettingsPane(model.vaultFace(), services.urlOpener);
      }},
     {SettingsSection::agents, "agents", "Agents & Access", "key", "Understand what agent keys can access.",
      [](SettingsFaces model, const SettingsServices&) -> SettingsPaneForm* {
@@ -48,8 +48,7 @@ constexpr Row kRows[] = {
     {SettingsSection::updates, "updates", "Updates", "arrow.triangle.2.circlepath",
      "Automatic signed updates \u2014 nothing installs without your approval.",
      [](SettingsFaces, const SettingsServices& services) -> SettingsPaneForm* {
-       return new UpdatesSettingsPane(services.updater, services.appMetadata, services.preferences,
-                                      services.urlOpener);
+       return new UpdatesSettingsPane(services.updater, services.appMetadata, services.preferences, services.urlOpener);
      }},
     {SettingsSection::recovery, "recovery", "Recovery", "wrench.and.screwdriver.fill",
      "Install, repair, reset, and recovery guidance.",

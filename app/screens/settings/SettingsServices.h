@@ -14,7 +14,8 @@
 namespace orv {
 
 // The faces of the model the settings window reads.
-using SettingsFaces = ModelFaces<ServiceFace, VaultSessionFace, SettingsFace, const AgentKeysFace, const ConnectionsFace>;
+using SettingsFaces =
+    ModelFaces<ServiceFace, VaultSessionFace, SettingsFace, const AgentKeysFace, const ConnectionsFace>;
 
 // What the settings window works with besides the model, handed in by the composition root.
 struct SettingsServices {

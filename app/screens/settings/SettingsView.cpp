@@ -1,7 +1,7 @@
 #include "app/screens/settings/SettingsView.h"
 
-#include "app/design/ShellText.h"
 #include "app/design/SymbolRegistry.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/settings/GeneralSettingsPane.h"
 
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "app/screens/settings/SupportSettingsPane.h"
 
 #include "app/design/SettingsButton.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/AppMetadata.h"
 #include "app/screens/settings/SupportSettingsPaneState.h"
 #include "platform/URLOpener.h"

@@ -2,9 +2,9 @@
 
 #include "app/design/SettingsButton.h"
 #include "app/design/SettingsHelpText.h"
-#include "app/design/ShellText.h"
-#include "app/screens/common/LinkButton.h"
+#include "app/design/TextConversion.h"
 #include "app/model/CrashReportOffer.h"
+#include "app/screens/common/LinkButton.h"
 #include "app/screens/settings/SettingsLines.h"
 #include "platform/Preferences.h"
 #include "platform/URLOpener.h"

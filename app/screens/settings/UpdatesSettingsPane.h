@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/model/AppMetadata.h"
-#include "app/screens/common/StateView.h"
 #include "app/model/AppUpdater.h"
+#include "app/screens/common/StateView.h"
 #include "app/screens/settings/SettingsPaneForm.h"
 #include "app/screens/settings/UpdatesSettingsPaneState.h"
 

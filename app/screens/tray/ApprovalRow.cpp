@@ -5,8 +5,8 @@
 #include "app/design/LabelButton.h"
 #include "app/design/ORVBadge.h"
 #include "app/design/Painting.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/screens/common/Slot.h"
 

@@ -5,16 +5,16 @@
 #include "app/design/LabelButton.h"
 #include "app/design/Painting.h"
 #include "app/design/ProgressSpinner.h"
-#include "app/design/ShellText.h"
 #include "app/design/StatusDot.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
+#include "app/design/WindowFronting.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/screens/common/EmptyState.h"
-#include "app/screens/common/Slot.h"
 #include "app/screens/common/KillSwitchText.h"
+#include "app/screens/common/Slot.h"
 #include "app/screens/tray/ApprovalRow.h"
-#include "app/design/WindowFronting.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
 #include <QMessageBox>

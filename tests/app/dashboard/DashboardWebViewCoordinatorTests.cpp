@@ -2,7 +2,9 @@
 #include "app/dashboard/DashboardWebViewCoordinator.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/RecordingLogWriter.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +70,7 @@ QImage filled(QColor colour) {
 const QImage kDrawnPage = filled(QColor(200, 100, 50));
 const QImage kDarkPage = filled(QColor(16, 18, 20));
 
-class DashboardWebViewTest : public ::testing::Test {
+class DashboardWebViewCoordinatorTest : public ::testing::Test {
  protected:
   static DashboardInputs makeInputs() { return {kBroker, "", false, true, true}; }
   DashboardWebViewServices services() const {
@@ -78,6 +80,7 @@ class DashboardWebViewTest : public ::testing::Test {
     made.urlOpener = opener;
     made.dialogPresenter = presenter;
     made.externalLinkHosts = {QStringLiteral("orvane.app"), QStringLiteral("www.orvane.app")};
+    made.log = log;
     return made;
   }
   std::unique_ptr<Coordinator> makeCoordinator() {
@@ -90,24 +93,22 @@ class DashboardWebViewTest : public ::testing::Test {
   void open() {
     coordinator = makeCoordinator();
     coordinator->open(*page);
-    settle();
+    test::settle();
   }
   void update() {
     coordinator->update(inputs);
-    settle();
-  }
-  static void settle() {
-    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    test::settle();
   }
   long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
   void post(const QVariantMap& body, const QUrl& origin = kBrokerOrigin, bool mainFrame = true) {
     coordinator->didReceiveScriptMessage(body, origin, mainFrame);
-    settle();
+    test::settle();
   }
 
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
   std::shared_ptr<RecordingDialogPresenter> presenter = std::make_shared<RecordingDialogPresenter>();
+  std::shared_ptr<test::RecordingLogWriter> log = std::make_shared<test::RecordingLogWriter>();
   std::unique_ptr<FakeDashboardPage> page = std::make_unique<FakeDashboardPage>(*clock);
   DashboardInputs inputs = makeInputs();
   std::unique_ptr<Coordinator> coordinator;
@@ -123,7 +124,7 @@ struct NavigationCase {
   DashboardNavigationPolicy policy;
 };
 
-TEST_F(DashboardWebViewTest, NavigationStaysOnTheTrustedOriginAndReportsOneFailurePerLoad) {
+TEST_F(DashboardWebViewCoordinatorTest, NavigationStaysOnTheTrustedOriginAndReportsOneFailurePerLoad) {
   const auto allow = DashboardNavigationPolicy::allow;
   const auto cancel = DashboardNavigationPolicy::cancel;
   const std::vector<NavigationCase> cases = {
@@ -143,44 +144,89 @@ TEST_F(DashboardWebViewTest, NavigationStaysOnTheTrustedOriginAndReportsOneFailu
   for (const NavigationCase& navigation : cases) {
     SCOPED_TRACE(navigation.name);
     coordinator->markDashboardPending();
-    settle();
+    test::settle();
     events.clear();
     EXPECT_EQ(coordinator->decidePolicyFor({navigation.url, navigation.targetFrameIsMainFrame}), navigation.policy);
     // A second failure of the same load stays silent.
     coordinator->didFailProvisionalNavigation(-1004);
-    settle();
+    test::settle();
     const std::vector<std::string> expected = {"failed"};
     EXPECT_EQ(events, expected);
   }
 }
 
-TEST_F(DashboardWebViewTest, NavigationWithoutTrustedURLIsCancelled) {
+TEST_F(DashboardWebViewCoordinatorTest, AReportedLoadFailureWritesItsReasonToTheSystemLog) {
+  struct Case {
+    const char* name;
+    std::function<void(Coordinator&)> fail;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"provisional failure", [](Coordinator& c) { c.didFailProvisionalNavigation(-1004); },
+       "provisional navigation failed"},
+      {"failure", [](Coordinator& c) { c.didFail(-1004); }, "navigation failed"},
+      {"foreign origin",
+       [](Coordinator& c) {
+         c.decidePolicyFor({QUrl(u"https://example.com/"_s), true});
+       },
+       "navigation left the trusted origin"},
+      {"no URL",
+       [](Coordinator& c) {
+         c.decidePolicyFor({std::nullopt, true});
+       },
+       "navigation without URL"},
+      {"untrusted URL", [](Coordinator& c) { c.rejectUntrustedDashboardURL(); }, "untrusted dashboard URL"},
+  };
+  open();
+  for (const Case& failure : cases) {
+    SCOPED_TRACE(failure.name);
+    coordinator->markDashboardPending();
+    test::settle();
+    log->entries.clear();
+    failure.fail(*coordinator);
+    // A second failure of the same load is not reported, and not written either.
+    coordinator->didFail(-1004);
+    test::settle();
+    const std::vector<platform::SystemLogEntry> expected = {
+        {"com.orvane.mac", "dashboard", "Dashboard load failed: " + failure.reason}};
+    EXPECT_EQ(log->entries, expected);
+  }
+  // A cancelled load is no failure.
+  coordinator->markDashboardPending();
+  test::settle();
+  log->entries.clear();
+  coordinator->didFail(Coordinator::kCancelledLoadErrorCode);
+  test::settle();
+  EXPECT_TRUE(log->entries.empty());
+}
+
+TEST_F(DashboardWebViewCoordinatorTest, NavigationWithoutTrustedURLIsCancelled) {
   inputs.brokerIdentityVerified = false;
   open();
   coordinator->markDashboardPending();
-  settle();
+  test::settle();
   events.clear();
   EXPECT_EQ(coordinator->decidePolicyFor({kBroker, true}), DashboardNavigationPolicy::cancel);
   EXPECT_EQ(coordinator->decidePolicyFor({QUrl(u"about:blank"_s), true}), DashboardNavigationPolicy::cancel);
-  settle();
+  test::settle();
   EXPECT_EQ(count("failed"), 1);
 }
 
-TEST_F(DashboardWebViewTest, CancelledLoadsAndFailuresAfterReadyReportNothing) {
+TEST_F(DashboardWebViewCoordinatorTest, CancelledLoadsAndFailuresAfterReadyReportNothing) {
   page->probeResult = kRenderedWithFlag;
   open();
   coordinator->didFail(Coordinator::kCancelledLoadErrorCode);
   coordinator->didFailProvisionalNavigation(Coordinator::kCancelledLoadErrorCode);
-  settle();
+  test::settle();
   EXPECT_EQ(count("failed"), 0);
   clock->advance(10s);
   EXPECT_EQ(count("ready"), 1);
   coordinator->didFail(-1001);
-  settle();
+  test::settle();
   EXPECT_EQ(count("failed"), 0);
   coordinator->markDashboardPending();
   coordinator->didFail(-1001);
-  settle();
+  test::settle();
   EXPECT_EQ(count("failed"), 1);
 }
 
@@ -226,22 +272,22 @@ TEST(DashboardSeedScripts, UpdateScriptAnnouncesBothValues) {
 
 // ---- what the page is given ----
 
-TEST_F(DashboardWebViewTest, TrustedViewSeedsLoadsAndWatches) {
+TEST_F(DashboardWebViewCoordinatorTest, TrustedViewSeedsLoadsAndWatches) {
   inputs.sessionId = "s-1";
   inputs.firstRunCompleted = true;
   open();
   EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("s-1", true)));
   EXPECT_EQ(page->loads, std::vector<QUrl>{kBroker});
-  EXPECT_EQ(coordinator->webView, page.get());
-  EXPECT_EQ(coordinator->expectedBrokerURL, kBroker);
-  EXPECT_EQ(coordinator->lastSessionId, "s-1");
-  EXPECT_TRUE(coordinator->lastFirstRunCompleted);
+  EXPECT_EQ(coordinator->webView(), page.get());
+  EXPECT_EQ(coordinator->expectedBrokerURL(), kBroker);
+  EXPECT_EQ(coordinator->lastSessionId(), "s-1");
+  EXPECT_TRUE(coordinator->lastFirstRunCompleted());
   EXPECT_EQ(events, std::vector<std::string>{"pending"});
   EXPECT_EQ(clock->sleepsOf(10s), 1u);
   EXPECT_EQ(clock->sleepsOf(3s), 1u);
 }
 
-TEST_F(DashboardWebViewTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUpdated) {
+TEST_F(DashboardWebViewCoordinatorTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUpdated) {
   const std::vector<std::pair<const char*, std::function<void(DashboardInputs&)>>> cases = {
       {"unverified", [](DashboardInputs& made) { made.brokerIdentityVerified = false; }},
       // Verified once, but another program holds the port now.
@@ -259,16 +305,16 @@ TEST_F(DashboardWebViewTest, UntrustedViewLoadsNothingAndFailsOnceHoweverOftenUp
     coordinator = makeCoordinator();
     coordinator->open(fresh);
     for (int round = 0; round < 3; ++round) coordinator->update(inputs);
-    settle();
+    test::settle();
     EXPECT_TRUE(fresh.loads.empty());
     EXPECT_FALSE(fresh.seed);
     EXPECT_EQ(fresh.seedRemovals, 3);
-    EXPECT_FALSE(coordinator->expectedBrokerURL);
+    EXPECT_FALSE(coordinator->expectedBrokerURL());
     EXPECT_EQ(events, std::vector<std::string>{"failed"});
   }
 }
 
-TEST_F(DashboardWebViewTest, SessionAndFlagChangesReloadOrUpdateTheOpenPage) {
+TEST_F(DashboardWebViewCoordinatorTest, SessionAndFlagChangesReloadOrUpdateTheOpenPage) {
   struct Case {
     const char* name;
     std::string fromSession;
@@ -305,12 +351,12 @@ TEST_F(DashboardWebViewTest, SessionAndFlagChangesReloadOrUpdateTheOpenPage) {
       EXPECT_TRUE(page->evaluated.empty());
     }
     EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript(change.toSession, change.toFlag)));
-    EXPECT_EQ(coordinator->lastSessionId, change.toSession);
+    EXPECT_EQ(coordinator->lastSessionId(), change.toSession);
     EXPECT_EQ(events, changed ? std::vector<std::string>{"pending"} : std::vector<std::string>{});
   }
 }
 
-TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
+TEST_F(DashboardWebViewCoordinatorTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
   const std::vector<std::pair<const char*, std::function<void()>>> paths = {
       {"creation", [this] { open(); }},
       {"page without URL",
@@ -342,7 +388,7 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
        [this] {
          open();
          coordinator->rewatch();
-         settle();
+         test::settle();
        }},
   };
   for (const auto& [name, run] : paths) {
@@ -359,7 +405,7 @@ TEST_F(DashboardWebViewTest, EveryPathThatMarksPendingAlsoArmsTheWatch) {
   }
 }
 
-TEST_F(DashboardWebViewTest, PageThatLeftTheOriginIsLoadedAgainWithTheSameSeed) {
+TEST_F(DashboardWebViewCoordinatorTest, PageThatLeftTheOriginIsLoadedAgainWithTheSameSeed) {
   inputs.sessionId = "abc";
   open();
   page->navigatedTo(QUrl(u"http://localhost:51234/"_s));
@@ -367,10 +413,10 @@ TEST_F(DashboardWebViewTest, PageThatLeftTheOriginIsLoadedAgainWithTheSameSeed) 
   update();
   EXPECT_EQ(page->loads, (std::vector<QUrl>{kBroker, kBroker}));
   EXPECT_EQ(page->seed, QString::fromStdString(DashboardSeedScripts::seedScript("abc", false)));
-  EXPECT_EQ(coordinator->lastSessionId, "abc");
+  EXPECT_EQ(coordinator->lastSessionId(), "abc");
 }
 
-TEST_F(DashboardWebViewTest, SeedChangeCycleOfASilentPageStillEndsInAnOutcome) {
+TEST_F(DashboardWebViewCoordinatorTest, SeedChangeCycleOfASilentPageStillEndsInAnOutcome) {
   page->probeResult = kRenderedWithFlag;
   open();
   clock->advance(10s);
@@ -385,7 +431,7 @@ TEST_F(DashboardWebViewTest, SeedChangeCycleOfASilentPageStillEndsInAnOutcome) {
 
 // ---- messages ----
 
-TEST_F(DashboardWebViewTest, MessagesDispatchToTheirCallbacks) {
+TEST_F(DashboardWebViewCoordinatorTest, MessagesDispatchToTheirCallbacks) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"vault-security-updated", "vault-security-updated"},
       {"request-operator-unlock", "operator-unlock"},
@@ -399,7 +445,7 @@ TEST_F(DashboardWebViewTest, MessagesDispatchToTheirCallbacks) {
     coordinator->didReceiveScriptMessage(msg({{"type", type}}), kBrokerOrigin, true);
     // Never from inside the call that caused it.
     EXPECT_TRUE(events.empty()) << type;
-    settle();
+    test::settle();
     EXPECT_EQ(events, std::vector<std::string>{callback}) << type;
   }
   events.clear();
@@ -408,7 +454,7 @@ TEST_F(DashboardWebViewTest, MessagesDispatchToTheirCallbacks) {
   EXPECT_EQ(count("operator-unlock"), 2);
 }
 
-TEST_F(DashboardWebViewTest, MessagesFromElsewhereOrOfAnotherShapeAreIgnored) {
+TEST_F(DashboardWebViewCoordinatorTest, MessagesFromElsewhereOrOfAnotherShapeAreIgnored) {
   open();
   events.clear();
   const QVariantMap unlock = msg({{"type", "request-operator-unlock"}});
@@ -421,7 +467,7 @@ TEST_F(DashboardWebViewTest, MessagesFromElsewhereOrOfAnotherShapeAreIgnored) {
   post(msg({{"kind", "request-operator-unlock"}}));
   post(msg({{"type", "unknown"}}));
   coordinator->didReceiveScriptMessage(QVariant(QStringLiteral("request-operator-unlock")), kBrokerOrigin, true);
-  settle();
+  test::settle();
   EXPECT_TRUE(events.empty());
 
   // Without a trusted URL nothing is accepted, even from the broker's origin.
@@ -432,7 +478,7 @@ TEST_F(DashboardWebViewTest, MessagesFromElsewhereOrOfAnotherShapeAreIgnored) {
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(DashboardWebViewTest, DashboardReadyStartsTheConfirmationOnlyForRealContent) {
+TEST_F(DashboardWebViewCoordinatorTest, DashboardReadyStartsTheConfirmationOnlyForRealContent) {
   struct Case {
     const char* name;
     Value textLength;
@@ -474,13 +520,13 @@ TEST_F(DashboardWebViewTest, DashboardReadyStartsTheConfirmationOnlyForRealConte
   }
 }
 
-TEST_F(DashboardWebViewTest, DashboardReadyWithoutPageFailsTheLoad) {
+TEST_F(DashboardWebViewCoordinatorTest, DashboardReadyWithoutPageFailsTheLoad) {
   coordinator = makeCoordinator();
   post(msg({{"type", "dashboard-ready"}, {"textLength", 4}, {"surface", "home"}}));
   EXPECT_EQ(events, std::vector<std::string>{"failed"});
 }
 
-TEST_F(DashboardWebViewTest, ExternalLinksOpenOnlyTheProductSite) {
+TEST_F(DashboardWebViewCoordinatorTest, ExternalLinksOpenOnlyTheProductSite) {
   const std::vector<std::pair<Value, bool>> cases = {
       {"https://orvane.app/pricing?x=1", true},
       {"https://www.orvane.app", true},
@@ -519,7 +565,7 @@ TEST(DashboardNumbers, IntValueReadsNumbersOnly) {
 
 // ---- readiness ----
 
-TEST_F(DashboardWebViewTest, UnrenderedPageInAVisibleWindowFailsAtTenSeconds) {
+TEST_F(DashboardWebViewCoordinatorTest, UnrenderedPageInAVisibleWindowFailsAtTenSeconds) {
   page->probeResult = kUnrendered;
   open();
   clock->advance(9999ms);
@@ -529,7 +575,7 @@ TEST_F(DashboardWebViewTest, UnrenderedPageInAVisibleWindowFailsAtTenSeconds) {
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "failed"}));
 }
 
-TEST_F(DashboardWebViewTest, HiddenWindowDefersTheProbeThreeTimes) {
+TEST_F(DashboardWebViewCoordinatorTest, HiddenWindowDefersTheProbeThreeTimes) {
   for (const QVariant& result : {QVariant(kUnrendered), QVariant(), QVariant(QStringLiteral("not an object"))}) {
     page = std::make_unique<FakeDashboardPage>(*clock);
     page->visible = false;
@@ -546,7 +592,7 @@ TEST_F(DashboardWebViewTest, HiddenWindowDefersTheProbeThreeTimes) {
   }
 }
 
-TEST_F(DashboardWebViewTest, HiddenPageThatNeverAnswersFailsWhenTheOcclusionBudgetEnds) {
+TEST_F(DashboardWebViewCoordinatorTest, HiddenPageThatNeverAnswersFailsWhenTheOcclusionBudgetEnds) {
   // The watch's probe never returns, so it defers nothing and only the occlusion check ends the cycle:
   // 3 s + 20 × 2 s.
   page->visible = false;
@@ -558,18 +604,18 @@ TEST_F(DashboardWebViewTest, HiddenPageThatNeverAnswersFailsWhenTheOcclusionBudg
   EXPECT_EQ(count("failed"), 1);
 }
 
-TEST_F(DashboardWebViewTest, RenderedPageWithItsFlagIsRevealedAtTheWatchWithoutSnapshot) {
+TEST_F(DashboardWebViewCoordinatorTest, RenderedPageWithItsFlagIsRevealedAtTheWatchWithoutSnapshot) {
   page->probeResult = kRenderedWithFlag;
   open();
   clock->advance(10s);
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "ready"}));
   EXPECT_TRUE(page->snapshotTimes.empty());
-  EXPECT_TRUE(coordinator->didReceiveDashboardReady);
+  EXPECT_TRUE(coordinator->didReceiveDashboardReady());
   clock->advance(60s);
   EXPECT_EQ(events.size(), 2u);
 }
 
-TEST_F(DashboardWebViewTest, RenderedPageWithoutItsFlagTakesSixSnapshotsThenAFinalProbe) {
+TEST_F(DashboardWebViewCoordinatorTest, RenderedPageWithoutItsFlagTakesSixSnapshotsThenAFinalProbe) {
   for (const std::optional<QImage>& snapshot : {std::optional<QImage>(kDarkPage), std::optional<QImage>()}) {
     page = std::make_unique<FakeDashboardPage>(*clock);
     page->probeResult = kRenderedWithoutFlag;
@@ -586,7 +632,7 @@ TEST_F(DashboardWebViewTest, RenderedPageWithoutItsFlagTakesSixSnapshotsThenAFin
   }
 }
 
-TEST_F(DashboardWebViewTest, SnapshotsThatNeverLookRenderedFailWhenTheDocumentIsNotRenderedEither) {
+TEST_F(DashboardWebViewCoordinatorTest, SnapshotsThatNeverLookRenderedFailWhenTheDocumentIsNotRenderedEither) {
   page->probeResult = kRenderedWithoutFlag;
   page->snapshotImage = kDarkPage;
   open();
@@ -597,7 +643,7 @@ TEST_F(DashboardWebViewTest, SnapshotsThatNeverLookRenderedFailWhenTheDocumentIs
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "failed"}));
 }
 
-TEST_F(DashboardWebViewTest, LateSnapshotAndItsWatchdogRaceToOneOutcome) {
+TEST_F(DashboardWebViewCoordinatorTest, LateSnapshotAndItsWatchdogRaceToOneOutcome) {
   page->holdSnapshots = true;
   open();
   post(msg({{"type", "dashboard-ready"}, {"textLength", 3}, {"surface", "home"}}));
@@ -607,12 +653,12 @@ TEST_F(DashboardWebViewTest, LateSnapshotAndItsWatchdogRaceToOneOutcome) {
   ASSERT_EQ(page->heldSnapshots.size(), 2u);
   page->heldSnapshots[0](kDrawnPage);
   page->heldSnapshots[1](kDrawnPage);
-  settle();
+  test::settle();
   clock->advance(20s);
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "ready"}));
 }
 
-TEST_F(DashboardWebViewTest, TwoQuickLoadsDoNotCross) {
+TEST_F(DashboardWebViewCoordinatorTest, TwoQuickLoadsDoNotCross) {
   page->probeResult = kUnrendered;
   open();
   clock->advance(5s);
@@ -626,23 +672,23 @@ TEST_F(DashboardWebViewTest, TwoQuickLoadsDoNotCross) {
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "pending", "failed"}));
 }
 
-TEST_F(DashboardWebViewTest, WatchAfterAnOutcomeDoesNothing) {
+TEST_F(DashboardWebViewCoordinatorTest, WatchAfterAnOutcomeDoesNothing) {
   page->probeResult = kUnrendered;
   open();
   clock->advance(10s);
   ASSERT_EQ(count("failed"), 1);
-  const QUuid token = coordinator->dashboardReadinessToken;
+  const QUuid token = coordinator->dashboardReadinessToken();
   coordinator->beginDashboardReadinessWatch(page.get(), 10, 3);
-  EXPECT_EQ(coordinator->dashboardReadinessToken, token);
+  EXPECT_EQ(coordinator->dashboardReadinessToken(), token);
 }
 
-TEST_F(DashboardWebViewTest, RewatchLetsAConfirmedPageBeRevealedAgain) {
+TEST_F(DashboardWebViewCoordinatorTest, RewatchLetsAConfirmedPageBeRevealedAgain) {
   page->probeResult = kRenderedWithFlag;
   page->snapshotImage = kDrawnPage;
   open();
   clock->advance(10s);
   coordinator->rewatch();
-  settle();
+  test::settle();
   post(msg({{"type", "dashboard-ready"}, {"textLength", 3}, {"surface", "overview"}}));
   clock->advance(150ms);
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "ready", "pending", "ready"}));
@@ -650,16 +696,16 @@ TEST_F(DashboardWebViewTest, RewatchLetsAConfirmedPageBeRevealedAgain) {
   EXPECT_EQ(page->loads.size(), 1u);
 }
 
-TEST_F(DashboardWebViewTest, RewatchWithoutTrustedPageFails) {
+TEST_F(DashboardWebViewCoordinatorTest, RewatchWithoutTrustedPageFails) {
   inputs.brokerIdentityVerified = false;
   open();
   events.clear();
   coordinator->rewatch();
-  settle();
+  test::settle();
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "failed"}));
 }
 
-TEST_F(DashboardWebViewTest, TimersOfAGoneCoordinatorOrPageDoNothing) {
+TEST_F(DashboardWebViewCoordinatorTest, TimersOfAGoneCoordinatorOrPageDoNothing) {
   page->probeResult = kUnrendered;
   open();
   coordinator.reset();
@@ -743,7 +789,7 @@ TEST(DashboardSnapshotPixels, SamplesACoarseGrid) {
 
 // ---- dialogs ----
 
-TEST_F(DashboardWebViewTest, DialogsOfUntrustedFramesGetTheRefusalValue) {
+TEST_F(DashboardWebViewCoordinatorTest, DialogsOfUntrustedFramesGetTheRefusalValue) {
   struct Case {
     const char* name;
     bool verified;
@@ -778,7 +824,7 @@ TEST_F(DashboardWebViewTest, DialogsOfUntrustedFramesGetTheRefusalValue) {
   }
 }
 
-TEST_F(DashboardWebViewTest, TrustedDialogsAreShownAndAnsweredByTheirSecondButton) {
+TEST_F(DashboardWebViewCoordinatorTest, TrustedDialogsAreShownAndAnsweredByTheirSecondButton) {
   open();
   const auto ask = [&](int button, const QString& field) {
     presenter->answer = {button, field};

@@ -10,6 +10,7 @@
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
 #include "tests/support/RuntimeIdentities.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

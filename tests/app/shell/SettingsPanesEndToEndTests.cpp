@@ -10,6 +10,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 
 #include <QTest>
 

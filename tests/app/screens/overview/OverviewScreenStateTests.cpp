@@ -3,6 +3,7 @@
 // activity; and the audit row they share with the advanced screen.
 #include "app/design/BrandPalette.h"
 #include "app/screens/common/AuditRowView.h"
+#include "app/screens/common/ConnectorVisuals.h"
 #include "app/screens/overview/OverviewScreenState.h"
 #include "tests/support/RecordBuilders.h"
 
@@ -534,11 +535,11 @@ TEST(OverviewScreenState, ConnectedAppsShowLinkedAccountsUpToEight) {
   EXPECT_TRUE(apps.chips[1].enabled);
   EXPECT_EQ(apps.chips[7].identity, "github:a8");
 
-  EXPECT_EQ(State::connectorName({}, "my--cool-APP"), "My Cool APP");
-  EXPECT_EQ(State::connectorName({}, "-lead-"), "Lead");
-  EXPECT_EQ(State::connectorName({}, "élan-vital"), "Élan Vital");
-  EXPECT_EQ(State::connectorName({}, ""), "");
-  EXPECT_EQ(State::connectorName({app("x", "First"), app("x", "Second")}, "x"), "First");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "my--cool-APP"), "My Cool APP");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "-lead-"), "Lead");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "élan-vital"), "Élan Vital");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, ""), "");
+  EXPECT_EQ(ConnectorVisuals::displayName({app("x", "First"), app("x", "Second")}, "x"), "First");
 }
 
 TEST(OverviewScreenState, ConnectedAppsOfferStartersWithGuidance) {
