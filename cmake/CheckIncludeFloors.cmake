@@ -5,7 +5,8 @@
 # mirrors (tests/app/model on app/model) and may also include the test doubles in tests/support and the
 # test helpers of its own floor and below; other test folders, tests/support and the benchmarks stand
 # on top. An include whose first folder is not one of ours (a Qt header, a generated .moc) is not
-# checked; one of ours that lies in no area is a fault.
+# checked; one of ours that lies in no area is a fault. Within app/screens, a folder includes only
+# app/screens/common and itself, except root, which may include every folder there.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED ROOT OR NOT DEFINED AREAS)
@@ -93,6 +94,17 @@ foreach(source IN LISTS sources)
     elseif(header_floor GREATER floor)
       list(GET AREAS ${header_floor} above)
       list(APPEND faults "${source}: includes ${header}, from ${above}, a higher floor")
+    endif()
+    # The screens' own rooms: a destination takes only the shared pieces and itself; root puts them together.
+    if(source MATCHES "^app/screens/([^/]+)/")
+      set(room "${CMAKE_MATCH_1}")
+      if(header MATCHES "^app/screens/([^/]+)/")
+        set(header_room "${CMAKE_MATCH_1}")
+        if(NOT room STREQUAL "root" AND NOT header_room STREQUAL "common" AND NOT header_room STREQUAL room)
+          list(APPEND faults
+            "${source}: includes ${header}, from the ${header_room} screens; a screen folder takes only app/screens/common and its own")
+        endif()
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -42,6 +42,9 @@ class RootSurfaceStartupPhase {
 
 namespace RootSurfaceRouting {
 
+// How long the broker may stay offline after a start before the window gives up waiting for it.
+inline constexpr int64_t offlineGraceSeconds = 5;
+
 RootSurface select(bool brokerReady, bool webViewLoadFailed, bool localServiceRepairRequired,
                    RootSurfaceStartupPhase localServicePhase, bool serviceInstalled, bool serviceLaunchAgentLoaded,
                    bool serviceBrokerListening, int64_t startupElapsedSeconds, int64_t brokerOfflineGraceSeconds);

@@ -40,6 +40,16 @@ std::string uppercased(std::string_view text) {
   return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toUpper(icu::Locale::getRoot()); });
 }
 
+std::string firstUppercased(std::string_view text) {
+  return caseMapped(text, [](icu::UnicodeString& unicode) {
+    if (unicode.isEmpty()) return;
+    const int32_t firstEnd = unicode.moveIndex32(0, 1);
+    icu::UnicodeString first(unicode, 0, firstEnd);
+    first.toUpper(icu::Locale::getRoot());
+    unicode.replace(0, firstEnd, first);
+  });
+}
+
 std::string capitalized(std::string_view text) {
   // No break iterator: ICU's word boundaries of the root locale.
   return caseMapped(text, [](icu::UnicodeString& unicode) { unicode.toTitle(nullptr, icu::Locale::getRoot()); });

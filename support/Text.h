@@ -17,6 +17,9 @@ std::string_view trimmedView(std::string_view text);
 std::string lowercased(std::string_view text);
 // Full Unicode upper-casing (root locale): "ß" becomes "SS", "ﬁ" becomes "FI".
 std::string uppercased(std::string_view text);
+// The first character upper case by Unicode rules (root locale), the rest kept as it is, so "gitHub"
+// gives "GitHub" and "élan" gives "Élan".
+std::string firstUppercased(std::string_view text);
 
 // The text in Unicode Normalization Form C, so canonically equivalent texts have the same bytes.
 std::string nfcNormalized(std::string_view text);

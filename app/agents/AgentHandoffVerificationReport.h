@@ -2,6 +2,7 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct AgentHandoffVerificationReport {
   std::optional<std::string> configPath;
   std::chrono::system_clock::time_point checkedAt;
   std::vector<AgentHandoffVerificationStep> steps;
+
+  // Every check passed; a report without checks passes.
+  bool passed() const {
+    return std::all_of(steps.begin(), steps.end(), [](const AgentHandoffVerificationStep& step) { return step.ok; });
+  }
 
   // The detail of the first failed check, else "All handoff checks passed".
   std::string firstFailureDetail() const {

@@ -1,5 +1,7 @@
 #include "app/broker/ServiceRecords.h"
 
+#include "core/OperatorSessionRules.h"
+
 namespace orv {
 
 BrokerHealth BrokerHealth::decode(const JSON& value) {
@@ -35,6 +37,8 @@ LocalPosture LocalPosture::decode(const JSON& value) {
       .wrapperCommand = json::optionalString(value, "wrapperCommand"),
   };
 }
+
+bool OperatorStatus::usesLegacyKeychain() const { return enabled && unlockMethod == legacyKeychainUnlockMethod; }
 
 OperatorStatus OperatorStatus::decode(const JSON& value) {
   return OperatorStatus{

@@ -57,6 +57,10 @@ struct OperatorStatus {
   std::string unlockMethod = "local-file";  // "local-file", "secure-enclave" or the legacy "mac-keychain"
   std::optional<std::string> keychainService;
 
+  // The broker protects the operator with the legacy keychain unlock: enabled, and exactly that word
+  // (another spelling is not the legacy backend).
+  bool usesLegacyKeychain() const;
+
   static OperatorStatus decode(const JSON& value);
 };
 

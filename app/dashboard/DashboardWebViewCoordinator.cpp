@@ -77,7 +77,7 @@ class JavaScriptDialogCompletion {
 
 DashboardWebViewCoordinator::DashboardWebViewCoordinator(const DashboardInputs& inputs,
                                                          DashboardWebViewServices services, QObject* parent)
-    : QObject(parent), expectedBrokerURL(inputs.trustedURL(services.identity)), services_(std::move(services)) {
+    : QObject(parent), expectedBrokerURL_(inputs.trustedURL(services.identity)), services_(std::move(services)) {
   if (services_.externalLinkHosts.empty()) services_.externalLinkHosts = websiteHosts();
   record(inputs);
 }
@@ -90,33 +90,33 @@ void DashboardWebViewCoordinator::schedule(Report report) {
 }
 
 void DashboardWebViewCoordinator::record(const DashboardInputs& inputs) {
-  lastSessionId = inputs.sessionId;
-  lastFirstRunCompleted = inputs.firstRunCompleted;
+  lastSessionId_ = inputs.sessionId;
+  lastFirstRunCompleted_ = inputs.firstRunCompleted;
 }
 
 // ---- what the page is given ----
 
 void DashboardWebViewCoordinator::open(DashboardPage& page) {
-  webView = &page;
-  if (!expectedBrokerURL) {
+  webView_ = &page;
+  if (!expectedBrokerURL_) {
     rejectUntrustedDashboardURL();
     return;
   }
-  const QUrl trusted = *expectedBrokerURL;
-  page.replaceSeed(QString::fromStdString(DashboardSeedScripts::seedScript(lastSessionId, lastFirstRunCompleted)));
+  const QUrl trusted = *expectedBrokerURL_;
+  page.replaceSeed(QString::fromStdString(DashboardSeedScripts::seedScript(lastSessionId_, lastFirstRunCompleted_)));
   beginLoadCycle(page, [&] { page.load(trusted); });
 }
 
 void DashboardWebViewCoordinator::update(const DashboardInputs& inputs) {
-  if (!webView) return;
-  DashboardPage& page = *webView;
-  expectedBrokerURL = inputs.trustedURL(services_.identity);
-  if (!expectedBrokerURL) {
+  if (!webView_) return;
+  DashboardPage& page = *webView_;
+  expectedBrokerURL_ = inputs.trustedURL(services_.identity);
+  if (!expectedBrokerURL_) {
     page.removeSeed();
     rejectUntrustedDashboardURL();
     return;
   }
-  const QUrl trusted = *expectedBrokerURL;
+  const QUrl trusted = *expectedBrokerURL_;
   const QUrl current = page.currentURL();
   if (current.isEmpty()) {
     page.replaceSeed(
@@ -131,8 +131,8 @@ void DashboardWebViewCoordinator::update(const DashboardInputs& inputs) {
     beginLoadCycle(page, [&] { page.load(trusted); });
     return;
   }
-  if (inputs.sessionId == lastSessionId && inputs.firstRunCompleted == lastFirstRunCompleted) return;
-  const bool firstSession = lastSessionId.empty() && !inputs.sessionId.empty();
+  if (inputs.sessionId == lastSessionId_ && inputs.firstRunCompleted == lastFirstRunCompleted_) return;
+  const bool firstSession = lastSessionId_.empty() && !inputs.sessionId.empty();
   record(inputs);
   page.replaceSeed(
       QString::fromStdString(DashboardSeedScripts::seedScript(inputs.sessionId, inputs.firstRunCompleted)));
@@ -155,12 +155,12 @@ DashboardNavigationPolicy DashboardWebViewCoordinator::decidePolicyFor(const Das
     reportLoadFailed("navigation without URL");
     return DashboardNavigationPolicy::cancel;
   }
-  if (!expectedBrokerURL) {
+  if (!expectedBrokerURL_) {
     reportLoadFailed("no trusted dashboard URL");
     return DashboardNavigationPolicy::cancel;
   }
   if (action.url->scheme().toLower() == QStringLiteral("about")) return DashboardNavigationPolicy::allow;
-  if (ORVBrokerURLTrust::isSameTrustedOrigin(services_.identity, *action.url, *expectedBrokerURL)) {
+  if (ORVBrokerURLTrust::isSameTrustedOrigin(services_.identity, *action.url, *expectedBrokerURL_)) {
     return DashboardNavigationPolicy::allow;
   }
   reportLoadFailed("navigation left the trusted origin");
@@ -177,16 +177,18 @@ void DashboardWebViewCoordinator::didFail(int errorCode) {
 
 void DashboardWebViewCoordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
 
-void DashboardWebViewCoordinator::reportLoadFailed(const char* /*reason*/) {
-  if (didReportDashboardOutcome) return;
-  didReportDashboardOutcome = true;
+void DashboardWebViewCoordinator::reportLoadFailed(const char* reason) {
+  if (didReportDashboardOutcome_) return;
+  didReportDashboardOutcome_ = true;
+  if (services_.log)
+    services_.log->write({"com.orvane.mac", "dashboard", std::string("Dashboard load failed: ") + reason});
   schedule(&DashboardWebViewCoordinator::onLoadFailed);
 }
 
 void DashboardWebViewCoordinator::reportDashboardReady() {
-  if (didReportDashboardOutcome) return;
-  didReceiveDashboardReady = true;
-  didReportDashboardOutcome = true;
+  if (didReportDashboardOutcome_) return;
+  didReceiveDashboardReady_ = true;
+  didReportDashboardOutcome_ = true;
   schedule(&DashboardWebViewCoordinator::onDashboardReady);
 }
 
@@ -237,7 +239,7 @@ int64_t DashboardWebViewCoordinator::intValue(const QVariant& value) {
 void DashboardWebViewCoordinator::didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin,
                                                           bool isMainFrame) {
   // Only the broker's own page, in the main frame, may speak to the application.
-  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL)) return;
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL_)) return;
   if (body.typeId() != QMetaType::QVariantMap) return;
   const QVariantMap members = body.toMap();
   const QVariant typeValue = members.value(QStringLiteral("type"));
@@ -261,8 +263,8 @@ void DashboardWebViewCoordinator::didReceiveScriptMessage(const QVariant& body, 
     const std::string surfaceName = surface.toString().toStdString();
     if (std::find(kDashboardSurfaces.begin(), kDashboardSurfaces.end(), surfaceName) == kDashboardSurfaces.end())
       return;
-    if (webView) {
-      scheduleVisibleDashboardConfirmation(webView, 0, kConfirmationAttempts);
+    if (webView_) {
+      scheduleVisibleDashboardConfirmation(webView_, 0, kConfirmationAttempts);
     } else {
       reportLoadFailed("dashboard ready without web view");
     }
@@ -288,7 +290,7 @@ void DashboardWebViewCoordinator::openAllowlistedExternalURL(const QVariant& val
 void DashboardWebViewCoordinator::runJavaScriptAlertPanel(const QString& message, const QUrl& frameOrigin,
                                                           bool isMainFrame, std::function<void()> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL_) ||
       !services_.dialogPresenter) {
     completion->complete();
     return;
@@ -302,7 +304,7 @@ void DashboardWebViewCoordinator::runJavaScriptConfirmPanel(const QString& messa
                                                             bool isMainFrame,
                                                             std::function<void(bool)> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<bool>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL_) ||
       !services_.dialogPresenter) {
     completion->complete(false);
     return;
@@ -320,7 +322,7 @@ void DashboardWebViewCoordinator::runJavaScriptTextInputPanel(
     const QString& prompt, const std::optional<QString>& defaultText, const QUrl& frameOrigin, bool isMainFrame,
     std::function<void(std::optional<QString>)> completionHandler) {
   auto completion = std::make_shared<JavaScriptDialogCompletion<std::optional<QString>>>(std::move(completionHandler));
-  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL) ||
+  if (!isMainFrame || !frameOriginIsTrusted(services_.identity, frameOrigin, expectedBrokerURL_) ||
       !services_.dialogPresenter) {
     completion->complete(std::nullopt);
     return;
@@ -339,9 +341,9 @@ void DashboardWebViewCoordinator::runJavaScriptTextInputPanel(
 // ---- readiness ----
 
 void DashboardWebViewCoordinator::markDashboardPending() {
-  didReceiveDashboardReady = false;
-  didReportDashboardOutcome = false;
-  dashboardReadinessToken = QUuid::createUuid();
+  didReceiveDashboardReady_ = false;
+  didReportDashboardOutcome_ = false;
+  dashboardReadinessToken_ = QUuid::createUuid();
   schedule(&DashboardWebViewCoordinator::onDashboardPending);
 }
 
@@ -353,23 +355,23 @@ void DashboardWebViewCoordinator::beginLoadCycle(DashboardPage& page, const std:
 }
 
 void DashboardWebViewCoordinator::rewatch() {
-  if (!webView || !expectedBrokerURL) {
+  if (!webView_ || !expectedBrokerURL_) {
     markDashboardPending();
     rejectUntrustedDashboardURL();
     return;
   }
-  beginLoadCycle(*webView, nullptr);
+  beginLoadCycle(*webView_, nullptr);
 }
 
 void DashboardWebViewCoordinator::beginDashboardReadinessWatch(DashboardPage* page, double delaySeconds,
                                                                int remainingDeferrals) {
-  if (didReportDashboardOutcome) return;
-  dashboardReadinessToken = QUuid::createUuid();
-  didReceiveDashboardReady = false;
-  const QUuid token = dashboardReadinessToken;
+  if (didReportDashboardOutcome_) return;
+  dashboardReadinessToken_ = QUuid::createUuid();
+  didReceiveDashboardReady_ = false;
+  const QUuid token = dashboardReadinessToken_;
   afterDelay(toDelay(delaySeconds), page,
              [token, remainingDeferrals](DashboardWebViewCoordinator& self, DashboardPage& woken) {
-               if (self.dashboardReadinessToken != token || self.outcomeSet()) return;
+               if (self.dashboardReadinessToken_ != token || self.outcomeSet()) return;
                const QPointer<DashboardWebViewCoordinator> guardedSelf(&self);
                const QPointer<DashboardPage> guardedPage(&woken);
                woken.evaluate(kReadinessProbeScript,
@@ -399,7 +401,7 @@ QCoro::Task<void> DashboardWebViewCoordinator::afterDelay(
 
 void DashboardWebViewCoordinator::handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals,
                                                    const QVariant& result) {
-  if (dashboardReadinessToken != token || outcomeSet() || !page) return;
+  if (dashboardReadinessToken_ != token || outcomeSet() || !page) return;
   if (result.typeId() == QMetaType::QVariantMap) {
     switch (DashboardReadinessPolicy::decideOnProbe(readinessProbe(result.toMap()))) {
       case DashboardRevealDecision::reveal: reportDashboardReady(); return;
@@ -420,10 +422,10 @@ void DashboardWebViewCoordinator::handleWatchProbe(DashboardPage* page, const QU
 
 void DashboardWebViewCoordinator::scheduleOcclusionFallbackCheck(DashboardPage* page, double delaySeconds,
                                                                  int remainingDeferrals) {
-  const QUuid token = dashboardReadinessToken;
+  const QUuid token = dashboardReadinessToken_;
   afterDelay(toDelay(delaySeconds), page,
              [token, remainingDeferrals](DashboardWebViewCoordinator& self, DashboardPage& woken) {
-               if (self.dashboardReadinessToken != token || self.outcomeSet() || woken.windowVisible()) return;
+               if (self.dashboardReadinessToken_ != token || self.outcomeSet() || woken.windowVisible()) return;
                if (remainingDeferrals >= 1) {
                  self.scheduleOcclusionFallbackCheck(&woken, 2, remainingDeferrals - 1);
                } else {

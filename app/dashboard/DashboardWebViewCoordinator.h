@@ -59,13 +59,16 @@ class DashboardWebViewCoordinator final : public QObject {
 
   static constexpr int kCancelledLoadErrorCode = -999;
 
-  std::optional<QUrl> expectedBrokerURL;
-  std::string lastSessionId;
-  bool lastFirstRunCompleted = false;
-  bool didReceiveDashboardReady = false;
-  bool didReportDashboardOutcome = false;
-  QUuid dashboardReadinessToken = QUuid::createUuid();
-  QPointer<DashboardPage> webView;
+  // What the coordinator keeps of the page and its last inputs, read-only: the trusted broker URL, the
+  // last session and first-run flag the page was seeded with, whether this load reported ready and
+  // whether it reported an outcome, the token of the running readiness confirmation, and the page.
+  const std::optional<QUrl>& expectedBrokerURL() const { return expectedBrokerURL_; }
+  const std::string& lastSessionId() const { return lastSessionId_; }
+  bool lastFirstRunCompleted() const { return lastFirstRunCompleted_; }
+  bool didReceiveDashboardReady() const { return didReceiveDashboardReady_; }
+  bool didReportDashboardOutcome() const { return didReportDashboardOutcome_; }
+  const QUuid& dashboardReadinessToken() const { return dashboardReadinessToken_; }
+  DashboardPage* webView() const { return webView_; }
 
   // The page was just created: seeds it and starts its first load, or refuses an untrusted URL.
   void open(DashboardPage& page);
@@ -138,11 +141,18 @@ class DashboardWebViewCoordinator final : public QObject {
   void retryOrFailVisibleDashboard(DashboardPage* page, int attempt, int maxAttempts);
   void revealIfDomRenderedElseFail(const QVariant& result, const char* failureReason);
   void handleWatchProbe(DashboardPage* page, const QUuid& token, int remainingDeferrals, const QVariant& result);
-  bool outcomeSet() const { return didReceiveDashboardReady || didReportDashboardOutcome; }
+  bool outcomeSet() const { return didReceiveDashboardReady_ || didReportDashboardOutcome_; }
 
   QCoro::Task<void> afterDelay(std::chrono::milliseconds delay, QPointer<DashboardPage> page,
                                std::function<void(DashboardWebViewCoordinator&, DashboardPage&)> then);
 
+  std::optional<QUrl> expectedBrokerURL_;
+  std::string lastSessionId_;
+  bool lastFirstRunCompleted_ = false;
+  bool didReceiveDashboardReady_ = false;
+  bool didReportDashboardOutcome_ = false;
+  QUuid dashboardReadinessToken_ = QUuid::createUuid();
+  QPointer<DashboardPage> webView_;
   DashboardWebViewServices services_;
   // Wakes the sleeping timers when the coordinator goes, so none outlives it waiting.
   const std::shared_ptr<Cancellation> lifetime_ = std::make_shared<Cancellation>();

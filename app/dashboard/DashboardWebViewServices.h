@@ -3,6 +3,7 @@
 #include "app/dashboard/DashboardDialogPresenter.h"
 #include "app/model/AppModelCollaborators.h"
 #include "core/ORVRuntimeIdentity.h"
+#include "platform/SystemLog.h"
 #include "platform/URLOpener.h"
 
 #include <QString>
@@ -15,13 +16,15 @@ namespace orv {
 // What the dashboard's coordinator works with: the identity whose broker port is trusted, the clock
 // of its timers, the desktop's URL opening, the dialogs' presenter (none: every dialog is refused; the
 // web view puts message boxes in its place) and the product web site's host names that external links
-// may go to (empty: the build's web site).
+// may go to (empty: the build's web site), and the system log that a failed load's reason goes to
+// (none: the reason is not written).
 struct DashboardWebViewServices {
   ORVRuntimeIdentity identity;
   std::shared_ptr<Clock> clock;
   std::shared_ptr<URLOpener> urlOpener;
   std::shared_ptr<DashboardDialogPresenter> dialogPresenter;
   std::vector<QString> externalLinkHosts;
+  std::shared_ptr<platform::SystemLogWriter> log = platform::makeJournalLogWriter();
 };
 
 }  // namespace orv

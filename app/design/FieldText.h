@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 
 #include <QLineEdit>
 

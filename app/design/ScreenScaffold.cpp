@@ -1,6 +1,6 @@
 #include "app/design/ScreenScaffold.h"
 
-#include "app/design/CenteredCard.h"
+#include "app/design/CardColumn.h"
 #include "app/design/ORVWindowBackground.h"
 
 #include <QVBoxLayout>

@@ -8,6 +8,7 @@
 #include "app/service/UnlockModePreferences.h"
 #include "app/session/OperatorSessionCalls.h"
 #include "core/OperatorSessionRules.h"
+#include "core/RootSurfaceRouting.h"
 
 namespace orv {
 
@@ -59,8 +60,8 @@ void AppModel::migrateFirstRunVaultModeForExistingUsers() {
 
 void AppModel::setBrokerURL(QUrl url) { brokerURL = std::move(url); }
 
-void AppModel::copySettingsValue(const std::string& value) {
-  collaborators_.clipboard->replaceText(QString::fromStdString(value));
+void AppModel::copyText(const std::string& text) {
+  collaborators_.clipboard->replaceText(QString::fromStdString(text));
 }
 
 // --- Status line
@@ -200,8 +201,8 @@ void AppModel::requireTrustedBroker() const {
 }
 
 bool AppModel::needsMacOSApproval() const {
-  return brokerHealthReady() && brokerIdentityVerified() && operatorStatus().enabled && operatorSessionID().empty() &&
-         operatorStatus().unlockMethod == legacyKeychainUnlockMethod && legacyKeychainEnabled();
+  return brokerHealthReady() && brokerIdentityVerified() && operatorSessionID().empty() &&
+         operatorUsesLegacyKeychain() && legacyKeychainEnabled();
 }
 
 // --- Service conditions
@@ -223,7 +224,7 @@ bool AppModel::localServiceBrokerOfflineGraceElapsed() const {
   return isInstalled(localServiceStatus()) && localServiceStatus().launchAgent == "loaded" &&
          !serviceHealthyAndVerified() && !isAnswering(localServiceStatus()) &&
          (phase == RootSurfaceStartupPhase::starting || phase == RootSurfaceStartupPhase::waitingForBroker) &&
-         localServiceStartElapsedSeconds() > 4;
+         localServiceStartElapsedSeconds() >= RootSurfaceRouting::offlineGraceSeconds;
 }
 
 bool AppModel::serviceHealthyAndVerified() const { return brokerHealthReady() && brokerIdentityVerified(); }

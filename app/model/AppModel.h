@@ -110,6 +110,7 @@ class AppModel final : public QObject,
   QCoro::Task<void> refresh() override;
   void dismissBanner(int64_t seq) override;
   void showStatusMessage(std::string message) override;
+  void copyText(const std::string& text) override;
 
   // ===== ServiceFace
   QCoro::Task<void> refreshLocalServiceStatus() override;
@@ -162,6 +163,7 @@ class AppModel final : public QObject,
   VaultUnlockMethod availableUnlockMethod() const override;
   bool legacyKeychainEnabled() const override;
   bool sealedUnlockSupported() const override;
+  bool sealedUnlockEnabled() const override;
   bool needsMacOSApproval() const override;
   std::string operatorUnlockPromptMessage(const OperatorStatus& status) const override;
   bool operatorUnlocked() const override;
@@ -217,7 +219,6 @@ class AppModel final : public QObject,
   // ===== HandoffFace (AppModelAgentHandoff.cpp)
   QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) override;
   QCoro::Task<void> copyCreatedAgentHandoffConfig() override;
-  void copyHandoffValue(const std::string& value) override;
   QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(
       std::string profile, std::optional<std::string> configPath = std::nullopt) override;
   QCoro::Task<std::optional<AgentHandoffVerificationReport>> verifyActiveAgentHandoff() override;
@@ -248,7 +249,6 @@ class AppModel final : public QObject,
 
   // ===== SettingsFace
   void setBrokerURL(QUrl url) override;
-  void copySettingsValue(const std::string& value) override;
   void markWebFirstRunCompleted() override;
   void clearWebFirstRunCompleted() override;
   void migrateFirstRunVaultModeForExistingUsers() override;
@@ -268,7 +268,10 @@ class AppModel final : public QObject,
     std::shared_ptr<const Cancellation> lifetime_;
   };
 
-  void announceWillChange(const QString& property) override { emit objectWillChange(property); }
+  void announceWillChange(const QString& property) override {
+    ModelFace::announceWillChange(property);
+    emit objectWillChange(property);
+  }
 
   // --- Status line (AppModel.cpp).
   void statusMessageDidSet(const std::string& previous) override;

@@ -26,12 +26,6 @@ constexpr std::string_view connectedAndVerified = "Caller-bound profile created 
 constexpr std::string_view connectedNeedsReview = "Caller-bound profile created; review verification";
 }  // namespace Text
 
-// A report passes when every step passed; one without steps passes.
-bool passes(const AgentHandoffVerificationReport& report) {
-  return std::all_of(report.steps.begin(), report.steps.end(),
-                     [](const AgentHandoffVerificationStep& step) { return step.ok; });
-}
-
 std::string laneWord(ORVRuntimeLane lane) { return lane == ORVRuntimeLane::production ? "production" : "development"; }
 
 std::string_view bytesOf(const QByteArray& bytes) {
@@ -93,7 +87,7 @@ bool AppModel::agentHandoffBaseReady() const {
 
 bool AppModel::agentHandoffVerified() const {
   const std::optional<AgentHandoffVerificationReport>& report = lastAgentHandoffVerification();
-  return report && passes(*report) && report->profile == activeAgentHandoffProfile() &&
+  return report && report->passed() && report->profile == activeAgentHandoffProfile() &&
          report->brokerURL == brokerURL().toString().toStdString();
 }
 
@@ -152,9 +146,9 @@ QCoro::Task<AgentHandoffVerificationReport> AppModel::verifyAgentHandoff(std::st
 
   if (!alive) co_return report;
   lastAgentHandoffVerification = report;
-  statusMessage = passes(report) ? "Agent handoff verified for " + checked +
-                                       ": wrapper, local profile, broker, and read-only smoke passed"
-                                 : "Agent handoff needs attention for " + checked + ": " + report.firstFailureDetail();
+  statusMessage = report.passed() ? "Agent handoff verified for " + checked +
+                                        ": wrapper, local profile, broker, and read-only smoke passed"
+                                  : "Agent handoff needs attention for " + checked + ": " + report.firstFailureDetail();
   co_return report;
 }
 
@@ -194,16 +188,12 @@ bool AppModel::copyAgentHandoffConfig(const std::string& profile) {
   return true;
 }
 
-void AppModel::copyHandoffValue(const std::string& value) {
-  collaborators_.clipboard->replaceText(QString::fromStdString(value));
-}
-
 QCoro::Task<bool> AppModel::copyAgentHandoffConfigIfVerified(std::string profile) {
   const Alive alive(*this);
   QCoro::Task<AgentHandoffVerificationReport> verification = verifyAgentHandoff(profile);
   const AgentHandoffVerificationReport report = co_await std::move(verification);
   if (!alive) co_return false;
-  if (passes(report)) co_return copyAgentHandoffConfig(profile);
+  if (report.passed()) co_return copyAgentHandoffConfig(profile);
   fail("Agent handoff not copied for " + profile + ": " + report.firstFailureDetail());
   co_return false;
 }
@@ -291,7 +281,7 @@ QCoro::Task<AgentClientSetupResult> AppModel::connectAgentApp(AgentClientDescrip
   QCoro::Task<AgentHandoffVerificationReport> verification = verifyAgentHandoff(answer->profile, answer->configPath);
   AgentHandoffVerificationReport report = co_await std::move(verification);
   if (alive) co_await refresh();
-  const bool passed = passes(report);
+  const bool passed = report.passed();
   co_return AgentClientSetupResult{
       .message = std::string(passed ? Text::connectedAndVerified : Text::connectedNeedsReview),
       .isError = !answer->brokerAccepted || !passed,

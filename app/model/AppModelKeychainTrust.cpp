@@ -72,7 +72,7 @@ std::string AppModel::keychainApprovalGuidance() const {
 
 std::string AppModel::localVaultSummary() const {
   const OperatorStatus& status = operatorStatus();
-  if (status.enabled && status.unlockMethod == legacyKeychainUnlockMethod) {
+  if (status.usesLegacyKeychain()) {
     return legacyKeychainEnabled()
                ? "Legacy macOS unlock is enabled for this environment."
                : "Legacy macOS unlock is disabled; use Repair & Restart to return to the local vault.";
@@ -87,7 +87,7 @@ std::string AppModel::localVaultSummary() const {
 
 std::string AppModel::keychainTrustSummary() const {
   if (!legacyKeychainEnabled()) {
-    if (operatorStatus().enabled && operatorStatus().unlockMethod == legacyKeychainUnlockMethod) {
+    if (operatorUsesLegacyKeychain()) {
       return "Legacy macOS unlock is disabled. Repair & Restart the local service to use ORV's local vault.";
     }
     return "ORV is using the owner-only local vault. Legacy unlock repair controls are hidden.";

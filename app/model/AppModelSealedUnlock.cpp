@@ -161,7 +161,7 @@ QCoro::Task<void> AppModel::enableTouchIDFromFirstRunPrompt() {
   shouldOfferTouchIDSetup = false;
   co_await enableSecureEnclaveUnlock();
   if (!alive) co_return;
-  if (!collaborators_.preferences->boolValue(UnlockModePreferences::operatorSealedEnabled)) {
+  if (!sealedUnlockEnabled()) {
     statusMessage =
         std::string(Text::couldNotEnable) + secureEnclaveUnlockFeatureName() + std::string(Text::tryAgainInSettings);
   }
@@ -183,5 +183,9 @@ VaultUnlockMethod AppModel::availableUnlockMethod() const {
 }
 
 bool AppModel::sealedUnlockSupported() const { return SealedVault::isSupported(*collaborators_.keyBackend); }
+
+bool AppModel::sealedUnlockEnabled() const {
+  return collaborators_.preferences->boolValue(UnlockModePreferences::operatorSealedEnabled);
+}
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include "app/agents/AgentClientSetupResult.h"
 #include "app/agents/AgentHandoffVerificationReport.h"
 #include "app/broker/AgentKeyRecords.h"
+#include "app/model/AgentProfileName.h"
 #include "app/model/ModelFace.h"
 #include "core/AgentHandoffConfig.h"
 
@@ -30,9 +31,6 @@ class HandoffFace : public virtual ModelFace {
   virtual QCoro::Task<void> copyAgentHandoffConfig(MasterKeySummary key) = 0;
   // The same for the created key's setup profile, once the store is known to hold it.
   virtual QCoro::Task<void> copyCreatedAgentHandoffConfig() = 0;
-  // Puts one value a handoff shows (a profile, a command, an address, a path, a client's snippet; never a
-  // key) on the clipboard as plain text, as it is; the status line stays.
-  virtual void copyHandoffValue(const std::string& value) = 0;
   // Runs the handoff checks for the profile (after the profile rule) and publishes the report as
   // `lastAgentHandoffVerification`; with a config path the config-file check runs too.
   virtual QCoro::Task<AgentHandoffVerificationReport> verifyAgentHandoff(
@@ -50,6 +48,11 @@ class HandoffFace : public virtual ModelFace {
   // The client's paste-in MCP entry for the active setup profile at the current broker URL, with the
   // launcher this installation resolves; never a key.
   virtual std::string agentClientSnippet(const AgentClientDescriptor& agentClient) const = 0;
+  // The setup profile of an existing agent key: its agent's profile name after the handoff configuration's
+  // profile rule. The key's report, copy flash and running actions go by this name.
+  std::string keySetupProfile(const MasterKeySummary& key) const {
+    return makeAgentHandoffConfig(AgentProfileName::forAgentID(key.agentId)).profile();
+  }
   // The setup profile the overview and the agent-client setup treat as the agent's.
   virtual std::string activeAgentHandoffProfile() const = 0;
   // Everything a handoff needs is in place.

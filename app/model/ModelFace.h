@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/model/ModelChanges.h"
 #include "app/model/Observable.h"
 #include "app/model/StatusBanner.h"
 
@@ -15,7 +16,8 @@ namespace orv {
 // What every face of the model shares: the status line, the banner it raises, the keys of the
 // operations that run, and the refresh. Each domain face (ServiceFace, VaultSessionFace, ...) derives
 // from it virtually, so the model holds this part once and a view reaches it through any face it was
-// given; a ModelObserver attaches through it (see ModelObserver).
+// given; a ModelObserver attaches to the changes it announces (see ModelObserver), so a view follows any
+// object that offers its faces, a test's fake of one face included.
 //
 // Faces are read through the state accessors (`face.statusMessage()`) and acted on through the
 // commands. A command never throws; every failure ends on the status line or in the start phase.
@@ -39,13 +41,23 @@ class ModelFace : protected ChangeAnnouncer {
   virtual void dismissBanner(int64_t seq) = 0;
   // Shows a text a view worded itself (a translated failure) on the status line.
   virtual void showStatusMessage(std::string message) = 0;
+  // Announces every change of the observable state, before the new value is stored.
+  const ModelChanges& changes() const { return changes_; }
+
+  // Puts one text a view shows (a fact, a profile, a command, an address, a path, a client's snippet;
+  // never a secret or a key) on the clipboard as plain text, as it is; the status line stays.
+  virtual void copyText(const std::string& text) = 0;
 
  protected:
   ModelFace() = default;
   ~ModelFace() = default;
 
+  void announceWillChange(const QString& property) override { emit changes_.willChange(property); }
+
  private:
   virtual void statusMessageDidSet(const std::string& previous) = 0;
+
+  ModelChanges changes_;
 };
 
 }  // namespace orv

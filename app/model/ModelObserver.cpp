@@ -1,17 +1,14 @@
 #include "app/model/ModelObserver.h"
 
-#include "app/model/AppModel.h"
+#include "app/model/ModelFace.h"
 
 #include <QMetaObject>
 
 namespace orv {
 
 ModelObserver::ModelObserver(const ModelFace& model, QObject* owner, std::function<void()> onChange)
-    // Every face belongs to the one model, which announces every change.
-    : QObject(owner),
-      model_(&const_cast<AppModel&>(dynamic_cast<const AppModel&>(model))),
-      onChange_(std::move(onChange)) {
-  connect(model_.data(), &AppModel::objectWillChange, this, &ModelObserver::schedule);
+    : QObject(owner), changes_(&model.changes()), onChange_(std::move(onChange)) {
+  connect(changes_.data(), &ModelChanges::willChange, this, &ModelObserver::schedule);
 }
 
 void ModelObserver::schedule() {
@@ -24,7 +21,7 @@ void ModelObserver::schedule() {
 void ModelObserver::deliver() {
   // Lowered first: a change made by the callback itself is seen on a later pass.
   scheduled_ = false;
-  if (model_) onChange_();
+  if (changes_) onChange_();
 }
 
 }  // namespace orv

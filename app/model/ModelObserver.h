@@ -7,11 +7,15 @@
 
 namespace orv {
 
-class AppModel;
+class ModelChanges;
 class ModelFace;
 
-// How a view follows the model: `new ModelObserver(face, this, [this] { render(); });`, through any face
-// of the model it was given.
+// How a view follows the model, through any face of it that it was given: a view built on `StateView`
+// (the way every screen is) calls `followModel(face, this)` at the end of its constructor, which makes
+//
+//   new ModelObserver(face, this, [this] { render(); });
+//
+// Only the face's announcements are used, so a test's fake of a face drives a view as the model does.
 //
 // Every assignment to an observable property announces itself before the value is stored, so the
 // callback is never run from the announcement: it is queued, and any number of assignments in one
@@ -28,7 +32,7 @@ class ModelObserver final : public QObject {
   void schedule();
   void deliver();
 
-  QPointer<AppModel> model_;
+  QPointer<const ModelChanges> changes_;
   std::function<void()> onChange_;
   bool scheduled_ = false;
 };

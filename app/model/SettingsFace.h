@@ -23,8 +23,6 @@ class SettingsFace : public virtual ModelFace {
   // --- Commands.
   // The General pane's address: the verified peer and the session of the old one are dropped.
   virtual void setBrokerURL(QUrl url) = 0;
-  // Puts one value a settings pane shows (an identity fact, never a secret) on the clipboard as it is.
-  virtual void copySettingsValue(const std::string& value) = 0;
   // The first-run mirror of the dashboard's flag.
   virtual void markWebFirstRunCompleted() = 0;
   virtual void clearWebFirstRunCompleted() = 0;

@@ -91,8 +91,12 @@ class VaultSessionFace : public BackupFields {
   virtual VaultUnlockMethod availableUnlockMethod() const = 0;
   // Whether the legacy keychain mode is switched on in this process's environment (read afresh).
   virtual bool legacyKeychainEnabled() const = 0;
+  // The broker protects the operator with the legacy keychain unlock, whatever the legacy switch says.
+  bool operatorUsesLegacyKeychain() const { return operatorStatus().usesLegacyKeychain(); }
   // Whether this computer has a hardware key store that can seal the unlock secret (asked afresh).
   virtual bool sealedUnlockSupported() const = 0;
+  // Whether the sealed unlock is turned on: the recorded choice, read afresh.
+  virtual bool sealedUnlockEnabled() const = 0;
   // The broker waits for the legacy keychain unlock, which only explicit legacy mode offers.
   virtual bool needsMacOSApproval() const = 0;
   virtual std::string operatorUnlockPromptMessage(const OperatorStatus& status) const = 0;

@@ -107,26 +107,6 @@ AboutFactRow::AboutFactRow(const QString& label, const QString& value, QWidget* 
   row->addWidget(shown, 1, Qt::AlignTop);
 }
 
-LinkButton::LinkButton(const QString& title, const QString& systemImage, QUrl url, std::shared_ptr<URLOpener> opener,
-                       QWidget* parent)
-    : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  button_ = new LabelButton(title, {.systemImage = systemImage, .style = LabelButtonStyle::bordered}, this);
-  button_->setObjectName(QStringLiteral("orv-about-link-") + title.toLower());
-  describe(button_, title);
-  layout->addWidget(button_);
-  connect(button_, &QPushButton::clicked, this, [url = std::move(url), opener = std::move(opener)] {
-    if (opener) opener->open(url);
-  });
-}
-
-void LinkButton::describe(QAbstractButton* button, const QString& title) {
-  button->setAccessibleName(title);
-  button->setAccessibleDescription(QStringLiteral("Opens ") + title);
-  button->setToolTip(QStringLiteral("Open ") + title);
-}
-
 AboutOrvaneView::AboutOrvaneView(const AboutOrvaneContent& content, std::shared_ptr<URLOpener> opener, QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("orv-about-view"));

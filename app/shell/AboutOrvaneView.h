@@ -2,7 +2,8 @@
 
 #include "app/design/BrandAsset.h"
 #include "app/model/AppMetadata.h"
-#include "app/shell/AppUpdater.h"
+#include "app/model/AppUpdater.h"
+#include "app/screens/common/LinkButton.h"
 #include "core/ORVRuntimeIdentity.h"
 #include "platform/URLOpener.h"
 
@@ -69,22 +70,6 @@ class AboutFactRow final : public QWidget {
 
  public:
   AboutFactRow(const QString& label, const QString& value, QWidget* parent = nullptr);
-};
-
-// A bordered button with a symbol that opens its page in the browser.
-class LinkButton final : public QWidget {
-  Q_OBJECT
-
- public:
-  LinkButton(const QString& title, const QString& systemImage, QUrl url, std::shared_ptr<URLOpener> opener,
-             QWidget* parent = nullptr);
-  QPushButton* button() const { return button_; }
-
-  // The names a link button carries: its title, the hint "Opens <title>" and the tool tip "Open <title>".
-  static void describe(QAbstractButton* button, const QString& title);
-
- private:
-  QPushButton* button_;
 };
 
 // The About window's content. Its "Done" button closes the window it is in.

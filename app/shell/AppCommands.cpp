@@ -14,53 +14,60 @@
 
 namespace orv {
 
+namespace {
+QString appNameOf(OrvaneAppDelegate& delegate) {
+  return QString::fromStdString(delegate.model().runtimeIdentity().appName);
+}
+}  // namespace
+
 AppCommands::AppCommands(OrvaneAppDelegate& delegate, AppInfoWindows& infoWindows, AppUpdater updater,
                          std::shared_ptr<URLOpener> opener, QObject* parent)
-    : QObject(parent), delegate_(delegate), updater_(std::move(updater)), opener_(std::move(opener)) {
-  const QString appName = QString::fromStdString(delegate_.model().runtimeIdentity().appName);
-
-  about = makeAction(QStringLiteral("About ") + appName);
+    : QObject(parent),
+      about(makeAction(QStringLiteral("About ") + appNameOf(delegate))),
+      checkForUpdates(makeAction(QStringLiteral("Check for Updates..."))),
+      settings(makeAction(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma))),
+      quit(makeAction(QStringLiteral("Quit ") + appNameOf(delegate), QKeySequence(Qt::CTRL | Qt::Key_Q))),
+      showMainWindow(makeAction(QStringLiteral("Show Main Window"), QKeySequence(Qt::CTRL | Qt::Key_0))),
+      refreshBroker(makeAction(QStringLiteral("Refresh Broker"), QKeySequence(Qt::CTRL | Qt::Key_R))),
+      openLocalDashboard(
+          makeAction(QStringLiteral("Open Local Dashboard"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D))),
+      revokeAllAgentKeys(
+          makeAction(QStringLiteral("Revoke All Agent Keys"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K))),
+      // Ctrl with "?" alone, as the key that types it.
+      openDocs(makeAction(QStringLiteral("Open ") + appNameOf(delegate) + QStringLiteral(" Docs"),
+                          QKeySequence(Qt::CTRL | Qt::Key_Question))),
+      contactSupport(makeAction(QStringLiteral("Contact Support"))),
+      releaseNotes(makeAction(QStringLiteral("Release Notes"))),
+      trust(makeAction(QStringLiteral("Trust & Local-First"))),
+      privacy(makeAction(QStringLiteral("Privacy"))),
+      terms(makeAction(QStringLiteral("Terms of Service"))),
+      delegate_(delegate),
+      updater_(std::move(updater)),
+      opener_(std::move(opener)) {
   connect(about, &QAction::triggered, &infoWindows, &AppInfoWindows::showAbout);
-  checkForUpdates = makeAction(QStringLiteral("Check for Updates..."));
   connect(checkForUpdates, &QAction::triggered, this, [this] { updater_.checkForUpdates(); });
-  settings = makeAction(QStringLiteral("Settings..."), QKeySequence(Qt::CTRL | Qt::Key_Comma));
   connect(settings, &QAction::triggered, &delegate_, &OrvaneAppDelegate::showSettingsWindow);
-  quit = makeAction(QStringLiteral("Quit ") + appName, QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit, &QAction::triggered, &delegate_, &OrvaneAppDelegate::applicationShouldTerminate);
 
-  showMainWindow = makeAction(QStringLiteral("Show Main Window"), QKeySequence(Qt::CTRL | Qt::Key_0));
   connect(showMainWindow, &QAction::triggered, &delegate_, [this] {
     delegate_.startApplicationIfNeeded();
     delegate_.ensureMainWindowPresented();
     delegate_.startMainWindowWatchdog();
   });
-  refreshBroker = makeAction(QStringLiteral("Refresh Broker"), QKeySequence(Qt::CTRL | Qt::Key_R));
   connect(refreshBroker, &QAction::triggered, &delegate_, [this] { delegate_.model().refresh(); });
-  openLocalDashboard =
-      makeAction(QStringLiteral("Open Local Dashboard"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
   connect(openLocalDashboard, &QAction::triggered, this,
           [this] { BrowserHandoffQAReceipt::openDashboard(delegate_.model().brokerURL(), *opener_); });
-  revokeAllAgentKeys =
-      makeAction(QStringLiteral("Revoke All Agent Keys"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
   connect(revokeAllAgentKeys, &QAction::triggered, &delegate_,
           [this] { delegate_.model().requestKillSwitchConfirmation(); });
 
   const auto opens = [this](QAction* action, const QUrl& url) {
     connect(action, &QAction::triggered, this, [this, url] { opener_->open(url); });
   };
-  // Ctrl with "?" alone, as the key that types it.
-  openDocs = makeAction(QStringLiteral("Open ") + appName + QStringLiteral(" Docs"),
-                        QKeySequence(Qt::CTRL | Qt::Key_Question));
   opens(openDocs, AppMetadata::docsURL());
-  contactSupport = makeAction(QStringLiteral("Contact Support"));
   opens(contactSupport, AppMetadata::supportURL());
-  releaseNotes = makeAction(QStringLiteral("Release Notes"));
   opens(releaseNotes, AppMetadata::changelogURL());
-  trust = makeAction(QStringLiteral("Trust & Local-First"));
   opens(trust, AppMetadata::trustURL());
-  privacy = makeAction(QStringLiteral("Privacy"));
   opens(privacy, AppMetadata::privacyURL());
-  terms = makeAction(QStringLiteral("Terms of Service"));
   opens(terms, AppMetadata::termsURL());
 }
 

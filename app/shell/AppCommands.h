@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppUpdater.h"
+#include "app/model/AppUpdater.h"
 #include "platform/URLOpener.h"
 
 #include <QKeySequence>
@@ -33,23 +33,23 @@ class AppCommands final : public QObject {
   // The same commands as one menu, for the tray icon.
   QMenu* makeTrayMenu(QWidget* parent) const;
 
-  // Application menu.
-  QAction* about;
-  QAction* checkForUpdates;
-  QAction* settings;
-  QAction* quit;
+  // Each made once with the commands and theirs for good. Application menu.
+  QAction* const about;
+  QAction* const checkForUpdates;
+  QAction* const settings;
+  QAction* const quit;
   // "Router".
-  QAction* showMainWindow;
-  QAction* refreshBroker;
-  QAction* openLocalDashboard;
-  QAction* revokeAllAgentKeys;
+  QAction* const showMainWindow;
+  QAction* const refreshBroker;
+  QAction* const openLocalDashboard;
+  QAction* const revokeAllAgentKeys;
   // "Help".
-  QAction* openDocs;
-  QAction* contactSupport;
-  QAction* releaseNotes;
-  QAction* trust;
-  QAction* privacy;
-  QAction* terms;
+  QAction* const openDocs;
+  QAction* const contactSupport;
+  QAction* const releaseNotes;
+  QAction* const trust;
+  QAction* const privacy;
+  QAction* const terms;
 
  private:
   QAction* makeAction(const QString& title, const QKeySequence& shortcut = {});

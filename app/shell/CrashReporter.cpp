@@ -217,11 +217,6 @@ void installReportWriter() {
                                                metadata.bundleString("CFBundleVersion").value_or("")});
 }
 
-bool offerEnabled(const Preferences& preferences) {
-  const QVariant value = preferences.value(offerEnabledKey);
-  return !value.isValid() || value.toBool();
-}
-
 void scheduleLaunchScan(CrashReporterCollaborators collaborators) {
   if (!offerEnabled(*collaborators.preferences)) return;
   const bool suppressPrompt = !collaborators.preferences->boolValue(completedFirstLaunchKey);

@@ -2,6 +2,7 @@
 
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
+#include "app/model/CrashReportOffer.h"
 #include "app/shell/CrashReportConsent.h"
 #include "core/ORVRuntimeIdentity.h"
 #include "platform/Preferences.h"
@@ -36,7 +37,6 @@ struct CrashReporterCollaborators {
 // except reading and reducing the report that is sent.
 namespace CrashReporter {
 
-inline const QString offerEnabledKey = QStringLiteral("com.orvane.crashReporter.offerEnabled");
 inline const QString completedFirstLaunchKey = QStringLiteral("com.orvane.crashReporter.completedFirstLaunch");
 inline const QString seenReportsKey = QStringLiteral("com.orvane.crashReporter.seenReports");
 inline constexpr size_t maxSeenReports = 500;
@@ -48,9 +48,6 @@ QString defaultEndpoint();
 // Installs the process's crash report writer on the user's crash reports folder, with this build's
 // identity and versions. Once, before any window.
 void installReportWriter();
-
-// Offers are made unless the user turned them off (a missing value counts as on).
-bool offerEnabled(const Preferences& preferences);
 
 // While offers are enabled: notes the first launch and scans 2 seconds later on the given clock; the
 // first launch's scan only marks the reports already there as seen.

@@ -1,11 +1,11 @@
 #include "app/shell/OrvaneAppDelegate.h"
 
 #include "app/dashboard/DashboardEngine.h"
+#include "app/design/AppAppearance.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVWindowBackground.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
-#include "app/shell/AppAppearance.h"
 #include "app/shell/LoopSleep.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/SettingsWindowRoot.h"
@@ -412,11 +412,7 @@ QCoro::Task<void> OrvaneAppDelegate::watchMainWindow(ModelLoop loop) {
   loop.finish();
 }
 
-bool OrvaneAppDelegate::brokerReadyForHandoff() const {
-  const BrokerHealth health = model_->health();
-  return health.ok && health.service == std::string(kBrokerServiceName) && !model_->localServiceRepairRequired() &&
-         model_->brokerIdentityVerified();
-}
+bool OrvaneAppDelegate::brokerReadyForHandoff() const { return model_->serviceHealthyAndVerified(); }
 
 QCoro::Task<void> OrvaneAppDelegate::watchBrokerHandoff(ModelLoop loop) {
   const QPointer<OrvaneAppDelegate> self(this);

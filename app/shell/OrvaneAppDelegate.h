@@ -47,8 +47,6 @@ class OrvaneAppDelegate final : public QObject {
   static inline const QString settingsWindowIdentifier = QStringLiteral("orv.settings.window");
   // The About window, which a bring-forward never raises.
   static inline const QString auxiliaryWindowIdentifier = QStringLiteral("orv.auxiliary.window");
-  // The broker service the handoff watchdog waits for.
-  static constexpr char kBrokerServiceName[] = "tarnlink-broker";
 
   OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services = {}, QObject* parent = nullptr);
   ~OrvaneAppDelegate() override;

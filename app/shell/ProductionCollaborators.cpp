@@ -1,9 +1,9 @@
 #include "app/shell/ProductionCollaborators.h"
 
+#include "app/design/WindowFronting.h"
 #include "app/model/AppMetadata.h"
 #include "app/service/FileSystemServicePreparation.h"
 #include "app/service/LocalServiceController.h"
-#include "app/shell/WindowFronting.h"
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
 

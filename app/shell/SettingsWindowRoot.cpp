@@ -1,6 +1,6 @@
 #include "app/shell/SettingsWindowRoot.h"
 
-#include "app/shell/AppAppearance.h"
+#include "app/design/AppAppearance.h"
 #include "platform/Preferences.h"
 
 #include <QShortcut>

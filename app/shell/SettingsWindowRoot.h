@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/SettingsView.h"
+#include "app/screens/settings/SettingsView.h"
 
 #include <QWidget>
 

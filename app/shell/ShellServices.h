@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/AppUpdater.h"
+#include "app/model/AppUpdater.h"
 #include "app/shell/CrashReportConsent.h"
 #include "app/shell/CrashReporter.h"
 #include "platform/URLOpener.h"

@@ -1,9 +1,9 @@
 #include "app/shell/TarnlinkMacApp.h"
 
+#include "app/screens/tray/ORVMenuBarLabel.h"
+#include "app/screens/tray/ORVMenuBarPanel.h"
 #include "app/shell/AppCommands.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/ORVMenuBarLabel.h"
-#include "app/shell/ORVMenuBarPanel.h"
 #include "app/shell/OrvaneAppDelegate.h"
 
 #include <QCursor>

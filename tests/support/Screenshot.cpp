@@ -12,17 +12,6 @@
 
 namespace orv::test {
 
-void settleLayouts() {
-  for (int pass = 0; pass < 8; ++pass) QCoreApplication::processEvents();
-}
-
-bool waitThenSettle(const std::function<bool()>& done, int timeoutMilliseconds) {
-  const bool reached = test::waitUntil(done, timeoutMilliseconds);
-  QCoreApplication::processEvents();
-  settleLayouts();
-  return reached;
-}
-
 QString saveScreenshot(QWidget& widget, const QString& name) {
   if (!widget.isVisible()) widget.show();
   settleLayouts();

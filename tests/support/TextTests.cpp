@@ -89,6 +89,15 @@ TEST(Uppercased, UsesFullCaseMapping) {
   EXPECT_EQ(uppercased("i\u0307"), "I\u0307");      // root locale: no Turkish dotted capital
 }
 
+TEST(FirstUppercased, RaisesOnlyTheFirstCharacter) {
+  EXPECT_EQ(firstUppercased("gitHub"), "GitHub");
+  EXPECT_EQ(firstUppercased("APP"), "APP");
+  EXPECT_EQ(firstUppercased("\u00e9lan"), "\u00c9lan");
+  EXPECT_EQ(firstUppercased("\U00010428x"), "\U00010400x");  // a letter beyond the basic plane
+  EXPECT_EQ(firstUppercased("\u00dfa"), "SSa");              // one letter becomes two
+  EXPECT_EQ(firstUppercased(""), "");
+}
+
 TEST(CanonicalEquivalence, ComposedAndDecomposedFormsAreEqual) {
   EXPECT_TRUE(canonicallyEqual("caf\u00e9", "cafe\u0301"));
   EXPECT_TRUE(canonicallyEqual("\u212b", "\u00c5"));  // angstrom sign is a singleton decomposition

@@ -1,24 +1,20 @@
 #include "app/screens/advanced/AdvancedScreenState.h"
 
 #include "app/model/VaultSessionFace.h"
-#include "core/OperatorSessionRules.h"
 
 namespace orv {
 
 AdvancedScreenState::Inputs AdvancedScreenState::Inputs::read(const VaultSessionFace& vault) {
   return {
       .legacyKeychainEnabled = vault.legacyKeychainEnabled(),
-      .operatorEnabled = vault.operatorStatus().enabled,
-      .unlockMethod = vault.operatorStatus().unlockMethod,
+      .operatorStatus = vault.operatorStatus(),
   };
 }
 
 AdvancedVaultSection AdvancedScreenState::vaultSectionFor(const Inputs& inputs) {
   if (!inputs.legacyKeychainEnabled) return AdvancedVaultSection::localVault;
-  if (inputs.operatorEnabled && inputs.unlockMethod == legacyKeychainUnlockMethod) {
-    return AdvancedVaultSection::keychainTrust;
-  }
-  return AdvancedVaultSection::localVault;
+  return inputs.operatorStatus.usesLegacyKeychain() ? AdvancedVaultSection::keychainTrust
+                                                    : AdvancedVaultSection::localVault;
 }
 
 AdvancedScreenState AdvancedScreenState::make(const Inputs& inputs) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/broker/ServiceRecords.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,7 @@ struct AdvancedScreenState {
   struct Inputs {
     // Read from the process environment at every render.
     bool legacyKeychainEnabled = false;
-    bool operatorEnabled = false;
-    std::string unlockMethod{};
+    OperatorStatus operatorStatus{};
 
     static Inputs read(const VaultSessionFace& vault);
   };

@@ -2,11 +2,11 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/SectionHeader.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ApprovalsFace.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/screens/common/EmptyState.h"
 #include "app/screens/common/Slot.h"
-#include "app/screens/overview/AuditRowView.h"
 
 #include <QVBoxLayout>
 

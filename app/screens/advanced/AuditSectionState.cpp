@@ -1,7 +1,7 @@
 #include "app/screens/advanced/AuditSectionState.h"
 
 #include "app/model/ApprovalsFace.h"
-#include "app/screens/overview/OverviewScreenState.h"
+#include "app/screens/common/AuditRowView.h"
 
 namespace orv {
 
@@ -14,7 +14,7 @@ AuditSectionState::Inputs AuditSectionState::Inputs::read(const ApprovalsFace& a
 AuditSectionState AuditSectionState::make(const Inputs& inputs) {
   return {
       .subtitle = std::to_string(inputs.events.size()).append(countSuffix),
-      .rows = OverviewScreenState::recentEventsOf(inputs.events, kRowLimit),
+      .rows = recentEventsOf(inputs.events, kRowLimit),
   };
 }
 

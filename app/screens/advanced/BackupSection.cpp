@@ -6,7 +6,7 @@
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/SecureField.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/common/OperationButton.h"

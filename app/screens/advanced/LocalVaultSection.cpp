@@ -4,7 +4,7 @@
 #include "app/design/ElidedLine.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/SettingsHelpText.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"

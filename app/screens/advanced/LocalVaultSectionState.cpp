@@ -12,8 +12,7 @@ using namespace LocalVaultSectionText;
 LocalVaultSectionState::Inputs LocalVaultSectionState::Inputs::read(const VaultSessionFace& vault,
                                                                     const ServiceFace& service) {
   return {
-      .operatorEnabled = vault.operatorStatus().enabled,
-      .unlockMethod = vault.operatorStatus().unlockMethod,
+      .operatorStatus = vault.operatorStatus(),
       .summary = vault.localVaultSummary(),
       .operatorUnlocked = vault.operatorUnlocked(),
       .stateDir = service.localServiceStatus().stateDir,
@@ -21,7 +20,7 @@ LocalVaultSectionState::Inputs LocalVaultSectionState::Inputs::read(const VaultS
 }
 
 LocalVaultSectionState LocalVaultSectionState::make(const Inputs& inputs) {
-  const bool legacyBackend = inputs.operatorEnabled && inputs.unlockMethod == legacyKeychainUnlockMethod;
+  const bool legacyBackend = inputs.operatorStatus.usesLegacyKeychain();
   const QColor& lookTint = legacyBackend ? BrandPalette::amber : BrandPalette::success;
   return {
       .legacyBackend = legacyBackend,

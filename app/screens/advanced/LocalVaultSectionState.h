@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/broker/ServiceRecords.h"
 #include "app/screens/advanced/PostureSectionState.h"
 
 #include <QColor>
@@ -39,8 +40,7 @@ inline constexpr std::string_view legacyHelp =
 // switch says).
 struct LocalVaultSectionState {
   struct Inputs {
-    bool operatorEnabled = false;
-    std::string unlockMethod{};
+    OperatorStatus operatorStatus{};
     std::string summary{};
     bool operatorUnlocked = false;
     std::string stateDir{};

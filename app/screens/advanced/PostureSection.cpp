@@ -5,7 +5,7 @@
 #include "app/design/ElidedLine.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/model/ServiceFace.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/advanced/PostureSectionState.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 
 #include <QHBoxLayout>
 

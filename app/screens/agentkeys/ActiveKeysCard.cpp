@@ -4,21 +4,21 @@
 #include "app/design/InsetPanel.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreenState.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/CopyFlash.h"
+#include "app/screens/common/DestructiveConfirmation.h"
 #include "app/screens/common/EmptyState.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/RevokeLabelButton.h"
 #include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/common/SymbolText.h"
-#include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -47,7 +47,7 @@ ActiveKeyRow::ActiveKeyRow(Faces model, MasterKeySummary key, Clock& clock, QWid
   frame->addWidget(orvInset(content, 12, BrandPalette::ink, 0.5, 9));
 
   new CopyFlash(
-      model_.handoffFace(), clock, this, [this] { return keySetupProfile(model_.handoffFace(), key_); },
+      model_.handoffFace(), clock, this, [this] { return model_.handoffFace().keySetupProfile(key_); },
       [this](bool copied) { setCopied(copied); });
   followModel(model_.modelFace(), this);
 }

@@ -21,7 +21,7 @@ ActiveKeysCardState ActiveKeysCardState::make(const ActiveKeysCardInputs& inputs
 }
 
 ActiveKeyRowInputs ActiveKeyRowInputs::read(const HandoffFace& handoff, const MasterKeySummary& key, bool copied) {
-  std::string profile = keySetupProfile(handoff, key);
+  std::string profile = handoff.keySetupProfile(key);
   std::optional<AgentHandoffVerificationReport> report = handoff.agentHandoffVerification(profile);
   return {.key = key,
           .profile = std::move(profile),
@@ -35,7 +35,7 @@ ActiveKeyRowState ActiveKeyRowState::make(const ActiveKeyRowInputs& inputs) {
   const MasterKeySummary& key = inputs.key;
   state.profile = inputs.profile;
   state.report = inputs.report;
-  state.verified = inputs.report && CreatedKeyHandoffCardState::passes(*inputs.report);
+  state.verified = inputs.report && inputs.report->passed();
   state.needsAttention = inputs.report && !state.verified;
   state.dotTint = state.needsAttention ? BrandPalette::amber : BrandPalette::success;
   state.name = key.name;

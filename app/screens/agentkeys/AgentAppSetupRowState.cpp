@@ -28,7 +28,7 @@ ButtonLook lookAfter(const std::optional<AgentClientSetupResult>& result) {
 }  // namespace
 
 bool AgentAppSetupRowState::verified(const AgentClientSetupResult& result) {
-  return result.verification && CreatedKeyHandoffCardState::passes(*result.verification);
+  return result.verification && result.verification->passed();
 }
 
 std::string AgentAppSetupRowState::successSentence(const AgentClientDescriptor& client,

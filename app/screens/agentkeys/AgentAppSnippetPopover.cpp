@@ -2,13 +2,13 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/InsetPanel.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/Cancellation.h"
 #include "app/model/Clock.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/SymbolText.h"
 
 #include <QFontDatabase>
@@ -125,7 +125,7 @@ void AgentAppSnippetPopover::apply(const AgentAppSnippetPopoverState& state) {
 }
 
 void AgentAppSnippetPopover::copy() {
-  model_.copyHandoffValue(model_.agentClientSnippet(client_));
+  model_.copyText(model_.agentClientSnippet(client_));
   setCopied(true);
   clearLater(this, clock_, gone_);
 }

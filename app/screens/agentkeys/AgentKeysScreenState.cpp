@@ -29,13 +29,6 @@ std::vector<std::string> splitTrimmed(std::string_view text, char separator) {
   return parts;
 }
 
-// The piece with its first character in upper case and the rest as typed.
-std::string capitalizedFirst(const std::string& piece) {
-  const QString text = QString::fromStdString(piece);
-  const qsizetype firstLength = text.size() > 1 && text.at(0).isHighSurrogate() ? 2 : 1;
-  return (text.left(firstLength).toUpper() + text.mid(firstLength)).toStdString();
-}
-
 }  // namespace
 
 AgentKeysScreenInputs AgentKeysScreenInputs::read(const ServiceFace& service, const VaultSessionFace& vault,
@@ -110,24 +103,6 @@ std::vector<std::string> AgentScopeReviewState::scopeConnectorIDs(const std::vec
   return splitTrimmed(suggested, ',');
 }
 
-std::string AgentScopeReviewState::connectorName(const std::string& connectorID,
-                                                 const std::vector<ConnectorSummary>& connectors) {
-  const auto known = std::find_if(connectors.begin(), connectors.end(),
-                                  [&](const ConnectorSummary& connector) { return connector.id == connectorID; });
-  if (known != connectors.end()) return known->displayName;
-  std::string name;
-  size_t start = 0;
-  while (start <= connectorID.size()) {
-    const size_t end = std::min(connectorID.find('-', start), connectorID.size());
-    if (end > start) {
-      if (!name.empty()) name += " ";
-      name += capitalizedFirst(connectorID.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return name;
-}
-
 std::string AgentScopeReviewState::riskLabelFor(std::string_view maxRisk) {
   if (maxRisk == "low") return "Read only";
   if (maxRisk == "high") return "Reviewed tool changes";
@@ -144,7 +119,7 @@ AgentScopeReviewState AgentScopeReviewState::make(const AgentScopeReviewInputs& 
   // Every listed id gets its chip, a repeated one too, up to the sixth.
   for (size_t index = 0; index < ids.size() && index < maximumChips; ++index) {
     state.chips.push_back({.connectorID = ids[index],
-                           .name = connectorName(ids[index], inputs.connectors),
+                           .name = ConnectorVisuals::displayName(inputs.connectors, ids[index]),
                            .fallbackSymbol = std::string(ConnectorVisuals::fallbackIcon(ids[index]))});
   }
   if (ids.size() > maximumChips) state.overflow = "+" + std::to_string(ids.size() - maximumChips);

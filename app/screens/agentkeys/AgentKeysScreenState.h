@@ -191,8 +191,6 @@ struct AgentScopeReviewState {
   // The typed ids when there are any (order and repeats kept), else the connected ones.
   static std::vector<std::string> scopeConnectorIDs(const std::vector<std::string>& requested,
                                                     std::string_view suggested);
-  // The catalogue's name, else the id's "-"-separated pieces, each with its first letter raised, joined by blanks.
-  static std::string connectorName(const std::string& connectorID, const std::vector<ConnectorSummary>& connectors);
   static std::string riskLabelFor(std::string_view maxRisk);
   static std::string riskSymbolFor(std::string_view maxRisk);
 };

@@ -3,7 +3,7 @@
 #include "app/design/ORVCard.h"
 #include "app/model/ModelFaces.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/StateView.h"
 
 class QAction;

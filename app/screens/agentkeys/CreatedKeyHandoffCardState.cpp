@@ -24,22 +24,13 @@ CreatedKeyHandoffInputs CreatedKeyHandoffInputs::read(const AgentKeysFace& keys,
           .profileName = keys.createdMasterKeyProfile()};
 }
 
-std::string keySetupProfile(const HandoffFace& handoff, const MasterKeySummary& key) {
-  return handoff.makeAgentHandoffConfig(AgentProfileName::forAgentID(key.agentId)).profile();
-}
-
-bool CreatedKeyHandoffCardState::passes(const AgentHandoffVerificationReport& report) {
-  return std::all_of(report.steps.begin(), report.steps.end(),
-                     [](const AgentHandoffVerificationStep& step) { return step.ok; });
-}
-
 CreatedKeyHandoffCardState CreatedKeyHandoffCardState::make(const CreatedKeyHandoffInputs& inputs) {
   CreatedKeyHandoffCardState state;
   const AgentHandoffConfig& config = inputs.config;
   state.profile = config.profile();
   state.profileName = inputs.profileName;
   const bool hasReport = inputs.report.has_value();
-  state.passed = hasReport && passes(*inputs.report);
+  state.passed = hasReport && inputs.report->passed();
   const bool verifying = inputs.runningActions.contains(HandoffActionKeys::verify(state.profile));
   const bool copying = inputs.runningActions.contains(HandoffActionKeys::copy(state.profile));
   const bool saving = inputs.runningActions.contains(std::string(HandoffActionKeys::saveProfile));

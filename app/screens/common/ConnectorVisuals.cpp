@@ -1,5 +1,7 @@
 #include "app/screens/common/ConnectorVisuals.h"
 
+#include "support/Text.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -54,6 +56,23 @@ std::string_view fallbackIcon(std::string_view connectorId) {
 
 bool isProofBacked(std::string_view connectorId) {
   return std::ranges::find(proofBackedConnectorIDs, connectorId) != proofBackedConnectorIDs.end();
+}
+
+std::string displayName(const std::vector<ConnectorSummary>& connectors, std::string_view connectorId) {
+  const auto known = std::find_if(connectors.begin(), connectors.end(),
+                                  [&](const ConnectorSummary& connector) { return connector.id == connectorId; });
+  if (known != connectors.end()) return known->displayName;
+  std::string name;
+  size_t start = 0;
+  while (start <= connectorId.size()) {
+    const size_t end = std::min(connectorId.find('-', start), connectorId.size());
+    if (end > start) {
+      if (!name.empty()) name += ' ';
+      name += firstUppercased(connectorId.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return name;
 }
 
 }  // namespace orv::ConnectorVisuals

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/broker/ConnectorRecords.h"
+
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -19,6 +23,10 @@ std::string_view fallbackIcon(std::string_view connectorId);
 inline constexpr std::array<std::string_view, 3> proofBackedConnectorIDs{"github", "telegram", "gmail"};
 
 bool isProofBacked(std::string_view connectorId);
+
+// The catalogue's name for the id (its first entry of that id), else the id's dash-separated pieces, each
+// with its first character upper-cased, joined by blanks.
+std::string displayName(const std::vector<ConnectorSummary>& connectors, std::string_view connectorId);
 
 }  // namespace ConnectorVisuals
 

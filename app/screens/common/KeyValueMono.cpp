@@ -1,8 +1,8 @@
 #include "app/screens/common/KeyValueMono.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/HandoffFace.h"
 
@@ -23,7 +23,7 @@ MiddleElidedText::MiddleElidedText(HandoffFace& model, const QString& text, QWid
 
 QString MiddleElidedText::displayedText() const { return fontMetrics().elidedText(text_, Qt::ElideMiddle, width()); }
 
-void MiddleElidedText::copy() const { model_.copyHandoffValue(text_.toStdString()); }
+void MiddleElidedText::copy() const { model_.copyText(text_.toStdString()); }
 
 QSize MiddleElidedText::sizeHint() const { return {fontMetrics().horizontalAdvance(text_), fontMetrics().height()}; }
 

@@ -1,7 +1,7 @@
 #include "app/screens/common/OperationButton.h"
 
 #include "app/design/FlowLayout.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #include "app/screens/common/RevokeLabelButton.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ModelFace.h"
 
 #include <utility>

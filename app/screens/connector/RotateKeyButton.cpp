@@ -1,7 +1,7 @@
 #include "app/screens/connector/RotateKeyButton.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/screens/connector/ConnectedAccountsState.h"
 

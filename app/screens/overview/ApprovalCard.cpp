@@ -2,7 +2,7 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVCard.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/OverviewBuilders.h"
 
 #include <QHBoxLayout>

@@ -6,9 +6,9 @@
 #include "app/design/ORVCard.h"
 #include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/common/ConnectorVisuals.h"
 #include "app/screens/overview/OverviewBuilders.h"
 

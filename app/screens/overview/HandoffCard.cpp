@@ -2,15 +2,15 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/design/TintedIconTile.h"
 #include "app/model/HandoffFace.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
-#include "app/screens/agentkeys/HandoffButtonSlot.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/CopyFlash.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/common/SymbolText.h"
@@ -56,8 +56,7 @@ HandoffCard::HandoffCard(HandoffFace& model, MasterKeySummary key, SidebarSelect
   column->addLayout(actions);
 
   new CopyFlash(
-      model_, clock, this, [this] { return keySetupProfile(model_, key_); },
-      [this](bool copied) { setCopied(copied); });
+      model_, clock, this, [this] { return model_.keySetupProfile(key_); }, [this](bool copied) { setCopied(copied); });
   followModel(model_, this);
 }
 
@@ -82,7 +81,7 @@ QLayout* HandoffCard::header() {
 
   verify_ = new HandoffButtonSlot(
       {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-home-handoff-verify")},
-      [this] { model_.verifyAgentHandoff(keySetupProfile(model_, key_)); });
+      [this] { model_.verifyAgentHandoff(model_.keySetupProfile(key_)); });
   header->addWidget(verify_, 0, Qt::AlignVCenter);
   return header;
 }

@@ -3,6 +3,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/model/HandoffActionKeys.h"
 #include "app/model/HandoffFace.h"
+#include "app/screens/common/HandoffText.h"
 
 namespace orv {
 
@@ -10,7 +11,7 @@ namespace Shared = CreatedKeyHandoffText;
 namespace Text = HandoffCardText;
 
 HandoffCardInputs HandoffCardInputs::read(const HandoffFace& handoff, const MasterKeySummary& key, bool copied) {
-  std::string profile = keySetupProfile(handoff, key);
+  std::string profile = handoff.keySetupProfile(key);
   std::optional<AgentHandoffVerificationReport> report = handoff.agentHandoffVerification(profile);
   return {.profile = std::move(profile),
           .report = std::move(report),
@@ -21,7 +22,7 @@ HandoffCardInputs HandoffCardInputs::read(const HandoffFace& handoff, const Mast
 HandoffCardState HandoffCardState::make(const HandoffCardInputs& inputs) {
   HandoffCardState state;
   state.profile = inputs.profile;
-  state.passed = inputs.report && CreatedKeyHandoffCardState::passes(*inputs.report);
+  state.passed = inputs.report && inputs.report->passed();
   state.report = inputs.report;
   const bool verifying = inputs.runningActions.contains(HandoffActionKeys::verify(state.profile));
   const bool copying = inputs.runningActions.contains(HandoffActionKeys::copy(state.profile));

@@ -2,7 +2,7 @@
 
 #include "app/agents/AgentHandoffVerificationReport.h"
 #include "app/broker/AgentKeyRecords.h"
-#include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
+#include "app/screens/common/HandoffButtonSlot.h"
 
 #include <QColor>
 

@@ -3,9 +3,9 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVCard.h"
 #include "app/design/SectionHeader.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/OverviewBuilders.h"
 #include "app/screens/overview/OverviewScreenState.h"
 

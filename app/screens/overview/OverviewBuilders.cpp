@@ -2,9 +2,9 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVCard.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

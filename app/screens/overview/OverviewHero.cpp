@@ -7,9 +7,9 @@
 #include "app/design/ORVCard.h"
 #include "app/design/Painting.h"
 #include "app/design/ProgressSpinner.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/OverviewBuilders.h"
 
 #include <QHBoxLayout>

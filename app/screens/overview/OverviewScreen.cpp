@@ -5,7 +5,7 @@
 #include "app/design/ORVCard.h"
 #include "app/design/ScreenScaffold.h"
 #include "app/design/SectionLabel.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/AgentKeysFace.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/model/ConnectionsFace.h"

@@ -9,6 +9,7 @@
 #include "app/model/ServiceConditions.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
+#include "app/screens/common/AuditRowView.h"
 #include "app/screens/common/ConnectorVisuals.h"
 
 #include <QString>
@@ -340,25 +341,6 @@ std::array<StatTileState, 4> OverviewScreenState::statsOf(const OverviewInputs& 
 
 // --- Connected apps
 
-std::string OverviewScreenState::connectorName(const std::vector<ConnectorSummary>& connectors,
-                                               const std::string& connectorId) {
-  if (const ConnectorSummary* connector = firstConnector(connectors, connectorId)) return connector->displayName;
-  std::string name;
-  size_t start = 0;
-  while (start <= connectorId.size()) {
-    const size_t end = std::min(connectorId.find('-', start), connectorId.size());
-    if (end > start) {
-      // The first character upper-cased, whatever its script; the rest kept as it is.
-      const QString piece = QString::fromStdString(connectorId.substr(start, end - start));
-      const qsizetype first = piece.at(0).isHighSurrogate() && piece.size() > 1 ? 2 : 1;
-      if (!name.empty()) name += ' ';
-      name += (piece.left(first).toUpper() + piece.mid(first)).toStdString();
-    }
-    start = end + 1;
-  }
-  return name;
-}
-
 ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in) {
   ConnectedAppsState apps;
   std::vector<const ConnectionSummary*> linked;
@@ -370,7 +352,7 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
     apps.title = "Connected apps";
     apps.subtitle = std::to_string(linked.size()) + " linked";
     for (size_t i = 0; i < std::min(linked.size(), kChipLimit); ++i) {
-      const std::string name = connectorName(in.connectors, linked[i]->connectorId);
+      const std::string name = ConnectorVisuals::displayName(in.connectors, linked[i]->connectorId);
       apps.chips.push_back({.identity = linked[i]->id(),
                             .name = name,
                             .connectorId = linked[i]->connectorId,
@@ -409,13 +391,6 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
                           .accessibilityHint = enabled ? "" : "This app is not available in the current catalog"});
   }
   return apps;
-}
-
-// --- Recent activity
-
-std::vector<AuditEvent> OverviewScreenState::recentEventsOf(const std::vector<AuditEvent>& events, size_t limit) {
-  const size_t count = std::min(events.size(), limit);
-  return std::vector<AuditEvent>(events.rbegin(), events.rbegin() + static_cast<std::ptrdiff_t>(count));
 }
 
 }  // namespace orv

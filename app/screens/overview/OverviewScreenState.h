@@ -330,12 +330,6 @@ struct OverviewScreenState {
   static std::array<StatTileState, 4> statsOf(const OverviewInputs& inputs);
 
   static ConnectedAppsState connectedAppsOf(const OverviewInputs& inputs);
-  // The catalogue's name for the id, else the id's dash-separated pieces capitalised and joined by blanks.
-  static std::string connectorName(const std::vector<ConnectorSummary>& connectors, const std::string& connectorId);
-
-  // The last `limit` events of the broker's list, the last first (newest first when the broker lists oldest
-  // first); the list is not sorted.
-  static std::vector<AuditEvent> recentEventsOf(const std::vector<AuditEvent>& events, size_t limit);
 };
 
 // What a press on a strip marker does.

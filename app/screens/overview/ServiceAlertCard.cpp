@@ -2,8 +2,8 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ORVCard.h"
-#include "app/design/ShellText.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/OverviewBuilders.h"
 
 #include <QHBoxLayout>

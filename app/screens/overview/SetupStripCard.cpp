@@ -4,10 +4,10 @@
 #include "app/design/HoverHighlight.h"
 #include "app/design/ORVCard.h"
 #include "app/design/Painting.h"
-#include "app/design/ShellText.h"
 #include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/OverviewBuilders.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "app/screens/overview/StatsRow.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/overview/StatTile.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "app/screens/root/ContentDialogs.h"
 
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/root/ContentViewState.h"

@@ -4,6 +4,7 @@
 #include "app/dashboard/DashboardInputs.h"
 #include "app/model/ModelFaces.h"
 #include "app/model/StatusBanner.h"
+#include "app/screens/common/KillSwitchText.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/root/VaultScreenMode.h"
 #include "app/service/LocalServiceStatus.h"
@@ -28,13 +29,10 @@ inline constexpr std::string_view firstRunPrimaryActionHelp =
 inline constexpr std::string_view loadingTitle = "Loading dashboard";
 inline constexpr std::string_view loadingSubtitle = "Preparing your local connector workspace.";
 
-inline constexpr std::string_view killSwitchTitle = "Revoke all agent keys?";
-inline constexpr std::string_view killSwitchAction = "Revoke All Agent Keys";
-inline constexpr std::string_view killSwitchMessage =
-    "Every active agent key will be revoked immediately, and the kill switch will pause agent calls while you "
-    "recover. Your connected app credentials stay safe in the local vault. To resume, disable the kill switch "
-    "and create fresh agent keys.";
-inline constexpr std::string_view cancel = "Cancel";
+inline constexpr std::string_view killSwitchTitle = KillSwitchText::title;
+inline constexpr std::string_view killSwitchAction = KillSwitchText::action;
+inline constexpr std::string_view killSwitchMessage = KillSwitchText::message;
+inline constexpr std::string_view cancel = KillSwitchText::cancel;
 
 inline constexpr std::string_view overviewTitle = "Overview";
 inline constexpr std::string_view agentKeysTitle = "Agent Keys";
@@ -43,13 +41,7 @@ inline constexpr std::string_view missingConnectorTitle = "App";
 inline constexpr std::string_view missingConnectorEmptyTitle = "App unavailable";
 inline constexpr std::string_view missingConnectorEmptyMessage = "This app is no longer in the catalog.";
 inline constexpr std::string_view missingConnectorSymbol = "questionmark.app";
-
-// Written when the Touch ID offer is dismissed, so the offer does not come back.
-inline constexpr std::string_view operatorVaultModeChosenKey = "orv.operatorVaultModeChosen";
 }  // namespace ContentViewText
-
-// How long the broker may stay offline after a start before the window gives up waiting for it.
-inline constexpr int64_t brokerOfflineGraceSeconds = 5;
 
 // The service values the dashboard handoff reads.
 struct ServiceHandoffValues {
@@ -84,7 +76,7 @@ struct RootSurfaceInputs {
   bool serviceLaunchAgentLoaded = false;
   bool serviceBrokerListening = false;
   int64_t startupElapsedSeconds = 0;
-  int64_t brokerOfflineGraceSeconds = orv::brokerOfflineGraceSeconds;
+  int64_t brokerOfflineGraceSeconds = RootSurfaceRouting::offlineGraceSeconds;
 
   friend bool operator==(const RootSurfaceInputs&, const RootSurfaceInputs&) = default;
 
@@ -200,19 +192,6 @@ std::optional<std::string> selectedConnectorIDFor(const std::optional<SidebarIte
 
 // How long a banner stays on screen before it removes itself: errors longer, to be read.
 std::chrono::seconds statusBannerLifetime(StatusBanner::Kind kind);
-
-// What dismissing the Touch ID offer writes: the first dismissal records the choice and withdraws the
-// offer; once the choice is recorded a dismissal changes nothing.
-struct TouchIDOfferDismissal {
-  bool recordChoice = false;
-  bool withdrawOffer = false;
-
-  friend bool operator==(const TouchIDOfferDismissal&, const TouchIDOfferDismissal&) = default;
-
-  static TouchIDOfferDismissal make(bool vaultModeAlreadyChosen) {
-    return {!vaultModeAlreadyChosen, !vaultModeAlreadyChosen};
-  }
-};
 
 // What fills the window: the chosen surface, with the dashboard surface's native vault screen as a
 // surface of its own.

@@ -2,7 +2,7 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ScreenScaffold.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/ConnectionsFace.h"
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"

@@ -3,7 +3,7 @@
 #include "app/agents/BrowserHandoffQAReceipt.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/model/SettingsFace.h"
 #include "app/screens/common/CenteredFallbackCard.h"
 #include "app/screens/root/WebViewFallbackState.h"

@@ -2,9 +2,9 @@
 
 #include "app/design/BrandPalette.h"
 #include "app/design/ProgressSpinner.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 
 #include <QApplication>

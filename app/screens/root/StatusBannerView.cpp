@@ -5,9 +5,9 @@
 #include "app/design/LabelButton.h"
 #include "app/design/Painting.h"
 #include "app/design/ProgressSpinner.h"
-#include "app/design/ShellText.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/screens/sidebar/SidebarStatusFooter.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/ShellText.h"
 #include "app/design/ShrinkingText.h"
 #include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ServiceFace.h"
 

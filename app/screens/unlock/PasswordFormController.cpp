@@ -1,6 +1,6 @@
 #include "app/screens/unlock/PasswordFormController.h"
 
-#include "app/design/ShellText.h"
+#include "app/design/TextConversion.h"
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 #include "app/screens/unlock/VaultPasswordAttempt.h"
 

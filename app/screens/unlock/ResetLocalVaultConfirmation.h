@@ -1,29 +1,8 @@
 #pragma once
 
-#include <QString>
-
-#include <functional>
-
-class QMessageBox;
-class QWidget;
+#include "app/screens/common/DestructiveConfirmation.h"
 
 namespace orv {
-
-// The texts and names of a confirmation before an action that cannot be undone. The dialog is named
-// `name` followed by "-confirmation", its buttons `name` followed by "-confirm" and "-cancel".
-struct DestructiveConfirmation {
-  QString name;
-  QString title;
-  QString message;
-  QString action;
-  QString cancel;
-};
-
-// Asks before an action that cannot be undone: window-modal over `parent`'s window, never blocking the
-// event loop, and deleted once closed. Only the destructive button runs `confirm`; "Cancel" (also the
-// default and the Escape key) or closing the dialog does nothing.
-QMessageBox* openDestructiveConfirmation(QWidget* parent, const DestructiveConfirmation& texts,
-                                         std::function<void()> confirm);
 
 // Asks before the forgotten-password reset wipes this computer's vault. Only the destructive button
 // ("orv-reset-vault-confirm") runs `reset`; "Cancel" ("orv-reset-vault-cancel") does nothing. The dialog

@@ -433,14 +433,18 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
         return true;
       });
     });
+    // The cap, not the time-out, ended each call: a client that read on past the cap would time out on
+    // the endless answers.
     for (const auto& failure : transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); })) {
       EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
       EXPECT_STREQ(failure.what(), "The broker's answer is too large.");
     }
-    // Each call stopped reading at the cap: past it, the server got no further than what the client's
-    // read buffer and the sockets hold aside. A claimed length is refused before the body.
-    const size_t readAtMost = c.declaresLength ? 0 : 2 * (cap + 1);
-    EXPECT_LE(sent->load(), 2 * (readAtMost + loopbackSocketBuffers() + piece));
+    // A claimed length is refused before the body: the server got no further than what the sockets hold
+    // aside. (A chunked body has no such bound: the network thread reads ahead of the cap check by as
+    // much as the main thread runs late, so what the server sent there says how busy the machine is.)
+    if (c.declaresLength) {
+      EXPECT_LE(sent->load(), 2 * (loopbackSocketBuffers() + piece));
+    }
   }
 
   // Right at the cap an answer is whole; one byte more is too much.

@@ -2,6 +2,7 @@
 #include "app/design/LabelButton.h"
 #include "app/design/ShownTimer.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/design/TextStyle.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/TextStyle.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

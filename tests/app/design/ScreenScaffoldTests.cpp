@@ -1,6 +1,7 @@
 #include "app/design/ORVWindowBackground.h"
 #include "app/design/ScreenScaffold.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

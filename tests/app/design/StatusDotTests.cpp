@@ -1,6 +1,7 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/StatusDot.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

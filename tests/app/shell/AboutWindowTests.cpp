@@ -2,8 +2,8 @@
 
 #include "app/design/AppResourceImage.h"
 #include "app/model/AppMetadata.h"
+#include "app/model/AppUpdater.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/AppUpdater.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"

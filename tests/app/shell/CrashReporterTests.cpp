@@ -1,7 +1,7 @@
 #include "app/model/AppMetadata.h"
-#include "app/shell/AppUpdater.h"
+#include "app/model/AppUpdater.h"
+#include "app/screens/settings/UpdatesSettingsPane.h"
 #include "app/shell/CrashReporter.h"
-#include "app/shell/UpdatesSettingsPane.h"
 
 #include "core/CrashReportExtractor.h"
 #include "support/JSON.h"

@@ -5,11 +5,12 @@
 #include "app/design/SettingsKeyValueGrid.h"
 #include "app/design/SettingsStatusLine.h"
 #include "app/design/SettingsText.h"
-#include "app/shell/GeneralSettingsPane.h"
+#include "app/screens/settings/GeneralSettingsPane.h"
 #include "app/shell/SettingsWindowRoot.h"
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
 #include "tests/support/RuntimeIdentities.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,12 @@
 // object names.
 #include "app/design/LabelButton.h"
 #include "app/model/AppModel.h"
-#include "app/shell/ORVMenuBarPanel.h"
+#include "app/screens/tray/ORVMenuBarPanel.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 
 #include <QTest>
 
@@ -33,7 +34,7 @@ class MenuBarEndToEnd : public ::testing::Test, protected test::StandInModel {
     const QWidget* widget = button(name);
     return widget && widget->isVisibleTo(panel.get());
   }
-  bool idle() const { return model->runningActions().empty() && !model->isRefreshing(); }
+  bool idle() const { return test::modelIdle(*model); }
   static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done, 60000); }
 
   std::unique_ptr<ORVMenuBarPanel> panel;

@@ -2,7 +2,7 @@
 
 // The tray's screenshots in the three appearances it must stay legible in: the desktop's light and
 // dark palettes, and the application's forced dark.
-#include "app/shell/AppAppearance.h"
+#include "app/design/AppAppearance.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>

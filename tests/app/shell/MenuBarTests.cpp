@@ -4,10 +4,10 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
 #include "app/design/ORVBadge.h"
+#include "app/screens/tray/MenuBarPanelState.h"
+#include "app/screens/tray/ORVMenuBarLabel.h"
+#include "app/screens/tray/ORVMenuBarPanel.h"
 #include "app/shell/AppInfoWindows.h"
-#include "app/shell/MenuBarPanelState.h"
-#include "app/shell/ORVMenuBarLabel.h"
-#include "app/shell/ORVMenuBarPanel.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "support/JSON.h"
 #include "tests/app/shell/MenuBarScreenshots.h"
@@ -218,7 +218,7 @@ class MenuBarPanelTest : public test::ModelWithBroker {
     panel_ = std::make_unique<ORVMenuBarPanel>(model());
     panel_->show();
     EXPECT_TRUE(waitFor([&] { return !model().isRefreshing(); }));
-    settle();
+    test::settle();
     return *panel_;
   }
 
@@ -239,10 +239,6 @@ class MenuBarPanelTest : public test::ModelWithBroker {
     return bodies;
   }
 
-  static void settle() {
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   static bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
   std::unique_ptr<ORVMenuBarPanel> panel_;
@@ -265,7 +261,7 @@ TEST_F(MenuBarPanelTest, EmptyStateHasNoScrollAreaAndDividersSeparateRowsOnly) {
   } cases[] = {{{"a1"}, {false}}, {{"a1", "a2", "a3"}, {true, true, false}}, {{"a3", "a1"}, {true, false}}};
   for (const auto& c : cases) {
     listed(approvals(c.ids));
-    settle();
+    test::settle();
     EXPECT_EQ(find(u"orv-menubar-empty"_s), nullptr);
     const auto* scroll = find<QScrollArea>(u"orv-menubar-approvals-scroll"_s);
     ASSERT_TRUE(visible(scroll));
@@ -291,11 +287,11 @@ TEST_F(MenuBarPanelTest, EmptyStateHasNoScrollAreaAndDividersSeparateRowsOnly) {
   std::vector<ApprovalSummary> many;
   for (int i = 0; i < 12; ++i) many.push_back(approval("m" + std::to_string(i)));
   listed(many);
-  settle();
+  test::settle();
   EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s)->height(), 320);
 
   listed({});
-  settle();
+  test::settle();
   EXPECT_TRUE(visible(find(u"orv-menubar-empty"_s)));
   EXPECT_EQ(find<QScrollArea>(u"orv-menubar-approvals-scroll"_s), nullptr);
 }
@@ -324,10 +320,10 @@ TEST_F(MenuBarPanelTest, ALongListMakesOnlyTheRowsNearTheView) {
   QScrollBar* bar = scroll->verticalScrollBar();
   for (int pass = 0; pass < 4 && bar->value() != bar->maximum(); ++pass) {
     bar->setValue(bar->maximum());
-    settle();
+    test::settle();
   }
   bar->setValue(bar->maximum());
-  settle();
+  test::settle();
   ASSERT_TRUE(visible(row("p299")));
   const QRect last(row("p299")->mapTo(scroll->viewport(), QPoint()), row("p299")->size());
   EXPECT_TRUE(scroll->viewport()->rect().contains(last));
@@ -341,7 +337,7 @@ TEST_F(MenuBarPanelTest, ALongListMakesOnlyTheRowsNearTheView) {
   std::vector<ApprovalSummary> fewer(many.begin() + 1, many.end());
   brokerLists(fewer);
   test::runTask(model().refresh(), 10s);
-  settle();
+  test::settle();
   EXPECT_EQ(row("p0"), nullptr);
   EXPECT_EQ(row("p299"), lastRow);
   EXPECT_EQ(row("p1"), second);
@@ -368,7 +364,7 @@ TEST_F(MenuBarPanelTest, AListThatEmptiesAndRefillsInOnePassShowsItsNewRows) {
       },
       Qt::QueuedConnection);
   QCoreApplication::processEvents();
-  settle();
+  test::settle();
   EXPECT_TRUE(emptied);
   EXPECT_FALSE(visible(find(u"orv-menubar-empty"_s)));
   EXPECT_EQ(row("a1"), nullptr);
@@ -382,7 +378,7 @@ TEST_F(MenuBarPanelTest, ABusyRowDisablesOnlyItsOwnButtonsAndARefreshKeepsItsWid
   listed(three);
   ORVMenuBarPanel& panel = open();
   test::writable(model().runningActions) = std::set<std::string>{"approve:a1"};
-  settle();
+  test::settle();
   QWidget* busy = row("a1");
   ASSERT_NE(busy, nullptr);
   EXPECT_FALSE(button(u"orv-menubar-approve"_s, busy)->isEnabled());
@@ -401,7 +397,7 @@ TEST_F(MenuBarPanelTest, ABusyRowDisablesOnlyItsOwnButtonsAndARefreshKeepsItsWid
   // The broker now lists a1 and a new a4: a1 keeps its widget, busy as it was; a2 and a3 leave.
   brokerLists({three[0], approval("a4")});
   test::runTask(model().refresh(), 10s);
-  settle();
+  test::settle();
   ASSERT_EQ(model().approvals().size(), 2u);
   EXPECT_EQ(row("a1"), busy);
   EXPECT_FALSE(button(u"orv-menubar-approve"_s, busy)->isEnabled());
@@ -422,7 +418,7 @@ TEST_F(MenuBarPanelTest, ApproveAndDenyEachSendTheirDecisionOnce) {
     SCOPED_TRACE(route);
     button(name, row(id))->click();
     ASSERT_TRUE(waitFor([&] { return broker.count(route) == 1 && model().runningActions().empty(); }));
-    settle();
+    test::settle();
     EXPECT_EQ(broker.count(route), 1u);
   }
   EXPECT_EQ(broker.count("POST /v1/approvals/a1/deny") + broker.count("POST /v1/approvals/a2/approve"), 0u);
@@ -446,7 +442,7 @@ TEST_F(MenuBarPanelTest, KillSwitchFormsWaitForTheRefreshAndRevokeAllForAVerifie
     test::writable(model().killSwitchActive) = c.killSwitch;
     test::writable(model().brokerIdentityVerified) = c.verified;
     test::writable(model().isRefreshing) = c.refreshing;
-    settle();
+    test::settle();
     const QString shown = QString::fromLatin1(c.shown);
     const QString hidden = c.killSwitch ? u"orv-menubar-revoke-all"_s : u"orv-menubar-disable-kill-switch"_s;
     EXPECT_TRUE(visible(button(shown)));
@@ -458,7 +454,7 @@ TEST_F(MenuBarPanelTest, KillSwitchFormsWaitForTheRefreshAndRevokeAllForAVerifie
   }
   test::writable(model().isRefreshing) = false;
   test::writable(model().killSwitchActive) = true;
-  settle();
+  test::settle();
   EXPECT_EQ(find(u"orv-menubar-status-title"_s)->property("text").toString(), u"Kill switch engaged"_s);
   test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-kill-switch-engaged"_s);
 
@@ -478,7 +474,7 @@ TEST_F(MenuBarPanelTest, RevokeAllAsksOnAPageOfItsOwnAndOnlyConfirmSendsTheKillS
 
   // Cancel, and dismissing the pop-up, answer nothing.
   button(u"orv-menubar-revoke-all"_s)->click();
-  settle();
+  test::settle();
   ASSERT_TRUE(panel.confirmKillSwitch());
   EXPECT_TRUE(visible(page()));
   EXPECT_FALSE(visible(button(u"orv-menubar-revoke-all"_s)));
@@ -486,13 +482,13 @@ TEST_F(MenuBarPanelTest, RevokeAllAsksOnAPageOfItsOwnAndOnlyConfirmSendsTheKillS
   EXPECT_EQ(button(u"orv-menubar-kill-switch-confirm"_s)->label()->text(), u"Revoke All Agent Keys"_s);
   test::saveScreenshotsInEveryAppearance(panel, u"menubar-panel-revoke-all-confirmation"_s);
   button(u"orv-menubar-kill-switch-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_FALSE(panel.confirmKillSwitch());
   EXPECT_TRUE(visible(button(u"orv-menubar-revoke-all"_s)));
   button(u"orv-menubar-revoke-all"_s)->click();
   panel.hide();
   EXPECT_FALSE(panel.confirmKillSwitch());
-  settle();
+  test::settle();
   EXPECT_TRUE(killSwitchBodies().empty());
 
   // Confirming runs the emergency revoke: the kill switch goes on, once.
@@ -500,7 +496,7 @@ TEST_F(MenuBarPanelTest, RevokeAllAsksOnAPageOfItsOwnAndOnlyConfirmSendsTheKillS
   button(u"orv-menubar-revoke-all"_s)->click();
   button(u"orv-menubar-kill-switch-confirm"_s)->click();
   ASSERT_TRUE(waitFor([&] { return model().killSwitchActive() && model().runningActions().empty(); }));
-  settle();
+  test::settle();
   ASSERT_EQ(killSwitchBodies().size(), 1u);
   EXPECT_EQ(killSwitchBodies().front(), JSON({{"enabled", true}}));
   EXPECT_FALSE(panel_->confirmKillSwitch());

@@ -2,7 +2,7 @@
 
 #include "app/dashboard/DashboardEngine.h"
 #include "app/design/SettingsText.h"
-#include "app/shell/SettingsView.h"
+#include "app/screens/settings/SettingsView.h"
 #include "app/shell/SettingsWindowRoot.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/Screenshot.h"

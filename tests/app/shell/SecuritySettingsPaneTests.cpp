@@ -7,8 +7,8 @@
 #include "app/design/SettingsStatusLine.h"
 #include "app/design/SettingsText.h"
 #include "app/model/AppMetadata.h"
+#include "app/screens/settings/SecuritySettingsPane.h"
 #include "app/service/UnlockModePreferences.h"
-#include "app/shell/SecuritySettingsPane.h"
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
 #include "tests/support/FakeUserPresence.h"
@@ -110,7 +110,8 @@ TEST(SecuritySettingsPaneState, OnlyTheExactLegacyMethodOfAnEnabledOperatorIsALe
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    const State state = State::make({.operatorEnabled = c.enabled, .operatorUnlockMethod = c.method});
+    const State state = State::make(
+        {.operatorStatus = {.enabled = c.enabled, .unlockMethod = c.method, .keychainService = std::nullopt}});
     EXPECT_EQ(state.operatorTrust, c.value);
     EXPECT_EQ(state.operatorTrustTint, c.tint);
   }
@@ -163,7 +164,7 @@ class SecurityPane : public test::SettingsFixture<test::ModelWithBroker> {
   void TearDown() override { prompt.release(); }
 
   std::unique_ptr<SecuritySettingsPane> makePane() {
-    auto pane = std::make_unique<SecuritySettingsPane>(model(), fakes.preferences, opener);
+    auto pane = std::make_unique<SecuritySettingsPane>(model(), opener);
     pane->resize(620, 760);
     pane->show();
     test::settleLayouts();
@@ -172,11 +173,6 @@ class SecurityPane : public test::SettingsFixture<test::ModelWithBroker> {
   static SettingsButton* sealedButton(QWidget& pane) {
     return pane.findChild<SettingsButton*>(QStringLiteral("orv-settings-sealed-unlock"));
   }
-  template <typename Predicate>
-  static bool waitUntil(Predicate done) {
-    return test::waitUntil(done);
-  }
-
   test::SoftwareKeyBackend backend;
   test::FakeUserPresence presence;
   HeldPrompt prompt;
@@ -212,7 +208,7 @@ TEST_F(SecurityPane, EnableRunsOnceWithOnlyTheSpinnerShowingThenDisableRunsOnce)
   ASSERT_TRUE(button->isEnabled());
 
   button->click();
-  ASSERT_TRUE(waitUntil([&] { return presence.prompts == 1; }));
+  ASSERT_TRUE(test::waitUntil([&] { return presence.prompts == 1; }));
   EXPECT_TRUE(button->busy());
   EXPECT_TRUE(button->text().isEmpty()) << "only the spinner shows";
   EXPECT_TRUE(button->icon().isNull());
@@ -226,7 +222,7 @@ TEST_F(SecurityPane, EnableRunsOnceWithOnlyTheSpinnerShowingThenDisableRunsOnce)
   button->click();
 
   prompt.release();
-  ASSERT_TRUE(waitUntil([&] { return !model().secureEnclaveUnlockInProgress(); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !model().secureEnclaveUnlockInProgress(); }));
   test::settleLayouts();
   EXPECT_EQ(presence.prompts, 1) << "the second press while busy started nothing";
   EXPECT_TRUE(fakes.preferences->boolValue(UnlockModePreferences::operatorSealedEnabled));
@@ -236,8 +232,9 @@ TEST_F(SecurityPane, EnableRunsOnceWithOnlyTheSpinnerShowingThenDisableRunsOnce)
   EXPECT_TRUE(button->isEnabled());
 
   button->click();
-  ASSERT_TRUE(waitUntil([&] { return !fakes.preferences->boolValue(UnlockModePreferences::operatorSealedEnabled); }));
-  ASSERT_TRUE(waitUntil([&] { return !model().secureEnclaveUnlockInProgress(); }));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return !fakes.preferences->boolValue(UnlockModePreferences::operatorSealedEnabled); }));
+  ASSERT_TRUE(test::waitUntil([&] { return !model().secureEnclaveUnlockInProgress(); }));
   test::settleLayouts();
   EXPECT_EQ(model().secureEnclaveUnlockFeedback(),
             "Mac password unlock disabled. Restart the service to apply \u2014 ORV will return to the owner-only local "

@@ -2,7 +2,7 @@
 
 // The three appearances the settings window must read in: the desktop's light palette, a desktop dark
 // palette, and the application's forced dark.
-#include "app/shell/AppAppearance.h"
+#include "app/design/AppAppearance.h"
 #include "tests/support/Screenshot.h"
 
 #include <QApplication>

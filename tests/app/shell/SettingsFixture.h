@@ -2,10 +2,10 @@
 
 // The settings window's panes on a model (over test::AppModelFakes or a broker double), with a recording URL opener, in
 // the desktop's light palette unless a test chooses another appearance.
+#include "app/design/AppAppearance.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
-#include "app/shell/AppAppearance.h"
-#include "app/shell/SettingsServices.h"
+#include "app/screens/settings/SettingsServices.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/RecordingURLOpener.h"
 

@@ -3,13 +3,14 @@
 #include "app/design/SettingsStatusLine.h"
 #include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
-#include "app/shell/AgentsSettingsPane.h"
-#include "app/shell/ProvidersSettingsPane.h"
-#include "app/shell/RecoverySettingsPane.h"
+#include "app/screens/settings/AgentsSettingsPane.h"
+#include "app/screens/settings/ProvidersSettingsPane.h"
+#include "app/screens/settings/RecoverySettingsPane.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 
 #include <QTest>
 

@@ -7,14 +7,14 @@
 #include "app/design/SettingsKeyValueGrid.h"
 #include "app/design/SettingsStatusLine.h"
 #include "app/model/AppMetadata.h"
-#include "app/shell/AgentsSettingsPane.h"
+#include "app/screens/settings/AgentsSettingsPane.h"
+#include "app/screens/settings/ProvidersSettingsPane.h"
+#include "app/screens/settings/RecoverySettingsPane.h"
+#include "app/screens/settings/SettingsLines.h"
+#include "app/screens/settings/SupportSettingsPane.h"
+#include "app/screens/settings/UpdatesSettingsPane.h"
 #include "app/shell/CrashReporter.h"
-#include "app/shell/ProvidersSettingsPane.h"
-#include "app/shell/RecoverySettingsPane.h"
-#include "app/shell/SettingsLines.h"
 #include "app/shell/SettingsWindowRoot.h"
-#include "app/shell/SupportSettingsPane.h"
-#include "app/shell/UpdatesSettingsPane.h"
 #include "tests/app/shell/SettingsAppearances.h"
 #include "tests/app/shell/SettingsFixture.h"
 #include "tests/support/AccessibleControls.h"
@@ -372,12 +372,12 @@ TEST_F(Panes, SupportReadsTheSameWithTheBrokerDownAndDraftsAMailOnEveryPress) {
 TEST_F(Panes, TheSettingsWindowHoldsEveryPane) {
   SettingsWindowRoot root(model(), services(), [](bool) {});
   SettingsView& view = *root.settingsView();
-  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::agents)), view.agentsPane());
-  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::providers)), view.providersPane());
-  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::updates)), view.updatesPane());
-  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::recovery)), view.recoveryPane());
-  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::support)), view.supportPane());
-  EXPECT_EQ(view.recoveryPane()->objectName(), u"orv-settings-recovery"_s);
+  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::agents)), view.pane<AgentsSettingsPane>());
+  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::providers)), view.pane<ProvidersSettingsPane>());
+  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::updates)), view.pane<UpdatesSettingsPane>());
+  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::recovery)), view.pane<RecoverySettingsPane>());
+  EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::support)), view.pane<SupportSettingsPane>());
+  EXPECT_EQ(view.pane<RecoverySettingsPane>()->objectName(), u"orv-settings-recovery"_s);
 }
 
 // The widgets that hold the focus as Tab (or Shift+Tab) is pressed from where the focus is, until the

@@ -2,8 +2,8 @@
 
 // A shell on test fakes: the model on test::AppModelFakes with the advancing clock, a recording URL
 // opener, the breadcrumbs recorded, and an exit that only records its status.
+#include "app/design/AppAppearance.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
-#include "app/shell/AppAppearance.h"
 #include "app/shell/OrvaneAppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "platform/SystemLog.h"
@@ -13,6 +13,7 @@
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -74,12 +75,7 @@ class ShellFixture : public ::testing::Test {
   // Runs the event loop until `done` holds or `timeout` passes; answers `done`.
   template <typename Predicate>
   static bool waitUntil(Predicate done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + test::realWait(timeout);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return test::waitUntil(done, static_cast<int>(timeout.count()));
   }
 
   static void processEvents() {

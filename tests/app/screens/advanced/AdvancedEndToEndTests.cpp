@@ -9,7 +9,7 @@
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ProxySection.h"
 #include "app/screens/common/RevokeLabelButton.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 #include "tests/support/FastClock.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/RunTask.h"
@@ -54,17 +54,14 @@ class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
-    const bool reached = test::waitUntil(done, static_cast<int>(limit.count()));
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-    return reached;
+    return test::waitThenSettle(done, static_cast<int>(limit.count()));
   }
 
   template <typename T = QWidget>
   T* find(const QString& name) const {
     return screen->findChild<T*>(name);
   }
-  bool idle() const { return model->runningActions().empty() && !model->isRefreshing(); }
+  bool idle() const { return test::modelIdle(*model); }
   // The audit rows' sequence labels, top to bottom.
   QStringList auditSequences() const {
     QStringList shown;

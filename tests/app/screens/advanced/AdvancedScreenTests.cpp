@@ -7,12 +7,13 @@
 #include "app/design/SettingsText.h"
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ApprovalsSection.h"
-#include "app/screens/overview/StatTileMini.h"
+#include "app/screens/common/StatTileMini.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/NetworkReplies.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,6 @@ class AdvancedScreenTest : public test::ModelWithBroker {
   }
   QString tile(const char* name) const { return find<StatTileMini>(QString::fromLatin1(name))->value(); }
 
-  static void settle() {
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done); }
 
   std::shared_ptr<test::RecordingURLOpener> opener = std::make_shared<test::RecordingURLOpener>();
@@ -120,7 +117,7 @@ TEST_F(AdvancedScreenTest, TheHeaderAndEightPartsShowInOrderWhateverTheServiceAn
   // The service up, the vault locked.
   ready();
   test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
-  settle();
+  test::settle();
   ASSERT_TRUE(model().operatorLocked());
   EXPECT_EQ(parts(), expected);
   EXPECT_EQ(tile("orv-posture-tile-broker"), u"On"_s);
@@ -140,13 +137,13 @@ TEST_F(AdvancedScreenTest, TheVaultSectionFollowsTheLegacySwitchAndTheOperatorSt
   // The switch is read at every render: the next change of the model picks it up.
   fakes.environment["ORV_ENABLE_LEGACY_KEYCHAIN"] = "1";
   test::writable(model().statusMessage) = "Checked";
-  settle();
+  test::settle();
   EXPECT_EQ(shown.vaultSection()->objectName(), u"orv-keychain-trust-section"_s);
   const int place = shown.contentLayout()->indexOf(shown.vaultSection()->parentWidget());
   EXPECT_EQ(place, 4);
 
   test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
-  settle();
+  test::settle();
   EXPECT_EQ(shown.vaultSection()->objectName(), u"orv-local-vault-section"_s);
   EXPECT_EQ(shown.contentLayout()->indexOf(shown.vaultSection()->parentWidget()), place);
 }
@@ -168,10 +165,10 @@ TEST_F(AdvancedScreenTest, ApproveAndDenyEachSendOnceAndTheTestWriteNeedsAnApp) 
   for (const auto& c : unselected) {
     test::writable(model().connectors) = c.connectors;
     test::writable(model().selectedConnectorID) = c.selected;
-    settle();
+    test::settle();
     const std::string status = model().statusMessage();
     button(u"orv-approvals-test"_s)->click();
-    settle();
+    test::settle();
     EXPECT_TRUE(broker.requests().empty()) << c.selected.value_or("none");
     EXPECT_TRUE(model().runningActions().empty());
     EXPECT_EQ(model().statusMessage(), status);
@@ -227,7 +224,7 @@ TEST_F(AdvancedScreenTest, RowsAreKeptByIdentityAndOnlyTheHeldDecisionSpins) {
   changedSmoke.risk = "high";
   test::writable(model().approvals) = {approval("a4"), changedSmoke};
   test::writable(model().runningActions) = {};
-  settle();
+  test::settle();
   EXPECT_EQ(row("a1"), kept);
   EXPECT_EQ(kept->findChild<QLabel*>(u"orv-approval-detail"_s)->text(), u"codex · high · github"_s);
   EXPECT_TRUE(rowButton("a1", u"orv-approval-approve"_s)->isEnabled());
@@ -242,7 +239,7 @@ TEST_F(AdvancedScreenTest, TheDashboardOpensTheCurrentBrokerAddressAndTheLogsThe
   screen();
   const QUrl later(u"http://127.0.0.1:47999"_s);
   test::writable(model().brokerURL) = later;
-  settle();
+  test::settle();
   button(u"orv-posture-open-dashboard"_s)->click();
   ASSERT_EQ(opener->opened.size(), 1u);
   EXPECT_EQ(opener->opened[0].scheme(), later.scheme());
@@ -275,7 +272,7 @@ TEST_F(AdvancedScreenTest, TurnOffRunsTheStopOnceAndCopyDebugInfoWorksWithTheSer
   EXPECT_EQ(stops, 1u);
 
   test::writable(model().health) = test::healthRecord(false, std::nullopt, "stopped", std::nullopt);
-  settle();
+  test::settle();
   EXPECT_EQ(tile("orv-posture-tile-broker"), u"Off"_s);
   EXPECT_FALSE(turnOff->isEnabled());
   LabelButton* debug = button(u"orv-posture-copy-debug"_s);
@@ -342,7 +339,7 @@ class SafeguardSections : public AdvancedScreenTest {
     test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
   }
   QString header(const QString& slot) const { return find(slot)->findChild<SectionHeader*>()->subtitle(); }
-  bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
+  bool idle() { return test::modelIdle(model()); }
   // Whether the button can be pressed and whether it spins.
   static std::pair<bool, bool> look(const LabelButton* button) { return {button->isEnabled(), button->inFlight()}; }
 
@@ -425,7 +422,7 @@ TEST_F(SafeguardSections, EachKeychainButtonReachesItsOperationOnceAndTheRepairs
   std::string longMessage;
   for (int word = 0; word < 120; ++word) longMessage += "repair ";
   test::writable(model().keychainTrustMessage) = longMessage;
-  settle();
+  test::settle();
   EXPECT_EQ(message->text(), QString::fromStdString(longMessage));
   EXPECT_EQ(message->displayedText().count(u'\n'), 1);
   auto* serviceLine = find<ElidedLine>(u"orv-keychain-service-line"_s);
@@ -452,7 +449,7 @@ TEST_F(SafeguardSections, TheLocalVaultShowsItsTilesAndALongStateFolderStaysOnOn
 
   // The broker still protects the operator with the keychain while the legacy switch is off: the legacy look.
   test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "mac-keychain");
-  settle();
+  test::settle();
   ASSERT_EQ(shown.vaultSection()->objectName(), u"orv-local-vault-section"_s);
   EXPECT_EQ(find<StatTileMini>(u"orv-local-vault-tile-unlock"_s)->value(), u"Legacy"_s);
   EXPECT_EQ(find<SettingsText>(u"orv-local-vault-help"_s)->text(),
@@ -473,19 +470,19 @@ TEST_F(SafeguardSections, ExportAndRestoreSpinForTheirOwnKeysRunSideBySideAndAnE
   EXPECT_EQ(payload->accessibleName(), u"Backup payload"_s);
 
   QTest::keyClicks(passphrase, u"eleven-char"_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model().backupPassphrase(), "eleven-char");
   EXPECT_EQ(look(exportButton), kUnpressable);
   EXPECT_EQ(look(restoreButton), kUnpressable);
   // Return starts nothing.
   QTest::keyClick(passphrase, Qt::Key_Return);
   QTest::keyClicks(passphrase, u"s"_s);
-  settle();
+  test::settle();
   EXPECT_EQ(look(exportButton), kPressable);
   EXPECT_EQ(look(restoreButton), kUnpressable);
 
   QTest::keyClicks(payload, u"{\"pasted\":true}"_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model().backupPayload(), R"({"pasted":true})");
   EXPECT_EQ(look(restoreButton), kPressable);
   EXPECT_TRUE(broker.requests().empty());
@@ -542,7 +539,7 @@ TEST_F(SafeguardSections, ClearingThePassphraseDuringAnExportDisablesTheButtonsA
   auto* passphrase = find<QLineEdit>(u"orv-backup-passphrase"_s);
   QTest::keyClicks(passphrase, u"a long enough phrase"_s);
   test::writable(model().backupPayload) = "{}";
-  settle();
+  test::settle();
   LabelButton* exportButton = button(u"orv-backup-export"_s);
   LabelButton* restoreButton = button(u"orv-backup-restore"_s);
 
@@ -551,7 +548,7 @@ TEST_F(SafeguardSections, ClearingThePassphraseDuringAnExportDisablesTheButtonsA
   ASSERT_TRUE(waitFor([&] { return broker.count(exportRoute) == 1; }));
   passphrase->selectAll();
   QTest::keyClick(passphrase, Qt::Key_Backspace);
-  settle();
+  test::settle();
   EXPECT_EQ(model().backupPassphrase(), "");
   EXPECT_EQ(look(exportButton), kSpinning);
   EXPECT_EQ(look(restoreButton), kUnpressable);
@@ -572,7 +569,7 @@ TEST_F(SafeguardSections, TheAuditSectionCountsEveryEventAndShowsTheLastTenWithF
   for (int sequence = 1; sequence <= 25; ++sequence) events.push_back(event(sequence));
   events[24] = event(25, "proxy.request." + std::string(200, 'x'), "deny");
   test::writable(model().auditEvents) = events;
-  settle();
+  test::settle();
   EXPECT_EQ(header(u"orv-audit-header-slot"_s), u"25 hash-chained events"_s);
   auto* rows = find(u"orv-audit-rows"_s);
   const QList<QLabel*> sequences = rows->findChildren<QLabel*>(u"orv-audit-row-sequence"_s);
@@ -588,7 +585,7 @@ TEST_F(SafeguardSections, TheAuditSectionCountsEveryEventAndShowsTheLastTenWithF
   EXPECT_LE(rows->width(), shown.viewport()->width());
 
   test::writable(model().auditEvents) = {event(7)};
-  settle();
+  test::settle();
   EXPECT_EQ(header(u"orv-audit-header-slot"_s), u"1 hash-chained events"_s);
 }
 
@@ -604,7 +601,7 @@ TEST_F(SafeguardSections, RevokeAllOnlyOpensTheConfirmationAndEveryDisableClickS
 
   const size_t before = broker.requests().size();
   button(u"orv-danger-zone-revoke-all"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(confirmations, 1);
   EXPECT_EQ(broker.requests().size(), before);
   EXPECT_TRUE(model().runningActions().empty());

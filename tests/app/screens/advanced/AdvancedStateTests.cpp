@@ -51,7 +51,8 @@ TEST(AdvancedScreenState, TheKeychainTrustSectionNeedsTheLegacySwitchProtectionA
   };
   for (const auto& c : cases) {
     const AdvancedScreenState state = AdvancedScreenState::make(
-        {.legacyKeychainEnabled = c.legacy, .operatorEnabled = c.enabled, .unlockMethod = c.method});
+        {.legacyKeychainEnabled = c.legacy,
+         .operatorStatus = {.enabled = c.enabled, .unlockMethod = c.method, .keychainService = std::nullopt}});
     EXPECT_EQ(state.vaultSection, c.expected) << c.legacy << " " << c.enabled << " " << c.method;
   }
 }
@@ -311,11 +312,11 @@ TEST(LocalVaultSectionState, TheLegacyLookNeedsProtectionAndTheKeychainMethodAnd
       {true, "Mac-Keychain", true, false, "Ready", BrandPalette::success},
   };
   for (const auto& c : cases) {
-    const LocalVaultSectionState state = LocalVaultSectionState::make({.operatorEnabled = c.enabled,
-                                                                       .unlockMethod = c.method,
-                                                                       .summary = "Where the secret lies",
-                                                                       .operatorUnlocked = c.unlocked,
-                                                                       .stateDir = "/home/u/.local/state/orv"});
+    const LocalVaultSectionState state = LocalVaultSectionState::make(
+        {.operatorStatus = {.enabled = c.enabled, .unlockMethod = c.method, .keychainService = std::nullopt},
+         .summary = "Where the secret lies",
+         .operatorUnlocked = c.unlocked,
+         .stateDir = "/home/u/.local/state/orv"});
     const std::string context = std::string(c.method) + (c.enabled ? " on" : " off");
     EXPECT_EQ(state.legacyBackend, c.legacy) << context;
     EXPECT_EQ(state.subtitle, "Where the secret lies") << context;

@@ -10,6 +10,7 @@
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ class ProxySectionTest : public test::ModelWithBroker {
     section_->setPalette(brandPalette());
     section_->resize(880, 700);
     section_->show();
-    settle();
+    test::settle();
     return *section_;
   }
 
@@ -87,7 +88,7 @@ class ProxySectionTest : public test::ModelWithBroker {
     ASSERT_GE(index, 0) << title.toStdString();
     menu->setCurrentIndex(index);
     Q_EMIT menu->activated(index);
-    settle();
+    test::settle();
   }
   static QStringList titles(const QComboBox* menu) {
     QStringList found;
@@ -102,12 +103,8 @@ class ProxySectionTest : public test::ModelWithBroker {
     return nullptr;
   }
 
-  static void settle() {
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   static bool waitFor(const std::function<bool()>& done) { return test::waitThenSettle(done); }
-  bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
+  bool idle() { return test::modelIdle(model()); }
 
   std::unique_ptr<ProxySection> section_;
 };
@@ -185,28 +182,28 @@ TEST_F(ProxySectionTest, TheFormPicksTemplatesConnectionsAndKeysAndCreateFollows
 
   // A model change reselects without running a pick's steps.
   model().proxyMasterKeyID = "gone";
-  settle();
+  test::settle();
   EXPECT_EQ(picker("orv-proxy-key-picker")->currentIndex(), -1);
   EXPECT_EQ(model().proxyMasterKeyID(), "gone");
   model().proxyMasterKeyID = "k1";
-  settle();
+  test::settle();
   EXPECT_EQ(picker("orv-proxy-key-picker")->currentText(), u"Hermes Agent"_s);
 
   // Typing writes the model; a blank profile name leaves Create usable, a blank origin does not.
   pick(picker("orv-proxy-template-picker"), u"Custom route…"_s);
   find<QLineEdit>(u"orv-proxy-profile-name"_s)->selectAll();
   QTest::keyClicks(find<QLineEdit>(u"orv-proxy-profile-name"_s), u"  "_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model().proxyProfileName(), "  ");
   EXPECT_TRUE(create()->isEnabled());
   find<QLineEdit>(u"orv-proxy-origin"_s)->selectAll();
   QTest::keyClicks(find<QLineEdit>(u"orv-proxy-origin"_s), u"   "_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model().proxyAllowedOrigin(), "   ");
   EXPECT_FALSE(create()->isEnabled());
   model().proxyAllowedOrigin = ProviderAPIOrigins::sentry;
   model().proxyProfileName = "Sentry proxy";
-  settle();
+  test::settle();
   EXPECT_EQ(find<QLineEdit>(u"orv-proxy-origin"_s)->text(), QString::fromLatin1(ProviderAPIOrigins::sentry));
 
   // "Choose account" empties the connector and disables Create.
@@ -280,7 +277,7 @@ TEST_F(ProxySectionTest, RowsCopyAskBeforeRevokingAndSpinAlone) {
   EXPECT_EQ(revoke->label()->text(), u"Revoke"_s);
   const std::string status = model().statusMessage();
   revoke->click();
-  settle();
+  test::settle();
   QMessageBox* box = first->confirmation();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->objectName(), u"orv-proxy-row-revoke-confirmation"_s);
@@ -289,7 +286,7 @@ TEST_F(ProxySectionTest, RowsCopyAskBeforeRevokingAndSpinAlone) {
   EXPECT_EQ(box->informativeText(), u"Hermes GitHub proxy stops routing proxy requests for hermes."_s);
   EXPECT_FALSE(box->informativeText().contains(u"pp_a_1"_s));
   box->findChild<QPushButton*>(u"orv-proxy-row-revoke-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(first->confirmation(), nullptr);
   EXPECT_TRUE(broker.requests().empty());
   EXPECT_TRUE(model().runningActions().empty());
@@ -297,11 +294,11 @@ TEST_F(ProxySectionTest, RowsCopyAskBeforeRevokingAndSpinAlone) {
 
   // An agent key's revoke with the same id spins nothing here.
   test::writable(model().runningActions) = {"revokeKey:pp_a_1"};
-  settle();
+  test::settle();
   EXPECT_FALSE(revoke->inFlight());
   EXPECT_TRUE(revoke->isEnabled());
   test::writable(model().runningActions) = {};
-  settle();
+  test::settle();
 
   // "Revoke" sends one revocation; only this row's label spins, at its size, and its copy stays usable.
   const QSize size = revoke->size();
@@ -309,7 +306,7 @@ TEST_F(ProxySectionTest, RowsCopyAskBeforeRevokingAndSpinAlone) {
   broker.answer("POST /v1/proxy/profiles/pp_a_1/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
   revoke->click();
-  settle();
+  test::settle();
   first->confirmation()->findChild<QPushButton*>(u"orv-proxy-row-revoke-confirm"_s)->click();
   ASSERT_TRUE(waitFor([&] { return revoke->inFlight(); }));
   EXPECT_FALSE(revoke->isEnabled());
@@ -336,7 +333,7 @@ TEST_F(ProxySectionTest, TheHistoryOpensAndABuiltAnewSectionStartsClosedOnTheCus
   // With motion, the history eases open.
   section.setReduceMotion(false);
   find<QPushButton>(u"orv-proxy-history-toggle"_s)->click();
-  settle();
+  test::settle();
   EXPECT_TRUE(section.historyMoving());
   ASSERT_TRUE(waitFor([&] { return !section.historyMoving(); }));
   EXPECT_TRUE(shown(u"orv-proxy-history"_s));
@@ -351,7 +348,7 @@ TEST_F(ProxySectionTest, TheHistoryOpensAndABuiltAnewSectionStartsClosedOnTheCus
   // Reduced motion closes it at once.
   section.setReduceMotion(true);
   find<QPushButton>(u"orv-proxy-history-toggle"_s)->click();
-  settle();
+  test::settle();
   EXPECT_FALSE(section.historyMoving());
   EXPECT_FALSE(shown(u"orv-proxy-history"_s));
 
@@ -373,12 +370,12 @@ TEST_F(ProxySectionTest, RowsAreKeptByIdAndARevokedProfileGetsANewRow) {
   ProxyRowView* one = row(section.activeRows(), "pp_a_1");
   ProxyRowView* two = row(section.activeRows(), "pp_b_2");
   two->findChild<RevokeLabelButton*>(u"orv-proxy-row-revoke"_s)->click();
-  settle();
+  test::settle();
   ASSERT_NE(two->confirmation(), nullptr);
 
   test::writable(model().proxyProfiles) = {profile("pp_a_1", "One", "hermes", "2026-12-15T11:00:00Z"),
                                            profile("pp_b_2", "Two renamed", "codex")};
-  settle();
+  test::settle();
   ASSERT_EQ(section.activeRows().size(), 1u);
   EXPECT_EQ(section.activeRows()[0], two);
   EXPECT_EQ(two->findChild<QLabel*>(u"orv-proxy-row-name"_s)->text(), u"Two renamed"_s);
@@ -388,7 +385,7 @@ TEST_F(ProxySectionTest, RowsAreKeptByIdAndARevokedProfileGetsANewRow) {
   EXPECT_NE(section.revokedRows()[0], one);
   EXPECT_EQ(section.revokedRows()[0]->id(), "pp_a_1");
   two->confirmation()->findChild<QPushButton*>(u"orv-proxy-row-revoke-cancel"_s)->click();
-  settle();
+  test::settle();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -174,7 +175,7 @@ class ActiveKeyRows : public test::HandoffOnBroker {
     screen = std::make_unique<AgentKeysScreen>(model(), clock);
     screen->resize(960, 1300);
     screen->show();
-    settle();
+    test::settle();
   }
   ActiveKeysCard* card() const { return screen->findChild<ActiveKeysCard*>(u"orv-active-keys-card"_s); }
   ActiveKeyRow* keyRow(const std::string& id) const {
@@ -204,7 +205,7 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
 
   listKeys({agentKey("k1", "hermes", "Hermes Agent"), agentKey("k2", "cursor", "Cursor Agent", 0)});
   ASSERT_NO_FATAL_FAILURE(refresh());
-  settle();
+  test::settle();
   EXPECT_FALSE(card()->findChild<QWidget*>(u"orv-empty-state"_s)->isVisibleTo(card()));
   ASSERT_EQ(card()->rows().size(), 2u);
   EXPECT_EQ(card()->rows()[0]->id(), "k1");
@@ -223,7 +224,7 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
   // "Use as template" fills the create form and leaves the row as it was.
   const ActiveKeyRowState before = cursor->state();
   cursor->findChild<LabelButton*>(u"orv-active-key-template"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(model().newMasterKeyAgentID(), "cursor");
   EXPECT_EQ(model().newMasterKeyName(), "Cursor Agent");
   EXPECT_EQ(keyRow("k2"), cursor);
@@ -233,13 +234,13 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
   test::writable(model().lastAgentSetupCopyProfile) = "hermes-tolve-orv";
   test::writable(model().agentSetupCopySeq) = model().agentSetupCopySeq() + 1;
   revokeButton(cursor)->click();
-  settle();
+  test::settle();
   ASSERT_NE(cursor->confirmation(), nullptr);
   ActiveKeyRow* hermes = keyRow("k1");
   ASSERT_TRUE(hermes->copied());
   listKeys({agentKey("k1", "hermes", "Hermes"), agentKey("k2", "cursor", "Cursor", 0)});
   ASSERT_NO_FATAL_FAILURE(refresh());
-  settle();
+  test::settle();
   EXPECT_EQ(keyRow("k1"), hermes);
   EXPECT_EQ(keyRow("k2"), cursor);
   EXPECT_EQ(hermes->findChild<QLabel*>(u"orv-active-key-name"_s)->text(), u"Hermes"_s);
@@ -247,7 +248,7 @@ TEST_F(ActiveKeyRows, EmptyThenTwoRowsThatARefreshKeepsWithTheirFlashAndDialog) 
   ASSERT_NE(cursor->confirmation(), nullptr);
   EXPECT_TRUE(cursor->confirmation()->isVisible());
   cursor->confirmation()->findChild<QPushButton*>(u"orv-active-key-revoke-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(broker.count("POST /v1/master-keys/k2/revoke"), 0u);
 }
 
@@ -274,7 +275,7 @@ TEST_F(ActiveKeyRows, TheSetupPressAsksTheModelAtTheClick) {
             model().makeAgentHandoffConfig("hermes-tolve-orv").clipboardText());
   EXPECT_FALSE(fakes.clipboard->texts.last().contains(QLatin1String(kStoredKey)));
   clock.advance(2s);
-  settle();
+  test::settle();
   EXPECT_EQ(setupTitle(row), u"Copy setup"_s);
 
   // The drawing lags the model: a report gone since the last draw makes the press verify, not copy.
@@ -320,7 +321,7 @@ TEST_F(ActiveKeyRows, RevokeAsksFirstSpinsOnlyItsRowAndTheKeyLeavesTheList) {
 
   // "Cancel" sends nothing.
   revoke->click();
-  settle();
+  test::settle();
   QMessageBox* box = row->confirmation();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -331,7 +332,7 @@ TEST_F(ActiveKeyRows, RevokeAsksFirstSpinsOnlyItsRowAndTheKeyLeavesTheList) {
   EXPECT_EQ(box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s)->textFormat(), Qt::PlainText);
   test::saveScreenshot(*box, u"agent-keys-revoke-dialog"_s);
   box->findChild<QPushButton*>(u"orv-active-key-revoke-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(row->confirmation(), nullptr);
   EXPECT_EQ(broker.count("POST /v1/master-keys/k1/revoke"), 0u);
 
@@ -342,7 +343,7 @@ TEST_F(ActiveKeyRows, RevokeAsksFirstSpinsOnlyItsRowAndTheKeyLeavesTheList) {
   listKeys({agentKey("k2", "codex", "Codex Agent")});
   scriptRun(serviceStatus("ready", "listening"));
   revoke->click();
-  settle();
+  test::settle();
   row->confirmation()->findChild<QPushButton*>(u"orv-active-key-revoke-confirm"_s)->click();
   ASSERT_TRUE(waitFor([&] { return revoke->inFlight(); }));
   EXPECT_FALSE(revoke->isEnabled());

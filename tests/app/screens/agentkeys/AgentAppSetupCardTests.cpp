@@ -13,10 +13,11 @@
 #include "app/screens/agentkeys/AgentAppSetupRow.h"
 #include "app/screens/agentkeys/AgentAppSetupRowState.h"
 #include "app/screens/agentkeys/AgentAppSnippetPopover.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "tests/app/screens/agentkeys/HandoffOnBroker.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/Waiting.h"
 
 #include <QFontMetricsF>
 #include <QLabel>
@@ -172,7 +173,7 @@ class AgentAppSetupCardOnBroker : public test::HandoffOnBroker {
     card->setPalette(brandPalette());
     card->resize(width, 600);
     card->show();
-    settle();
+    test::settle();
     fit();
     return *card;
   }
@@ -181,7 +182,7 @@ class AgentAppSetupCardOnBroker : public test::HandoffOnBroker {
   void fit() {
     const int width = card->width();
     card->resize(width, card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height());
-    settle();
+    test::settle();
   }
 
   AgentAppSetupRow* row(const std::string& id) const {
@@ -223,7 +224,7 @@ TEST_F(AgentAppSetupCardOnBroker, ALongPathShrinksToThreeQuartersBeforeItIsCut) 
   shown.setPalette(brandPalette());
   shown.resize(900, shown.sizeHint().height());
   shown.show();
-  settle();
+  test::settle();
   ShrinkingText* path = subtitle(&shown);
   const QString whole = u"~/Library/Application Support/Claude/claude_desktop_config.json"_s;
   ASSERT_EQ(path->text(), whole);
@@ -238,7 +239,7 @@ TEST_F(AgentAppSetupCardOnBroker, ALongPathShrinksToThreeQuartersBeforeItIsCut) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.share);
     shown.resize(besides + static_cast<int>(natural * c.share), shown.height());
-    settle();
+    test::settle();
     EXPECT_EQ(path->scale() < 1.0, c.shrunk);
     EXPECT_GE(path->scale(), 0.75);
     EXPECT_EQ(path->isElided(), c.elided);
@@ -274,12 +275,12 @@ TEST_F(AgentAppSetupCardOnBroker, TheCardListsEveryClientInTableOrderAndWarnsUnt
   // The base set up (a linked app and an active key) is not enough: the handoff must be verified too.
   listKeys({agentKey("mk_1", "hermes", "Hermes Agent")});
   refresh();
-  settle();
+  test::settle();
   ASSERT_TRUE(model().agentHandoffBaseReady());
   EXPECT_TRUE(warningShown());
   EXPECT_TRUE(setupButton(row("cursor"))->isEnabled()) << "the warning holds nothing back";
   test::runTask(model().verifyAgentHandoff("hermes-tolve-orv"));
-  settle();
+  test::settle();
   ASSERT_TRUE(model().agentHandoffVerified());
   EXPECT_FALSE(warningShown());
 }
@@ -307,7 +308,7 @@ TEST_F(AgentAppSetupCardOnBroker, ASetupRunsOnceAtATimePerRowAndRowsRunSideBySid
   // A press while working, by the button or by the row itself, starts nothing.
   setupButton(cursor)->click();
   cursor->runSetup();
-  settle();
+  test::settle();
 
   broker.release(route("cursor"));
   broker.release(route("codex"));
@@ -397,7 +398,7 @@ TEST_F(AgentAppSetupCardOnBroker, TheSnippetFollowsTheModelAndEachCopyClearsOnIt
   LabelButton* show = manual->findChild<LabelButton*>(u"orv-agent-app-snippet"_s);
   EXPECT_EQ(show->toolTip(), u"Show the JSON snippet to paste in JetBrains AI Assistant's settings"_s);
   show->click();
-  settle();
+  test::settle();
   AgentAppSnippetPopover* popover = manual->snippetPopover();
   ASSERT_NE(popover, nullptr);
   EXPECT_TRUE(manual->showSnippet());
@@ -415,11 +416,11 @@ TEST_F(AgentAppSetupCardOnBroker, TheSnippetFollowsTheModelAndEachCopyClearsOnIt
   // Another active agent: the shown and the copied snippet follow.
   listKeys({agentKey("mk_2", "codex", "Codex Agent")});
   refresh();
-  settle();
+  test::settle();
   EXPECT_TRUE(text().contains(u"codex-tolve-orv"_s));
   EXPECT_EQ(text(), rendered());
   copyButton()->click();
-  settle();
+  test::settle();
   ASSERT_FALSE(fakes.clipboard->texts.isEmpty());
   EXPECT_EQ(fakes.clipboard->texts.last(), rendered());
   EXPECT_FALSE(fakes.clipboard->sensitiveFlags.last());
@@ -429,7 +430,7 @@ TEST_F(AgentAppSetupCardOnBroker, TheSnippetFollowsTheModelAndEachCopyClearsOnIt
   // A second copy a second later does not put the first one's clearing off.
   clock.advance(1000ms);
   copyButton()->click();
-  settle();
+  test::settle();
   clock.advance(999ms);
   EXPECT_EQ(copyButton()->label()->text(), u"Copied ✓"_s);
   clock.advance(1ms);
@@ -442,7 +443,7 @@ TEST_F(AgentAppSetupCardOnBroker, TheSnippetFollowsTheModelAndEachCopyClearsOnIt
   // Closing the popover clears the row's flag; a clear still pending ends with it.
   copyButton()->click();
   popover->close();
-  settle();
+  test::settle();
   EXPECT_FALSE(manual->showSnippet());
   EXPECT_EQ(manual->snippetPopover(), nullptr);
   clock.advance(2000ms);

@@ -5,8 +5,8 @@
 #include "app/design/ORVBadge.h"
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/RevokeLabelButton.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/overview/HandoffCard.h"
@@ -64,9 +64,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
   // Runs the event loop until `done`, for at most `limit`.
   template <typename Predicate>
   static bool waitFor(Predicate done, std::chrono::milliseconds limit = 60s) {
-    const bool reached = test::waitUntil(done, static_cast<int>(limit.count()));
-    settle();
-    return reached;
+    return test::waitThenSettle(done, static_cast<int>(limit.count()));
   }
 
   QString badge() const {
@@ -91,7 +89,7 @@ class AgentKeysEndToEnd : public ::testing::Test, protected test::AgentKeysScree
     home = std::make_unique<OverviewScreen>(*model, selection, *clock);
     home->resize(980, 1500);
     home->show();
-    settle();
+    test::settle();
     return *home;
   }
   LabelButton* homeButton(const QString& name) const { return home->findChild<LabelButton*>(name); }
@@ -129,7 +127,7 @@ TEST_F(AgentKeysEndToEnd, MakeSaveVerifyAndCopyTheAgentSetup) {
 
   // A key made with the store working opens the card in its saved phase.
   test::writable(model->createdMasterKeyRecordID) = "";
-  settle();
+  test::settle();
   ASSERT_FALSE(handoffCardShown());
   button(u"orv-agent-key-make"_s)->click();
   ASSERT_TRUE(waitFor([&] { return !model->createdMasterKeyRecordID().empty() && !busy(); })) << model->statusMessage();
@@ -205,7 +203,7 @@ TEST_F(AgentKeysEndToEnd, HomeVerifiesAndCopiesAMadeKeyAndItsRowRevokesIt) {
   ActiveKeyRow* row = list->rows().front();
   EXPECT_EQ(row->id(), made.id);
   row->findChild<RevokeLabelButton*>(u"orv-active-key-revoke"_s)->click();
-  settle();
+  test::settle();
   ASSERT_NE(row->confirmation(), nullptr);
   row->confirmation()->findChild<QPushButton*>(u"orv-active-key-revoke-confirm"_s)->click();
   ASSERT_TRUE(waitFor([&] { return list->rows().empty() && !busy(); })) << model->statusMessage();

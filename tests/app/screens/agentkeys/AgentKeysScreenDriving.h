@@ -4,6 +4,7 @@
 #include "app/design/SymbolLabel.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -19,14 +20,8 @@ struct AgentKeysScreenDriving {
     screen = std::make_unique<AgentKeysScreen>(model, clock);
     screen->resize(960, height);
     screen->show();
-    settle();
+    test::settle();
     return *screen;
-  }
-
-  // Lets queued renders run and nested layouts settle.
-  static void settle() {
-    for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
-    settleLayouts();
   }
 
   template <typename T = QWidget>

@@ -8,10 +8,10 @@
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
 #include "app/screens/agentkeys/AgentAppSetupCard.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeyCreateCard.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCard.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/DisclosureGroup.h"
 #include "app/screens/common/KeyValueMono.h"
 #include "app/screens/common/LockedNotice.h"
@@ -23,6 +23,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -115,32 +116,32 @@ TEST_F(AgentKeysScreenTest, TheGatesChooseBetweenTheNoticeAndTheCards) {
   test::saveScreenshot(*screen, u"agent-keys-service-off"_s);
 
   ready(false);
-  settle();
+  test::settle();
   EXPECT_EQ(control<SymbolImage>(u"orv-locked-notice-symbol"_s)->symbol(), u"lock.fill"_s);
   EXPECT_EQ(control<QLabel>(u"orv-locked-notice-message"_s)->text().toStdString(), AgentKeysText::lockedMessage);
   EXPECT_TRUE(shown(u"orv-agent-keys-header"_s));
   test::saveScreenshot(*screen, u"agent-keys-locked"_s);
 
   test::writable(model->operatorSessionID) = "session-1";
-  settle();
+  test::settle();
   EXPECT_EQ(cards(), (std::vector<std::string>{"orv-agent-key-create-card", "orv-active-keys-card",
                                                "orv-agent-app-setup-card"}));
   // Only the record id left: the handoff card still shows, between the create card and the list.
   test::writable(model->createdMasterKeyRecordID) = "mk_1";
-  settle();
+  test::settle();
   EXPECT_EQ(cards(), (std::vector<std::string>{"orv-agent-key-create-card", "orv-created-key-handoff-card",
                                                "orv-active-keys-card", "orv-agent-app-setup-card"}));
 
   // Gates that open again give fresh cards: the advanced group is collapsed, the form values kept.
   control<QToolButton>(u"orv-agent-key-advanced-toggle"_s)->click();
   model->newMasterKeyName = "Kept";
-  settle();
+  test::settle();
   EXPECT_TRUE(control<DisclosureGroup>(u"orv-agent-key-advanced"_s)->expanded());
   test::writable(model->operatorSessionID) = "";
-  settle();
+  test::settle();
   EXPECT_TRUE(shown(u"orv-locked-notice"_s));
   test::writable(model->operatorSessionID) = "session-1";
-  settle();
+  test::settle();
   EXPECT_FALSE(control<DisclosureGroup>(u"orv-agent-key-advanced"_s)->expanded());
   EXPECT_EQ(control<QLineEdit>(u"orv-agent-key-name"_s)->text(), u"Kept"_s);
 }
@@ -158,7 +159,7 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
   test::saveScreenshot(*screen, u"agent-keys-create-card"_s);
 
   button(u"orv-agent-key-preset-openclaw"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(model->newMasterKeyAgentID(), "openclaw");
   EXPECT_EQ(control<QLineEdit>(u"orv-agent-key-name"_s)->text(), u"OpenClaw Agent"_s);
   EXPECT_EQ(button(u"orv-agent-key-preset-openclaw"_s)->tintColor(), BrandPalette::accent);
@@ -169,7 +170,7 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
   const int readOnly = access->findText(u"Read only"_s);
   access->setCurrentIndex(readOnly);
   emit access->activated(readOnly);
-  settle();
+  test::settle();
   EXPECT_EQ(model->newMasterKeyMaxRisk(), "low");
   EXPECT_EQ(control<QLabel>(u"orv-scope-risk-text"_s)->text(), u"Read only"_s);
 
@@ -178,7 +179,7 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
   auto* apps = control<QLineEdit>(u"orv-agent-key-connector-ids"_s);
   apps->setFocus();
   QTest::keyClicks(apps, u"github, telegram"_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model->newMasterKeyConnectorIDs(), "github, telegram");
   EXPECT_FALSE(button(u"orv-agent-key-make"_s)->isEnabled());
   EXPECT_EQ(control<QLabel>(u"orv-scope-blocker-text"_s)->text(),
@@ -188,7 +189,7 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
 
   // "Use connected apps" puts the connected ones into the field.
   button(u"orv-agent-key-use-connected"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(apps->text(), u"github"_s);
   EXPECT_TRUE(button(u"orv-agent-key-make"_s)->isEnabled());
   EXPECT_FALSE(shown(u"orv-scope-blocker"_s));
@@ -196,7 +197,7 @@ TEST_F(AgentKeysScreenTest, TheCreateCardWritesTheModelAsTheUserTypesAndChooses)
   // While a creation runs the button spins at its size and cannot be pressed.
   const QSize size = button(u"orv-agent-key-make"_s)->size();
   test::writable(model->isCreatingMasterKey) = true;
-  settle();
+  test::settle();
   EXPECT_FALSE(button(u"orv-agent-key-make"_s)->isEnabled());
   EXPECT_TRUE(button(u"orv-agent-key-make"_s)->inFlight());
   EXPECT_EQ(button(u"orv-agent-key-make"_s)->size(), size);
@@ -227,7 +228,7 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   // Saved.
   test::internals(*model).holdCreatedMasterKey("");
   test::writable(model->createdMasterKeyProfileVerified) = true;
-  settle();
+  test::settle();
   EXPECT_EQ(control<ORVBadge>(u"orv-handoff-badge"_s)->title(), u"Saved in Vault"_s);
   EXPECT_TRUE(shown(u"orv-handoff-verify-hint"_s));
   EXPECT_TRUE(button(u"orv-handoff-verify"_s)->isEnabled());
@@ -240,7 +241,7 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   reportSteps({step(Kind::profilePresent, true, "Owner-only setup profile exists"),
                step(Kind::wrapperExecutable, true, "Wrapper is executable"),
                step(Kind::brokerHealth, false, "Broker did not answer")});
-  settle();
+  test::settle();
   ASSERT_TRUE(shown(u"orv-handoff-receipt"_s));
   EXPECT_EQ(control<AgentHandoffVerificationReceipt>(u"orv-handoff-receipt"_s)->state().headline,
             "Handoff needs attention");
@@ -251,7 +252,7 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   // Verified.
   reportSteps({step(Kind::profilePresent, true, "Owner-only setup profile exists"),
                step(Kind::readOnlySmoke, true, "wrapper --check reached the broker")});
-  settle();
+  test::settle();
   EXPECT_EQ(control<AgentHandoffVerificationReceipt>(u"orv-handoff-receipt"_s)->state().headline, "Handoff verified");
   EXPECT_EQ(title(u"orv-handoff-verify"_s), u"Verified"_s);
   EXPECT_TRUE(button(u"orv-handoff-copy"_s)->isEnabled());
@@ -260,7 +261,7 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
 
   // A running verification disables Copy too and spins only its own button.
   test::writable(model->runningActions) = std::set<std::string>{"verifyAgentHandoff:hermes-tolve-orv"};
-  settle();
+  test::settle();
   EXPECT_TRUE(button(u"orv-handoff-verify"_s)->inFlight());
   EXPECT_FALSE(button(u"orv-handoff-copy"_s)->inFlight());
   EXPECT_FALSE(button(u"orv-handoff-copy"_s)->isEnabled());
@@ -269,19 +270,19 @@ TEST_F(AgentKeysScreenTest, TheHandoffCardInEachPhase) {
   // Copied: the flash follows the model's copy of this profile for two seconds on the model's clock.
   test::writable(model->lastAgentSetupCopyProfile) = "hermes-tolve-orv";
   test::writable(model->agentSetupCopySeq) = model->agentSetupCopySeq() + 1;
-  settle();
+  test::settle();
   EXPECT_EQ(title(u"orv-handoff-copy"_s), u"Copied ✓"_s);
   EXPECT_EQ(button(u"orv-handoff-copy"_s)->tintColor(), BrandPalette::success);
   test::saveScreenshot(*screen, u"agent-keys-handoff-copied"_s);
   clock->advance(2s);
-  settle();
+  test::settle();
   EXPECT_EQ(title(u"orv-handoff-copy"_s), u"Copy agent setup"_s);
 
   // Renaming the profile follows at once: the facts, and the old report no longer shows.
   auto* profile = control<QLineEdit>(u"orv-handoff-profile"_s);
   profile->selectAll();
   QTest::keyClicks(profile, u"my profile"_s);
-  settle();
+  test::settle();
   EXPECT_EQ(model->createdMasterKeyProfile(), "my profile");
   EXPECT_EQ(control<KeyValueMono>(u"orv-handoff-fact-profile"_s)->value()->text(), u"agent-tolve-orv"_s);
   EXPECT_FALSE(shown(u"orv-handoff-receipt"_s));

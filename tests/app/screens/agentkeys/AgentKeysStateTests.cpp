@@ -3,14 +3,16 @@
 // copy flash on a clock that moves only when the test says.
 #include "app/design/BrandPalette.h"
 #include "app/model/AppModel.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceiptState.h"
 #include "app/screens/agentkeys/AgentKeysScreenState.h"
 #include "app/screens/agentkeys/CreatedKeyHandoffCardState.h"
+#include "app/screens/common/AgentHandoffVerificationReceiptState.h"
+#include "app/screens/common/ConnectorVisuals.h"
 #include "app/screens/common/CopyFlash.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
+#include "tests/support/Waiting.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -203,11 +205,11 @@ TEST(AgentScopeReviewState, ChipsStopAtSixAndNamesAndRiskFollowTheirRules) {
                {"slack", "Slack"},
                {"-a--b-", "A B"},
                {"élan-vital", "Élan Vital"}};
-  for (const auto& row : names) EXPECT_EQ(AgentScopeReviewState::connectorName(row.id, {}), row.name);
+  for (const auto& row : names) EXPECT_EQ(ConnectorVisuals::displayName({}, row.id), row.name);
   ConnectorSummary known;
   known.id = "foo_bar-baz";
   known.displayName = "Foo";
-  EXPECT_EQ(AgentScopeReviewState::connectorName("foo_bar-baz", {known}), "Foo");
+  EXPECT_EQ(ConnectorVisuals::displayName({known}, "foo_bar-baz"), "Foo");
 
   const struct {
     std::string risk;
@@ -435,10 +437,7 @@ class CopyFlashOnClock : public ::testing::Test {
   void copyOf(const std::string& profile) {
     test::writable(model->lastAgentSetupCopyProfile) = profile;
     test::writable(model->agentSetupCopySeq) = model->agentSetupCopySeq() + 1;
-    settle();
-  }
-  static void settle() {
-    for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents();
+    test::settle();
   }
 
   std::shared_ptr<test::ManualClock> clock = std::make_shared<test::ManualClock>();
@@ -475,7 +474,7 @@ TEST_F(CopyFlashOnClock, TheCountAtCreationNeverFlashesAndAResetWhoseOwnerIsGone
   // Made after the copy, with the last copy of its own profile: no flash for the count it found.
   auto late = control("hermes-tolve-orv");
   test::writable(model->lastAgentSetupCopyProfile) = "hermes-tolve-orv";
-  settle();
+  test::settle();
   EXPECT_FALSE(late->copied);
 
   // Another profile's copy leaves it alone.

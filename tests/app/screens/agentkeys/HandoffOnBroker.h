@@ -94,22 +94,14 @@ class HandoffOnBroker : public ModelWithBroker {
     ASSERT_TRUE(model().operatorUnlocked() && model().brokerHealthReady()) << model().statusMessage();
   }
 
-  // Lets queued renders run and nested layouts settle.
-  static void settle() {
-    for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
-    settleLayouts();
-  }
-
   // Runs the event loop until `done`, for at most ten seconds.
   template <typename Predicate>
   static bool waitFor(Predicate done) {
-    const bool reached = test::waitUntil(done, 10000);
-    settle();
-    return reached;
+    return test::waitThenSettle(done, 10000);
   }
 
   // No operation and no refresh in flight.
-  bool idle() { return model().runningActions().empty() && !model().isRefreshing(); }
+  bool idle() { return test::modelIdle(model()); }
 };
 
 }  // namespace orv::test

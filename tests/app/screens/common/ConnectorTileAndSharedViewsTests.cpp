@@ -11,6 +11,7 @@
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

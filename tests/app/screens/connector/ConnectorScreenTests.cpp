@@ -121,14 +121,10 @@ class ConnectorScreenTest : public test::ModelWithBroker {
     screen_->show();
     screen_->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(screen_.get()));
-    settle();
+    test::settle();
     return *screen_;
   }
 
-  static void settle() {
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
   static bool waitFor(const std::function<bool()>& done) { return test::waitUntil(done, 10000); }
 
   // The visible control named `name`, or none.
@@ -156,7 +152,7 @@ class ConnectorScreenTest : public test::ModelWithBroker {
     field->selectAll();
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
-    settle();
+    test::settle();
   }
   QMessageBox* confirmation() const {
     QMessageBox* box = screen_->findChild<QMessageBox*>(u"orv-disconnect-confirmation"_s);
@@ -185,7 +181,7 @@ TEST_F(ConnectorScreenTest, TheKeyFormSubmitsOnlyAKeyAndShowsARefusalUnderTheFie
   EXPECT_FALSE(submit()->isEnabled());
   test::writable(model().connectorConnectSheetID) = std::nullopt;
   QTest::keyClick(secret(), Qt::Key_Return);
-  settle();
+  test::settle();
   EXPECT_FALSE(model().connectorConnectSheetID());
   EXPECT_EQ(broker.count("POST /v1/credentials/github"), 0u);
 
@@ -221,7 +217,7 @@ TEST_F(ConnectorScreenTest, TwoMethodsSwitchTheBodyAndTheKeyBodyTakesTheFocusBac
   EXPECT_EQ(text(u"orv-connect-prompt"_s), u"Paste your Telegram Bot token"_s);
 
   second->click();
-  settle();
+  test::settle();
   EXPECT_EQ(model().connectAuthModeID(), "local");
   EXPECT_TRUE(second->isChecked());
   EXPECT_FALSE(first->isChecked());
@@ -232,7 +228,7 @@ TEST_F(ConnectorScreenTest, TwoMethodsSwitchTheBodyAndTheKeyBodyTakesTheFocusBac
   EXPECT_EQ(shown<SectionHeader>(u"orv-connect-header"_s)->title(), u"Connect Telegram"_s);
 
   first->click();
-  settle();
+  test::settle();
   EXPECT_EQ(bodies->currentWidget()->objectName(), u"orv-connect-api-key"_s);
   EXPECT_EQ(shown<SectionHeader>(u"orv-connect-header"_s)->title(), u"Add your Telegram key"_s);
   EXPECT_TRUE(waitFor([&] { return secret() && secret()->hasFocus(); }));
@@ -253,7 +249,7 @@ TEST_F(ConnectorScreenTest, HealthSpinsEveryRowRevocationOnlyItsOwnAndNothingGoe
   broker.holdBack(healthRoute);
   rowButton("github:home", "orv-account-health")->click();
   ASSERT_TRUE(waitFor([&] { return broker.count(healthRoute) == 1; }));
-  settle();
+  test::settle();
   for (const char* id : {"github:work", "github:home"}) {
     EXPECT_TRUE(rowButton(id, "orv-account-health")->inFlight()) << id;
     EXPECT_FALSE(rowButton(id, "orv-account-health")->isEnabled()) << id;
@@ -270,7 +266,7 @@ TEST_F(ConnectorScreenTest, HealthSpinsEveryRowRevocationOnlyItsOwnAndNothingGoe
   const std::string revokeRoute = "POST /v1/connections/github/work/revoke";
   const size_t sent = broker.requests().size();
   rowButton("github:work", "orv-account-disconnect")->click();
-  settle();
+  test::settle();
   QMessageBox* box = confirmation();
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -279,7 +275,7 @@ TEST_F(ConnectorScreenTest, HealthSpinsEveryRowRevocationOnlyItsOwnAndNothingGoe
   EXPECT_EQ(box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s)->textFormat(), Qt::PlainText);
   EXPECT_EQ(broker.requests().size(), sent);
   box->findChild<QPushButton*>(u"orv-disconnect-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_FALSE(confirmation());
   EXPECT_EQ(broker.requests().size(), sent);
 
@@ -288,11 +284,11 @@ TEST_F(ConnectorScreenTest, HealthSpinsEveryRowRevocationOnlyItsOwnAndNothingGoe
   broker.holdBack(revokeRoute);
   scriptRun(serviceStatus("ready", "listening"));
   rowButton("github:work", "orv-account-disconnect")->click();
-  settle();
+  test::settle();
   ASSERT_NE(confirmation(), nullptr);
   confirmation()->findChild<QPushButton*>(u"orv-disconnect-confirm"_s)->click();
   ASSERT_TRUE(waitFor([&] { return broker.count(revokeRoute) == 1; }));
-  settle();
+  test::settle();
   EXPECT_TRUE(rowButton("github:work", "orv-account-disconnect")->inFlight());
   EXPECT_FALSE(rowButton("github:work", "orv-account-disconnect")->isEnabled());
   EXPECT_FALSE(rowButton("github:home", "orv-account-disconnect")->inFlight());
@@ -306,7 +302,7 @@ TEST_F(ConnectorScreenTest, AddAnotherAccountOpensACancellableFormThatASuccessfu
   linked(one);
   open(app("github", "GitHub"));
   shown<QAbstractButton>(u"orv-connector-add-another"_s)->click();
-  settle();
+  test::settle();
   EXPECT_TRUE(screen_->addingAnother());
   ASSERT_NE(secret(), nullptr);
   EXPECT_TRUE(shown(u"orv-connected-accounts"_s));
@@ -315,13 +311,13 @@ TEST_F(ConnectorScreenTest, AddAnotherAccountOpensACancellableFormThatASuccessfu
 
   // Cancel closes it again.
   shown<QAbstractButton>(u"orv-connect-cancel"_s)->click();
-  settle();
+  test::settle();
   EXPECT_FALSE(screen_->addingAnother());
   EXPECT_FALSE(model().connectorConnectSheetID());
   EXPECT_FALSE(shown(u"orv-connect-form"_s));
 
   shown<QAbstractButton>(u"orv-connector-add-another"_s)->click();
-  settle();
+  test::settle();
   shown<QAbstractButton>(u"orv-connect-account-options"_s)->click();
   type(shown<QLineEdit>(u"orv-connect-account-id"_s), u"home"_s);
   type(secret(), u"ghp_home"_s);
@@ -329,7 +325,7 @@ TEST_F(ConnectorScreenTest, AddAnotherAccountOpensACancellableFormThatASuccessfu
   acceptLink("github", "home", {link("github", "work", "Work"), link("github", "home", "GitHub default")});
   submit()->click();
   ASSERT_TRUE(waitFor([&] { return !screen_->addingAnother() && model().runningActions().empty(); }));
-  settle();
+  test::settle();
   EXPECT_FALSE(shown(u"orv-connect-form"_s));
   EXPECT_TRUE(shown(u"orv-connector-add-another"_s));
   EXPECT_TRUE(row("github:home"));
@@ -346,7 +342,7 @@ TEST_F(ConnectorScreenTest, RotateKeyShowsTheAccountsOwnIdAndLabelAndPostsTheNew
   ASSERT_TRUE(rotate && rotate->isEnabled());
   EXPECT_EQ(rotate->toolTip(), u"Paste a new key for this account \u2014 all agent keys keep working unchanged"_s);
   rotate->click();
-  settle();
+  test::settle();
   EXPECT_TRUE(screen_->addingAnother());
   ASSERT_NE(secret(), nullptr);
   // The account options stay collapsed; the fields behind them hold the rotated account.
@@ -360,7 +356,7 @@ TEST_F(ConnectorScreenTest, RotateKeyShowsTheAccountsOwnIdAndLabelAndPostsTheNew
   acceptLink("github", "work", accounts);
   QTest::keyClick(secret(), Qt::Key_Return);
   ASSERT_TRUE(waitFor([&] { return !screen_->addingAnother() && model().runningActions().empty(); }));
-  settle();
+  test::settle();
   const JSON body = parseJSON(broker.requests().front().body);
   EXPECT_EQ(body["accountId"], "work");
   EXPECT_EQ(body["alias"], "Work key");
@@ -390,7 +386,7 @@ TEST_F(ConnectorScreenTest, ALateLinkAnswerLeavesTheNextAppsFormAndItsKeyAlone) 
     type(secret(), u"tg_typed"_s);
     broker.release("POST /v1/credentials/github");
     ASSERT_TRUE(waitFor([&] { return model().runningActions().empty(); }));
-    settle();
+    test::settle();
     EXPECT_EQ(secret()->text(), u"tg_typed"_s);
     EXPECT_EQ(model().connectSecret(), "tg_typed");
     EXPECT_EQ(model().connectorConnectSheetID(), "telegram");
@@ -423,7 +419,7 @@ TEST_F(ConnectorScreenTest, GetAKeyOpensTheProvidersPageAndAGateHidesTheAccounts
   open(app("github", "GitHub"));
   test::writable(model().brokerIdentityVerified) = false;
   test::writable(model().operatorStatus) = test::operatorStatusRecord(true, "local-file");
-  settle();
+  test::settle();
   EXPECT_EQ(text(u"orv-locked-notice-title"_s), u"Turn on Orvane first"_s);
   EXPECT_FALSE(shown(u"orv-connect-form"_s));
   test::saveScreenshot(*screen_, u"connector-gate-notice"_s);

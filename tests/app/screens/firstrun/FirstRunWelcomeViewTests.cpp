@@ -5,6 +5,7 @@
 #include "app/screens/firstrun/FirstRunWelcomeView.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

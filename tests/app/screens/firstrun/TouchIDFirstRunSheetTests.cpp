@@ -8,6 +8,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/FakeUserPresence.h"
 #include "tests/support/SoftwareKeyBackend.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

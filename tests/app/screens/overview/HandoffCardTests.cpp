@@ -7,8 +7,8 @@
 #include "app/model/AppModel.h"
 #include "app/screens/agentkeys/ActiveKeysCard.h"
 #include "app/screens/agentkeys/ActiveKeysCardState.h"
-#include "app/screens/agentkeys/AgentHandoffVerificationReceipt.h"
 #include "app/screens/agentkeys/AgentKeysScreen.h"
+#include "app/screens/common/AgentHandoffVerificationReceipt.h"
 #include "app/screens/common/SidebarItem.h"
 #include "app/screens/overview/HandoffCard.h"
 #include "app/screens/overview/HandoffCardState.h"
@@ -19,6 +19,7 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <QLabel>
 
@@ -161,13 +162,13 @@ class HomeHandoffCard : public test::HandoffOnBroker {
     home = std::make_unique<OverviewScreen>(model(), selection, clock);
     home->resize(980, 1500);
     home->show();
-    settle();
+    test::settle();
   }
   void showAgentKeys() {
     keysScreen = std::make_unique<AgentKeysScreen>(model(), clock);
     keysScreen->resize(960, 1300);
     keysScreen->show();
-    settle();
+    test::settle();
   }
 
   LabelButton* homeButton(const QString& name) const { return home->findChild<LabelButton*>(name); }
@@ -232,7 +233,7 @@ TEST_F(HomeHandoffCard, VerifyThenCopyTheMCPConfigurationWhichEveryControlOfTheP
   EXPECT_EQ(setupTitle(keyRow("k2")), u"Verify setup"_s);
   test::saveScreenshot(*home, u"home-handoff-copied"_s);
   clock.advance(2s);
-  settle();
+  test::settle();
   EXPECT_EQ(homeTitle(u"orv-home-handoff-copy"_s), u"Copy agent setup"_s);
   EXPECT_EQ(setupTitle(keyRow("k1")), u"Copy setup"_s);
 
@@ -240,7 +241,7 @@ TEST_F(HomeHandoffCard, VerifyThenCopyTheMCPConfigurationWhichEveryControlOfTheP
   listKeys({agentKey("k1", "hermes", "Hermes"), agentKey("k2", "codex", "Codex Agent")});
   ASSERT_NO_FATAL_FAILURE(refresh());
   ASSERT_EQ(model().activeMasterKeys().front().name, "Hermes");
-  settle();
+  test::settle();
   EXPECT_EQ(home->findChild<HandoffCard*>(u"orv-handoff-card"_s), card);
 
   homeButton(u"orv-home-handoff-manage"_s)->click();

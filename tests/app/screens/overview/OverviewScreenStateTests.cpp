@@ -2,7 +2,8 @@
 // the start-phase line, the cards, the setup strip, the stats, the connected apps and the recent
 // activity; and the audit row they share with the advanced screen.
 #include "app/design/BrandPalette.h"
-#include "app/screens/overview/AuditRowView.h"
+#include "app/screens/common/AuditRowView.h"
+#include "app/screens/common/ConnectorVisuals.h"
 #include "app/screens/overview/OverviewScreenState.h"
 #include "tests/support/RecordBuilders.h"
 
@@ -534,11 +535,11 @@ TEST(OverviewScreenState, ConnectedAppsShowLinkedAccountsUpToEight) {
   EXPECT_TRUE(apps.chips[1].enabled);
   EXPECT_EQ(apps.chips[7].identity, "github:a8");
 
-  EXPECT_EQ(State::connectorName({}, "my--cool-APP"), "My Cool APP");
-  EXPECT_EQ(State::connectorName({}, "-lead-"), "Lead");
-  EXPECT_EQ(State::connectorName({}, "élan-vital"), "Élan Vital");
-  EXPECT_EQ(State::connectorName({}, ""), "");
-  EXPECT_EQ(State::connectorName({app("x", "First"), app("x", "Second")}, "x"), "First");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "my--cool-APP"), "My Cool APP");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "-lead-"), "Lead");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, "élan-vital"), "Élan Vital");
+  EXPECT_EQ(ConnectorVisuals::displayName({}, ""), "");
+  EXPECT_EQ(ConnectorVisuals::displayName({app("x", "First"), app("x", "Second")}, "x"), "First");
 }
 
 TEST(OverviewScreenState, ConnectedAppsOfferStartersWithGuidance) {
@@ -626,9 +627,9 @@ TEST(OverviewScreenState, RecentEventsAreTheLastFiveNewestFirst) {
     for (const AuditEvent& event : list) shown.push_back(event.id);
     return shown;
   };
-  EXPECT_TRUE(State::recentEventsOf({}, 5).empty());
-  EXPECT_EQ(ids(State::recentEventsOf(events(3), 5)), (std::vector<std::string>{"e3", "e2", "e1"}));
-  EXPECT_EQ(ids(State::recentEventsOf(events(12), 5)), (std::vector<std::string>{"e12", "e11", "e10", "e9", "e8"}));
+  EXPECT_TRUE(recentEventsOf({}, 5).empty());
+  EXPECT_EQ(ids(recentEventsOf(events(3), 5)), (std::vector<std::string>{"e3", "e2", "e1"}));
+  EXPECT_EQ(ids(recentEventsOf(events(12), 5)), (std::vector<std::string>{"e12", "e11", "e10", "e9", "e8"}));
 }
 
 TEST(AuditRowContent, ShowsSequenceActionDecisionAndTheHashStart) {

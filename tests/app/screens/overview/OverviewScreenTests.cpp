@@ -6,15 +6,16 @@
 #include "app/design/ShrinkingText.h"
 #include "app/design/SymbolLabel.h"
 #include "app/design/TextStyle.h"
-#include "app/screens/overview/AuditRowView.h"
+#include "app/screens/common/AuditRowView.h"
+#include "app/screens/common/StatTileMini.h"
 #include "app/screens/overview/OverviewScreen.h"
 #include "app/screens/overview/StatTile.h"
-#include "app/screens/overview/StatTileMini.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,6 @@ class OverviewScreenTest : public test::UnlockScreenTest {
     return widget && widget->isVisibleTo(screen_.get());
   }
   LabelButton* primary() const { return find<LabelButton>(u"orv-overview-primary"_s); }
-  // Lets the observer's queued pass draw the model's latest values.
-  static void settle() {
-    QCoreApplication::processEvents();
-    test::settleLayouts();
-  }
 
   SidebarSelection selection;
   test::ManualClock clock;
@@ -131,7 +127,7 @@ TEST_F(OverviewScreenTest, TurnOnAsksInAWindowModalDialogAndOnlyConfirmStarts) {
   ASSERT_NE(confirm, nullptr);
   EXPECT_EQ(confirm->text(), QString::fromStdString(model().localServiceConfirmationActionTitle()));
   choose(*dialog, "orv-overview-cancel");
-  settle();
+  test::settle();
   EXPECT_EQ(shown.confirmation(), nullptr);
   EXPECT_TRUE(fakes.service->runs.empty());
   EXPECT_TRUE(broker.requests().empty());
@@ -181,7 +177,7 @@ TEST_F(OverviewScreenTest, StripMarkersNavigateByStepAndLockedStepsDoNothing) {
   find<QAbstractButton>(u"orv-overview-step-proof"_s)->click();
   find<QAbstractButton>(u"orv-overview-step-broker"_s)->click();
   find<QAbstractButton>(u"orv-overview-step-operator"_s)->click();
-  settle();
+  test::settle();
   EXPECT_EQ(selection.value(), SidebarItem::home());
   EXPECT_TRUE(model().runningActions().empty());
   EXPECT_EQ(broker.requests().size(), sent);
@@ -205,13 +201,13 @@ TEST_F(OverviewScreenTest, TheNudgeShowsOnlyWithAppsAndNoKeyAndTheHandoffCardFol
   EXPECT_EQ(selection.value(), SidebarItem::agentKeys());
 
   test::writable(model().masterKeys) = {activeKey()};
-  settle();
+  test::settle();
   EXPECT_FALSE(visible(u"orv-overview-nudge"_s));
   EXPECT_TRUE(visible(u"orv-handoff-card"_s));
   EXPECT_EQ(primary()->label()->text(), u"Verify setup"_s);
 
   test::writable(model().operatorSessionID) = "";
-  settle();
+  test::settle();
   EXPECT_FALSE(visible(u"orv-overview-nudge"_s));
   EXPECT_FALSE(visible(u"orv-handoff-card"_s));
 }
@@ -248,7 +244,7 @@ TEST_F(OverviewScreenTest, ThePortConflictAlertChecksAgain) {
   find<LabelButton>(u"orv-overview-alert-action"_s)->click();
   ASSERT_TRUE(waitFor([&] { return !fakes.service->runs.empty() && fakes.service->outcomes.empty(); }));
   ASSERT_TRUE(waitFor([&] { return !model().isRefreshing(); }));
-  settle();
+  test::settle();
   ASSERT_EQ(fakes.service->runs.size(), 1u);
   EXPECT_EQ(fakes.service->runs[0].command, LocalServiceCommand::status);
 }
@@ -264,14 +260,14 @@ TEST_F(OverviewScreenTest, AStartShowsItsPhaseLineAndTheRecoveryCardOpensLogs) {
   EXPECT_TRUE(visible(u"orv-overview-primary-spinner"_s));
   EXPECT_EQ(primary()->toolTip(), u"Orvane is working on this setup step."_s);
   test::writable(model().localServiceStartElapsedSeconds) = 7;
-  settle();
+  test::settle();
   EXPECT_TRUE(visible(u"orv-overview-phase-elapsed"_s));
   EXPECT_EQ(find<QLabel>(u"orv-overview-phase-elapsed"_s)->text(), u"· 7s"_s);
   test::saveScreenshot(shown, u"overview-starting"_s);
 
   test::writable(model().localServiceActionInProgress) = false;
   test::internals(model()).setStartPhase(LocalServiceStartPhase::timedOut);
-  settle();
+  test::settle();
   EXPECT_TRUE(primary()->isEnabled());
   EXPECT_TRUE(visible(u"orv-overview-recovery"_s));
   EXPECT_EQ(find<QLabel>(u"orv-overview-recovery-detail"_s)->text(),
@@ -297,7 +293,7 @@ TEST_F(OverviewScreenTest, TheApprovalUnlockButtonKeepsItsSizeUnderItsSpinner) {
   const QSize before = unlock->size();
 
   test::writable(model().operatorUnlockInProgress) = true;
-  settle();
+  test::settle();
   EXPECT_TRUE(unlock->inFlight());
   EXPECT_FALSE(unlock->isEnabled());
   EXPECT_EQ(unlock->size(), before);
@@ -305,10 +301,10 @@ TEST_F(OverviewScreenTest, TheApprovalUnlockButtonKeepsItsSizeUnderItsSpinner) {
   EXPECT_FALSE(repair->inFlight());
 
   test::writable(model().keychainTrustMessage) = "Turn on Orvane before repairing legacy unlock trust";
-  settle();
+  test::settle();
   EXPECT_TRUE(visible(u"orv-overview-approval-message"_s));
   test::writable(model().operatorUnlockInProgress) = false;
-  settle();
+  test::settle();
   EXPECT_FALSE(unlock->inFlight());
   EXPECT_TRUE(unlock->isEnabled());
 }
@@ -343,7 +339,7 @@ TEST_F(OverviewScreenTest, EverythingDoneListsLinkedAppsAndTheLastFiveEvents) {
   // The grid re-lays its columns with the width: five chips share one row on a wide window.
   test::writable(model().connections) = {link("github", "work"), link("my--cool-APP", "me"), link("github", "a"),
                                          link("github", "b"), link("github", "c")};
-  settle();
+  test::settle();
   auto* grid = find(u"orv-overview-chip-grid"_s);
   ASSERT_NE(grid, nullptr);
   const auto top = [&](int chip) { return grid->layout()->itemAt(chip)->geometry().top(); };

@@ -399,10 +399,5 @@ TEST(ContentViewStateTest, BannerLifetime) {
   }
 }
 
-TEST(ContentViewStateTest, TouchIDOfferDismissal) {
-  EXPECT_EQ(TouchIDOfferDismissal::make(false), (TouchIDOfferDismissal{true, true}));
-  EXPECT_EQ(TouchIDOfferDismissal::make(true), (TouchIDOfferDismissal{false, false}));
-}
-
 }  // namespace
 }  // namespace orv

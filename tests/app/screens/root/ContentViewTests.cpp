@@ -291,7 +291,7 @@ TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
     EXPECT_EQ(showing("orv-dashboard-loading"), !c.staysReady) << c.name;
     EXPECT_EQ(dashboards.pendings - pendings, c.pendings) << c.name;
     if (c.sessionGiven) {
-      EXPECT_EQ(dashboards.coordinator->lastSessionId, *c.sessionGiven) << c.name;
+      EXPECT_EQ(dashboards.coordinator->lastSessionId(), *c.sessionGiven) << c.name;
       EXPECT_EQ(dashboards.page->evaluated.size(), evaluated + 1) << c.name;
     } else {
       EXPECT_EQ(dashboards.page->evaluated.size(), evaluated) << c.name;

@@ -5,6 +5,7 @@
 #include "app/design/SymbolImage.h"
 #include "app/screens/root/StatusBannerView.h"
 #include "tests/support/Screenshot.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/RecordingURLOpener.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

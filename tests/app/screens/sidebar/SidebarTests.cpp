@@ -14,6 +14,7 @@
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "app/screens/unlock/NativeVaultSecurityFallback.h"
 #include "app/screens/unlock/ORVVaultPasswordCopy.h"
 #include "tests/app/screens/unlock/UnlockScreenFixture.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/screens/tray/MenuBarPanelState.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace orv {
+
+class LabelButton;
+class Slot;
+
+// One pending approval in the tray panel ("orv-menubar-approval-<id>"): the app's logo tile, the tool,
+// the agent and the risk badge, then Approve and Deny, and the hairline under every row but the last.
+// The panel keeps a row for as long as its approval is listed and brings it up to date in place, so a
+// refresh never rebuilds a row whose operation runs. Parts: "orv-menubar-approval-tool", "-agent",
+// "-risk", "orv-menubar-approve", "orv-menubar-deny", "orv-menubar-approval-divider".
+class ApprovalRow : public QWidget {
+ public:
+  struct Actions {
+    std::function<void(const ApprovalSummary&)> approve;
+    std::function<void(const ApprovalSummary&)> deny;
+  };
+
+  ApprovalRow(const ApprovalRowState& state, Actions actions, QWidget* parent = nullptr);
+
+  void apply(const ApprovalRowState& state);
+  void setDividerShown(bool shown);
+
+ private:
+  QWidget* requestRow();
+  QWidget* actionRow();
+  // Brings the widgets to `state_`, touching what differs from `last` (everything without one).
+  void present(const ApprovalRowState* last);
+
+  ApprovalRowState state_;
+  Actions actions_;
+  Slot* logo_;
+  QLabel* tool_;
+  QLabel* agent_;
+  Slot* risk_;
+  LabelButton* approve_;
+  LabelButton* deny_;
+  QWidget* divider_;
+};
+
+}  // namespace orv

@@ -1,0 +1,398 @@
+#include "app/screens/tray/ORVMenuBarPanel.h"
+
+#include "app/design/BrandPalette.h"
+#include "app/design/HoverHighlight.h"
+#include "app/design/LabelButton.h"
+#include "app/design/Painting.h"
+#include "app/design/ProgressSpinner.h"
+#include "app/design/StatusDot.h"
+#include "app/design/StyledLabel.h"
+#include "app/design/TextConversion.h"
+#include "app/design/TextStyle.h"
+#include "app/design/WindowFronting.h"
+#include "app/model/ApprovalsFace.h"
+#include "app/screens/common/EmptyState.h"
+#include "app/screens/common/KillSwitchText.h"
+#include "app/screens/common/Slot.h"
+#include "app/screens/tray/ApprovalRow.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orv {
+
+using namespace MenuBarPanelText;
+
+namespace {
+
+constexpr int kPanelWidth = 360;
+constexpr int kApprovalsMaximumHeight = 320;
+// The height a row not yet made is counted at until one is measured.
+constexpr int kRowHeightGuess = 72;
+// Widths the list settles at within one placing: the scroll bar coming or going changes the width, and
+// the width the rows' heights.
+constexpr int kPlacingRounds = 3;
+
+LabelButton* footerButton(std::string_view title, std::string_view symbol, const LabelButtonOptions& options,
+                          std::string_view help, const char* name, QWidget* parent) {
+  LabelButtonOptions made = options;
+  made.systemImage = qtext(symbol);
+  auto* button = new LabelButton(qtext(title), made, parent);
+  button->setObjectName(QLatin1String(name));
+  button->setToolTip(qtext(help));
+  return button;
+}
+
+EmptyState* emptyState() {
+  auto* empty =
+      new EmptyState(qtext(emptyTitle), qtext(emptyMessage), qtext(emptySymbol), BrandPalette::pewter, nullptr,
+                     {.symbolStyle = TextStyle::title2,
+                      .titleFont = textFont(TextStyle::callout, QFont::Medium),
+                      .messageFont = textFont(TextStyle::caption),
+                      .spacing = 6,
+                      .margins = {14, 22, 14, 22}});
+  empty->setObjectName(QStringLiteral("orv-menubar-empty"));
+  return empty;
+}
+
+}  // namespace
+
+// The approval rows inside the panel's scroll area. A row is made only when it comes within one screen
+// (the list's highest height) of the visible part, so a list of hundreds builds a few rows until it is
+// scrolled; a row once made is kept by its approval's id and handed newer values. The rows stand at
+// their places in one tall column; a row not made yet is counted at the height of one made.
+class ApprovalColumn : public QWidget {
+ public:
+  ApprovalColumn(QScrollArea* scroll, ApprovalRow::Actions actions) : scroll_(scroll), actions_(std::move(actions)) {
+    setAutoFillBackground(false);
+    scroll_->setWidget(this);
+    scroll_->viewport()->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+  }
+
+  void setRows(std::vector<ApprovalRowState> rows) {
+    std::map<std::string, QPointer<ApprovalRow>> kept;
+    for (const ApprovalRowState& row : rows) {
+      const auto found = made_.find(row.approval.id);
+      if (found == made_.end() || !found->second) continue;
+      found->second->apply(row);
+      kept.emplace(row.approval.id, found->second);
+      made_.erase(found);
+    }
+    // The rows of approvals no longer listed.
+    for (auto& [id, row] : made_) Slot::retire(row);
+    made_ = std::move(kept);
+    rows_ = std::move(rows);
+    place();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void place() {
+    if (placing_) {
+      again_ = true;
+      return;
+    }
+    placing_ = true;
+    for (int round = 0; round < kPlacingRounds; ++round) {
+      again_ = false;
+      placeOnce();
+      if (!again_) break;
+    }
+    placing_ = false;
+  }
+
+  void placeOnce() {
+    const int width = scroll_->viewport()->width();
+    const int top = scroll_->verticalScrollBar()->value();
+    const int shown = std::max(scroll_->viewport()->height(), kApprovalsMaximumHeight);
+    // The part of the list wanted now: the visible part and one screen either side.
+    const int wantedTop = top - kApprovalsMaximumHeight;
+    const int wantedBottom = top + shown + kApprovalsMaximumHeight;
+    int guess = kRowHeightGuess;
+    for (const auto& [id, row] : made_) {
+      if (row) {
+        guess = heightOf(row, width);
+        break;
+      }
+    }
+    int y = 0;
+    for (size_t index = 0; index < rows_.size(); ++index) {
+      const ApprovalRowState& state = rows_[index];
+      QPointer<ApprovalRow>& row = made_[state.approval.id];
+      if (!row && y < wantedBottom && y + guess > wantedTop) {
+        row = new ApprovalRow(state, actions_, this);
+        row->show();
+      }
+      if (!row) {
+        y += guess;
+        continue;
+      }
+      row->setDividerShown(index + 1 < rows_.size());
+      const int height = heightOf(row, width);
+      row->setGeometry(0, y, width, height);
+      y += height;
+    }
+    std::erase_if(made_, [](const auto& entry) { return !entry.second; });
+    resize(width, y);
+    scroll_->setFixedHeight(std::min(y, kApprovalsMaximumHeight));
+  }
+
+  static int heightOf(QWidget* row, int width) {
+    return row->hasHeightForWidth() ? row->heightForWidth(width) : row->sizeHint().height();
+  }
+
+  QScrollArea* scroll_;
+  ApprovalRow::Actions actions_;
+  std::vector<ApprovalRowState> rows_;
+  std::map<std::string, QPointer<ApprovalRow>> made_;
+  bool placing_ = false;
+  bool again_ = false;
+};
+
+ORVMenuBarPanel::ORVMenuBarPanel(Faces model, QWidget* parent) : QWidget(parent, Qt::Popup), model_(model) {
+  setObjectName(QStringLiteral("orv-menubar-panel"));
+  // The brand's colours whatever the desktop's palette: a light one would draw its dark text on the ink.
+  QPalette palette = brandPalette();
+  palette.setColor(QPalette::Window, BrandPalette::inkElevated);
+  setPalette(palette);
+  setAutoFillBackground(true);
+  setFixedWidth(kPanelWidth);
+
+  auto* pages = new QVBoxLayout(this);
+  pages->setContentsMargins(0, 0, 0, 0);
+  pages->setSpacing(0);
+  content_ = new QWidget(this);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(headerSection());
+  column->addWidget(painting::hairlineDivider(content_));
+  approvals_ = new Slot(QStringLiteral("orv-menubar-approvals"), content_);
+  column->addWidget(approvals_);
+  column->addWidget(painting::hairlineDivider(content_));
+  column->addWidget(footerSection());
+  pages->addWidget(content_);
+  confirmation_ = confirmationPage();
+  confirmation_->hide();
+  pages->addWidget(confirmation_);
+  followModel(model_.modelFace(), this);
+}
+
+QWidget* ORVMenuBarPanel::headerSection() {
+  auto* header = new QWidget(content_);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(14, 12, 14, 12);
+  row->setSpacing(10);
+  dot_ = new Slot(QStringLiteral("orv-menubar-status-dot"), header);
+  row->addWidget(dot_, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(1);
+  title_ = styledLabel(QString(), textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary, header);
+  title_->setObjectName(QStringLiteral("orv-menubar-status-title"));
+  detail_ = styledLabel(QString(), textFont(TextStyle::caption), BrandPalette::textSecondary, header);
+  detail_->setObjectName(QStringLiteral("orv-menubar-status-detail"));
+  // One line: a long detail is cut rather than widening the panel.
+  detail_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  texts->addWidget(title_);
+  texts->addWidget(detail_);
+  row->addLayout(texts, 1);
+  spinner_ = new ProgressSpinner(0.8, header);
+  spinner_->setObjectName(QStringLiteral("orv-menubar-refreshing"));
+  spinner_->setAccessibleName(qtext(refreshing));
+  row->addWidget(spinner_, 0, Qt::AlignVCenter);
+  return header;
+}
+
+QWidget* ORVMenuBarPanel::footerSection() {
+  auto* footer = new QWidget(content_);
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(14, 10, 14, 10);
+  row->setSpacing(8);
+  const QFont font = textFont(TextStyle::callout, QFont::Medium);
+  disableKillSwitch_ =
+      footerButton(disableKillSwitch, disableKillSwitchSymbol, {.size = ControlSize::small, .font = font},
+                   disableKillSwitchHelp, "orv-menubar-disable-kill-switch", footer);
+  revokeAll_ = footerButton(revokeAll, revokeAllSymbol,
+                            {.style = LabelButtonStyle::borderedProminent,
+                             .tint = BrandPalette::danger,
+                             .size = ControlSize::small,
+                             .font = font},
+                            revokeAllHelp, "orv-menubar-revoke-all", footer);
+  auto* open = footerButton(openOrvane, openOrvaneSymbol,
+                            {.style = LabelButtonStyle::borderless,
+                             .tint = BrandPalette::textSecondary,
+                             .size = ControlSize::small,
+                             .font = textFont(TextStyle::caption, QFont::Medium)},
+                            openOrvaneHelp, "orv-menubar-open", footer);
+  hoverHighlight(open, {.cornerRadius = 7, .strength = 0.05});
+  row->addWidget(disableKillSwitch_);
+  row->addWidget(revokeAll_);
+  row->addStretch(1);
+  row->addWidget(open);
+  connect(disableKillSwitch_, &QPushButton::clicked, this, [this] { model_.approvalsFace().setKillSwitch(false); });
+  connect(revokeAll_, &QPushButton::clicked, this, [this] { setConfirmKillSwitch(true); });
+  connect(open, &QPushButton::clicked, this, &ORVMenuBarPanel::openMainWindow);
+  return footer;
+}
+
+QWidget* ORVMenuBarPanel::confirmationPage() {
+  auto* page = new QWidget(this);
+  page->setObjectName(QStringLiteral("orv-menubar-kill-switch-confirmation"));
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(14, 14, 14, 12);
+  column->setSpacing(8);
+  const auto addText = [&](std::string_view text, TextStyle style, const QColor& colour, const char* name) {
+    QLabel* label = styledLabel(qtext(text), textFont(style), colour, page);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(true);
+    column->addWidget(label);
+  };
+  addText(KillSwitchText::title, TextStyle::headline, BrandPalette::textPrimary, "orv-menubar-kill-switch-title");
+  addText(KillSwitchText::message, TextStyle::caption, BrandPalette::textSecondary, "orv-menubar-kill-switch-message");
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  auto* cancelButton = new LabelButton(qtext(KillSwitchText::cancel), {.size = ControlSize::small}, page);
+  cancelButton->setObjectName(QStringLiteral("orv-menubar-kill-switch-cancel"));
+  auto* confirm = new LabelButton(
+      qtext(KillSwitchText::action),
+      {.style = LabelButtonStyle::borderedProminent, .tint = BrandPalette::danger, .size = ControlSize::small}, page);
+  confirm->setObjectName(QStringLiteral("orv-menubar-kill-switch-confirm"));
+  // What cannot be undone is never what Return chooses.
+  cancelButton->setDefault(true);
+  buttons->addWidget(cancelButton);
+  buttons->addWidget(confirm);
+  column->addSpacing(4);
+  column->addLayout(buttons);
+  connect(cancelButton, &QPushButton::clicked, this, [this] { setConfirmKillSwitch(false); });
+  connect(confirm, &QPushButton::clicked, this, [this] {
+    setConfirmKillSwitch(false);
+    model_.approvalsFace().emergencyRevokeAllAgentKeys();
+  });
+  return page;
+}
+
+void ORVMenuBarPanel::toggleAt(const QPoint& anchor) {
+  if (isVisible()) {
+    hide();
+    return;
+  }
+  fitContent();
+  QPoint topLeft(anchor.x() - width() / 2, anchor.y());
+  if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
+    const QRect area = screen->availableGeometry();
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+  }
+  move(topLeft);
+  show();
+}
+
+void ORVMenuBarPanel::openMainWindow() {
+  // A pop-up holds the pointer and the keyboard while it is open.
+  hide();
+  bringWindowsForward(HiddenWindows::showAgain);
+}
+
+void ORVMenuBarPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  model_.modelFace().refresh();
+}
+
+void ORVMenuBarPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // Dismissing the pop-up answers the confirmation with "Cancel".
+  setConfirmKillSwitch(false);
+}
+
+void ORVMenuBarPanel::setConfirmKillSwitch(bool shown) {
+  if (confirmKillSwitch_ == shown) return;
+  confirmKillSwitch_ = shown;
+  const QWidget* focused = focusWidget();
+  const bool focusWasInQuestion = focused && confirmation_->isAncestorOf(focused);
+  content_->setVisible(!shown);
+  confirmation_->setVisible(shown);
+  fitContent();
+  // The question takes the keyboard to its default answer; answered, the keyboard goes back to where it
+  // was asked from.
+  if (shown) {
+    if (auto* cancel = confirmation_->findChild<QWidget*>(QStringLiteral("orv-menubar-kill-switch-cancel"))) {
+      cancel->setFocus(Qt::OtherFocusReason);
+    }
+  } else if (focusWasInQuestion && revokeAll_->isVisible()) {
+    revokeAll_->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void ORVMenuBarPanel::fitContent() {
+  if (QLayout* pages = layout()) pages->activate();
+  adjustSize();
+}
+
+MenuBarPanelState ORVMenuBarPanel::makeState() const {
+  return MenuBarPanelState::make(MenuBarPanelState::Inputs::read(model_));
+}
+
+void ORVMenuBarPanel::apply(const MenuBarPanelState& state) {
+  using State = MenuBarPanelState;
+  if (changed(&State::statusTitle)) title_->setText(qtext(state.statusTitle));
+  if (changed(&State::statusDetail)) detail_->setText(qtext(state.statusDetail));
+  if (changed(&State::statusDotColor)) dot_->replace(new StatusDot({.tint = state.statusDotColor, .size = 9}));
+  if (changed(&State::refreshing)) spinner_->setVisible(state.refreshing);
+  if (changed(&State::rows)) applyRows(state);
+  const bool disabling = state.killSwitchForm == State::KillSwitchForm::disable;
+  disableKillSwitch_->setVisible(disabling);
+  disableKillSwitch_->setEnabled(disabling && state.killSwitchEnabled);
+  revokeAll_->setVisible(!disabling);
+  revokeAll_->setEnabled(!disabling && state.killSwitchEnabled);
+  fitContent();
+}
+
+void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
+  if (state.rows.empty()) {
+    if (!scroll_ && approvals_->content()) return;
+    // The rows go with their scroll area. It is deleted on a later pass, so both are forgotten now:
+    // rows that come back before then get a scroll area of their own.
+    scroll_ = nullptr;
+    rows_ = nullptr;
+    approvals_->replace(emptyState());
+    return;
+  }
+  if (!scroll_) {
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("orv-menubar-approvals-scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The column sizes itself: its height is that of the whole list.
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll_ = scroll;
+    approvals_->replace(scroll);
+    const ApprovalRow::Actions actions{
+        .approve = [this](const ApprovalSummary& approval) { model_.approvalsFace().approve(approval); },
+        .deny = [this](const ApprovalSummary& approval) { model_.approvalsFace().deny(approval); }};
+    rows_ = new ApprovalColumn(scroll, actions);
+  }
+  rows_->setRows(state.rows);
+}
+
+}  // namespace orv
