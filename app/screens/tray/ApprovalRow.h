@@ -18,8 +18,8 @@ class Slot;
 // the agent and the risk badge, then Approve and Deny, and the hairline under every row but the last.
 // The panel keeps a row for as long as its approval is listed and brings it up to date in place, so a
 // refresh never rebuilds a row whose operation runs; Approve and Deny go to the model. Parts:
-// "orv-menubar-approval-tool", "-agent",
-// "-risk", "orv-menubar-approve", "orv-menubar-deny", "orv-menubar-approval-divider".
+// "orv-menubar-approval-tool", "-agent", "-risk", "orv-menubar-approve", "orv-menubar-deny",
+// "orv-menubar-approval-divider".
 class ApprovalRow : public QWidget {
  public:
   // The model must outlive the row.
