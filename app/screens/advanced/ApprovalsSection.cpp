@@ -38,7 +38,7 @@ LabelButton* decisionButton(std::string_view title, std::string_view symbol, std
 // --- One approval
 
 ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, QWidget* content, QWidget* parent)
-    : InsetPanel(content, 12, BrandPalette::ink, 0.5, 9, parent), model_(model), approval_(std::move(approval)) {}
+    : RowFrame(content, parent), model_(model), approval_(std::move(approval)) {}
 
 ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,
                                  QWidget* parent)

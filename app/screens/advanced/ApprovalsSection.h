@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/broker/ApprovalRecords.h"
-#include "app/design/InsetPanel.h"
 #include "app/design/ORVCard.h"
+#include "app/design/RowFrame.h"
 #include "app/screens/advanced/ApprovalsSectionState.h"
 #include "app/screens/common/StateView.h"
 
@@ -21,7 +21,7 @@ class Slot;
 // its input as selectable text under them when it has any. Named "orv-approval-row-<id>"; its parts
 // "orv-approval-tool", "-detail", "-approve", "-deny", "-input". The buttons start the model's decision
 // and forget it; neither asks first.
-class ApprovalRowView : public InsetPanel {
+class ApprovalRowView : public RowFrame {
   Q_OBJECT
  public:
   ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,

@@ -78,7 +78,7 @@ QWidget* labelled(QComboBox* menu) {
 // --- One profile
 
 ProxyRowView::ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, QWidget* content, QWidget* parent)
-    : InsetPanel(content, 12, BrandPalette::ink, 0.5, 9, parent), model_(model), profile_(std::move(profile)) {}
+    : RowFrame(content, parent), model_(model), profile_(std::move(profile)) {}
 
 ProxyRowView::ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, const ProxyRowViewState& state,
                            QWidget* parent)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/broker/ProxyRecords.h"
-#include "app/design/InsetPanel.h"
 #include "app/design/ORVCard.h"
+#include "app/design/RowFrame.h"
 #include "app/model/FormFields.h"
 #include "app/model/ModelFaces.h"
 #include "app/screens/advanced/ProxySectionState.h"
@@ -34,7 +34,7 @@ class SymbolImage;
 // and "Revoke", both unusable once the profile is revoked. Revoke asks first in a window-modal dialog
 // ("orv-proxy-row-revoke-confirmation"); nothing is sent before its "Revoke". Named "orv-proxy-row-<id>";
 // its parts "orv-proxy-row-dot", "-name", "-detail", "-copy", "-revoke".
-class ProxyRowView : public InsetPanel {
+class ProxyRowView : public RowFrame {
   Q_OBJECT
  public:
   ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, const ProxyRowViewState& state,

@@ -1,8 +1,8 @@
 #include "app/screens/agentkeys/ActiveKeysCard.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/InsetPanel.h"
 #include "app/design/LabelButton.h"
+#include "app/design/RowFrame.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace orv {
@@ -31,7 +33,8 @@ namespace Text = ActiveKeysText;
 
 // --- One key
 
-ActiveKeyRow::ActiveKeyRow(Faces model, MasterKeySummary key, Clock& clock, QWidget* parent)
+ActiveKeyRow::ActiveKeyRow(Faces model, MasterKeySummary key, const ActiveKeyRowState& state, Clock& clock,
+                           QWidget* parent)
     : QWidget(parent), model_(model), key_(std::move(key)) {
   setObjectName(QStringLiteral("orv-active-key-row"));
   auto* content = new QWidget;
@@ -44,12 +47,12 @@ ActiveKeyRow::ActiveKeyRow(Faces model, MasterKeySummary key, Clock& clock, QWid
   column->addWidget(replacementHint());
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
-  frame->addWidget(orvInset(content, 12, BrandPalette::ink, 0.5, 9));
+  frame->addWidget(new RowFrame(content));
 
   new CopyFlash(
       model_.handoffFace(), clock, this, [this] { return model_.handoffFace().keySetupProfile(key_); },
       [this](bool copied) { setCopied(copied); });
-  followModel(model_.modelFace(), this);
+  update(key_, state);
 }
 
 QWidget* ActiveKeyRow::keyLine() {
@@ -92,21 +95,21 @@ QWidget* ActiveKeyRow::replacementHint() {
   return hint_;
 }
 
-void ActiveKeyRow::update(MasterKeySummary key) {
+void ActiveKeyRow::update(MasterKeySummary key, const ActiveKeyRowState& state) {
   key_ = std::move(key);
-  render();
+  if (shown_ && *shown_ == state) return;
+  const std::optional<ActiveKeyRowState> last = std::exchange(shown_, state);
+  present(last ? &*last : nullptr);
 }
 
 void ActiveKeyRow::setCopied(bool copied) {
   copied_ = copied;
-  render();
+  emit copiedChanged();
 }
 
-ActiveKeyRowState ActiveKeyRow::makeState() const {
-  return ActiveKeyRowState::make(ActiveKeyRowInputs::read(model_.handoffFace(), key_, copied_));
-}
-
-void ActiveKeyRow::apply(const ActiveKeyRowState& state) {
+void ActiveKeyRow::present(const ActiveKeyRowState* last) {
+  const ActiveKeyRowState& state = *shown_;
+  const auto changed = [&](auto member) { return !last || (*last).*member != state.*member; };
   using State = ActiveKeyRowState;
   lead_->setDotTint(state.dotTint);
   if (changed(&State::name) || changed(&State::scopeLine)) lead_->setTexts(qtext(state.name), qtext(state.scopeLine));
@@ -122,7 +125,7 @@ void ActiveKeyRow::apply(const ActiveKeyRowState& state) {
 
 // The model decides at the press, not the last drawing: a report that arrived since changes the answer.
 void ActiveKeyRow::runSetup() {
-  const ActiveKeyRowState now = makeState();
+  const ActiveKeyRowState now = ActiveKeyRowState::make(ActiveKeyRowInputs::read(model_.handoffFace(), key_, copied_));
   if (now.verified) {
     model_.handoffFace().copyAgentHandoffConfig(key_);
   } else {
@@ -164,12 +167,24 @@ ActiveKeysCard::ActiveKeysCard(Faces model, Clock& clock, QWidget* parent)
   followModel(model_.modelFace(), this);
 }
 
-ActiveKeysCardState ActiveKeysCard::makeState() const {
-  return ActiveKeysCardState::make(ActiveKeysCardInputs::read(model_.keysFace()));
+ActiveKeysListState ActiveKeysCard::makeState() const {
+  ActiveKeysListState state{.card = ActiveKeysCardState::make(ActiveKeysCardInputs::read(model_.keysFace()))};
+  for (const MasterKeySummary& key : state.card.keys) {
+    const ActiveKeyRow* row = rowOf(key.id);
+    state.rows.push_back(
+        ActiveKeyRowState::make(ActiveKeyRowInputs::read(model_.handoffFace(), key, row && row->copied())));
+  }
+  return state;
 }
 
-void ActiveKeysCard::apply(const ActiveKeysCardState& state) {
-  if (changed(&ActiveKeysCardState::subtitle)) {
+const ActiveKeyRow* ActiveKeysCard::rowOf(const std::string& id) const {
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const ActiveKeyRow* row) { return row->id() == id; });
+  return found != rows_.end() ? *found : nullptr;
+}
+
+void ActiveKeysCard::apply(const ActiveKeysListState& list) {
+  const ActiveKeysCardState& state = list.card;
+  if (changed([](const ActiveKeysListState& shown) { return shown.card.subtitle; })) {
     auto* header =
         new SectionHeader(qtext(AgentKeysText::activeKeysTitle), {.subtitle = qtext(state.subtitle),
                                                                   .systemImage = qtext(AgentKeysText::activeKeysSymbol),
@@ -177,12 +192,16 @@ void ActiveKeysCard::apply(const ActiveKeysCardState& state) {
     header->setObjectName(QStringLiteral("orv-active-keys-header"));
     header_->replace(header);
   }
-  if (!changed(&ActiveKeysCardState::keys)) return;
+  if (!changed([](const ActiveKeysListState& shown) { return std::tie(shown.card.keys, shown.rows); })) return;
   empty_->setVisible(state.keys.empty());
   placeKeyedRows(
       rows_, *rowsLayout_, state.keys.size(), [&](size_t index) { return state.keys[index].id; },
-      [&](size_t index) { return new ActiveKeyRow(model_, state.keys[index], clock_); },
-      [&](ActiveKeyRow& row, size_t index) { row.update(state.keys[index]); });
+      [&](size_t index) {
+        auto* row = new ActiveKeyRow(model_, state.keys[index], list.rows[index], clock_);
+        connect(row, &ActiveKeyRow::copiedChanged, this, [this] { render(); });
+        return row;
+      },
+      [&](ActiveKeyRow& row, size_t index) { row.update(state.keys[index], list.rows[index]); });
 }
 
 }  // namespace orv

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,28 +29,36 @@ class Slot;
 // (verify, or copy once verified), the revoke button, and under them the last verification receipt of the
 // key's setup profile and, while that needs attention, the hint to replace the key with its template
 // button. Revoke asks first in a window-modal dialog ("orv-active-key-revoke-confirmation"); nothing is sent
-// before its "Revoke". Named "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-detail",
-// "-setup", "-revoke", "-hint", "-template".
-class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
+// before its "Revoke". The card feeds the row its state; the row's buttons go to the model. Named
+// "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-detail", "-setup", "-revoke", "-hint",
+// "-template".
+class ActiveKeyRow : public QWidget {
   Q_OBJECT
  public:
   using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
 
   // `clock` times the copy confirmation; it and the model must outlive the row.
-  ActiveKeyRow(Faces model, MasterKeySummary key, Clock& clock, QWidget* parent = nullptr);
+  ActiveKeyRow(Faces model, MasterKeySummary key, const ActiveKeyRowState& state, Clock& clock,
+               QWidget* parent = nullptr);
 
   // The key's list identity.
   const std::string& id() const { return key_.id; }
   const MasterKeySummary& key() const { return key_; }
   // The same key with newer values.
-  void update(MasterKeySummary key);
+  void update(MasterKeySummary key, const ActiveKeyRowState& state);
+  // The state on screen.
+  const ActiveKeyRowState& state() const { return *shown_; }
+  // Whether the copy confirmation is on: the row's own, read into its state by the card.
   bool copied() const { return copied_; }
   QMessageBox* confirmation() const { return confirmation_; }
 
+ signals:
+  // The copy confirmation came or went.
+  void copiedChanged();
+
  private:
-  using StateView<ActiveKeyRowState>::render;
-  ActiveKeyRowState makeState() const override;
-  void apply(const ActiveKeyRowState& state) override;
+  // Brings the widgets to `shown_`, touching what differs from `last` (everything without one).
+  void present(const ActiveKeyRowState* last);
   QWidget* keyLine();
   QWidget* replacementHint();
   void runSetup();
@@ -58,6 +67,7 @@ class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
 
   Faces model_;
   MasterKeySummary key_;
+  std::optional<ActiveKeyRowState> shown_;
   bool copied_ = false;
   QPointer<QMessageBox> confirmation_;
 
@@ -70,9 +80,9 @@ class ActiveKeyRow : public QWidget, public StateView<ActiveKeyRowState> {
 };
 
 // The agent keys in force, one row each in the broker's order, under the header "Active keys" with the
-// count in use; "No agent keys yet" while there are none. Rows are kept by the key's id and updated in
-// place, so a refresh keeps a row's copy confirmation and its open dialog.
-class ActiveKeysCard : public ORVCard, public StateView<ActiveKeysCardState> {
+// count in use; "No agent keys yet" while there are none. Rows are kept by the key's id and fed their
+// state in place, so a refresh keeps a row's copy confirmation and its open dialog.
+class ActiveKeysCard : public ORVCard, public StateView<ActiveKeysListState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
@@ -83,9 +93,11 @@ class ActiveKeysCard : public ORVCard, public StateView<ActiveKeysCardState> {
   const std::vector<ActiveKeyRow*>& rows() const { return rows_; }
 
  private:
-  using StateView<ActiveKeysCardState>::render;
-  ActiveKeysCardState makeState() const override;
-  void apply(const ActiveKeysCardState& state) override;
+  using StateView<ActiveKeysListState>::render;
+  ActiveKeysListState makeState() const override;
+  void apply(const ActiveKeysListState& state) override;
+  // The row of the key `id`, if there is one yet.
+  const ActiveKeyRow* rowOf(const std::string& id) const;
 
   Faces model_;
   Clock& clock_;

@@ -101,4 +101,12 @@ struct ActiveKeyRowState {
   static ActiveKeyRowState make(const ActiveKeyRowInputs& inputs);
 };
 
+// What the card of active keys draws: its own state and, key by key, the state of its row.
+struct ActiveKeysListState {
+  ActiveKeysCardState card{};
+  std::vector<ActiveKeyRowState> rows{};
+
+  friend bool operator==(const ActiveKeysListState&, const ActiveKeysListState&) = default;
+};
+
 }  // namespace orv

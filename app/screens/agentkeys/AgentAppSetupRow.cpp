@@ -1,8 +1,8 @@
 #include "app/screens/agentkeys/AgentAppSetupRow.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/InsetPanel.h"
 #include "app/design/LabelButton.h"
+#include "app/design/RowFrame.h"
 #include "app/design/ShrinkingText.h"
 #include "app/design/SymbolImage.h"
 #include "app/design/TextConversion.h"
@@ -37,7 +37,7 @@ AgentAppSetupRow::AgentAppSetupRow(HandoffFace& model, AgentClientDescriptor cli
   column->addWidget(resultSlot_);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
-  frame->addWidget(orvInset(content, 12, BrandPalette::ink, 0.5, 9));
+  frame->addWidget(new RowFrame(content));
   render();
 }
 

@@ -3,7 +3,6 @@
 #include "app/design/BrandPalette.h"
 #include "app/design/DialogFrame.h"
 #include "app/design/LabelButton.h"
-#include "app/design/Painting.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/StyledLabel.h"
 #include "app/design/SymbolImage.h"
@@ -18,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -72,9 +70,9 @@ QWidget* healthContent(const HealthResultState& state) {
 
 ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection,
                                          const ConnectedAccountRowState& state, QWidget* parent)
-    : QWidget(parent), model_(model), connection_(std::move(connection)) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(12, 12, 12, 12);
+    : RowFrame(new QWidget, parent), model_(model), connection_(std::move(connection)) {
+  auto* row = new QHBoxLayout(content());
+  row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(12);
   lead_ = new RowLead(QStringLiteral("orv-account"));
   row->addWidget(lead_, 1);
@@ -146,12 +144,6 @@ void ConnectedAccountRow::askToDisconnect() {
   confirmation_ = box;
   fitMessageBox(box);
   box->open();
-}
-
-void ConnectedAccountRow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.fillPath(painting::roundedRect(rect(), 9), withOpacity(BrandPalette::ink, 0.5));
 }
 
 // --- The list

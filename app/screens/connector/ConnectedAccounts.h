@@ -2,6 +2,7 @@
 
 #include "app/broker/ConnectorRecords.h"
 #include "app/design/ORVCard.h"
+#include "app/design/RowFrame.h"
 #include "app/screens/common/StateView.h"
 #include "app/screens/connector/ConnectedAccountsState.h"
 #include "app/screens/connector/ConnectorScreenState.h"
@@ -29,7 +30,7 @@ class Slot;
 // confirms. The row is named "orv-account-row-<connectorId>:<accountId>"; its parts "orv-account-name",
 // "-detail", "-health", "-rotate", "-disconnect"; the dialog "orv-disconnect-confirmation" with the buttons
 // "orv-disconnect-confirm" and "orv-disconnect-cancel".
-class ConnectedAccountRow : public QWidget {
+class ConnectedAccountRow : public RowFrame {
   Q_OBJECT
  public:
   ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection, const ConnectedAccountRowState& state,
@@ -41,9 +42,6 @@ class ConnectedAccountRow : public QWidget {
   // The account's list identity.
   const std::string& id() const { return shown_->id; }
   QMessageBox* confirmation() const { return confirmation_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void askToDisconnect();

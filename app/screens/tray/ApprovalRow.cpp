@@ -8,6 +8,7 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
+#include "app/model/ApprovalsFace.h"
 #include "app/screens/common/Slot.h"
 
 #include <QHBoxLayout>
@@ -54,8 +55,8 @@ ORVBadge* riskBadge(const RiskAppearance& risk) {
 
 }  // namespace
 
-ApprovalRow::ApprovalRow(const ApprovalRowState& state, Actions actions, QWidget* parent)
-    : QWidget(parent), state_(state), actions_(std::move(actions)) {
+ApprovalRow::ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QWidget* parent)
+    : QWidget(parent), model_(model), state_(state) {
   setObjectName(qtext("orv-menubar-approval-" + state.approval.id));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -116,12 +117,12 @@ QWidget* ApprovalRow::actionRow() {
   row->addStretch(1);
   row->addWidget(deny_);
   // The approval as the row shows it when the button is pressed.
-  connect(approve_, &QPushButton::clicked, this, [this] { actions_.approve(state_.approval); });
-  connect(deny_, &QPushButton::clicked, this, [this] { actions_.deny(state_.approval); });
+  connect(approve_, &QPushButton::clicked, this, [this] { model_.approve(state_.approval); });
+  connect(deny_, &QPushButton::clicked, this, [this] { model_.deny(state_.approval); });
   return actions;
 }
 
-void ApprovalRow::apply(const ApprovalRowState& state) {
+void ApprovalRow::update(const ApprovalRowState& state) {
   if (state == state_) return;
   const ApprovalRowState last = std::exchange(state_, state);
   present(&last);

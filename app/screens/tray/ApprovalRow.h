@@ -4,30 +4,31 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <string>
 
 class QLabel;
 
 namespace orv {
 
+class ApprovalsFace;
 class LabelButton;
 class Slot;
 
 // One pending approval in the tray panel ("orv-menubar-approval-<id>"): the app's logo tile, the tool,
 // the agent and the risk badge, then Approve and Deny, and the hairline under every row but the last.
 // The panel keeps a row for as long as its approval is listed and brings it up to date in place, so a
-// refresh never rebuilds a row whose operation runs. Parts: "orv-menubar-approval-tool", "-agent",
-// "-risk", "orv-menubar-approve", "orv-menubar-deny", "orv-menubar-approval-divider".
+// refresh never rebuilds a row whose operation runs; Approve and Deny go to the model. Parts:
+// "orv-menubar-approval-tool", "-agent", "-risk", "orv-menubar-approve", "orv-menubar-deny",
+// "orv-menubar-approval-divider".
 class ApprovalRow : public QWidget {
  public:
-  struct Actions {
-    std::function<void(const ApprovalSummary&)> approve;
-    std::function<void(const ApprovalSummary&)> deny;
-  };
+  // The model must outlive the row.
+  ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QWidget* parent = nullptr);
 
-  ApprovalRow(const ApprovalRowState& state, Actions actions, QWidget* parent = nullptr);
-
-  void apply(const ApprovalRowState& state);
+  // The approval's list identity.
+  const std::string& id() const { return state_.approval.id; }
+  // The same approval with newer values.
+  void update(const ApprovalRowState& state);
   void setDividerShown(bool shown);
 
  private:
@@ -36,8 +37,8 @@ class ApprovalRow : public QWidget {
   // Brings the widgets to `state_`, touching what differs from `last` (everything without one).
   void present(const ApprovalRowState* last);
 
+  ApprovalsFace& model_;
   ApprovalRowState state_;
-  Actions actions_;
   Slot* logo_;
   QLabel* tool_;
   QLabel* agent_;

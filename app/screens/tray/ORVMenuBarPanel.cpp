@@ -12,6 +12,7 @@
 #include "app/design/WindowFronting.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/screens/common/EmptyState.h"
+#include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/KillSwitchText.h"
 #include "app/screens/common/Slot.h"
 #include "app/screens/tray/ApprovalRow.h"
@@ -25,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +74,8 @@ EmptyState* emptyState() {
 // their places in one tall column; a row not made yet is counted at the height of one made.
 class ApprovalColumn : public QWidget {
  public:
-  ApprovalColumn(QScrollArea* scroll, ApprovalRow::Actions actions) : scroll_(scroll), actions_(std::move(actions)) {
+  // The model must outlive the column.
+  ApprovalColumn(QScrollArea* scroll, ApprovalsFace& model) : scroll_(scroll), model_(model) {
     setAutoFillBackground(false);
     scroll_->setWidget(this);
     scroll_->viewport()->installEventFilter(this);
@@ -82,17 +83,10 @@ class ApprovalColumn : public QWidget {
   }
 
   void setRows(std::vector<ApprovalRowState> rows) {
-    std::map<std::string, QPointer<ApprovalRow>> kept;
-    for (const ApprovalRowState& row : rows) {
-      const auto found = made_.find(row.approval.id);
-      if (found == made_.end() || !found->second) continue;
-      found->second->apply(row);
-      kept.emplace(row.approval.id, found->second);
-      made_.erase(found);
-    }
-    // The rows of approvals no longer listed.
-    for (auto& [id, row] : made_) Slot::retire(row);
-    made_ = std::move(kept);
+    keepKeyedRows(
+        made_, rows.size(), [&](size_t index) { return rows[index].approval.id; },
+        [](size_t) -> ApprovalRow* { return nullptr; },
+        [&](ApprovalRow& row, size_t index) { row.update(rows[index]); });
     rows_ = std::move(rows);
     place();
   }
@@ -125,19 +119,13 @@ class ApprovalColumn : public QWidget {
     // The part of the list wanted now: the visible part and one screen either side.
     const int wantedTop = top - kApprovalsMaximumHeight;
     const int wantedBottom = top + shown + kApprovalsMaximumHeight;
-    int guess = kRowHeightGuess;
-    for (const auto& [id, row] : made_) {
-      if (row) {
-        guess = heightOf(row, width);
-        break;
-      }
-    }
+    const auto measured = std::find_if(made_.begin(), made_.end(), [](const ApprovalRow* row) { return row; });
+    const int guess = measured != made_.end() ? heightOf(*measured, width) : kRowHeightGuess;
     int y = 0;
     for (size_t index = 0; index < rows_.size(); ++index) {
-      const ApprovalRowState& state = rows_[index];
-      QPointer<ApprovalRow>& row = made_[state.approval.id];
+      ApprovalRow*& row = made_[index];
       if (!row && y < wantedBottom && y + guess > wantedTop) {
-        row = new ApprovalRow(state, actions_, this);
+        row = new ApprovalRow(model_, rows_[index], this);
         row->show();
       }
       if (!row) {
@@ -149,7 +137,6 @@ class ApprovalColumn : public QWidget {
       row->setGeometry(0, y, width, height);
       y += height;
     }
-    std::erase_if(made_, [](const auto& entry) { return !entry.second; });
     resize(width, y);
     scroll_->setFixedHeight(std::min(y, kApprovalsMaximumHeight));
   }
@@ -159,9 +146,10 @@ class ApprovalColumn : public QWidget {
   }
 
   QScrollArea* scroll_;
-  ApprovalRow::Actions actions_;
+  ApprovalsFace& model_;
   std::vector<ApprovalRowState> rows_;
-  std::map<std::string, QPointer<ApprovalRow>> made_;
+  // The row of each of `rows_`, by index; null until it comes near the visible part.
+  std::vector<ApprovalRow*> made_;
   bool placing_ = false;
   bool again_ = false;
 };
@@ -387,10 +375,7 @@ void ORVMenuBarPanel::applyRows(const MenuBarPanelState& state) {
     scroll->viewport()->setAutoFillBackground(false);
     scroll_ = scroll;
     approvals_->replace(scroll);
-    const ApprovalRow::Actions actions{
-        .approve = [this](const ApprovalSummary& approval) { model_.approvalsFace().approve(approval); },
-        .deny = [this](const ApprovalSummary& approval) { model_.approvalsFace().deny(approval); }};
-    rows_ = new ApprovalColumn(scroll, actions);
+    rows_ = new ApprovalColumn(scroll, model_.approvalsFace());
   }
   rows_->setRows(state.rows);
 }
