@@ -50,8 +50,7 @@ void centreOnScreen(QWidget& window) {
   window.move(frame.topLeft());
 }
 
-// The window's content when no screens are wired in: the background, running the start-up task each
-// time it appears.
+// The window's content when no screens are wired in: the background, saying each time it appears.
 class StartupOnlyContent final : public ORVWindowBackground {
   Q_OBJECT
  public:
@@ -67,6 +66,7 @@ class StartupOnlyContent final : public ORVWindowBackground {
   }
 };
 
+// The background alone, running `startupTask` each time it appears.
 QWidget* startupOnlyContent(std::function<void()> startupTask) {
   auto* content = new StartupOnlyContent;
   QObject::connect(content, &StartupOnlyContent::appeared, content, std::move(startupTask));
