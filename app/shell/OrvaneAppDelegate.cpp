@@ -50,23 +50,28 @@ void centreOnScreen(QWidget& window) {
   window.move(frame.topLeft());
 }
 
-// The window's content when no screens are wired in: the background, running the start-up task each
-// time it appears.
+// The window's content when no screens are wired in: the background, saying each time it appears.
 class StartupOnlyContent final : public ORVWindowBackground {
+  Q_OBJECT
  public:
-  explicit StartupOnlyContent(std::function<void()> startupTask) : startupTask_(std::move(startupTask)) {
-    setObjectName(QStringLiteral("orv-content-root"));
-  }
+  StartupOnlyContent() { setObjectName(QStringLiteral("orv-content-root")); }
+
+ signals:
+  void appeared();
 
  protected:
   void showEvent(QShowEvent* event) override {
     ORVWindowBackground::showEvent(event);
-    startupTask_();
+    emit appeared();
   }
-
- private:
-  std::function<void()> startupTask_;
 };
+
+// The background alone, running `startupTask` each time it appears.
+QWidget* startupOnlyContent(std::function<void()> startupTask) {
+  auto* content = new StartupOnlyContent;
+  QObject::connect(content, &StartupOnlyContent::appeared, content, std::move(startupTask));
+  return content;
+}
 
 // Hides `old` once `replacement` is on screen and has drawn, or after a while in any case, so that
 // nothing of the desktop shows between the two.
@@ -111,8 +116,6 @@ OrvaneAppDelegate::OrvaneAppDelegate(AppModelCollaborators collaborators, ShellS
       clock_(collaborators.clock),
       preferences_(collaborators.preferences),
       appMetadata_(collaborators.appMetadata),
-      homeDirectory_(collaborators.homeDirectory),
-      environment_(collaborators.environment),
       services_(std::move(services)),
       model_(std::make_unique<AppModel>(std::move(collaborators))) {
   if (services_.dashboardEngine) {
@@ -189,7 +192,7 @@ void OrvaneAppDelegate::presentMainWindow() {
   };
   auto window =
       makeMainWindow(services_.mainWindowContent ? services_.mainWindowContent(*model_, std::move(startupTask))
-                                                 : new StartupOnlyContent(std::move(startupTask)),
+                                                 : startupOnlyContent(std::move(startupTask)),
                      services_.dashboardEngine && services_.dashboardEngine->started());
   window->resize(1180, 760);
   replaceMainWindow(std::move(window));
@@ -332,20 +335,8 @@ void OrvaneAppDelegate::showSettingsWindow() {
   applyAppearanceFromPreferences();
   if (!settingsWindow_) {
     auto window = std::make_unique<QWidget>();
-    const QPointer<OrvaneAppDelegate> self(this);
-    settingsRoot_ = new SettingsWindowRoot(
-        *model_,
-        SettingsServices{
-            .preferences = preferences_,
-            .urlOpener = services_.urlOpener,
-            .appMetadata = appMetadata_,
-            .updater = AppUpdater(model_->runtimeIdentity().lane, appMetadata_.bundleString("ORVUpdateMode")),
-            .homeDirectory = homeDirectory_,
-            .environment = environment_(),
-        },
-        [self](bool forceDark) {
-          if (self) AppAppearance::apply(forceDark);
-        });
+    settingsRoot_ = new SettingsWindowRoot(*model_, services_.settings);
+    connect(settingsRoot_, &SettingsWindowRoot::appearanceChanged, this, &AppAppearance::apply);
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(settingsRoot_);
@@ -438,3 +429,5 @@ QCoro::Task<void> OrvaneAppDelegate::watchBrokerHandoff(ModelLoop loop) {
 }
 
 }  // namespace orv
+
+#include "OrvaneAppDelegate.moc"

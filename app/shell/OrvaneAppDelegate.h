@@ -6,16 +6,13 @@
 #include "app/model/ModelLoop.h"
 #include "app/shell/MainWindowCloseGuard.h"
 #include "app/shell/ShellServices.h"
-#include "support/Environment.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QString>
-#include <filesystem>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +45,7 @@ class OrvaneAppDelegate final : public QObject {
   // The About window, which a bring-forward never raises.
   static inline const QString auxiliaryWindowIdentifier = QStringLiteral("orv.auxiliary.window");
 
-  OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services = {}, QObject* parent = nullptr);
+  OrvaneAppDelegate(AppModelCollaborators collaborators, ShellServices services, QObject* parent = nullptr);
   ~OrvaneAppDelegate() override;
 
   AppModel& model() const { return *model_; }
@@ -122,11 +119,8 @@ class OrvaneAppDelegate final : public QObject {
   std::shared_ptr<Clock> clock_;
   // The user defaults the model reads too: the appearance, and the flush at quit.
   std::shared_ptr<Preferences> preferences_;
-  // What the settings window shows and reads besides the model; its bundle identifier names the single
-  // instance.
+  // Its bundle identifier names the single instance.
   AppMetadata appMetadata_;
-  std::filesystem::path homeDirectory_;
-  std::function<EnvironmentMap()> environment_;
   ShellServices services_;
   std::unique_ptr<AppModel> model_;
   bool didStartApplication_ = false;

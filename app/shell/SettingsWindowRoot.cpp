@@ -10,16 +10,15 @@
 
 namespace orv {
 
-SettingsWindowRoot::SettingsWindowRoot(SettingsView::Faces model, SettingsServices services,
-                                       std::function<void(bool)> applyAppearance, QWidget* parent)
-    : QWidget(parent), preferences_(services.preferences), applyAppearance_(std::move(applyAppearance)) {
+SettingsWindowRoot::SettingsWindowRoot(SettingsView::Faces model, SettingsServices services, QWidget* parent)
+    : QWidget(parent), preferences_(services.preferences) {
   setObjectName(QStringLiteral("orv-settings-root"));
   setMinimumSize(540, 480);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new SettingsView(model, std::move(services), this);
   layout->addWidget(view_);
-  connect(view_, &SettingsView::forceDarkAppearanceChanged, this, [this](bool on) { applyAppearance_(on); });
+  connect(view_, &SettingsView::forceDarkAppearanceChanged, this, &SettingsWindowRoot::appearanceChanged);
   // Escape closes the window (which hides it) from wherever the focus is in it.
   auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   close->setContext(Qt::WindowShortcut);
@@ -30,7 +29,7 @@ bool SettingsWindowRoot::forceDarkAppearance() const { return preferences_->bool
 
 void SettingsWindowRoot::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  applyAppearance_(forceDarkAppearance());
+  emit appearanceChanged(forceDarkAppearance());
 }
 
 }  // namespace orv

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 namespace orv {
@@ -18,19 +17,21 @@ class SettingsWindowRoot final : public QWidget {
 
  public:
   // The model must outlive the root.
-  SettingsWindowRoot(SettingsView::Faces model, SettingsServices services, std::function<void(bool)> applyAppearance,
-                     QWidget* parent = nullptr);
+  SettingsWindowRoot(SettingsView::Faces model, SettingsServices services, QWidget* parent = nullptr);
 
   SettingsView* settingsView() const { return view_; }
   // "orvForceDarkAppearance", absent as false.
   bool forceDarkAppearance() const;
+
+ signals:
+  // The appearance to apply: the stored one each time the window is shown, then each change of the switch.
+  void appearanceChanged(bool forceDark);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   std::shared_ptr<Preferences> preferences_;
-  std::function<void(bool)> applyAppearance_;
   SettingsView* view_;
 };
 

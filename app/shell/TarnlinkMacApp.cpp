@@ -22,7 +22,7 @@ TarnlinkMacApp::TarnlinkMacApp(AppModelCollaborators collaborators, ShellService
     : QObject(parent) {
   const ORVRuntimeIdentity identity = collaborators.runtimeIdentity;
   const AppMetadata metadata = collaborators.appMetadata;
-  const AppUpdater updater(identity.lane, metadata.bundleString("ORVUpdateMode"));
+  const AppUpdater updater = services.settings.updater;
   const std::shared_ptr<URLOpener> opener = services.urlOpener;
   delegate_ = std::make_unique<OrvaneAppDelegate>(std::move(collaborators), std::move(services));
   infoWindows_ = std::make_unique<AppInfoWindows>(

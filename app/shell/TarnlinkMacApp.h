@@ -25,7 +25,7 @@ class TarnlinkMacApp final : public QObject {
   Q_OBJECT
 
  public:
-  TarnlinkMacApp(AppModelCollaborators collaborators, ShellServices services = {}, QObject* parent = nullptr);
+  TarnlinkMacApp(AppModelCollaborators collaborators, ShellServices services, QObject* parent = nullptr);
   ~TarnlinkMacApp() override;
 
   OrvaneAppDelegate& delegate() const { return *delegate_; }

@@ -1,15 +1,19 @@
 #include "app/dashboard/DashboardEngine.h"
 #include "app/design/MotionPreference.h"
+#include "app/model/AppUpdater.h"
 #include "app/screens/root/ContentView.h"
+#include "app/shell/CrashReportConsent.h"
 #include "app/shell/CrashReporter.h"
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "platform/TpmKeyBackend.h"
+#include "platform/URLOpener.h"
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 int main(int argc, char** argv) {
@@ -26,10 +30,21 @@ int main(int argc, char** argv) {
   // The tray icon and the broker service outlive every window: only "Quit" ends the application.
   QApplication::setQuitOnLastWindowClosed(false);
   orv::AppModelCollaborators collaborators = orv::productionCollaborators();
-  orv::ShellServices services;
-  services.dashboardEngine = std::make_shared<orv::DashboardEngine>();
-  services.mainWindowContent =
-      orv::ContentView::inApplication(collaborators.clock, services.urlOpener, services.dashboardEngine);
+  const std::shared_ptr<orv::URLOpener> opener = orv::makeDesktopURLOpener();
+  const auto engine = std::make_shared<orv::DashboardEngine>();
+  orv::ShellServices services{
+      .urlOpener = opener,
+      .exitProcess = [](int exitStatus) { std::exit(exitStatus); },
+      .quitApplication = [](int exitStatus) { QCoreApplication::exit(exitStatus); },
+      .startUpdater = [] { orv::AppUpdater::shared().start(); },
+      .scheduleCrashReportScan =
+          [](orv::CrashReporterCollaborators reporter) { orv::CrashReporter::scheduleLaunchScan(std::move(reporter)); },
+      .crashReportConsent = orv::makeCrashReportConsentDialog(),
+      .runtimeFolder = {},
+      .mainWindowContent = orv::ContentView::inApplication(collaborators.clock, opener, engine),
+      .dashboardEngine = engine,
+      .settings = orv::makeSettingsServices(collaborators, opener),
+  };
   int status = 0;
   {
     orv::TarnlinkMacApp app(std::move(collaborators), std::move(services));

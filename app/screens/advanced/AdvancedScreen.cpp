@@ -48,7 +48,7 @@ ORVCard* headerCard() {
 
 }  // namespace
 
-AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent)
+AdvancedScreen::AdvancedScreen(Faces model, QWidget* parent)
     : ScreenScaffold(kMaxWidth, parent),
       model_(model),
       posture_(new PostureSection(model_)),
@@ -63,7 +63,10 @@ AdvancedScreen::AdvancedScreen(Faces model, std::function<void()> confirmKillSwi
   content->addWidget(vault_);
   content->addWidget(new BackupSection(model_.vaultFace()));
   content->addWidget(new AuditSection(model_.approvalsFace()));
-  content->addWidget(new DangerZoneSection(model_.approvalsFace(), std::move(confirmKillSwitch)));
+  auto* dangerZone = new DangerZoneSection(model_.approvalsFace());
+  connect(dangerZone, &DangerZoneSection::killSwitchConfirmationRequested, this,
+          &AdvancedScreen::killSwitchConfirmationRequested);
+  content->addWidget(dangerZone);
   followModel(model_.modelFace(), this);
 }
 

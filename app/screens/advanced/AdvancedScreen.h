@@ -5,7 +5,6 @@
 #include "app/screens/advanced/AdvancedScreenState.h"
 #include "app/screens/common/StateView.h"
 
-#include <functional>
 #include <memory>
 
 namespace orv {
@@ -28,8 +27,7 @@ class AdvancedScreen final : public ScreenScaffold, public StateView<AdvancedScr
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, const ConnectionsFace, ApprovalsFace, const SettingsFace,
                            ProxiesFace, const AgentKeysFace>;
 
-  // `confirmKillSwitch` opens the main window's revoke-all confirmation; the danger zone is handed it.
-  AdvancedScreen(Faces model, std::function<void()> confirmKillSwitch, QWidget* parent = nullptr);
+  explicit AdvancedScreen(Faces model, QWidget* parent = nullptr);
   ~AdvancedScreen() override;
 
   // Where the posture section opens the dashboard and the log folder; the desktop's opener unless replaced.
@@ -37,6 +35,10 @@ class AdvancedScreen final : public ScreenScaffold, public StateView<AdvancedScr
 
   // The vault section now on screen.
   QWidget* vaultSection() const;
+
+ signals:
+  // The danger zone asks for the main window's revoke-all confirmation.
+  void killSwitchConfirmationRequested();
 
  private:
   AdvancedScreenState makeState() const override;

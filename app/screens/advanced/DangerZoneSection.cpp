@@ -17,7 +17,7 @@ namespace orv {
 
 using namespace DangerZoneSectionText;
 
-DangerZoneSection::DangerZoneSection(ApprovalsFace& model, std::function<void()> confirmKillSwitch, QWidget* parent)
+DangerZoneSection::DangerZoneSection(ApprovalsFace& model, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = BrandPalette::danger, .radius = 12}, new QWidget, parent) {
   setObjectName(QStringLiteral("orv-danger-zone-section"));
   auto* column = new QVBoxLayout(content());
@@ -38,9 +38,7 @@ DangerZoneSection::DangerZoneSection(ApprovalsFace& model, std::function<void()>
                                       .style = LabelButtonStyle::borderedProminent,
                                       .tint = BrandPalette::danger});
   // Only the confirmation: the revocation itself runs from the main window's dialog.
-  connect(revoke, &QPushButton::clicked, this, [confirm = std::move(confirmKillSwitch)] {
-    if (confirm) confirm();
-  });
+  connect(revoke, &QPushButton::clicked, this, &DangerZoneSection::killSwitchConfirmationRequested);
   auto* off = new OperationButton(
       {.title = disable, .symbol = disableSymbol, .help = disableHelp, .name = "orv-danger-zone-disable"});
   // A second click while the first request runs sends a second, identical one.

@@ -2,7 +2,6 @@
 
 #include "app/design/ORVCard.h"
 
-#include <functional>
 #include <string_view>
 
 namespace orv {
@@ -31,8 +30,11 @@ inline constexpr std::string_view disableHelp = "Allow newly created agent keys 
 class DangerZoneSection : public ORVCard {
   Q_OBJECT
  public:
-  // `confirmKillSwitch` opens the main window's revoke-all confirmation.
-  DangerZoneSection(ApprovalsFace& model, std::function<void()> confirmKillSwitch, QWidget* parent = nullptr);
+  explicit DangerZoneSection(ApprovalsFace& model, QWidget* parent = nullptr);
+
+ signals:
+  // "Revoke All Agent Keys" was clicked: the main window's revoke-all confirmation is to open.
+  void killSwitchConfirmationRequested();
 };
 
 }  // namespace orv

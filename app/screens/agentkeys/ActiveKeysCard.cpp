@@ -62,8 +62,8 @@ QWidget* ActiveKeyRow::keyLine() {
   row->setSpacing(12);
   lead_ = new RowLead(QStringLiteral("orv-active-key"));
   row->addWidget(lead_, 1);
-  setup_ = new HandoffButtonSlot({.size = ControlSize::small, .name = QStringLiteral("orv-active-key-setup")},
-                                 [this] { runSetup(); });
+  setup_ = new HandoffButtonSlot({.size = ControlSize::small, .name = QStringLiteral("orv-active-key-setup")});
+  connect(setup_, &HandoffButtonSlot::pressed, this, [this] { runSetup(); });
   row->addWidget(setup_, 0, Qt::AlignVCenter);
   revoke_ = new RevokeLabelButton(model_.modelFace(), std::string(Text::revokePrefix), key_.id);
   revoke_->setObjectName(QStringLiteral("orv-active-key-revoke"));

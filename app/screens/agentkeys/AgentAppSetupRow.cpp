@@ -71,8 +71,8 @@ QWidget* AgentAppSetupRow::clientLine() {
   row->addSpacing(4);
 
   if (client_.autoWrite) {
-    setup_ = new HandoffButtonSlot({.size = ControlSize::small, .name = QStringLiteral("orv-agent-app-setup")},
-                                   [this] { runSetup(); });
+    setup_ = new HandoffButtonSlot({.size = ControlSize::small, .name = QStringLiteral("orv-agent-app-setup")});
+    connect(setup_, &HandoffButtonSlot::pressed, this, [this] { runSetup(); });
     row->addWidget(setup_, 0, Qt::AlignVCenter);
   } else {
     snippet_ = new LabelButton(qtext(Text::showSnippet),

@@ -41,8 +41,8 @@ AgentAppSnippetPopover::AgentAppSnippetPopover(HandoffFace& model, AgentClientDe
       clock_(clock),
       gone_(std::make_shared<Cancellation>()),
       copy_(new HandoffButtonSlot(
-          {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-agent-app-snippet-copy")},
-          [this] { copy(); })) {
+          {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-agent-app-snippet-copy")})) {
+  connect(copy_, &HandoffButtonSlot::pressed, this, [this] { copy(); });
   setObjectName(QStringLiteral("orv-agent-app-snippet-popover"));
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_StyledBackground);

@@ -55,13 +55,15 @@ QLabel* setupTextLabel() {
 CreatedKeyHandoffCard::CreatedKeyHandoffCard(Faces model, Clock& clock, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model),
-      buttons_{{&CreatedKeyHandoffCardState::save,
-                new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-save")}, [this] { save(); })},
+      buttons_{{&CreatedKeyHandoffCardState::save, new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-save")}),
+                &CreatedKeyHandoffCard::save},
                {&CreatedKeyHandoffCardState::verify,
-                new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-verify")}, [this] { verify(); })},
-               {&CreatedKeyHandoffCardState::copy, new HandoffButtonSlot({.style = LabelButtonStyle::borderedProminent,
-                                                                          .name = QStringLiteral("orv-handoff-copy")},
-                                                                         [this] { copy(); })}} {
+                new HandoffButtonSlot({.name = QStringLiteral("orv-handoff-verify")}), &CreatedKeyHandoffCard::verify},
+               {&CreatedKeyHandoffCardState::copy,
+                new HandoffButtonSlot(
+                    {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-handoff-copy")}),
+                &CreatedKeyHandoffCard::copy}} {
+  for (const StepButton& button : buttons_) connect(button.slot, &HandoffButtonSlot::pressed, this, button.press);
   setObjectName(QStringLiteral("orv-created-key-handoff-card"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);

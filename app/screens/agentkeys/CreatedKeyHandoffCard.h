@@ -31,10 +31,11 @@ class CreatedKeyHandoffCard : public ORVCard, public StateView<CreatedKeyHandoff
   bool setupCopied() const { return setupCopied_; }
 
  private:
-  // One of the three step buttons: the part of the state it shows, and its place.
+  // One of the three step buttons: the part of the state it shows, its place, and what a press runs.
   struct StepButton {
     HandoffButtonState CreatedKeyHandoffCardState::*look;
     HandoffButtonSlot* slot;
+    void (CreatedKeyHandoffCard::*press)();
   };
 
   // The skeleton's render, not QWidget's.

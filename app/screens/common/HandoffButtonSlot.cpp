@@ -6,8 +6,8 @@
 
 namespace orv {
 
-HandoffButtonSlot::HandoffButtonSlot(HandoffButtonLook look, std::function<void()> action, QWidget* parent)
-    : Slot(look.name + QStringLiteral("-slot"), parent), look_(std::move(look)), action_(std::move(action)) {}
+HandoffButtonSlot::HandoffButtonSlot(HandoffButtonLook look, QWidget* parent)
+    : Slot(look.name + QStringLiteral("-slot"), parent), look_(std::move(look)) {}
 
 void HandoffButtonSlot::present(const HandoffButtonState& state) {
   if (label_ != state.label()) {
@@ -15,7 +15,7 @@ void HandoffButtonSlot::present(const HandoffButtonState& state) {
         qtext(state.title),
         {.systemImage = qtext(state.symbol), .style = look_.style, .tint = state.tint, .size = look_.size});
     made->setObjectName(look_.name);
-    QObject::connect(made, &QPushButton::clicked, made, [this] { action_(); });
+    connect(made, &QPushButton::clicked, this, &HandoffButtonSlot::pressed);
     replace(made);
     label_ = state.label();
   }

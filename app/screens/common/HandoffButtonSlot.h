@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,17 +45,21 @@ struct HandoffButtonLook {
 
 // The place of one handoff button (verify, copy, save): a button's label is fixed when it is made, so a
 // new title, symbol or tint puts a new button in its place; the enabled and in-flight states, the help
-// and the accessibility label are set on the one shown. A press runs `action`.
+// and the accessibility label are set on the one shown.
 class HandoffButtonSlot : public Slot {
+  Q_OBJECT
  public:
-  HandoffButtonSlot(HandoffButtonLook look, std::function<void()> action, QWidget* parent = nullptr);
+  explicit HandoffButtonSlot(HandoffButtonLook look, QWidget* parent = nullptr);
 
   void present(const HandoffButtonState& state);
   LabelButton* button() const { return static_cast<LabelButton*>(content()); }
 
+ signals:
+  // The button shown was pressed.
+  void pressed();
+
  private:
   HandoffButtonLook look_;
-  std::function<void()> action_;
   std::optional<HandoffButtonLabel> label_;
 };
 

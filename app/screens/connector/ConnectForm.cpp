@@ -79,18 +79,18 @@ QLineEdit* plainField(const QString& prompt, const char* name) {
 
 }  // namespace
 
-ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
+ConnectForm::ConnectForm(ConnectionsFace& model, ConnectorSummary connector, bool cancellable,
                          std::shared_ptr<URLOpener> urlOpener, QWidget* parent)
     : ORVCard({.padding = 18, .emphasized = false, .tint = std::nullopt, .radius = 12}, new QWidget, parent),
       model_(model),
       connector_(std::move(connector)),
-      onCancel_(std::move(onCancel)),
+      cancellable_(cancellable),
       urlOpener_(std::move(urlOpener)) {
   setObjectName(QStringLiteral("orv-connect-form"));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  const ConnectFormState initial = ConnectFormState::make({.connector = connector_, .cancellable = bool(onCancel_)});
+  const ConnectFormState initial = ConnectFormState::make({.connector = connector_, .cancellable = cancellable_});
   header_ = new Slot(QStringLiteral("orv-connect-header-slot"));
   column->addWidget(header_);
   methods_ = new QButtonGroup(this);
@@ -141,17 +141,15 @@ QWidget* ConnectForm::cancelRow(const ConnectFormState& initial, int topMargin) 
   rowLayout->setContentsMargins(0, 0, 0, 0);
   row->setContentsMargins(0, topMargin, 0, 0);
   rowLayout->setSpacing(10);
-  if (onCancel_) {
+  if (cancellable_) {
     auto* cancelButton = new LabelButton(qtext(cancelTitle), {.systemImage = qtext(cancelSymbol)});
     cancelButton->setObjectName(QStringLiteral("orv-connect-cancel"));
     cancelButton->setToolTip(qtext(initial.cancelHelp));
-    connect(cancelButton, &QPushButton::clicked, this, [this] {
-      if (onCancel_) onCancel_();
-    });
+    connect(cancelButton, &QPushButton::clicked, this, &ConnectForm::cancelled);
     rowLayout->addWidget(cancelButton);
   }
   rowLayout->addStretch(1);
-  if (!onCancel_) row->hide();
+  if (!cancellable_) row->hide();
   return row;
 }
 
@@ -279,7 +277,7 @@ QWidget* ConnectForm::adapterBody(const ConnectFormState& initial) {
 }
 
 ConnectFormState ConnectForm::makeState() const {
-  return ConnectFormState::make(ConnectFormInputs::read(model_, connector_, bool(onCancel_)));
+  return ConnectFormState::make(ConnectFormInputs::read(model_, connector_, cancellable_));
 }
 
 void ConnectForm::apply(const ConnectFormState& state) {

@@ -6,7 +6,6 @@
 #include "app/screens/common/StateView.h"
 #include "app/screens/connector/ConnectFormState.h"
 
-#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -32,12 +31,12 @@ class URLOpener;
 // Named "orv-connect-form". Parts: "orv-connect-method-<n>" (only with two or more methods), the bodies
 // "orv-connect-api-key", "-oauth", "-adapter"; the key body's "orv-connect-prompt", "-instructions",
 // "-secret", "-error", "-account-options" (the disclosure), "-account-id", "-label", "-submit", "-get-key";
-// "orv-connect-adapter-description"; "orv-connect-cancel" in each body while `onCancel` is given.
+// "orv-connect-adapter-description"; "orv-connect-cancel" in each body while the form is `cancellable`.
 class ConnectForm : public ORVCard, public StateView<ConnectFormState> {
   Q_OBJECT
  public:
-  // `onCancel`: none for a form that cannot be dismissed.
-  ConnectForm(ConnectionsFace& model, ConnectorSummary connector, std::function<void()> onCancel,
+  // Not `cancellable`: the form cannot be dismissed and shows no "Cancel".
+  ConnectForm(ConnectionsFace& model, ConnectorSummary connector, bool cancellable,
               std::shared_ptr<URLOpener> urlOpener, QWidget* parent = nullptr);
 
   QLineEdit* secretField() const { return secret_; }
@@ -45,6 +44,10 @@ class ConnectForm : public ORVCard, public StateView<ConnectFormState> {
   // Return in the key field and the Connect button: hands a non-blank key to the model's link operation
   // for this form's app, whatever form was open before.
   void submit();
+
+ signals:
+  // "Cancel" was clicked.
+  void cancelled();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,7 +73,7 @@ class ConnectForm : public ORVCard, public StateView<ConnectFormState> {
 
   ConnectionsFace& model_;
   ConnectorSummary connector_;
-  std::function<void()> onCancel_;
+  bool cancellable_;
   std::shared_ptr<URLOpener> urlOpener_;
 
   Slot* header_;

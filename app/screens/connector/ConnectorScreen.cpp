@@ -124,9 +124,9 @@ QWidget* ConnectorScreen::accountsArea(const ConnectorScreenState& state) {
     column->addWidget(accounts);
   }
   if (state.showsForm) {
-    std::function<void()> onCancel;
-    if (state.formCancellable) onCancel = [this] { cancelAddingAnother(); };
-    column->addWidget(new ConnectForm(model_.connectionsFace(), connector_, std::move(onCancel), urlOpener_));
+    auto* form = new ConnectForm(model_.connectionsFace(), connector_, state.formCancellable, urlOpener_);
+    connect(form, &ConnectForm::cancelled, this, &ConnectorScreen::cancelAddingAnother);
+    column->addWidget(form);
   }
   if (state.showsAddAnother) {
     auto* addButton = new LabelButton(qtext(addAnotherTitle), {.systemImage = qtext(addAnotherSymbol)});

@@ -45,11 +45,14 @@ constexpr int kStatusFadeMilliseconds = 250;
 // The confirmation's layer: a dimmed backdrop under a centred card. A press on the backdrop, outside
 // the card, dismisses it.
 class ConfirmationOverlay : public QWidget {
+  Q_OBJECT
  public:
-  ConfirmationOverlay(std::function<void()> onBackdropPress, QWidget* parent)
-      : QWidget(parent), onBackdropPress_(std::move(onBackdropPress)) {}
+  using QWidget::QWidget;
 
   void setCard(QWidget* card) { card_ = card; }
+
+ signals:
+  void backdropPressed();
 
  protected:
   // A question keeps the keyboard until it is answered: Tab and Shift+Tab go round its own buttons.
@@ -77,11 +80,10 @@ class ConfirmationOverlay : public QWidget {
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
     const bool onCard = card_ && card_->rect().contains(card_->mapFrom(this, event->position().toPoint()));
-    if (!onCard && onBackdropPress_) onBackdropPress_();
+    if (!onCard) emit backdropPressed();
   }
 
  private:
-  std::function<void()> onBackdropPress_;
   QWidget* card_ = nullptr;
 };
 
@@ -252,7 +254,8 @@ QWidget* FirstRunWelcomeView::makeStatusRow() {
 
 // The confirmation overlay, over everything, closed.
 void FirstRunWelcomeView::makeConfirmation() {
-  auto* overlay = new ConfirmationOverlay([this] { setConfirmationShown(false); }, this);
+  auto* overlay = new ConfirmationOverlay(this);
+  connect(overlay, &ConfirmationOverlay::backdropPressed, this, [this] { setConfirmationShown(false); });
   overlay_ = overlay;
   overlay_->setObjectName(QStringLiteral("orv-first-run-confirmation"));
   // Drawn inside the window, it is still a question that waits for an answer.
@@ -422,3 +425,5 @@ void FirstRunWelcomeView::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace orv
+
+#include "FirstRunWelcomeView.moc"

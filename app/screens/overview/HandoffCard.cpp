@@ -43,8 +43,8 @@ HandoffCard::HandoffCard(HandoffFace& model, MasterKeySummary key, SidebarSelect
   auto* actions = new QHBoxLayout;
   actions->setSpacing(10);
   copy_ = new HandoffButtonSlot(
-      {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-home-handoff-copy")},
-      [this] { model_.copyAgentHandoffConfig(key_); });
+      {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-home-handoff-copy")});
+  connect(copy_, &HandoffButtonSlot::pressed, this, [this] { model_.copyAgentHandoffConfig(key_); });
   actions->addWidget(copy_, 0, Qt::AlignVCenter);
   auto* manage = new LabelButton(qtext(Text::manage));
   manage->setObjectName(QStringLiteral("orv-home-handoff-manage"));
@@ -80,8 +80,9 @@ QLayout* HandoffCard::header() {
   header->addSpacing(8);
 
   verify_ = new HandoffButtonSlot(
-      {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-home-handoff-verify")},
-      [this] { model_.verifyAgentHandoff(model_.keySetupProfile(key_)); });
+      {.style = LabelButtonStyle::borderedProminent, .name = QStringLiteral("orv-home-handoff-verify")});
+  connect(verify_, &HandoffButtonSlot::pressed, this,
+          [this] { model_.verifyAgentHandoff(model_.keySetupProfile(key_)); });
   header->addWidget(verify_, 0, Qt::AlignVCenter);
   return header;
 }

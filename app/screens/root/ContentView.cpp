@@ -20,17 +20,17 @@ std::function<QWidget*(AppModel&, std::function<void()>)> ContentView::inApplica
     std::shared_ptr<Clock> clock, std::shared_ptr<URLOpener> opener, std::shared_ptr<DashboardEngine> engine) {
   return [clock = std::move(clock), opener = std::move(opener), engine = std::move(engine)](
              AppModel& model, std::function<void()> startupTask) {
-    return new ContentView(model, {webDashboardFactory(model.runtimeIdentity(), clock, opener, engine), opener, clock},
-                           std::move(startupTask));
+    auto* view =
+        new ContentView(model, {webDashboardFactory(model.runtimeIdentity(), clock, opener, engine), opener, clock});
+    QObject::connect(view, &ContentView::appeared, view, std::move(startupTask));
+    return view;
   };
 }
 
-ContentView::ContentView(AppModel& model, ContentViewServices services, std::function<void()> startupTask,
-                         QWidget* parent)
+ContentView::ContentView(AppModel& model, ContentViewServices services, QWidget* parent)
     : QWidget(parent),
       model_(model),
       services_(std::move(services)),
-      startupTask_(std::move(startupTask)),
       dashboard_(new DashboardBinding(model, services_.makeDashboard,
                                       QUrl(QString::fromStdString(model.runtimeIdentity().brokerURL)), this)),
       dialogs_(new ContentDialogs(model, *this)),
@@ -79,7 +79,7 @@ void ContentView::showEvent(QShowEvent* event) {
     appeared_ = true;
     Skeleton::render();
   }
-  if (startupTask_) startupTask_();
+  emit appeared();
 }
 
 ContentViewState ContentView::makeState() const {
@@ -109,17 +109,16 @@ QWidget* ContentView::makeSurface(const ContentViewState& state) {
     case ContentSurface::firstRun:
       return new FirstRunWelcomeView(model_, std::string(ContentViewText::firstRunPrimaryActionHelp), reduceMotion_,
                                      this);
-    case ContentSurface::webFallback:
-      return new WebViewFallback(
-          model_, *services_.urlOpener, [this] { retryDashboard(); }, this);
-    case ContentSurface::vaultScreen:
-      return new NativeVaultSecurityFallback(
-          model_, *state.vaultMode, [this] { completeVaultScreen(); },
-          [this] {
-            retryDashboard();
-            model_.refresh();
-          },
-          this);
+    case ContentSurface::webFallback: {
+      auto* fallback = new WebViewFallback(model_, *services_.urlOpener, this);
+      connect(fallback, &WebViewFallback::retryRequested, this, &ContentView::retryDashboard);
+      return fallback;
+    }
+    case ContentSurface::vaultScreen: {
+      auto* screen = new NativeVaultSecurityFallback(model_, *state.vaultMode, this);
+      connect(screen, &NativeVaultSecurityFallback::completed, this, &ContentView::completeVaultScreen);
+      return screen;
+    }
     case ContentSurface::nativeShell:
       return new NativeShell(model_, selection_, *services_.urlOpener, *services_.clock, reduceMotion(), this);
     case ContentSurface::dashboard: return dashboard_->makeSurface(this);

@@ -36,12 +36,11 @@ struct ContentViewServices {
 //
 // The dashboard is fed only from the snapshot, which is taken again on the model's change pass after
 // the values it reads have changed; between two passes the page keeps what it was given. Each time the
-// view appears it runs its start-up task (the first refresh, which its owner runs once per process).
+// view appears it says `appeared` (its owner then runs the first refresh, once per process).
 class ContentView final : public QWidget, public StateView<ContentViewState> {
   Q_OBJECT
  public:
-  ContentView(AppModel& model, ContentViewServices services, std::function<void()> startupTask = {},
-              QWidget* parent = nullptr);
+  ContentView(AppModel& model, ContentViewServices services, QWidget* parent = nullptr);
   ~ContentView() override;
 
   // The window's content builder for the application: this view with the web dashboard from `engine`.
@@ -68,6 +67,10 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
   bool reduceMotion() const { return reducesMotion(reduceMotion_); }
   void setReduceMotion(bool reduceMotion);
 
+ signals:
+  // Each time the view is shown.
+  void appeared();
+
  protected:
   void showEvent(QShowEvent* event) override;
   ContentViewState makeState() const override;
@@ -84,7 +87,6 @@ class ContentView final : public QWidget, public StateView<ContentViewState> {
 
   AppModel& model_;
   ContentViewServices services_;
-  std::function<void()> startupTask_;
   SidebarSelection selection_;
   bool webViewLoadFailed_ = false;
   // The desktop's setting unless set; read when first needed.

@@ -218,8 +218,7 @@ void DashboardBinding::renderCover() {
   QWidget* shown = nullptr;
   switch (cover) {
     case DashboardCover::operatorUnlock:
-      shown = new NativeOperatorUnlockFallback(
-          model_.vaultFace(), [] {}, false, cover_);
+      shown = new NativeOperatorUnlockFallback(model_.vaultFace(), false, cover_);
       break;
     case DashboardCover::loading: shown = makeDashboardLoadingView(cover_); break;
     case DashboardCover::none: break;

@@ -36,7 +36,13 @@ QWidget* makeDetailScreen(const DetailRoute& route, const DetailScreenContext& c
   switch (route.screen) {
     case DetailScreen::overview: return new OverviewScreen(context.model, context.selection, context.clock, parent);
     case DetailScreen::agentKeys: return new AgentKeysScreen(context.model, context.clock, parent);
-    case DetailScreen::advanced: return new AdvancedScreen(context.model, context.confirmKillSwitch, parent);
+    case DetailScreen::advanced: {
+      auto* screen = new AdvancedScreen(context.model, parent);
+      if (context.confirmKillSwitch) {
+        QObject::connect(screen, &AdvancedScreen::killSwitchConfirmationRequested, screen, context.confirmKillSwitch);
+      }
+      return screen;
+    }
     case DetailScreen::connector: {
       const std::vector<ConnectorSummary>& connectors = context.model.connectionsFace().connectors();
       const auto found = std::find_if(connectors.begin(), connectors.end(),

@@ -16,9 +16,8 @@ namespace orv {
 
 using namespace GenericDashboardFallbackText;
 
-GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpener& opener,
-                                                   std::function<void()> onRetry, QWidget* parent)
-    : ORVWindowBackground(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)) {
+GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpener& opener, QWidget* parent)
+    : ORVWindowBackground(parent), model_(model), opener_(opener) {
   setObjectName(QStringLiteral("orv-dashboard-fallback"));
   setPalette(brandPalette());
 
@@ -50,11 +49,7 @@ GenericDashboardFallback::GenericDashboardFallback(SettingsFace& model, URLOpene
   buttons->addStretch(1);
   card.column->addLayout(buttons);
 
-  connect(retry, &QPushButton::clicked, this, [this] {
-    // The caller's action may replace this card: it runs from a copy.
-    const std::function<void()> retryAction = onRetry_;
-    if (retryAction) retryAction();
-  });
+  connect(retry, &QPushButton::clicked, this, &GenericDashboardFallback::retryRequested);
   // The address current at the click, not the one the card was built with.
   connect(browser, &QPushButton::clicked, this,
           [this] { BrowserHandoffQAReceipt::openDashboard(model_.brokerURL(), opener_); });

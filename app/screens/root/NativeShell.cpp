@@ -132,8 +132,9 @@ void NativeShell::renderBanner() {
   removeBanner();
   // A banner comes on screen, and its time starts, only while the shell is on screen.
   if (!current || !isVisible()) return;
-  banner_ = new StatusBannerView(
-      *current, [this, seq = current->seq] { model_.modelFace().dismissBanner(seq); }, column_);
+  banner_ = new StatusBannerView(*current, column_);
+  connect(banner_, &StatusBannerView::dismissed, this,
+          [this, seq = current->seq] { model_.modelFace().dismissBanner(seq); });
   banner_->setObjectName(QStringLiteral("orv-status-banner"));
   placeBanner();
   banner_->show();

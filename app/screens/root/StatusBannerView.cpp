@@ -41,11 +41,10 @@ QWidget* kindIcon(const StatusBannerViewState& state) {
 
 }  // namespace
 
-StatusBannerView::StatusBannerView(const StatusBanner& banner, std::function<void()> onDismiss, QWidget* parent)
+StatusBannerView::StatusBannerView(const StatusBanner& banner, QWidget* parent)
     : GlassSurface({.emphasized = true, .tint = StatusBannerViewState::make(banner).tint, .radius = 12}, parent),
       banner_(banner),
-      state_(StatusBannerViewState::make(banner)),
-      onDismiss_(std::move(onDismiss)) {
+      state_(StatusBannerViewState::make(banner)) {
   setObjectName(QStringLiteral("orv-status-banner"));
 
   auto* row = new QHBoxLayout(this);
@@ -72,11 +71,7 @@ StatusBannerView::StatusBannerView(const StatusBanner& banner, std::function<voi
   dismiss->setAccessibleName(qtext(StatusBannerText::dismissAccessibilityLabel));
   dismiss->setContentsMargins(4, 4, 4, 4);
   hoverHighlight(dismiss, {.cornerRadius = 7, .strength = 0.07});
-  connect(dismiss, &QPushButton::clicked, this, [this] {
-    // The caller may remove this banner: it runs from a copy.
-    const std::function<void()> dismissed = onDismiss_;
-    if (dismissed) dismissed();
-  });
+  connect(dismiss, &QPushButton::clicked, this, &StatusBannerView::dismissed);
   row->addWidget(dismiss, 0, Qt::AlignTop);
 }
 

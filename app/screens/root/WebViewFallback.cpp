@@ -17,8 +17,8 @@ namespace orv {
 
 using State = WebViewFallbackState;
 
-WebViewFallback::WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent)
-    : QWidget(parent), model_(model), opener_(opener), onRetry_(std::move(onRetry)) {
+WebViewFallback::WebViewFallback(Faces model, URLOpener& opener, QWidget* parent)
+    : QWidget(parent), model_(model), opener_(opener) {
   setObjectName(QStringLiteral("orv-web-fallback"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -49,22 +49,22 @@ void WebViewFallback::apply(const State& state) {
 }
 
 QWidget* WebViewFallback::makeScreen(const State& state) {
-  const auto retryAction = [this] { retry(); };
   switch (state.choice) {
-    case WebViewFallbackChoice::vaultSecurity:
-      return new NativeVaultSecurityFallback(
-          model_.vaultFace(), *state.vaultMode, [this] { model_.modelFace().refresh(); }, retryAction);
-    case WebViewFallbackChoice::operatorUnlock:
-      return new NativeOperatorUnlockFallback(model_.vaultFace(), retryAction, false);
+    case WebViewFallbackChoice::vaultSecurity: {
+      auto* screen = new NativeVaultSecurityFallback(model_.vaultFace(), *state.vaultMode);
+      connect(screen, &NativeVaultSecurityFallback::completed, this, [this] { model_.modelFace().refresh(); });
+      return screen;
+    }
+    case WebViewFallbackChoice::operatorUnlock: {
+      auto* screen = new NativeOperatorUnlockFallback(model_.vaultFace(), false);
+      connect(screen, &NativeOperatorUnlockFallback::retryRequested, this, &WebViewFallback::retryRequested);
+      return screen;
+    }
     case WebViewFallbackChoice::generic: break;
   }
-  return new GenericDashboardFallback(model_.settingsFace(), opener_, retryAction);
-}
-
-void WebViewFallback::retry() {
-  // The caller's action may replace this view: it runs from a copy.
-  const std::function<void()> retryAction = onRetry_;
-  if (retryAction) retryAction();
+  auto* screen = new GenericDashboardFallback(model_.settingsFace(), opener_);
+  connect(screen, &GenericDashboardFallback::retryRequested, this, &WebViewFallback::retryRequested);
+  return screen;
 }
 
 }  // namespace orv

@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 namespace orv {
 
 class Slot;
@@ -24,10 +22,14 @@ class WebViewFallback : public QWidget, public StateView<WebViewFallbackState> {
  public:
   using Faces = ModelFaces<ServiceFace, VaultSessionFace, SettingsFace>;
 
-  WebViewFallback(Faces model, URLOpener& opener, std::function<void()> onRetry, QWidget* parent = nullptr);
+  WebViewFallback(Faces model, URLOpener& opener, QWidget* parent = nullptr);
 
   // The screen in place now.
   QWidget* current() const;
+
+ signals:
+  // A screen's "Try again", or the operator screen's unlock or reset, asks for the dashboard again.
+  void retryRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -36,11 +38,9 @@ class WebViewFallback : public QWidget, public StateView<WebViewFallbackState> {
   WebViewFallbackState makeState() const override;
   void apply(const WebViewFallbackState& state) override;
   QWidget* makeScreen(const WebViewFallbackState& state);
-  void retry();
 
   Faces model_;
   URLOpener& opener_;
-  std::function<void()> onRetry_;
   Slot* screen_;
 };
 

@@ -8,8 +8,8 @@
 #include "support/Environment.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <optional>
 
 namespace orv {
 
@@ -17,18 +17,19 @@ namespace orv {
 using SettingsFaces =
     ModelFaces<ServiceFace, VaultSessionFace, SettingsFace, const AgentKeysFace, const ConnectionsFace>;
 
-// What the settings window works with besides the model, handed in by the composition root.
+// What the settings window works with besides the model, handed in by the composition root, which names
+// every field: none has a default.
 struct SettingsServices {
   // The user defaults: the appearance switch, the recorded unlock choice and the crash-report offer.
   std::shared_ptr<Preferences> preferences;
   std::shared_ptr<URLOpener> urlOpener;
   AppMetadata appMetadata;
-  // The Updates pane's updater; off unless the composition root hands over the build's own.
-  AppUpdater updater{ORVRuntimeLane::development, std::nullopt};
+  // The Updates pane's updater: the build's own.
+  AppUpdater updater;
   // The user's home folder: the Recovery pane names the launch agent file below it.
   std::filesystem::path homeDirectory;
-  // The environment as it was when the window was built; the first tab is read from it once.
-  EnvironmentMap environment;
+  // The application's environment; the window reads its first tab from it once, when it is built.
+  std::function<EnvironmentMap()> environment;
 };
 
 }  // namespace orv

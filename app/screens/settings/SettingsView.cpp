@@ -78,7 +78,7 @@ SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* pare
     connect(general, &GeneralSettingsPane::forceDarkAppearanceChanged, this, &SettingsView::forceDarkAppearanceChanged);
   }
   showTabSymbols();
-  tabs_->setCurrentIndex(tabIndex(SettingsSection::initialSelection(services.environment)));
+  tabs_->setCurrentIndex(tabIndex(SettingsSection::initialSelection(services.environment())));
   tabButton(selectedSection())->setChecked(true);
 }
 

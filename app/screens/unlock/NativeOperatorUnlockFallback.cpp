@@ -58,9 +58,9 @@ QLabel* footnote(const QColor& color, const char* name) {
 
 }  // namespace
 
-NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& model, std::function<void()> onRetry,
-                                                           bool showsRetryButton, QWidget* parent)
-    : ORVWindowBackground(parent), model_(model), onRetry_(std::move(onRetry)), showsRetryButton_(showsRetryButton) {
+NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& model, bool showsRetryButton,
+                                                           QWidget* parent)
+    : ORVWindowBackground(parent), model_(model), showsRetryButton_(showsRetryButton) {
   setObjectName(QStringLiteral("orv-operator-screen"));
   setPalette(brandPalette());
 
@@ -75,7 +75,7 @@ NativeOperatorUnlockFallback::NativeOperatorUnlockFallback(VaultSessionFace& mod
   card.column->addWidget(passphraseForm());
   card.column->addWidget(plainForm());
   for (LabelButton* button : {passphraseRetryButton_, plainRetryButton_}) {
-    connect(button, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::retry);
+    connect(button, &QPushButton::clicked, this, &NativeOperatorUnlockFallback::retryRequested);
   }
   followModel(model_, this);
 }
@@ -104,8 +104,9 @@ QWidget* NativeOperatorUnlockFallback::passphraseForm() {
   column->addLayout(buttonRow({unlockButton_, passphraseRetryButton_}));
   column->addWidget(resetLink_, 0, Qt::AlignLeft);
 
-  form_ = new PasswordFormController(
-      passphraseForm_, {passphraseField_}, [this] { retry(); }, [this] { render(); });
+  form_ = new PasswordFormController(passphraseForm_, {passphraseField_});
+  connect(form_, &PasswordFormController::succeeded, this, &NativeOperatorUnlockFallback::retryRequested);
+  connect(form_, &PasswordFormController::statusChanged, this, [this] { render(); });
   // Return in the field presses Unlock, which does nothing while it is disabled.
   connect(passphraseField_, &QLineEdit::returnPressed, unlockButton_, &QAbstractButton::click);
   connect(unlockButton_, &QPushButton::clicked, this, [this] {
@@ -178,12 +179,6 @@ void NativeOperatorUnlockFallback::apply(const State& state) {
     plainRetryButton_->setEnabled(!state.plainBusy);
   }
   if (changed(&State::resetInFlight)) resetLink_->setInFlight(state.resetInFlight);
-}
-
-void NativeOperatorUnlockFallback::retry() {
-  // The caller's action may replace this screen: it runs from a copy.
-  const std::function<void()> onRetry = onRetry_;
-  if (onRetry) onRetry();
 }
 
 }  // namespace orv

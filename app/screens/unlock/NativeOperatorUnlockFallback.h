@@ -4,8 +4,6 @@
 #include "app/screens/common/StateView.h"
 #include "app/screens/unlock/NativeOperatorUnlockFallbackState.h"
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 
@@ -25,10 +23,12 @@ class PasswordFormController;
 class NativeOperatorUnlockFallback : public ORVWindowBackground, public StateView<NativeOperatorUnlockFallbackState> {
   Q_OBJECT
  public:
-  // `onRetry` runs after a successful password unlock or reset, and from the retry button, which shows
-  // only with `showsRetryButton`.
-  NativeOperatorUnlockFallback(VaultSessionFace& model, std::function<void()> onRetry, bool showsRetryButton,
-                               QWidget* parent = nullptr);
+  // The retry button shows only with `showsRetryButton`.
+  NativeOperatorUnlockFallback(VaultSessionFace& model, bool showsRetryButton, QWidget* parent = nullptr);
+
+ signals:
+  // After a successful password unlock or reset, and from the retry button.
+  void retryRequested();
 
  private:
   // The skeleton's render, not QWidget's.
@@ -37,10 +37,8 @@ class NativeOperatorUnlockFallback : public ORVWindowBackground, public StateVie
   void apply(const NativeOperatorUnlockFallbackState& state) override;
   QWidget* passphraseForm();
   QWidget* plainForm();
-  void retry();
 
   VaultSessionFace& model_;
-  std::function<void()> onRetry_;
   const bool showsRetryButton_;
 
   QLabel* subtitle_;

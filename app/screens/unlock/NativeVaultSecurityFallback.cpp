@@ -24,14 +24,8 @@ namespace orv {
 using State = NativeVaultSecurityFallbackState;
 using namespace NativeVaultSecurityText;
 
-NativeVaultSecurityFallback::NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode,
-                                                         std::function<void()> onComplete,
-                                                         std::function<void()> onRetry, QWidget* parent)
-    : ORVWindowBackground(parent),
-      model_(model),
-      mode_(mode),
-      onComplete_(std::move(onComplete)),
-      onRetry_(std::move(onRetry)) {
+NativeVaultSecurityFallback::NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode, QWidget* parent)
+    : ORVWindowBackground(parent), model_(model), mode_(mode) {
   setObjectName(QStringLiteral("orv-vault-screen"));
   setPalette(brandPalette());
 
@@ -78,13 +72,9 @@ NativeVaultSecurityFallback::NativeVaultSecurityFallback(VaultSessionFace& model
   resetLink_->setToolTip(qtext(forgotPasswordHelp));
   card.column->addWidget(resetLink_, 0, Qt::AlignLeft);
 
-  form_ = new PasswordFormController(
-      this, {passphraseField_, confirmField_},
-      [this] {
-        const std::function<void()> complete = onComplete_;
-        if (complete) complete();
-      },
-      [this] { render(); });
+  form_ = new PasswordFormController(this, {passphraseField_, confirmField_});
+  connect(form_, &PasswordFormController::succeeded, this, &NativeVaultSecurityFallback::completed);
+  connect(form_, &PasswordFormController::statusChanged, this, [this] { render(); });
   connect(resetLink_, &QPushButton::clicked, this,
           [this] { form_->askToReset([&model = model_] { return model.resetLocalVaultForForgottenPassword(); }); });
   render();

@@ -4,8 +4,6 @@
 #include "app/screens/common/StateView.h"
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 
@@ -29,14 +27,15 @@ class NativeVaultSecurityFallback : public ORVWindowBackground, public StateView
  public:
   using Mode = NativeVaultSecurityFallbackMode;
 
-  // `onComplete` runs once after each successful setup, unlock or reset. `onRetry` is taken so that
-  // callers hand both screens the same actions; no control of this screen calls it.
-  NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode, std::function<void()> onComplete,
-                              std::function<void()> onRetry, QWidget* parent = nullptr);
+  NativeVaultSecurityFallback(VaultSessionFace& model, Mode mode, QWidget* parent = nullptr);
 
   Mode mode() const { return mode_; }
   // The screen's own values (the fields, the flags, the error) stay as they are.
   void setMode(Mode mode);
+
+ signals:
+  // Once after each successful setup, unlock or reset.
+  void completed();
 
  private:
   // The skeleton's render, not QWidget's.
@@ -49,8 +48,6 @@ class NativeVaultSecurityFallback : public ORVWindowBackground, public StateView
 
   VaultSessionFace& model_;
   Mode mode_;
-  std::function<void()> onComplete_;
-  std::function<void()> onRetry_;
 
   SymbolImage* headerSymbol_;
   QLabel* title_;

@@ -14,13 +14,8 @@
 
 namespace orv {
 
-PasswordFormController::PasswordFormController(QWidget* form, std::vector<QLineEdit*> fields,
-                                               std::function<void()> onSuccess, std::function<void()> changed)
-    : QObject(form),
-      form_(form),
-      fields_(std::move(fields)),
-      onSuccess_(std::move(onSuccess)),
-      changed_(std::move(changed)) {
+PasswordFormController::PasswordFormController(QWidget* form, std::vector<QLineEdit*> fields)
+    : QObject(form), form_(form), fields_(std::move(fields)) {
   form_->installEventFilter(this);
 }
 
@@ -57,7 +52,7 @@ void PasswordFormController::start(bool PasswordFormStatus::*flag, const Operati
   status_.error.clear();
   if (!fields_.empty()) fields_.front()->setAccessibleDescription(QString());
   status_.*flag = true;
-  changed_();
+  emit statusChanged();
   awaitOutcome(this, flag, operation());
 }
 
@@ -65,7 +60,7 @@ void PasswordFormController::finish(bool PasswordFormStatus::*flag, std::optiona
   if (failure) {
     status_.error = std::move(*failure);
     status_.*flag = false;
-    changed_();
+    emit statusChanged();
     // The fields were disabled while the attempt ran, which sent the focus elsewhere: it goes back to the
     // field, where a screen reader also reads why the attempt failed.
     if (!fields_.empty()) fields_.front()->setAccessibleDescription(qtext(status_.error));
@@ -73,14 +68,12 @@ void PasswordFormController::finish(bool PasswordFormStatus::*flag, std::optiona
     return;
   }
   for (QLineEdit* field : fields_) field->clear();
-  // The screen's action may remove the form: it runs from a copy, and the form is touched afterwards
-  // only while it still exists.
+  // The screen may remove the form in answer: it is touched afterwards only while it still exists.
   const QPointer<PasswordFormController> alive(this);
-  const std::function<void()> onSuccess = onSuccess_;
-  if (onSuccess) onSuccess();
+  emit succeeded();
   if (!alive) return;
   status_.*flag = false;
-  changed_();
+  emit statusChanged();
 }
 
 QCoro::Task<void> PasswordFormController::awaitOutcome(QPointer<PasswordFormController> controller,

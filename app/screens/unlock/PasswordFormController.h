@@ -31,7 +31,7 @@ struct PasswordFormStatus {
 
 // What both password screens do with their form: run one of the model's password operations or the
 // forgotten-password reset (after asking), one at a time, awaited for its failure; show the failure and
-// keep what was typed, or empty the fields and run the screen's success action. The first field takes the
+// keep what was typed, or empty the fields and say `succeeded`. The first field takes the
 // focus whenever the form is shown and after a failure, which is also its accessible description. The operations may
 // outlive the form and then finish without touching it. A child of the form.
 class PasswordFormController final : public QObject {
@@ -39,10 +39,8 @@ class PasswordFormController final : public QObject {
  public:
   using Operation = std::function<QCoro::Task<void>()>;
 
-  // `fields` are emptied on success, the first is focused when `form` shows. `onSuccess` may remove the
-  // form; `changed` renders the screen after each change of the status.
-  PasswordFormController(QWidget* form, std::vector<QLineEdit*> fields, std::function<void()> onSuccess,
-                         std::function<void()> changed);
+  // `fields` are emptied on success, the first is focused when `form` shows.
+  PasswordFormController(QWidget* form, std::vector<QLineEdit*> fields);
 
   const PasswordFormStatus& status() const { return status_; }
 
@@ -54,6 +52,12 @@ class PasswordFormController final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+ signals:
+  // An operation succeeded and the fields are empty; the form may be removed in answer.
+  void succeeded();
+  // The status changed: the screen renders it.
+  void statusChanged();
+
  private:
   void focusFirstField();
   void start(bool PasswordFormStatus::*flag, const Operation& operation);
@@ -63,8 +67,6 @@ class PasswordFormController final : public QObject {
 
   QWidget* form_;
   std::vector<QLineEdit*> fields_;
-  std::function<void()> onSuccess_;
-  std::function<void()> changed_;
   PasswordFormStatus status_;
   QPointer<QMessageBox> resetConfirmation_;
 };

@@ -6,6 +6,7 @@
 #include "core/CrashReportExtractor.h"
 #include "support/JSON.h"
 #include "support/JSONWriter.h"
+#include "tests/app/shell/RecordingConsent.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/InMemoryPreferences.h"
@@ -49,16 +50,7 @@ using Answer = CrashReportConsentAnswer;
 
 constexpr char kBundleID[] = "com.orvane.mac.dev";
 
-// Answers the offer in the user's place; each question waits until the test answers it.
-class RecordingConsent final : public CrashReportConsent {
- public:
-  void ask(std::function<void(Answer)> answered) override { questions.push_back(std::move(answered)); }
-  void answerLast(Answer answer) {
-    ASSERT_FALSE(questions.empty());
-    questions.back()(answer);
-  }
-  std::vector<std::function<void(Answer)>> questions;
-};
+using test::RecordingConsent;
 
 // Everything written to standard error while it lives, readable at any time.
 class StandardErrorCapture {

@@ -131,7 +131,8 @@ TEST(SettingsCard, PaletteTintsAreShadedOnlyWhereTheyWouldNotReadOnTheCard) {
 }
 
 TEST_F(GeneralPane, TheSwitchStoresTheNegationAndTheWindowTurnsDarkAtOnce) {
-  SettingsWindowRoot root(model(), services(), [](bool dark) { AppAppearance::apply(dark); });
+  SettingsWindowRoot root(model(), services());
+  QObject::connect(&root, &SettingsWindowRoot::appearanceChanged, &AppAppearance::apply);
   root.show();
   auto* toggle = root.findChild<QCheckBox*>(QStringLiteral("orv-settings-follow-system-appearance"));
   ASSERT_NE(toggle, nullptr);
@@ -285,7 +286,8 @@ TEST_F(GeneralPane, IdentityRowsFollowTheBuildAndEachValueCopiesWhole) {
 TEST_F(GeneralPane, ReadsInEveryAppearance) {
   useLane(ORVRuntimeLane::production);
   fakes.infoDictionary["ORVSourceSha"] = std::string("3f9c2a71be04d5e6f7a8");
-  SettingsWindowRoot root(model(), services(), [](bool dark) { AppAppearance::apply(dark); });
+  SettingsWindowRoot root(model(), services());
+  QObject::connect(&root, &SettingsWindowRoot::appearanceChanged, &AppAppearance::apply);
   root.resize(680, 720);
   test::shootInEveryAppearance(root, QStringLiteral("shell-settings-general"));
 }

@@ -3,15 +3,16 @@
 // The settings window's panes on a model (over test::AppModelFakes or a broker double), with a recording URL opener, in
 // the desktop's light palette unless a test chooses another appearance.
 #include "app/design/AppAppearance.h"
-#include "app/model/AppMetadata.h"
 #include "app/model/AppModel.h"
 #include "app/screens/settings/SettingsServices.h"
+#include "app/shell/ShellServices.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/RecordingURLOpener.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace orv::test {
 
@@ -21,13 +22,9 @@ class SettingsFixture : public Base {
   ~SettingsFixture() override { AppAppearance::apply(false); }
 
   SettingsServices services(EnvironmentMap environment = {}) {
-    return SettingsServices{
-        .preferences = this->fakes.preferences,
-        .urlOpener = opener,
-        .appMetadata = AppMetadata(this->fakes.infoDictionary, this->fakes.identity.lane),
-        .homeDirectory = this->fakes.home,
-        .environment = std::move(environment),
-    };
+    SettingsServices made = makeSettingsServices(this->fakes.collaborators(), opener);
+    made.environment = [values = std::move(environment)] { return values; };
+    return made;
   }
 
   std::shared_ptr<RecordingURLOpener> opener = std::make_shared<RecordingURLOpener>();

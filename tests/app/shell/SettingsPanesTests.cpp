@@ -370,7 +370,7 @@ TEST_F(Panes, SupportReadsTheSameWithTheBrokerDownAndDraftsAMailOnEveryPress) {
 }
 
 TEST_F(Panes, TheSettingsWindowHoldsEveryPane) {
-  SettingsWindowRoot root(model(), services(), [](bool) {});
+  SettingsWindowRoot root(model(), services());
   SettingsView& view = *root.settingsView();
   EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::agents)), view.pane<AgentsSettingsPane>());
   EXPECT_EQ(view.tabs()->widget(static_cast<int>(SettingsSection::providers)), view.pane<ProvidersSettingsPane>());
@@ -394,7 +394,7 @@ std::vector<QWidget*> tabWalk(Qt::Key key, size_t limit = 200) {
 }
 
 TEST_F(Panes, EveryTabOfTheSettingsWindowIsWalkedWithTabFromItsStartAndBackWithShiftTab) {
-  SettingsWindowRoot root(model(), services(), [](bool) {});
+  SettingsWindowRoot root(model(), services());
   root.resize(680, 720);
   root.show();
   root.activateWindow();
@@ -431,7 +431,7 @@ TEST_F(Panes, EveryTabOfTheSettingsWindowIsWalkedWithTabFromItsStartAndBackWithS
 }
 
 TEST_F(Panes, EveryActionableControlOfTheSettingsWindowHasANameInEveryTab) {
-  SettingsWindowRoot root(model(), services(), [](bool) {});
+  SettingsWindowRoot root(model(), services());
   root.resize(680, 720);
   root.show();
   test::settleLayouts();

@@ -1,12 +1,13 @@
 #pragma once
 
 // A shell on test fakes: the model on test::AppModelFakes with the advancing clock, a recording URL
-// opener, the breadcrumbs recorded, and an exit that only records its status.
+// opener and crash-report offer, the breadcrumbs recorded, and an exit that only records its status.
 #include "app/design/AppAppearance.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/shell/OrvaneAppDelegate.h"
 #include "app/shell/ShellServices.h"
 #include "platform/SystemLog.h"
+#include "tests/app/shell/RecordingConsent.h"
 #include "tests/support/AppModelFakes.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/RecordingLogWriter.h"
@@ -44,17 +45,22 @@ class ShellFixture : public ::testing::Test {
   }
 
   ShellServices services() {
-    ShellServices made;
-    made.urlOpener = opener;
-    made.exitProcess = [this](int status) { exits.push_back(status); };
-    made.quitApplication = [this](int status) { exits.push_back(status); };
-    made.startUpdater = [this] { ++updaterStarts; };
-    made.scheduleCrashReportScan = [this](CrashReporterCollaborators reporter) {
-      ++crashScans;
-      crashReporter = std::move(reporter);
+    return ShellServices{
+        .urlOpener = opener,
+        .exitProcess = [this](int status) { exits.push_back(status); },
+        .quitApplication = [this](int status) { exits.push_back(status); },
+        .startUpdater = [this] { ++updaterStarts; },
+        .scheduleCrashReportScan =
+            [this](CrashReporterCollaborators reporter) {
+              ++crashScans;
+              crashReporter = std::move(reporter);
+            },
+        .crashReportConsent = consent,
+        .runtimeFolder = QString::fromStdString(runtime.path().string()),
+        .mainWindowContent = {},
+        .dashboardEngine = nullptr,
+        .settings = makeSettingsServices(collaborators(), opener),
     };
-    made.runtimeFolder = QString::fromStdString(runtime.path().string());
-    return made;
   }
 
   std::unique_ptr<OrvaneAppDelegate> makeDelegate() {
@@ -87,6 +93,7 @@ class ShellFixture : public ::testing::Test {
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
   std::shared_ptr<RecordingLogWriter> log = std::make_shared<RecordingLogWriter>();
   std::shared_ptr<RecordingURLOpener> opener = std::make_shared<RecordingURLOpener>();
+  std::shared_ptr<RecordingConsent> consent = std::make_shared<RecordingConsent>();
   std::vector<int> exits;
   int updaterStarts = 0;
   int crashScans = 0;

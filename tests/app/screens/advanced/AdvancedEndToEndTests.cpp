@@ -43,7 +43,7 @@ class AdvancedEndToEnd : public ::testing::Test, protected test::StandInModel {
   ~AdvancedEndToEnd() override { screen.reset(); }
 
   AdvancedScreen& show() {
-    screen = std::make_unique<AdvancedScreen>(*model, [] {});
+    screen = std::make_unique<AdvancedScreen>(*model);
     screen->setURLOpener(std::make_shared<test::RecordingURLOpener>());
     screen->resize(980, 2200);
     screen->show();

@@ -50,7 +50,8 @@ ApprovalSummary approval(std::string id, std::string toolId = "github.issue.crea
 class AdvancedScreenTest : public test::ModelWithBroker {
  protected:
   AdvancedScreen& screen(int width = 980) {
-    screen_ = std::make_unique<AdvancedScreen>(model(), [this] { ++confirmations; });
+    screen_ = std::make_unique<AdvancedScreen>(model());
+    QObject::connect(screen_.get(), &AdvancedScreen::killSwitchConfirmationRequested, [this] { ++confirmations; });
     screen_->setURLOpener(opener);
     screen_->resize(width, 1700);
     screen_->show();

@@ -93,8 +93,8 @@ class ContentViewTest : public test::ModelWithBroker {
       const std::shared_ptr<Clock> viewClock =
           clock ? std::shared_ptr<Clock>(clock) : std::shared_ptr<Clock>(fakes.clock);
       view_ = std::make_unique<ContentView>(
-          model(), ContentViewServices{dashboardFactory ? dashboardFactory : recordingDashboards(), opener, viewClock},
-          [this] { ++startups; });
+          model(), ContentViewServices{dashboardFactory ? dashboardFactory : recordingDashboards(), opener, viewClock});
+      QObject::connect(view_.get(), &ContentView::appeared, [this] { ++startups; });
       view_->setReduceMotion(true);
       view_->resize(1180, 760);
     }

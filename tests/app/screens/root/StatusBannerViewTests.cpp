@@ -63,7 +63,8 @@ TEST(StatusBannerView, OneOfEachKindDrawnAndDismissOnlyCallsBack) {
     const StatusBanner banner{std::string("Broker said %@ %d <b>twice</b> and this message is long enough to wrap "
                                           "onto a second line of the banner"),
                               k.kind, 3};
-    StatusBannerView view(banner, [&] { ++dismissals; });
+    StatusBannerView view(banner);
+    QObject::connect(&view, &StatusBannerView::dismissed, [&] { ++dismissals; });
     view.resize(520, view.sizeHint().height());
     view.show();
     test::settleLayouts();

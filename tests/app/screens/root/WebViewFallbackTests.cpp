@@ -81,7 +81,8 @@ class WebViewFallbackTest : public test::UnlockScreenTest {
   }
 
   WebViewFallback& fallback() {
-    view_ = std::make_unique<WebViewFallback>(model(), opener, [this] { ++retries; });
+    view_ = std::make_unique<WebViewFallback>(model(), opener);
+    QObject::connect(view_.get(), &WebViewFallback::retryRequested, [this] { ++retries; });
     present(*view_);
     return *view_;
   }

@@ -128,8 +128,8 @@ class OperatorScreenTest : public test::UnlockScreenTest {
   }
 
   NativeOperatorUnlockFallback& screen(bool showsRetryButton = false) {
-    screen_ = std::make_unique<NativeOperatorUnlockFallback>(
-        model(), [this] { ++retries; }, showsRetryButton);
+    screen_ = std::make_unique<NativeOperatorUnlockFallback>(model(), showsRetryButton);
+    QObject::connect(screen_.get(), &NativeOperatorUnlockFallback::retryRequested, [this] { ++retries; });
     present(*screen_);
     return *screen_;
   }

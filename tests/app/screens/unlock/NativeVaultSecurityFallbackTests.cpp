@@ -63,8 +63,8 @@ TEST(NativeVaultSecurityFallbackState, EitherFlagMakesTheScreenBusyAndOnlyAReset
 class VaultScreenTest : public test::UnlockScreenTest {
  protected:
   NativeVaultSecurityFallback& screen(Mode mode) {
-    screen_ = std::make_unique<NativeVaultSecurityFallback>(
-        model(), mode, [this] { ++completions; }, [this] { ++retries; });
+    screen_ = std::make_unique<NativeVaultSecurityFallback>(model(), mode);
+    QObject::connect(screen_.get(), &NativeVaultSecurityFallback::completed, [this] { ++completions; });
     present(*screen_);
     return *screen_;
   }
@@ -76,7 +76,6 @@ class VaultScreenTest : public test::UnlockScreenTest {
   bool idle() { return primary()->isEnabled(); }
 
   int completions = 0;
-  int retries = 0;
 
  private:
   // Destroyed before the model it shows.
@@ -122,7 +121,6 @@ TEST_F(VaultScreenTest, ReturnUnlocksOnceAndASuccessEmptiesTheFieldAndCompletesO
   ASSERT_TRUE(waitFor([&] { return completions > 0 && idle(); }));
 
   EXPECT_EQ(completions, 1);
-  EXPECT_EQ(retries, 0);
   EXPECT_EQ(sessionMints(), 1u);
   EXPECT_EQ(broker.count("POST /v1/vault/unlock"), 1u);
   EXPECT_TRUE(field()->text().isEmpty());
@@ -257,7 +255,6 @@ TEST_F(VaultScreenTest, TheForgottenPasswordLinkAsksFirstAndOnlyTheDestructiveCh
   test::settleLayouts();
   EXPECT_EQ(primary()->toolTip(), u"Encrypt vault"_s);
   EXPECT_FALSE(this->shown(shown, link()));
-  EXPECT_EQ(retries, 0);
 }
 
 TEST_F(VaultScreenTest, AFailedResetIsShownUnderTheField) {
