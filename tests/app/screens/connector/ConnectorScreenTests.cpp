@@ -209,6 +209,7 @@ TEST_F(ConnectorScreenTest, APastedKeyReachesTheBrokerExactlyAsTyped) {
     const size_t before = broker.count("POST /v1/credentials/github");
     secret()->selectAll();
     secret()->insert(QString::fromUtf8(key));
+    test::settle();
     submit()->click();
     ASSERT_TRUE(waitFor(
         [&] { return broker.count("POST /v1/credentials/github") == before + 1 && model().runningActions().empty(); }));
