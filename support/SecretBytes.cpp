@@ -13,6 +13,10 @@ SecretBytes::SecretBytes(std::span<const uint8_t> bytes) : SecretBytes(bytes.siz
   std::copy(bytes.begin(), bytes.end(), data_);
 }
 
+SecretBytes SecretBytes::fromText(std::string_view text) {
+  return SecretBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
 SecretBytes::~SecretBytes() { wipe(); }
 
 SecretBytes::SecretBytes(SecretBytes&& other) noexcept

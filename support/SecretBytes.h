@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace orv {
 
@@ -13,6 +14,8 @@ class SecretBytes {
   SecretBytes() = default;
   explicit SecretBytes(size_t size);
   explicit SecretBytes(std::span<const uint8_t> bytes);
+  // The bytes of `text` (UTF-8 as it comes).
+  static SecretBytes fromText(std::string_view text);
   ~SecretBytes();
 
   SecretBytes(SecretBytes&& other) noexcept;
@@ -25,6 +28,8 @@ class SecretBytes {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::span<const uint8_t> bytes() const { return {data_, size_}; }
+  // The same bytes read as text, valid while this value lives: no copy to wipe.
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
  private:
   void wipe();

@@ -3,8 +3,6 @@
 #include "support/JSON.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -36,7 +34,7 @@ CreatedMasterKeyResponse::Record CreatedMasterKeyResponse::Record::decode(const 
 CreatedMasterKeyResponse CreatedMasterKeyResponse::decode(const JSON& value) {
   Record record = json::requireRecord<Record>(value, "record");
   std::string text = json::requireString(value, "key");
-  SecretBytes key(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  SecretBytes key = SecretBytes::fromText(text);
   // The one plain copy made here goes no further: overwritten through volatile, so the stores stay.
   volatile char* plain = text.data();
   for (size_t index = 0; index < text.size(); ++index) plain[index] = '\0';

@@ -182,7 +182,7 @@ class AppModel final : public QObject,
   QCoro::Task<void> submitConnectForm(std::string connectorID) override;
   QCoro::Task<bool> linkAPIKey(std::optional<std::string> accountId = std::nullopt,
                                std::optional<std::string> alias = std::nullopt,
-                               std::optional<std::string> token = std::nullopt,
+                               std::optional<SecretBytes> token = std::nullopt,
                                std::optional<std::string> authModeId = std::nullopt) override;
   QCoro::Task<void> checkSelectedHealth(std::optional<std::string> accountId = std::nullopt) override;
   QCoro::Task<void> revoke(ConnectionSummary connection) override;
@@ -435,7 +435,7 @@ class AppModel final : public QObject,
   // --- Provider connections (AppModelConnections.cpp).
   QCoro::Task<void> linkSheetSteps();
   QCoro::Task<bool> linkSteps(std::optional<std::string> accountId, std::optional<std::string> alias,
-                              std::optional<std::string> token, std::optional<std::string> authModeId);
+                              std::optional<SecretBytes> token, std::optional<std::string> authModeId);
   QCoro::Task<void> checkHealthSteps(std::optional<std::string> accountId);
   QCoro::Task<void> revokeSteps(ConnectionSummary connection);
 

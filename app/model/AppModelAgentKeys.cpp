@@ -34,15 +34,11 @@ std::string_view bytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-std::string_view textOf(const SecretBytes& key) {
-  return std::string_view(reinterpret_cast<const char*>(key.data()), key.size());
-}
-
 // The worker's store call: it shares the one copy of the key, which no one changes.
 std::function<void(const LocalAgentProfileStore&)> storeKey(std::shared_ptr<const SecretBytes> key,
                                                             std::string profile) {
   return [key = std::move(key), profile = std::move(profile)](const LocalAgentProfileStore& store) {
-    store.storeOrvane(textOf(*key), profile);
+    store.storeOrvane(key->text(), profile);
   };
 }
 
@@ -257,7 +253,7 @@ QCoro::Task<bool> AppModel::verifyCreatedMasterKeyProfileSteps() {
 
 void AppModel::copyCreatedMasterKey() {
   if (!createdMasterKey()) return;
-  const std::string_view key = textOf(*createdMasterKey());
+  const std::string_view key = createdMasterKey()->text();
   collaborators_.clipboard->replaceText(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), true);
   statusMessage = std::string(Text::keyCopied);
 }

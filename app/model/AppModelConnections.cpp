@@ -71,18 +71,18 @@ void AppModel::beginConnect(const ConnectorSummary& connector) {
   connectorConnectSheetID = connector.id;
   connectAccountID = std::string(defaultAccount);
   connectAlias = label;
-  connectSecret = "";
+  connectSecret = SecretBytes();
   connectAuthModeID = connector.defaultAuthMode().id;
   connectError = "";
   selectedHealth = std::nullopt;
   apiKeyAccountID = std::string(defaultAccount);
   apiKeyAlias = label;
-  apiKeyValue = "";
+  apiKeyValue = SecretBytes();
 }
 
 void AppModel::closeConnectSheet() {
   connectorConnectSheetID = std::nullopt;
-  connectSecret = "";
+  connectSecret = SecretBytes();
   connectAuthModeID = "";
   connectError = "";
 }
@@ -115,9 +115,10 @@ QCoro::Task<void> AppModel::linkSheetSteps() {
   selectedConnectorID = connector->id;
   apiKeyAccountID = connectAccountID();
   apiKeyAlias = connectAlias();
-  apiKeyValue = connectSecret();
+  apiKeyValue = SecretBytes(connectSecret().bytes());
   // The sheet's fields go as they are, empty ones included: the link's own fallbacks decide.
-  QCoro::Task<bool> link = linkAPIKey(connectAccountID(), connectAlias(), connectSecret(), connectAuthModeID());
+  QCoro::Task<bool> link =
+      linkAPIKey(connectAccountID(), connectAlias(), SecretBytes(connectSecret().bytes()), connectAuthModeID());
   const bool linked = co_await std::move(link);
   if (!alive) co_return;
   // The answer may come after the user opened another app's form: that form and its typed key stay.
@@ -127,19 +128,19 @@ QCoro::Task<void> AppModel::linkSheetSteps() {
 // --- Link, health, revocation
 
 QCoro::Task<bool> AppModel::linkAPIKey(std::optional<std::string> accountId, std::optional<std::string> alias,
-                                       std::optional<std::string> token, std::optional<std::string> authModeId) {
+                                       std::optional<SecretBytes> token, std::optional<std::string> authModeId) {
   return asCommand(linkSteps(std::move(accountId), std::move(alias), std::move(token), std::move(authModeId)));
 }
 
 QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std::optional<std::string> alias,
-                                      std::optional<std::string> token, std::optional<std::string> authModeId) {
+                                      std::optional<SecretBytes> token, std::optional<std::string> authModeId) {
   const Alive alive(*this);
   // An empty token argument stays empty; only an absent one falls back.
-  const std::string key = token ? *token : apiKeyValue();
+  const SecretBytes key = token ? std::move(*token) : SecretBytes(apiKeyValue().bytes());
   const std::optional<ConnectorSummary> connector = selectedConnector();
   if (!connector) co_return false;
   // Blanks only are no key; a key with blanks around it is still sent exactly as typed.
-  if (trimmedView(key).empty()) co_return false;
+  if (trimmedView(key.text()).empty()) co_return false;
 
   statusMessage = "Linking " + connector->displayName + " API key";
   connectError = "";
@@ -155,21 +156,28 @@ QCoro::Task<bool> AppModel::linkSteps(std::optional<std::string> accountId, std:
   } else {
     label = apiKeyAlias().empty() ? connector->displayName + " " + account : apiKeyAlias();
   }
-  JSONObject body{{"token", key}, {"accountId", account}, {"alias", label}, {"source", "mac-app"}};
+  JSONObject body{{"accountId", account}, {"alias", label}, {"source", "mac-app"}};
   if (const auto mode = given(authModeId)) body.emplace("authModeId", *mode);
 
   const BrokerClient::PathSegments path{QStringLiteral("v1"), QStringLiteral("credentials"), segment(connector->id)};
   // The progress text is already up, before the form's error was cleared.
+  // The key's one plain copy, made only as the request goes out.
+  auto send = [this, path, body, &key] {
+    JSONObject sent = body;
+    sent.emplace("token", std::string(key.text()));
+    return client.postJSON(brokerURL(), path, std::move(sent), operatorHeaders());
+  };
   Request<QByteArray> link{
       .progress = {},
-      .send = [this, path, body] { return client.postJSON(brokerURL(), path, body, operatorHeaders()); },
+      .send = std::move(send),
       .wording = FailureWording::friendly,
-      .onSuccess = [this](QByteArray&) { apiKeyValue = ""; },
+      .onSuccess = [this](QByteArray&) { apiKeyValue = SecretBytes(); },
       // Shown in the form only while the form is still this connector's; the status line always.
       .onFailure =
           [this, id = connector->id](const std::string& failure) {
             if (connectorConnectSheetID() == id) connectError = failure;
-          }};
+          },
+  };
   QCoro::Task<std::optional<QByteArray>> sent = runRequest(std::move(link));
   const std::optional<QByteArray> linked = co_await std::move(sent);
   if (!alive || !linked) co_return false;

@@ -261,7 +261,7 @@ QCoro::Task<void> AppModel::exportBackupSteps() {
       .progress = std::string(Text::exportingBackup),
       .send =
           [this] {
-            JSONObject body{{"passphrase", backupPassphrase()}, {"note", std::string(backupNote)}};
+            JSONObject body{{"passphrase", std::string(backupPassphrase().text())}, {"note", std::string(backupNote)}};
             return prettyBackup(
                 client.postJSON(brokerURL(), QStringLiteral("/v1/backups/export"), std::move(body), operatorHeaders()));
           },
@@ -280,16 +280,17 @@ QCoro::Task<void> AppModel::restoreBackup() { return asCommand(restoreBackupStep
 QCoro::Task<void> AppModel::restoreBackupSteps() {
   const RunningAction running(*this, restoreActionKey);
   // A payload that is no backup fails as the reader words it, and nothing is sent.
-  Request<QByteArray> restore{
-      .progress = std::string(Text::restoringBackup),
-      .send =
-          [this] {
-            // Nested as a JSON value: the broker reads the backup's members, not a string holding them.
-            JSONObject body{{"passphrase", backupPassphrase()}, {"backup", parseBackup(backupPayload())}};
-            return client.postJSON(brokerURL(), QStringLiteral("/v1/backups/restore"), std::move(body),
-                                   operatorHeaders());
-          },
-      .wording = FailureWording::brokerWords};
+  Request<QByteArray> restore{.progress = std::string(Text::restoringBackup),
+                              .send =
+                                  [this] {
+                                    // Nested as a JSON value: the broker reads the backup's members, not a string
+                                    // holding them.
+                                    JSONObject body{{"passphrase", std::string(backupPassphrase().text())},
+                                                    {"backup", parseBackup(backupPayload())}};
+                                    return client.postJSON(brokerURL(), QStringLiteral("/v1/backups/restore"),
+                                                           std::move(body), operatorHeaders());
+                                  },
+                              .wording = FailureWording::brokerWords};
   QCoro::Task<std::optional<QByteArray>> restored = runRequest(std::move(restore));
   co_await std::move(restored);
 }

@@ -27,7 +27,7 @@ class ConnectionsFace : public ConnectFormFields, public SearchFields {
   // The last submission of `linkAPIKey`.
   Observable<std::string> apiKeyAccountID{*this, "apiKeyAccountID", "default"};
   Observable<std::string> apiKeyAlias{*this, "apiKeyAlias", ""};
-  Observable<std::string> apiKeyValue{*this, "apiKeyValue", ""};
+  Observable<SecretBytes> apiKeyValue{*this, "apiKeyValue", {}};
 
   // --- Commands.
   // Makes the app the selected one.
@@ -50,7 +50,7 @@ class ConnectionsFace : public ConnectFormFields, public SearchFields {
   // option sends none.
   virtual QCoro::Task<bool> linkAPIKey(std::optional<std::string> accountId = std::nullopt,
                                        std::optional<std::string> alias = std::nullopt,
-                                       std::optional<std::string> token = std::nullopt,
+                                       std::optional<SecretBytes> token = std::nullopt,
                                        std::optional<std::string> authModeId = std::nullopt) = 0;
   // Asks the broker for the health of one account of the selected connector: the given one, else its
   // first connection's, else the last submitted, else "default".

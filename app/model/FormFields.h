@@ -2,20 +2,22 @@
 
 #include "app/model/ModelFace.h"
 #include "core/ProviderAPIOrigins.h"
+#include "support/SecretBytes.h"
 
 #include <string>
 
 namespace orv {
 
 // Every form input of the model a user types into, in one place: the only model state a view
-// writes (`model.connectSecret = text`). Each group is part of the face of its domain.
+// writes (`model.connectAlias = text`). Each group is part of the face of its domain. A secret typed
+// into a field is held as `SecretBytes` and read only through a view of its bytes.
 
 // The connect form of one app (ConnectionsFace).
 class ConnectFormFields : public virtual ModelFace {
  public:
   Field<std::string> connectAccountID{*this, "connectAccountID", "default"};
   Field<std::string> connectAlias{*this, "connectAlias", ""};
-  Field<std::string> connectSecret{*this, "connectSecret", ""};
+  Field<SecretBytes> connectSecret{*this, "connectSecret", {}};
   Field<std::string> connectAuthModeID{*this, "connectAuthModeID", ""};
 
  protected:
@@ -56,7 +58,7 @@ class SetupProfileFields : public virtual ModelFace {
 // The backup passphrase and payload (VaultSessionFace).
 class BackupFields : public virtual ModelFace {
  public:
-  Field<std::string> backupPassphrase{*this, "backupPassphrase", ""};
+  Field<SecretBytes> backupPassphrase{*this, "backupPassphrase", {}};
   Field<std::string> backupPayload{*this, "backupPayload", ""};
 
  protected:

@@ -63,7 +63,7 @@ class Observable {
 };
 
 // A form input the user types into: the one kind of model state a view writes, by assignment
-// (`model.connectSecret = text`). Announced like every other property.
+// (`model.connectAlias = text`). Announced like every other property.
 template <typename T>
 class Field final : public Observable<T> {
  public:

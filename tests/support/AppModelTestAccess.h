@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace orv::test {
@@ -28,14 +28,11 @@ struct AppModelTestAccess {
   // The one-time key the model holds, as text; empty without one.
   std::string createdMasterKey() const {
     const std::shared_ptr<const SecretBytes>& key = model.createdMasterKey();
-    return key ? std::string(reinterpret_cast<const char*>(key->data()), key->size()) : std::string();
+    return key ? std::string(key->text()) : std::string();
   }
   // Holds `key` as a creation would have; empty: none.
   void holdCreatedMasterKey(const std::string& key) const {
-    model.createdMasterKey =
-        key.empty()
-            ? nullptr
-            : std::make_shared<const SecretBytes>(std::span(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+    model.createdMasterKey = key.empty() ? nullptr : std::make_shared<const SecretBytes>(SecretBytes::fromText(key));
   }
 
   // The store's answer for the held key as creation (`creating`) or a save records it; `held` empty:
@@ -107,5 +104,19 @@ template <typename T>
 StateWriter<T> writable(Observable<T>& property) {
   return StateWriter<T>{property};
 }
+
+// A secret the model holds, as text: `test::secret(model.connectSecret) = "ghp_typed"` stores it as the
+// model or a view's typing would, `test::secret(model.connectSecret).text()` reads it back.
+struct SecretText {
+  Observable<SecretBytes>& property;
+
+  SecretText& operator=(std::string_view text) {
+    AppModelTestAccess::store(property, SecretBytes::fromText(text));
+    return *this;
+  }
+  std::string text() const { return std::string(property().text()); }
+};
+
+inline SecretText secret(Observable<SecretBytes>& property) { return SecretText{property}; }
 
 }  // namespace orv::test

@@ -59,7 +59,7 @@ class StandInModel {
     using namespace std::chrono_literals;
     const int64_t before = model->connectedAccountsCount();
     writable(model->selectedConnectorID) = connector;
-    const bool linked = runTask(model->linkAPIKey("default", std::nullopt, token), 30s);
+    const bool linked = runTask(model->linkAPIKey("default", std::nullopt, SecretBytes::fromText(token)), 30s);
     ASSERT_TRUE(linked) << model->statusMessage();
     runTask(model->refresh(), 30s);
     ASSERT_EQ(model->connectedAccountsCount(), before + 1);

@@ -63,7 +63,7 @@ BackupSection::BackupSection(VaultSessionFace& model, QWidget* parent)
   passphrase_->setObjectName(QStringLiteral("orv-backup-passphrase"));
   passphrase_->setAccessibleName(qtext(passphrasePrompt));
   connect(passphrase_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_.backupPassphrase = text.toStdString(); });
+          [this](const QString& text) { model_.backupPassphrase = typedSecret(text); });
   column->addWidget(passphrase_);
 
   column->addWidget(operationButtonRow({export_, restore_}));
@@ -101,7 +101,7 @@ BackupSectionState BackupSection::makeState() const {
 void BackupSection::apply(const BackupSectionState& state) {
   using State = BackupSectionState;
   // Read at each render rather than kept in the state, so the passphrase has no second copy.
-  showModelText(passphrase_, model_.backupPassphrase());
+  showModelText(passphrase_, model_.backupPassphrase().text());
   if (changed(&State::exportButton)) export_->setState(state.exportButton);
   if (changed(&State::restoreButton)) restore_->setState(state.restoreButton);
   if (changed(&State::payload)) {

@@ -16,19 +16,15 @@ constexpr int64_t kMinimumPassphraseCharacters = 12;
 BackupSectionState::Inputs BackupSectionState::Inputs::read(const VaultSessionFace& vault) {
   const std::set<std::string>& running = vault.runningActions();
   return {
-      .passphrase = vault.backupPassphrase(),
+      .passphraseCharacters = characterCount(vault.backupPassphrase().text()),
       .payload = vault.backupPayload(),
       .exporting = running.contains(std::string(exportKey)),
       .restoring = running.contains(std::string(restoreKey)),
   };
 }
 
-bool BackupSectionState::passphraseLongEnough(std::string_view passphrase) {
-  return characterCount(passphrase) >= kMinimumPassphraseCharacters;
-}
-
 BackupSectionState BackupSectionState::make(const Inputs& inputs) {
-  const bool longEnough = passphraseLongEnough(inputs.passphrase);
+  const bool longEnough = inputs.passphraseCharacters >= kMinimumPassphraseCharacters;
   // Each button tests only its own key, so an export and a restore may run side by side.
   return {
       .exportButton = OperationButtonState::of(inputs.exporting, longEnough),

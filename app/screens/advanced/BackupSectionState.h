@@ -2,6 +2,7 @@
 
 #include "app/screens/common/OperationButtonState.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,10 +28,11 @@ inline constexpr std::string_view restoreKey = "restoreBackup";
 }  // namespace BackupSectionText
 
 // The backup section's two buttons and the payload the editor shows. The passphrase stays out of the
-// state: only whether it is long enough shows here.
+// state: only its length in characters comes in, and only whether it is long enough shows here.
 struct BackupSectionState {
   struct Inputs {
-    std::string passphrase{};
+    // User-perceived characters, as typed: blanks and line breaks count.
+    int64_t passphraseCharacters = 0;
     std::string payload{};
     bool exporting = false;
     bool restoring = false;
@@ -45,8 +47,6 @@ struct BackupSectionState {
   friend bool operator==(const BackupSectionState&, const BackupSectionState&) = default;
 
   static BackupSectionState make(const Inputs& inputs);
-  // 12 or more user-perceived characters, as typed: blanks and line breaks count.
-  static bool passphraseLongEnough(std::string_view passphrase);
 };
 
 }  // namespace orv

@@ -166,7 +166,9 @@ QWidget* ConnectForm::apiKeyBody(const ConnectFormState& initial) {
   keyColumn->setSpacing(6);
   prompt_ = wrapping(textFont(TextStyle::callout, QFont::DemiBold), BrandPalette::textPrimary, "orv-connect-prompt");
   instructions_ = wrapping(textFont(TextStyle::caption), BrandPalette::pewterLight, "orv-connect-instructions");
-  secret_ = modelField(secureField(QString()), &ConnectFormFields::connectSecret);
+  secret_ = secureField(QString());
+  connect(secret_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.connectSecret = typedSecret(text); });
   secret_->setObjectName(QStringLiteral("orv-connect-secret"));
   secret_->setMinimumHeight(30);
   connect(secret_, &QLineEdit::returnPressed, this, &ConnectForm::submit);
@@ -284,7 +286,7 @@ void ConnectForm::apply(const ConnectFormState& state) {
   using State = ConnectFormState;
   // The key stays out of the state (only whether it is blank shows there); the model only ever empties
   // it, and the field follows whenever the form's state moves.
-  showModelText(secret_, model_.connectSecret());
+  showModelText(secret_, model_.connectSecret().text());
   if (changed(&State::accountID)) showModelText(accountID_, state.accountID);
   if (changed(&State::label)) showModelText(label_, state.label);
   if (changed(&State::title) || changed(&State::subtitle) || changed(&State::symbol)) {
@@ -332,7 +334,7 @@ void ConnectForm::showEvent(QShowEvent* event) {
 }
 
 void ConnectForm::submit() {
-  if (trimmedView(model_.connectSecret()).empty()) return;
+  if (trimmedView(model_.connectSecret().text()).empty()) return;
   model_.submitConnectForm(connector_.id);
 }
 

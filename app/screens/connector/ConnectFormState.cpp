@@ -88,7 +88,7 @@ ConnectFormInputs ConnectFormInputs::read(const ConnectionsFace& model, Connecto
   return {
       .connector = std::move(connector),
       .connectAuthModeID = model.connectAuthModeID(),
-      .secretBlank = trimmedView(model.connectSecret()).empty(),
+      .secretBlank = trimmedView(model.connectSecret().text()).empty(),
       .connectError = model.connectError(),
       .connecting = model.runningActions().contains(std::string(connectKey)),
       .cancellable = cancellable,

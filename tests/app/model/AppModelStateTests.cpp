@@ -27,8 +27,18 @@ static_assert(!assignable<decltype(std::declval<ServiceFace&>().isRefreshing), b
 static_assert(!assignable<decltype(std::declval<ConnectionsFace&>().selectedConnectorID), std::string>);
 static_assert(!assignable<decltype(std::declval<SettingsFace&>().brokerURL), QUrl>);
 static_assert(!assignable<Observable<std::string>, const Observable<std::string>&>);
-static_assert(assignable<decltype(std::declval<ConnectionsFace&>().connectSecret), std::string>);
+static_assert(assignable<decltype(std::declval<ConnectionsFace&>().connectSecret), SecretBytes>);
 static_assert(assignable<decltype(std::declval<AgentKeysFace&>().createdMasterKeyProfile), std::string>);
+
+// The secrets a user types, and the last key submitted, are held as bytes wiped when they go, never as
+// a plain string.
+template <typename Property>
+constexpr bool heldAsSecret = std::is_base_of_v<Observable<SecretBytes>, Property>;
+static_assert(heldAsSecret<decltype(ConnectionsFace::connectSecret)>);
+static_assert(heldAsSecret<decltype(ConnectionsFace::apiKeyValue)>);
+static_assert(heldAsSecret<decltype(VaultSessionFace::backupPassphrase)>);
+static_assert(!assignable<decltype(std::declval<ConnectionsFace&>().connectSecret), std::string>);
+static_assert(!assignable<decltype(std::declval<VaultSessionFace&>().backupPassphrase), std::string>);
 
 class AppModelState : public ::testing::Test {
  protected:

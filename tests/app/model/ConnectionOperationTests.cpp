@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -93,39 +94,39 @@ TEST_F(ConnectionOperations, BeginConnectPreparesTheSheetAndCloseForgetsOnlyTheS
   for (const auto& c : cases) {
     SCOPED_TRACE(c.connector.id);
     model().connectAccountID = "work";
-    model().connectSecret = "ghp_old";
+    test::secret(model().connectSecret) = "ghp_old";
     test::writable(model().connectError) = "earlier error";
     test::writable(model().selectedHealth) = healthRecord("healthy");
     test::writable(model().apiKeyAccountID) = "";
-    test::writable(model().apiKeyValue) = "ghp_failed";
+    test::secret(model().apiKeyValue) = "ghp_failed";
 
     model().beginConnect(c.connector);
     EXPECT_EQ(model().selectedConnectorID(), c.connector.id);
     EXPECT_EQ(model().connectorConnectSheetID(), c.connector.id);
     EXPECT_EQ(model().connectAccountID(), "default");
     EXPECT_EQ(model().connectAlias(), c.label);
-    EXPECT_EQ(model().connectSecret(), "");
+    EXPECT_EQ(test::secret(model().connectSecret).text(), "");
     EXPECT_EQ(model().connectAuthModeID(), c.authModeID);
     EXPECT_EQ(model().connectError(), "");
     EXPECT_FALSE(model().selectedHealth());
     EXPECT_EQ(model().apiKeyAccountID(), "default");
     EXPECT_EQ(model().apiKeyAlias(), c.label);
-    EXPECT_EQ(model().apiKeyValue(), "");
+    EXPECT_EQ(test::secret(model().apiKeyValue).text(), "");
   }
 
   model().connectAccountID = "work";
   model().connectAlias = "Work";
-  model().connectSecret = "ghp_typed";
+  test::secret(model().connectSecret) = "ghp_typed";
   test::writable(model().connectError) = "error";
-  test::writable(model().apiKeyValue) = "ghp_failed";
+  test::secret(model().apiKeyValue) = "ghp_failed";
   model().closeConnectSheet();
   EXPECT_FALSE(model().connectorConnectSheetID());
-  EXPECT_EQ(model().connectSecret(), "");
+  EXPECT_EQ(test::secret(model().connectSecret).text(), "");
   EXPECT_EQ(model().connectAuthModeID(), "");
   EXPECT_EQ(model().connectError(), "");
   EXPECT_EQ(model().connectAccountID(), "work");
   EXPECT_EQ(model().connectAlias(), "Work");
-  EXPECT_EQ(model().apiKeyValue(), "ghp_failed");
+  EXPECT_EQ(test::secret(model().apiKeyValue).text(), "ghp_failed");
   EXPECT_TRUE(broker.requests().empty());
 }
 
@@ -192,10 +193,12 @@ TEST_F(ConnectionOperations, TheLinkBodyTakesTheArgumentsThenTheLastSubmissionTh
     acceptLink("github", account);
     test::writable(model().apiKeyAccountID) = c.storedAccount;
     test::writable(model().apiKeyAlias) = c.storedAlias;
-    test::writable(model().apiKeyValue) = c.storedKey;
+    test::secret(model().apiKeyValue) = c.storedKey;
     const size_t before = broker.requests().size();
 
-    EXPECT_TRUE(test::runTask(model().linkAPIKey(c.accountId, c.alias, c.token, c.authModeId)));
+    std::optional<SecretBytes> token;
+    if (c.token) token = SecretBytes::fromText(*c.token);
+    EXPECT_TRUE(test::runTask(model().linkAPIKey(c.accountId, c.alias, std::move(token), c.authModeId)));
     const auto requests = broker.requests();
     ASSERT_GT(requests.size(), before);
     EXPECT_EQ(requests[before].method + " " + requests[before].target, "POST /v1/credentials/github");
@@ -203,25 +206,24 @@ TEST_F(ConnectionOperations, TheLinkBodyTakesTheArgumentsThenTheLastSubmissionTh
     // The health of the account just linked follows the refresh.
     EXPECT_EQ(requests.back().method + " " + requests.back().target,
               "GET /v1/connections/github/" + account + "/health");
-    EXPECT_EQ(model().apiKeyValue(), "");
+    EXPECT_EQ(test::secret(model().apiKeyValue).text(), "");
     EXPECT_EQ(model().statusMessage(), "Health: healthy");
   }
 }
 
 TEST_F(ConnectionOperations, ABlankKeyOrNoSelectedConnectorSendsAndShowsNothing) {
-  test::writable(model().apiKeyValue) = "ghp_stored";
-  for (const std::optional<std::string>& token :
-       {std::optional<std::string>(""), std::optional<std::string>(" \t\n")}) {
-    EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", token, "api-key")));
+  test::secret(model().apiKeyValue) = "ghp_stored";
+  for (const std::string_view token : {"", " \t\n"}) {
+    EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", SecretBytes::fromText(token), "api-key")));
   }
   test::writable(model().selectedConnectorID) = "slack";
-  EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", "ghp_1", "api-key")));
+  EXPECT_FALSE(test::runTask(model().linkAPIKey("work", "Work", SecretBytes::fromText("ghp_1"), "api-key")));
 
   model().beginConnect(github());
-  model().connectSecret = "   ";
+  test::secret(model().connectSecret) = "   ";
   test::runTask(model().linkSheetAPIKey());
   EXPECT_EQ(model().connectorConnectSheetID(), "github");
-  EXPECT_EQ(model().connectSecret(), "   ");
+  EXPECT_EQ(test::secret(model().connectSecret).text(), "   ");
   EXPECT_TRUE(model().runningActions().empty());
   EXPECT_TRUE(announced.contains(u"runningActions"_s));
 
@@ -240,14 +242,14 @@ TEST_F(ConnectionOperations, ASuccessfulSheetLinkRefreshesChecksTheAccountOnceTh
   model().beginConnect(github());
   model().connectAccountID = "work";
   model().connectAlias = "";
-  model().connectSecret = " ghp_secret ";
+  test::secret(model().connectSecret) = " ghp_secret ";
   acceptLink("github", "work");
   announced.clear();
 
   QCoro::Task<void> link = model().linkSheetAPIKey();
   EXPECT_EQ(model().runningActions(), std::set<std::string>{"connect"});
   EXPECT_EQ(model().statusMessage(), "Linking GitHub API key");
-  EXPECT_EQ(model().apiKeyValue(), " ghp_secret ");
+  EXPECT_EQ(test::secret(model().apiKeyValue).text(), " ghp_secret ");
   test::runTask(std::move(link));
 
   EXPECT_EQ(targets().front(), "POST /v1/credentials/github");
@@ -263,8 +265,8 @@ TEST_F(ConnectionOperations, ASuccessfulSheetLinkRefreshesChecksTheAccountOnceTh
   EXPECT_LT(lastAnnounced(u"selectedHealth"_s), lastAnnounced(u"connectSecret"_s));
 
   EXPECT_FALSE(model().connectorConnectSheetID());
-  EXPECT_EQ(model().connectSecret(), "");
-  EXPECT_EQ(model().apiKeyValue(), "");
+  EXPECT_EQ(test::secret(model().connectSecret).text(), "");
+  EXPECT_EQ(test::secret(model().apiKeyValue).text(), "");
   EXPECT_EQ(model().apiKeyAccountID(), "work");
   EXPECT_EQ(model().apiKeyAlias(), "");
   EXPECT_EQ(model().selectedHealth()->accountId, "work");
@@ -275,7 +277,7 @@ TEST_F(ConnectionOperations, ASuccessfulSheetLinkRefreshesChecksTheAccountOnceTh
 TEST_F(ConnectionOperations, AFailedLinkShowsTheFriendlyTextInTheSheetAndKeepsItOpenWithoutRefresh) {
   test::writable(model().operatorSessionID) = "session-1";
   model().beginConnect(github());
-  model().connectSecret = "ghp_wrong";
+  test::secret(model().connectSecret) = "ghp_wrong";
   broker.answer("POST /v1/credentials/github", 400, R"({"error":"Credential validation failed"})");
 
   test::runTask(model().linkSheetAPIKey());
@@ -284,8 +286,8 @@ TEST_F(ConnectionOperations, AFailedLinkShowsTheFriendlyTextInTheSheetAndKeepsIt
   EXPECT_EQ(model().lastActionError(), rejectedKeyText);
   EXPECT_EQ(model().statusBanner()->kind, StatusBanner::Kind::error);
   EXPECT_EQ(model().connectorConnectSheetID(), "github");
-  EXPECT_EQ(model().connectSecret(), "ghp_wrong");
-  EXPECT_EQ(model().apiKeyValue(), "ghp_wrong");
+  EXPECT_EQ(test::secret(model().connectSecret).text(), "ghp_wrong");
+  EXPECT_EQ(test::secret(model().apiKeyValue).text(), "ghp_wrong");
   EXPECT_TRUE(model().runningActions().empty());
   EXPECT_EQ(targets(), std::vector<std::string>{"POST /v1/credentials/github"});
   EXPECT_EQ(onlyRequestTo("POST /v1/credentials/github").header("x-orv-operator-session"), "session-1");
@@ -421,7 +423,7 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
   test::writable(model().connectors) = {spaced};
   test::writable(model().selectedConnectorID) = "my app";
   acceptLink("my app", account);
-  EXPECT_TRUE(test::runTask(model().linkAPIKey(account, "Mine", "ghp_1", std::nullopt)));
+  EXPECT_TRUE(test::runTask(model().linkAPIKey(account, "Mine", SecretBytes::fromText("ghp_1"), std::nullopt)));
   EXPECT_EQ(broker.count("POST /v1/credentials/my%20app"), 1u);
 
   // Ids made of path characters go as plain paths.
@@ -430,7 +432,7 @@ TEST_F(ConnectionOperations, OneConnectionIsNamedAlikeInTheLinkTheHealthCheckAnd
   acceptLink("github", "default");
   broker.answer("POST /v1/connections/github/default/revoke", 200, "{}");
   scriptRun(serviceStatus("ready", "listening"));
-  EXPECT_TRUE(test::runTask(model().linkAPIKey("default", "Mine", "ghp_1", std::nullopt)));
+  EXPECT_TRUE(test::runTask(model().linkAPIKey("default", "Mine", SecretBytes::fromText("ghp_1"), std::nullopt)));
   test::runTask(model().revoke(link("github", "default")));
   EXPECT_EQ(broker.count("POST /v1/credentials/github"), 1u);
   EXPECT_EQ(broker.count("GET /v1/connections/github/default/health"), 1u);
@@ -470,14 +472,14 @@ TEST_F(ConnectionOperations, ALateLinkAnswerLeavesAnotherAppsFormAloneAndChecksO
     }
     model().beginConnect(github());
     model().connectAccountID = "work";
-    model().connectSecret = "ghp_1";
+    test::secret(model().connectSecret) = "ghp_1";
     broker.holdBack(credentials);
     QCoro::Task<void> link = model().linkSheetAPIKey();
     ASSERT_TRUE(test::waitUntil([&] { return broker.count(credentials) == postsBefore + 1; }, 5000));
 
     if (c.meanwhile == Meanwhile::openAnotherApp) {
       model().beginConnect(telegram);
-      model().connectSecret = "tg_typed";
+      test::secret(model().connectSecret) = "tg_typed";
     } else {
       model().closeConnectSheet();
     }
@@ -488,7 +490,7 @@ TEST_F(ConnectionOperations, ALateLinkAnswerLeavesAnotherAppsFormAloneAndChecksO
     for (const std::string& route : broker.routes(sent)) EXPECT_EQ(route.find("telegram"), std::string::npos) << route;
     if (c.meanwhile == Meanwhile::openAnotherApp) {
       EXPECT_EQ(model().connectorConnectSheetID(), "telegram");
-      EXPECT_EQ(model().connectSecret(), "tg_typed");
+      EXPECT_EQ(test::secret(model().connectSecret).text(), "tg_typed");
       EXPECT_EQ(model().selectedConnectorID(), "telegram");
     } else {
       EXPECT_FALSE(model().connectorConnectSheetID());

@@ -214,7 +214,7 @@ TEST_F(ServiceStartEndToEnd, VaultPasswordBackupAndForgottenPasswordResetAgainst
   EXPECT_FALSE(model->operatorSessionID().empty());
 
   // The exported text goes back as it was shown, and the broker opens it.
-  model->backupPassphrase = "backup words";
+  test::secret(model->backupPassphrase) = "backup words";
   test::runTask(model->exportBackup(), 60s);
   ASSERT_EQ(model->lastActionError(), std::nullopt) << model->statusMessage();
   ASSERT_TRUE(model->backupPayload().starts_with("{\n  \"")) << model->backupPayload();
@@ -270,7 +270,7 @@ TEST_F(ServiceStartEndToEnd, AForeignListenerOnTheBrokerPortReceivesNothingFromA
 
   // The status check's own health probe carries nothing; the export sends nothing at all.
   const size_t probes = otherProgram->requests().size();
-  model->backupPassphrase = "backup words";
+  test::secret(model->backupPassphrase) = "backup words";
   test::runTask(model->exportBackup(), 60s);
 
   EXPECT_EQ(otherProgram->requests().size(), probes);

@@ -46,7 +46,9 @@ QCoro::Task<void> connectCursor(AppModel& model) {
   }
 }
 
-QCoro::Task<void> linkGitHub(AppModel& model) { co_await model.linkAPIKey("work", "Work", "ghp_1", std::nullopt); }
+QCoro::Task<void> linkGitHub(AppModel& model) {
+  co_await model.linkAPIKey("work", "Work", SecretBytes::fromText("ghp_1"), std::nullopt);
+}
 
 class TrustedBrokerGate : public test::ModelWithBroker {
  protected:
@@ -57,7 +59,7 @@ class TrustedBrokerGate : public test::ModelWithBroker {
     test::writable(model().selectedConnectorID) = "github";
     test::writable(model().connections) = {test::link("github", "work")};
     test::writable(model().masterKeys) = {test::key("mk_1", "active", "hermes-tolve-orv")};
-    model().backupPassphrase = "backup words";
+    test::secret(model().backupPassphrase) = "backup words";
     model().backupPayload = R"({"cipher":"c"})";
     model().proxyMasterKeyID = "mk_1";
     for (const char* route :

@@ -176,7 +176,7 @@ TEST_F(VaultRecoveryTest, AFailedResetIsShownAndThrownAndWhatWasClearedStaysClea
 TEST_F(VaultRecoveryTest, AnExportIsWrittenPrettyWithSortedKeysAtEveryLevel) {
   broker.answer("POST /v1/backups/export", 200, R"({"b":1,"a":{"d":2,"c":"x/y"}})");
   test::writable(model().operatorSessionID) = "held-session";
-  model().backupPassphrase = " backup words ";
+  test::secret(model().backupPassphrase) = " backup words ";
   std::vector<std::string> texts;
   QObject::connect(&model(), &AppModel::objectWillChange, [&](const QString& property) {
     if (property == u"statusBanner"_s) texts.push_back(model().statusMessage());
@@ -203,7 +203,7 @@ TEST_F(VaultRecoveryTest, AnExportIsWrittenPrettyWithSortedKeysAtEveryLevel) {
   EXPECT_EQ(texts[0], "Exporting encrypted backup");
   EXPECT_EQ(texts[1], "Encrypted backup exported");
   EXPECT_TRUE(model().runningActions().empty());
-  EXPECT_EQ(model().backupPassphrase(), " backup words ");
+  EXPECT_EQ(test::secret(model().backupPassphrase).text(), " backup words ");
 }
 
 TEST_F(VaultRecoveryTest, AFailedExportShowsItsOwnDescriptionAndKeepsTheLastPayload) {
@@ -235,7 +235,7 @@ TEST_F(VaultRecoveryTest, ARestoreSendsTheBackupNestedAndChangesNeitherField) {
   broker.answer("POST /v1/backups/restore", 200, "{}");
   const std::string pasted = "{\n  \"cipher\" : \"a\\/b\",\n  \"items\" : [\n    1\n  ]\n}";
   model().backupPayload = pasted;
-  model().backupPassphrase = "backup words";
+  test::secret(model().backupPassphrase) = "backup words";
   scriptRun(serviceStatus("ready", "listening"));
   test::runTask(model().restoreBackup());
 
@@ -245,7 +245,7 @@ TEST_F(VaultRecoveryTest, ARestoreSendsTheBackupNestedAndChangesNeitherField) {
   EXPECT_EQ(body, (JSON{{"passphrase", "backup words"}, {"backup", {{"cipher", "a/b"}, {"items", {1}}}}}));
   EXPECT_TRUE(body.at("backup").is_object()) << "a JSON value, not a string";
   EXPECT_EQ(model().backupPayload(), pasted);
-  EXPECT_EQ(model().backupPassphrase(), "backup words");
+  EXPECT_EQ(test::secret(model().backupPassphrase).text(), "backup words");
   EXPECT_EQ(fakes.service->runs.size(), 1u) << "the refresh ran";
   EXPECT_TRUE(model().runningActions().empty());
 }

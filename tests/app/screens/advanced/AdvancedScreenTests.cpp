@@ -8,6 +8,7 @@
 #include "app/screens/advanced/AdvancedScreen.h"
 #include "app/screens/advanced/ApprovalsSection.h"
 #include "app/screens/common/StatTileMini.h"
+#include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/NetworkReplies.h"
@@ -472,7 +473,7 @@ TEST_F(SafeguardSections, ExportAndRestoreSpinForTheirOwnKeysRunSideBySideAndAnE
 
   QTest::keyClicks(passphrase, u"eleven-char"_s);
   test::settle();
-  EXPECT_EQ(model().backupPassphrase(), "eleven-char");
+  EXPECT_EQ(test::secret(model().backupPassphrase).text(), "eleven-char");
   EXPECT_EQ(look(exportButton), kUnpressable);
   EXPECT_EQ(look(restoreButton), kUnpressable);
   // Return starts nothing.
@@ -510,11 +511,32 @@ TEST_F(SafeguardSections, ExportAndRestoreSpinForTheirOwnKeysRunSideBySideAndAnE
   EXPECT_EQ(payload->toPlainText(), QString::fromStdString(model().backupPayload()));
   EXPECT_NE(payload->toPlainText().indexOf(u"c2VhbGVk"_s), -1);
   EXPECT_EQ(payload->toPlainText().indexOf(u"pasted"_s), -1);
-  EXPECT_EQ(model().backupPassphrase(), "eleven-chars");
+  EXPECT_EQ(test::secret(model().backupPassphrase).text(), "eleven-chars");
   EXPECT_EQ(look(exportButton), kPressable);
   EXPECT_EQ(look(restoreButton), kPressable);
   EXPECT_EQ(broker.count(exportRoute), 1u);
   EXPECT_EQ(broker.count(restoreRoute), 1u);
+}
+
+TEST_F(SafeguardSections, APastedPassphraseReachesTheBrokerExactlyAsTyped) {
+  broker.answer(exportRoute, 200, R"({"format":"orv-backup"})");
+  ready();
+  screen();
+  auto* passphrase = find<QLineEdit>(u"orv-backup-passphrase"_s);
+  LabelButton* exportButton = button(u"orv-backup-export"_s);
+  const char* const phrases[] = {"  twelve chars  ", "cl\u00e9 \u043a\u043b\u044e\u0447 \U0001F511 words",
+                                 R"(quote" back\slash)"};
+  for (const char* phrase : phrases) {
+    SCOPED_TRACE(phrase);
+    const size_t before = broker.count(exportRoute);
+    passphrase->selectAll();
+    passphrase->insert(QString::fromUtf8(phrase));
+    test::settle();
+    exportButton->click();
+    ASSERT_TRUE(waitFor([&] { return broker.count(exportRoute) == before + 1 && idle(); }));
+    EXPECT_EQ(parseJSON(bodies(exportRoute).back())["passphrase"], phrase);
+    EXPECT_EQ(passphrase->text(), QString::fromUtf8(phrase));
+  }
 }
 
 TEST_F(SafeguardSections, TheBackupTextTakesTypingButTabMovesOnAndShiftTabComesBack) {
@@ -550,7 +572,7 @@ TEST_F(SafeguardSections, ClearingThePassphraseDuringAnExportDisablesTheButtonsA
   passphrase->selectAll();
   QTest::keyClick(passphrase, Qt::Key_Backspace);
   test::settle();
-  EXPECT_EQ(model().backupPassphrase(), "");
+  EXPECT_EQ(test::secret(model().backupPassphrase).text(), "");
   EXPECT_EQ(look(exportButton), kSpinning);
   EXPECT_EQ(look(restoreButton), kUnpressable);
   broker.release(exportRoute);

@@ -8,6 +8,7 @@
 #include "app/screens/advanced/KeychainTrustSectionState.h"
 #include "app/screens/advanced/LocalVaultSectionState.h"
 #include "app/screens/advanced/PostureSectionState.h"
+#include "support/Text.h"
 #include "tests/support/RecordBuilders.h"
 
 #include <gtest/gtest.h>
@@ -364,8 +365,10 @@ TEST(BackupSectionState, TwelveCharactersAsTypedGateBothButtonsAndAnyPayloadGate
       {"export running, passphrase cleared", "", "{}", true, false, kSpinning, kDisabled},
   };
   for (const auto& c : cases) {
-    const BackupSectionState state = BackupSectionState::make(
-        {.passphrase = c.passphrase, .payload = c.payload, .exporting = c.exporting, .restoring = c.restoring});
+    const BackupSectionState state = BackupSectionState::make({.passphraseCharacters = characterCount(c.passphrase),
+                                                               .payload = c.payload,
+                                                               .exporting = c.exporting,
+                                                               .restoring = c.restoring});
     EXPECT_EQ(state.exportButton, c.exportButton) << c.name;
     EXPECT_EQ(state.restoreButton, c.restoreButton) << c.name;
     EXPECT_EQ(state.payload, c.payload) << c.name;

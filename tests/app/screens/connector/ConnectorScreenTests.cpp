@@ -177,7 +177,7 @@ TEST_F(ConnectorScreenTest, TheKeyFormSubmitsOnlyAKeyAndShowsARefusalUnderTheFie
 
   // Blanks are no key: Connect stays off and Return leaves the form's connector alone.
   type(secret(), u"   "_s);
-  EXPECT_EQ(model().connectSecret(), "   ");
+  EXPECT_EQ(test::secret(model().connectSecret).text(), "   ");
   EXPECT_FALSE(submit()->isEnabled());
   test::writable(model().connectorConnectSheetID) = std::nullopt;
   QTest::keyClick(secret(), Qt::Key_Return);
@@ -197,6 +197,25 @@ TEST_F(ConnectorScreenTest, TheKeyFormSubmitsOnlyAKeyAndShowsARefusalUnderTheFie
   EXPECT_EQ(secret()->text(), u"ghp_wrong"_s);
   EXPECT_EQ(model().connectorConnectSheetID(), "github");
   test::saveScreenshot(*screen_, u"connector-form-alone"_s);
+}
+
+TEST_F(ConnectorScreenTest, APastedKeyReachesTheBrokerExactlyAsTyped) {
+  open(app("github", "GitHub"));
+  ASSERT_NE(secret(), nullptr);
+  broker.answer("POST /v1/credentials/github", 400, R"({"error":"Credential validation failed"})");
+  const char* const keys[] = {" ghp_spaced ", "cl\u00e9-\u043a\u043b\u044e\u0447-\U0001F511", R"(quote" back\slash)"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(key);
+    const size_t before = broker.count("POST /v1/credentials/github");
+    secret()->selectAll();
+    secret()->insert(QString::fromUtf8(key));
+    test::settle();
+    submit()->click();
+    ASSERT_TRUE(waitFor(
+        [&] { return broker.count("POST /v1/credentials/github") == before + 1 && model().runningActions().empty(); }));
+    EXPECT_EQ(parseJSON(broker.requests().back().body)["token"], key);
+    EXPECT_EQ(secret()->text(), QString::fromUtf8(key));
+  }
 }
 
 TEST_F(ConnectorScreenTest, TwoMethodsSwitchTheBodyAndTheKeyBodyTakesTheFocusBack) {
@@ -388,7 +407,7 @@ TEST_F(ConnectorScreenTest, ALateLinkAnswerLeavesTheNextAppsFormAndItsKeyAlone) 
     ASSERT_TRUE(waitFor([&] { return model().runningActions().empty(); }));
     test::settle();
     EXPECT_EQ(secret()->text(), u"tg_typed"_s);
-    EXPECT_EQ(model().connectSecret(), "tg_typed");
+    EXPECT_EQ(test::secret(model().connectSecret).text(), "tg_typed");
     EXPECT_EQ(model().connectorConnectSheetID(), "telegram");
     EXPECT_TRUE(text(u"orv-connect-error"_s).isEmpty());
     // No health check of either app: the linked one is no longer selected.
