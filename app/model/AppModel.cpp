@@ -3,6 +3,7 @@
 #include "app/model/BrokerAnswers.h"
 #include "app/model/FriendlyErrorMessage.h"
 #include "app/model/LegacyKeychainPolicy.h"
+#include "app/model/ModelOperation.h"
 #include "app/model/ServiceConditions.h"
 #include "app/model/StatusText.h"
 #include "app/service/UnlockModePreferences.h"
@@ -110,24 +111,15 @@ void AppModel::fail(const std::string& message) {
 
 QCoro::Task<void> AppModel::asCommand(QCoro::Task<void> steps) {
   const Alive alive(*this);
-  std::optional<std::string> failure;
-  try {
-    co_await std::move(steps);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (alive && failure) fail(*failure);
+  const Outcome<void> ended = co_await attempt(std::move(steps), FailureWording::friendly);
+  if (alive && !ended) fail(ended.failure());
 }
 
 QCoro::Task<bool> AppModel::asCommand(QCoro::Task<bool> steps) {
   const Alive alive(*this);
-  std::optional<std::string> failure;
-  try {
-    co_return co_await std::move(steps);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (alive && failure) fail(*failure);
+  const Outcome<bool> ended = co_await attempt(std::move(steps), FailureWording::friendly);
+  if (ended) co_return *ended;
+  if (alive) fail(ended.failure());
   co_return false;
 }
 

@@ -19,6 +19,7 @@
 #include "app/model/ConnectionsFace.h"
 #include "app/model/HandoffFace.h"
 #include "app/model/ModelLoop.h"
+#include "app/model/Outcome.h"
 #include "app/model/ProxiesFace.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
@@ -39,6 +40,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -329,10 +331,18 @@ class AppModel final : public QObject,
     const std::string key_;
   };
 
-  // How a failed request reads on the status line: the error's own description (a refusal gives the
+  // How a failed step reads on the status line: the error's own description (a refusal gives the
   // broker's status and message), or the friendly text.
   enum class FailureWording { brokerWords, friendly };
   std::string describeFailure(const std::exception& error, FailureWording wording) const;
+  // The one way to await a step that may fail: its value, or its failure in `wording`'s words. A
+  // failure that ends after the model is left unworded (the friendly words read the model's
+  // settings); the caller's own `alive` check ends it. Defined in ModelOperation.h.
+  template <typename T>
+  QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> step, FailureWording wording);
+  // The same for a step that does not wait.
+  template <typename T>
+  Outcome<T> attempt(const std::function<T()>& step, FailureWording wording) const;
 
   // One request of an operation (runRequest).
   template <typename T>
@@ -363,6 +373,9 @@ class AppModel final : public QObject,
 
   // --- Vault password, reset and backup (AppModelVault.cpp).
   QCoro::Task<void> unlockOperatorSessionSteps();
+  // Reads the operator status and, when the broker requires a session, makes sure one is held:
+  // whether one is (false: none is required, or the model is gone). Throws what fails.
+  QCoro::Task<bool> openOperatorSessionSteps();
   QCoro::Task<void> exportBackupSteps();
   QCoro::Task<void> restoreBackupSteps();
   // Mints a session with the (trimmed) password and stores it; the broker's identity is checked
@@ -379,6 +392,12 @@ class AppModel final : public QObject,
   void setSecureEnclaveUnlockFeedback(const std::string& message, bool isError);
   // The feature's name in the words of the presence check this computer offers now.
   std::string secureEnclaveUnlockFeatureName() const;
+  // Ends turning the feature on or off with `message` as its error.
+  void stopSecureEnclaveUnlock(const std::string& message);
+  // Turning the feature on once the computer can seal and prompt: seals the plain secret into
+  // `directory`, proves the sealed copy opens to the same secret, then gives up the plain copy and
+  // restarts the service. Throws what fails; the caller discards the sealed copy.
+  QCoro::Task<void> sealOperatorBootstrapSteps(std::filesystem::path directory);
 
   // --- Legacy keychain trust (AppModelKeychainTrust.cpp).
   // How a trust answer reads in `keychainTrustMessage`.

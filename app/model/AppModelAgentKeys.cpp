@@ -34,11 +34,13 @@ std::string_view bytesOf(const QByteArray& bytes) {
   return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-// The worker's store call: it shares the one copy of the key, which no one changes.
-std::function<void(const LocalAgentProfileStore&)> storeKey(std::shared_ptr<const SecretBytes> key,
-                                                            std::string profile) {
+// The worker's store call, then whether the store now holds a key under the profile: it shares the
+// one copy of the key, which no one changes.
+std::function<bool(const LocalAgentProfileStore&)> storeKeyThenCheck(std::shared_ptr<const SecretBytes> key,
+                                                                     std::string profile) {
   return [key = std::move(key), profile = std::move(profile)](const LocalAgentProfileStore& store) {
     store.storeOrvane(key->text(), profile);
+    return store.hasOrvane(profile);
   };
 }
 
@@ -164,19 +166,12 @@ QCoro::Task<void> AppModel::createMasterKeySteps() {
 QCoro::Task<std::optional<AppModel::CreatedKeyStorage>> AppModel::storeAndVerifyCreatedMasterKey(
     std::shared_ptr<const SecretBytes> key, std::string profile, WhenNoKeyHeld whenNoKeyHeld) {
   const Alive alive(*this);
-  std::optional<bool> held;
-  std::string failure;
-  try {
-    QCoro::Task<void> store = runAgentProfileStore<void>(storeKey(key, profile));
-    co_await std::move(store);
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
-    held = co_await std::move(check);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
+  QCoro::Task<Outcome<bool>> storing =
+      attempt(runAgentProfileStore<bool>(storeKeyThenCheck(key, profile)), FailureWording::friendly);
+  const Outcome<bool> held = co_await std::move(storing);
   if (!alive) co_return std::nullopt;
-  recordCreatedKeyStorage(key, held, whenNoKeyHeld);
-  if (!held) co_return CreatedKeyStorage{.failure = std::move(failure)};
+  recordCreatedKeyStorage(key, held ? std::optional<bool>(*held) : std::nullopt, whenNoKeyHeld);
+  if (!held) co_return CreatedKeyStorage{.failure = held.failure()};
   co_return CreatedKeyStorage{.failure = std::nullopt, .held = *held};
 }
 
@@ -231,18 +226,13 @@ QCoro::Task<bool> AppModel::verifyCreatedMasterKeyProfileSteps() {
     co_return false;
   }
   const Alive alive(*this);
-  std::optional<bool> held;
-  std::optional<std::string> failure;
-  try {
-    QCoro::Task<bool> check = runAgentProfileStore<bool>(profileStoreHoldsKey(profile));
-    held = co_await std::move(check);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
+  QCoro::Task<Outcome<bool>> check =
+      attempt(runAgentProfileStore<bool>(profileStoreHoldsKey(profile)), FailureWording::friendly);
+  const Outcome<bool> held = co_await std::move(check);
   if (!alive) co_return false;
-  if (failure) {
+  if (!held) {
     createdMasterKeyProfileVerified = false;
-    fail(*failure);
+    fail(held.failure());
     co_return false;
   }
   createdMasterKeyProfileVerified = *held;

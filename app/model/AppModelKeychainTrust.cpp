@@ -1,4 +1,4 @@
-#include "app/model/AppModel.h"
+#include "app/model/ModelOperation.h"
 
 #include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
@@ -111,17 +111,11 @@ std::string AppModel::keychainTrustSummary() const {
 QCoro::Task<void> AppModel::receiveKeychainTrust(QCoro::Task<KeychainTrustStatusResponse> request,
                                                  KeychainTrustReading reading) {
   const Alive alive(*this);
-  std::optional<KeychainTrustStatusResponse> answer;
-  std::string failure;
-  try {
-    answer = co_await std::move(request);
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
+  const Outcome<KeychainTrustStatusResponse> answer = co_await attempt(std::move(request), FailureWording::friendly);
   if (!alive) co_return;
   if (!answer) {
     // The last good answer stays.
-    keychainTrustMessage = failure;
+    keychainTrustMessage = answer.failure();
     co_return;
   }
   keychainTrustStatus = *answer;
@@ -183,15 +177,14 @@ void AppModel::copyKeychainDiagnostics() {
     statusMessage = "Legacy unlock diagnostics are hidden because ORV is using the local vault";
     return;
   }
-  std::string text;
-  try {
-    text = writeJSON(keychainTrustStatus().encode(), prettySortedJSON);
-  } catch (const std::exception& error) {
-    fail(friendlyErrorMessage(error));
+  const Outcome<std::string> text = attempt<std::string>(
+      [this] { return writeJSON(keychainTrustStatus().encode(), prettySortedJSON); }, FailureWording::friendly);
+  if (!text) {
+    fail(text.failure());
     return;
   }
   // The trust record holds paths, item labels, statuses and dates, never a secret: an ordinary copy.
-  collaborators_.clipboard->replaceText(QString::fromStdString(text));
+  collaborators_.clipboard->replaceText(QString::fromStdString(*text));
   statusMessage = "Redacted legacy unlock diagnostics copied";
 }
 

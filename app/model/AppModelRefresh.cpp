@@ -1,4 +1,4 @@
-#include "app/model/AppModel.h"
+#include "app/model/ModelOperation.h"
 
 #include "app/broker/ConnectorRecords.h"
 #include "app/model/BrokerAnswers.h"
@@ -166,18 +166,12 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
     lockOperatorSurfaces(std::string(Text::sessionLocked));
     co_return;
   }
-  std::optional<std::string> sessionFailure;
-  try {
-    co_await ensureOperatorSession(sessionStatus);
-  } catch (const std::exception& error) {
-    if (alive) {
-      sessionFailure =
-          operatorPassphraseRequired() ? std::string(OperatorSessionText::passphraseNeeded) : std::string(error.what());
-    }
-  }
+  QCoro::Task<Outcome<void>> ensuring = attempt(ensureOperatorSession(sessionStatus), FailureWording::brokerWords);
+  const Outcome<void> session = co_await std::move(ensuring);
   if (!alive) co_return;
-  if (sessionFailure) {
-    lockOperatorSurfaces(*sessionFailure);
+  if (!session) {
+    lockOperatorSurfaces(operatorPassphraseRequired() ? std::string(OperatorSessionText::passphraseNeeded)
+                                                      : session.failure());
     co_return;
   }
 

@@ -1,4 +1,4 @@
-#include "app/model/AppModel.h"
+#include "app/model/ModelOperation.h"
 #include "app/service/UnlockModePreferences.h"
 #include "core/OperatorSessionRules.h"
 #include "vault/OperatorBootstrap.h"
@@ -73,22 +73,23 @@ void AppModel::setSecureEnclaveUnlockFeedback(const std::string& message, bool i
   }
 }
 
+void AppModel::stopSecureEnclaveUnlock(const std::string& message) {
+  setSecureEnclaveUnlockFeedback(message, true);
+  secureEnclaveUnlockInProgress = false;
+}
+
 QCoro::Task<void> AppModel::enableSecureEnclaveUnlock() {
   const Alive alive(*this);
   secureEnclaveUnlockInProgress = true;
   secureEnclaveUnlockFeedback = std::string(Text::checkingSecret);
   secureEnclaveUnlockFeedbackIsError = false;
-  const auto stop = [this](std::string_view text) {
-    setSecureEnclaveUnlockFeedback(std::string(text), true);
-    secureEnclaveUnlockInProgress = false;
-  };
 
   if (!SealedVault::isSupported(*collaborators_.keyBackend)) {
-    stop(Text::noSecureEnclave);
+    stopSecureEnclaveUnlock(std::string(Text::noSecureEnclave));
     co_return;
   }
   if (!VaultUnlockAuth::availableMethod(*collaborators_.userPresence).canAuthenticate()) {
-    stop(OperatorSessionText::cannotPrompt);
+    stopSecureEnclaveUnlock(std::string(OperatorSessionText::cannotPrompt));
     co_return;
   }
 
@@ -96,40 +97,40 @@ QCoro::Task<void> AppModel::enableSecureEnclaveUnlock() {
   // folder, whose sealed copy a cleanup there would destroy while leaving this attempt's copy behind.
   const std::filesystem::path directory =
       OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory);
-  std::optional<std::string> failure;
-  try {
-    std::optional<SecretBytes> secret = co_await readLocalOperatorBootstrap(localServiceStatus().stateDir);
-    if (!alive) co_return;
-    if (!secret) {
-      stop(Text::noLocalSecret);
-      co_return;
-    }
-
-    const auto original = std::make_shared<const SecretBytes>(std::move(*secret));
-    const QFuture<SealedStep> running =
-        QtConcurrent::run(sealAndReopen, directory, original, collaborators_.userPresence, collaborators_.keyBackend);
-    const SealedStep step = co_await running;
-    if (!alive) co_return;
-    if (step.error) std::rethrow_exception(step.error);
-    if (!step.opened || OperatorBootstrap::text(*step.opened) != OperatorBootstrap::text(*original)) {
-      throw SealedVaultError::userAuthenticationFailed(std::string(Text::verificationMismatch));
-    }
-
-    // Proven: only now is the plain copy given up.
-    OperatorBootstrap::removeLocal(directory);
-    collaborators_.preferences->setValue(UnlockModePreferences::operatorSealedEnabled, true);
-    setSecureEnclaveUnlockFeedback(secureEnclaveUnlockFeatureName() + std::string(Text::enabledRestarting), false);
-    // The restart gives the service its sealed-unlock switch.
-    co_await installOrStartLocalService();
-    if (!alive) co_return;
-    secureEnclaveUnlockInProgress = false;
-    co_return;
-  } catch (const std::exception& error) {
-    if (alive) failure = friendlyErrorMessage(error);
-  }
-  if (!alive || !failure) co_return;
+  QCoro::Task<Outcome<void>> sealing = attempt(sealOperatorBootstrapSteps(directory), FailureWording::friendly);
+  const Outcome<void> sealed = co_await std::move(sealing);
+  if (!alive || sealed) co_return;
   OperatorBootstrap::discardSealed(directory);
-  stop(*failure);
+  stopSecureEnclaveUnlock(sealed.failure());
+}
+
+QCoro::Task<void> AppModel::sealOperatorBootstrapSteps(std::filesystem::path directory) {
+  const Alive alive(*this);
+  std::optional<SecretBytes> secret = co_await readLocalOperatorBootstrap(localServiceStatus().stateDir);
+  if (!alive) co_return;
+  if (!secret) {
+    stopSecureEnclaveUnlock(std::string(Text::noLocalSecret));
+    co_return;
+  }
+
+  const auto original = std::make_shared<const SecretBytes>(std::move(*secret));
+  const QFuture<SealedStep> running =
+      QtConcurrent::run(sealAndReopen, directory, original, collaborators_.userPresence, collaborators_.keyBackend);
+  const SealedStep step = co_await running;
+  if (!alive) co_return;
+  if (step.error) std::rethrow_exception(step.error);
+  if (!step.opened || OperatorBootstrap::text(*step.opened) != OperatorBootstrap::text(*original)) {
+    throw SealedVaultError::userAuthenticationFailed(std::string(Text::verificationMismatch));
+  }
+
+  // Proven: only now is the plain copy given up.
+  OperatorBootstrap::removeLocal(directory);
+  collaborators_.preferences->setValue(UnlockModePreferences::operatorSealedEnabled, true);
+  setSecureEnclaveUnlockFeedback(secureEnclaveUnlockFeatureName() + std::string(Text::enabledRestarting), false);
+  // The restart gives the service its sealed-unlock switch.
+  co_await installOrStartLocalService();
+  if (!alive) co_return;
+  secureEnclaveUnlockInProgress = false;
 }
 
 QCoro::Task<void> AppModel::disableSecureEnclaveUnlock() {
@@ -139,12 +140,11 @@ QCoro::Task<void> AppModel::disableSecureEnclaveUnlock() {
 
   const std::filesystem::path directory =
       OperatorBootstrap::stateDirectory(localServiceStatus().stateDir, collaborators_.homeDirectory);
-  try {
-    OperatorBootstrap::removeSealed(directory);
-  } catch (const std::exception& error) {
+  const Outcome<void> removed =
+      attempt<void>([&directory] { OperatorBootstrap::removeSealed(directory); }, FailureWording::friendly);
+  if (!removed) {
     // The sealed copy stays, so its key handle and the recorded choice stay with it.
-    setSecureEnclaveUnlockFeedback(friendlyErrorMessage(error), true);
-    secureEnclaveUnlockInProgress = false;
+    stopSecureEnclaveUnlock(removed.failure());
     co_return;
   }
   OperatorBootstrap::discardKeyHandle(directory);

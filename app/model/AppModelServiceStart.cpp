@@ -1,4 +1,4 @@
-#include "app/model/AppModel.h"
+#include "app/model/ModelOperation.h"
 #include "app/model/ORVFirstRunDiagnostics.h"
 #include "app/model/Outcome.h"
 #include "app/model/ServiceConditions.h"
@@ -17,6 +17,15 @@ using namespace std::chrono_literals;
 
 constexpr int64_t startListenerWatchdogSeconds = 90;
 constexpr int64_t brokerListeningWaitSeconds = 30;
+
+// Whether the script run failed by running out of time.
+bool ranOutOfTime(const OutcomeFailure& run) {
+  return run
+      .readError<LocalServiceControlError>([](const LocalServiceControlError& error) {
+        return error.kind() == LocalServiceControlError::Kind::timedOut;
+      })
+      .value_or(false);
+}
 
 }  // namespace
 
@@ -77,19 +86,13 @@ QCoro::Task<void> AppModel::installOrStartSteps() {
   startStartElapsedTicker();
   startBrokerListenerHandoffWatchdog(startListenerWatchdogSeconds);
 
-  std::optional<LocalServiceStatus> installed;
-  std::optional<LocalServiceStartPhase> failure;
-  try {
-    installed = co_await runner->run(LocalServiceCommand::install, std::nullopt);
-  } catch (const LocalServiceControlError& error) {
-    failure = error.kind() == LocalServiceControlError::Kind::timedOut ? LocalServiceStartPhase::timedOut
-                                                                       : LocalServiceStartPhase::failed(error.what());
-  } catch (const std::exception& error) {
-    failure = LocalServiceStartPhase::failed(error.what());
-  }
+  QCoro::Task<Outcome<LocalServiceStatus>> installing =
+      attempt(runner->run(LocalServiceCommand::install, std::nullopt), FailureWording::brokerWords);
+  const Outcome<LocalServiceStatus> installed = co_await std::move(installing);
   if (!alive) co_return;
-  if (failure) {
-    setStartPhase(*failure);
+  if (!installed) {
+    setStartPhase(ranOutOfTime(installed) ? LocalServiceStartPhase::timedOut
+                                          : LocalServiceStartPhase::failed(installed.failure()));
     co_await refreshLocalServiceStatusSteps();
     co_return;
   }

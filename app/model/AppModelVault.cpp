@@ -84,36 +84,32 @@ QCoro::Task<void> AppModel::unlockOperatorSessionSteps() {
   });
   statusMessage = std::string(Text::checkingUnlock);
 
-  std::optional<std::string> failure;
-  bool passphraseNeeded = false;
-  try {
-    const OperatorStatus status =
-        co_await client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
-    if (!alive) co_return;
-    operatorStatus = status;
-    if (!status.enabled) {
-      statusMessage = std::string(Text::unlockNotRequired);
+  const Outcome<bool> opened = co_await attempt(openOperatorSessionSteps(), FailureWording::friendly);
+  if (!alive) co_return;
+  if (!opened) {
+    if (opened.readError<std::exception>(isOperatorPassphraseRequired).value_or(false)) {
+      operatorPassphraseRequired = true;
+      statusMessage = std::string(OperatorSessionText::passphraseNeeded);
       co_return;
     }
-    statusMessage = operatorUnlockPromptMessage(status);
-    co_await ensureOperatorSession(status);
-  } catch (const std::exception& error) {
-    if (alive) {
-      passphraseNeeded = isOperatorPassphraseRequired(error);
-      failure = friendlyErrorMessage(error);
-    }
-  }
-  if (!alive) co_return;
-  if (passphraseNeeded) {
-    operatorPassphraseRequired = true;
-    statusMessage = std::string(OperatorSessionText::passphraseNeeded);
+    fail(opened.failure());
     co_return;
   }
-  if (failure) {
-    fail(*failure);
-    co_return;
+  if (*opened) co_await refreshSteps();
+}
+
+QCoro::Task<bool> AppModel::openOperatorSessionSteps() {
+  const Alive alive(*this);
+  const OperatorStatus status = co_await client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
+  if (!alive) co_return false;
+  operatorStatus = status;
+  if (!status.enabled) {
+    statusMessage = std::string(Text::unlockNotRequired);
+    co_return false;
   }
-  co_await refreshSteps();
+  statusMessage = operatorUnlockPromptMessage(status);
+  co_await ensureOperatorSession(status);
+  co_return true;
 }
 
 // --- Vault password
@@ -225,19 +221,16 @@ QCoro::Task<void> AppModel::resetLocalVaultForForgottenPassword() {
   collaborators_.preferences->remove(UnlockModePreferences::operatorVaultModeChosen);
   collaborators_.preferences->remove(UnlockModePreferences::operatorSealedEnabled);
 
-  std::optional<LocalServiceStatus> status;
-  std::exception_ptr failure;
-  try {
-    status = co_await runner->resetLocalVaultState();
-  } catch (const std::exception& error) {
-    failure = std::current_exception();
+  const Outcome<LocalServiceStatus> status = co_await attempt(runner->resetLocalVaultState(), FailureWording::friendly);
+  if (!status) {
     if (alive) {
-      fail(friendlyErrorMessage(error));
-      localServiceMessage = error.what();
+      fail(status.failure());
+      localServiceMessage =
+          *status.readError<std::exception>([](const std::exception& error) { return std::string(error.what()); });
     }
+    // The cleared state stays cleared; the caller shows the failure in its own words.
+    std::rethrow_exception(status.error());
   }
-  // The cleared state stays cleared; the caller shows the failure in its own words.
-  if (failure) std::rethrow_exception(failure);
   if (!alive) co_return;
 
   localServiceStatus = *status;

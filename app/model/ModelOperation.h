@@ -1,7 +1,7 @@
 #pragma once
 
-// The operation primitive's request step (AppModel::runRequest) and its door to the broker
-// (AppModel::sendToTrustedBroker). Included by the sources whose commands use them.
+// The operation primitive's steps (AppModel::attempt, AppModel::runRequest) and its door to the
+// broker (AppModel::sendToTrustedBroker). Included by the sources whose commands use them.
 #include "app/model/AppModel.h"
 
 #include <exception>
@@ -13,29 +13,39 @@
 namespace orv {
 
 template <typename T>
+QCoro::Task<Outcome<T>> AppModel::attempt(QCoro::Task<T> step, FailureWording wording) {
+  const Alive alive(*this);
+  FailureDescription describe = [this, alive, wording](const std::exception& error) {
+    return alive ? describeFailure(error, wording) : std::string();
+  };
+  QCoro::Task<Outcome<T>> outcome = outcomeOf(std::move(step), std::move(describe));
+  co_return co_await std::move(outcome);
+}
+
+template <typename T>
+Outcome<T> AppModel::attempt(const std::function<T()>& step, FailureWording wording) const {
+  return outcomeOfCall<T>(step,
+                          [this, wording](const std::exception& error) { return describeFailure(error, wording); });
+}
+
+template <typename T>
 QCoro::Task<std::optional<T>> AppModel::runRequest(Request<T> request) {
   const Alive alive(*this);
   if (!request.progress.empty()) statusMessage = request.progress;
-  std::optional<T> value;
-  std::string failure;
-  try {
-    QCoro::Task<T> sent = sendToTrustedBroker(request.send);
-    value = co_await std::move(sent);
-  } catch (const std::exception& error) {
-    if (alive) failure = describeFailure(error, request.wording);
-  }
+  QCoro::Task<Outcome<T>> sending = attempt(sendToTrustedBroker(request.send), request.wording);
+  Outcome<T> sent = co_await std::move(sending);
   if (!alive) co_return std::nullopt;
-  if (!value) {
-    if (request.onFailure) request.onFailure(failure);
-    fail(failure);
+  if (!sent) {
+    if (request.onFailure) request.onFailure(sent.failure());
+    fail(sent.failure());
     co_return std::nullopt;
   }
-  if (request.onSuccess) request.onSuccess(*value);
+  if (request.onSuccess) request.onSuccess(*sent);
   if (request.refreshAfter) {
     co_await refresh();
     if (!alive) co_return std::nullopt;
   }
-  co_return value;
+  co_return std::move(*sent);
 }
 
 template <typename T>

@@ -79,6 +79,17 @@ struct AppModelTestAccess {
     model.handleBrokerListeningObservedForDashboardHandoff();
   }
   void bringMainWindowForwardForDashboardHandoff() const { model.bringMainWindowForwardForDashboardHandoff(); }
+  // The model's way to await a step that may fail. Instantiated where app/model/ModelOperation.h is
+  // included.
+  using FailureWording = AppModel::FailureWording;
+  template <typename T>
+  QCoro::Task<Outcome<T>> attempt(QCoro::Task<T> step, FailureWording wording) const {
+    return model.attempt(std::move(step), wording);
+  }
+  template <typename T>
+  Outcome<T> attempt(const std::function<T()>& step, FailureWording wording) const {
+    return model.attempt(step, wording);
+  }
   // Instantiated where app/model/AgentProfileStoreRun.h is included.
   template <typename Result>
   QCoro::Task<Result> runAgentProfileStore(std::function<Result(const LocalAgentProfileStore&)> operation) const {
