@@ -3,6 +3,7 @@
 #include "support/JSON.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 
 #include <QStringList>
@@ -21,15 +22,7 @@ using orv::test::runTask;
 namespace orv {
 namespace {
 
-ApprovalSummary approval(std::string id) {
-  ApprovalSummary record;
-  record.id = std::move(id);
-  record.agentId = "codex";
-  record.connectorId = "github";
-  record.toolId = "github.issue.create";
-  record.risk = "high";
-  return record;
-}
+using test::approval;
 
 ConnectorToolPreview tool(std::string id, std::string mode) {
   return ConnectorToolPreview{.id = std::move(id), .title = "Tool", .risk = "low", .mode = std::move(mode)};

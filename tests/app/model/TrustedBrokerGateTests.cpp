@@ -21,24 +21,6 @@ namespace {
 
 constexpr const char* sessionHeader = "x-orv-operator-session";
 
-ApprovalSummary heldApproval() {
-  ApprovalSummary record;
-  record.id = "ap_1";
-  record.agentId = "codex";
-  record.connectorId = "github";
-  record.toolId = "github.issue.create";
-  return record;
-}
-
-ProxyProfileSummary proxyProfile() {
-  ProxyProfileSummary profile;
-  profile.id = "pp_1";
-  profile.agentId = "hermes-tolve-orv";
-  profile.masterKeyId = "mk_1";
-  profile.serviceIds = {"svc_github_1"};
-  return profile;
-}
-
 QCoro::Task<void> connectCursor(AppModel& model) {
   for (const AgentClientDescriptor& client : AgentClientDescriptor::all()) {
     if (client.id != "cursor") continue;
@@ -112,9 +94,9 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
        "Turn on or repair Orvane before creating an agent key."},
       {"revoke an agent key", [](AppModel& m) { return m.revoke(test::key("mk_1")); },
        "POST /v1/master-keys/mk_1/revoke", true, refusal.what()},
-      {"approve", [](AppModel& m) { return m.approve(heldApproval()); }, "POST /v1/approvals/ap_1/approve", true,
-       refusal.what()},
-      {"deny", [](AppModel& m) { return m.deny(heldApproval()); }, "POST /v1/approvals/ap_1/deny", true,
+      {"approve", [](AppModel& m) { return m.approve(test::approval("ap_1")); }, "POST /v1/approvals/ap_1/approve",
+       true, refusal.what()},
+      {"deny", [](AppModel& m) { return m.deny(test::approval("ap_1")); }, "POST /v1/approvals/ap_1/deny", true,
        refusal.what()},
       {"kill switch", [](AppModel& m) { return m.setKillSwitch(true); }, "POST /v1/killswitch", true, refusal.what()},
       {"emergency revoke", [](AppModel& m) { return m.emergencyRevokeAllAgentKeys(); }, "POST /v1/killswitch", true,
@@ -123,8 +105,8 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
        friendlyErrorMessage(refusal, false)},
       {"create a proxy", [](AppModel& m) { return m.createProxyProfile(); }, "POST /v1/proxy/services", true,
        refusal.what()},
-      {"revoke a proxy", [](AppModel& m) { return m.revoke(proxyProfile()); }, "POST /v1/proxy/profiles/pp_1/revoke",
-       true, refusal.what()},
+      {"revoke a proxy", [](AppModel& m) { return m.revoke(test::proxyProfile("pp_1")); },
+       "POST /v1/proxy/profiles/pp_1/revoke", true, refusal.what()},
   };
   const struct {
     const char* name;

@@ -14,6 +14,7 @@
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Waiting.h"
@@ -41,21 +42,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-ApprovalSummary approval(std::string id, std::string toolId = "github.issue.create", std::string risk = "high",
-                         std::string connectorId = "github") {
-  return {.id = std::move(id),
-          .agentId = "codex",
-          .connectorId = std::move(connectorId),
-          .toolId = std::move(toolId),
-          .risk = std::move(risk),
-          .expiresAt = "2026-12-15T12:00:00Z"};
-}
-
-std::vector<ApprovalSummary> approvals(std::initializer_list<const char*> ids) {
-  std::vector<ApprovalSummary> made;
-  for (const char* id : ids) made.push_back(approval(id));
-  return made;
-}
+using test::approval;
+using test::approvals;
 
 // --- The rules
 
@@ -373,7 +361,7 @@ TEST_F(MenuBarPanelTest, AListThatEmptiesAndRefillsInOnePassShowsItsNewRows) {
 
 TEST_F(MenuBarPanelTest, ABusyRowDisablesOnlyItsOwnButtonsAndARefreshKeepsItsWidget) {
   std::vector<ApprovalSummary> three = approvals({"a1", "a2"});
-  three.push_back(approval("a3", "telegram.message.post", "mEdIuM", "telegram"));
+  three.push_back(approval("a3", "mEdIuM", "telegram.message.post", "telegram"));
   three[1].risk = "low";
   listed(three);
   ORVMenuBarPanel& panel = open();

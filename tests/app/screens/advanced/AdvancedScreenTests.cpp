@@ -12,6 +12,7 @@
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/NetworkReplies.h"
+#include "tests/support/RecordBuilders.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/Screenshot.h"
 #include "tests/support/Waiting.h"
@@ -38,14 +39,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 ApprovalSummary approval(std::string id, std::string toolId = "github.issue.create") {
-  ApprovalSummary record;
-  record.id = std::move(id);
-  record.agentId = "codex";
-  record.connectorId = "github";
-  record.toolId = std::move(toolId);
-  record.risk = "medium";
-  record.expiresAt = "2026-12-15T12:00:00Z";
-  return record;
+  return test::approval(std::move(id), "medium", std::move(toolId));
 }
 
 class AdvancedScreenTest : public test::ModelWithBroker {

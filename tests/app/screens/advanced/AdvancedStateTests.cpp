@@ -24,15 +24,7 @@ namespace {
 
 using Value = BrokerJSONValue;
 
-ApprovalSummary approval(std::string id) {
-  ApprovalSummary record;
-  record.id = std::move(id);
-  record.agentId = "codex";
-  record.connectorId = "github";
-  record.toolId = "github.issue.create";
-  record.risk = "medium";
-  return record;
-}
+ApprovalSummary approval(std::string id) { return test::approval(std::move(id), "medium"); }
 
 std::string colourName(const QColor& colour) { return colour.name(QColor::HexArgb).toStdString(); }
 

@@ -20,18 +20,6 @@ namespace {
 
 using namespace ProxySectionRules;
 
-ProxyProfileSummary profile(std::string id, std::optional<std::string> revokedAt = std::nullopt,
-                            std::string agentId = "hermes") {
-  ProxyProfileSummary record;
-  record.name = "Profile " + id;
-  record.id = std::move(id);
-  record.agentId = std::move(agentId);
-  record.masterKeyId = "k1";
-  record.createdAt = "2026-12-15T10:00:00Z";
-  record.revokedAt = std::move(revokedAt);
-  return record;
-}
-
 TEST(ProxySectionRules, TemplatesOutsideTheCatalogueCountAsTheCustomRoute) {
   const struct {
     const char* id;
@@ -113,7 +101,7 @@ TEST(ProxySectionRules, ARowShowsWhetherItsProfileIsRevoked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProxyRowViewState row = ProxyRowViewState::make(profile("pp_a_1", c.revokedAt));
+    const ProxyRowViewState row = ProxyRowViewState::make(test::proxyProfile("pp_a_1", c.revokedAt));
     EXPECT_EQ(row.name, "Profile pp_a_1");
     EXPECT_EQ(row.line, c.line);
     EXPECT_EQ(row.dotTint, c.dot);
@@ -144,7 +132,7 @@ TEST(ProxySectionState, TheListShowsEmptyStatesTheActiveRowsAndTheHistoryToggle)
        {},
        std::nullopt},
       {"two revoked, none active",
-       {profile("p1", "t"), profile("p2", "t")},
+       {test::proxyProfile("p1", "t"), test::proxyProfile("p2", "t")},
        false,
        EmptyStateTexts{
            "No active proxy profiles",
@@ -153,7 +141,7 @@ TEST(ProxySectionState, TheListShowsEmptyStatesTheActiveRowsAndTheHistoryToggle)
        {"p1", "p2"},
        "2 revoked proxy profiles, hidden"},
       {"the message says hidden also while shown",
-       {profile("p1", "t"), profile("p2", "t")},
+       {test::proxyProfile("p1", "t"), test::proxyProfile("p2", "t")},
        true,
        EmptyStateTexts{
            "No active proxy profiles",
@@ -162,13 +150,13 @@ TEST(ProxySectionState, TheListShowsEmptyStatesTheActiveRowsAndTheHistoryToggle)
        {"p1", "p2"},
        "2 revoked proxy profiles, shown"},
       {"active and revoked, in list order",
-       {profile("p1", "t"), profile("p2"), profile("p3")},
+       {test::proxyProfile("p1", "t"), test::proxyProfile("p2"), test::proxyProfile("p3")},
        false,
        std::nullopt,
        {"p2", "p3"},
        {"p1"},
        "1 revoked proxy profile, hidden"},
-      {"active only: no toggle", {profile("p1")}, true, std::nullopt, {"p1"}, {}, std::nullopt},
+      {"active only: no toggle", {test::proxyProfile("p1")}, true, std::nullopt, {"p1"}, {}, std::nullopt},
   };
   const auto ids = [](const std::vector<ProxyRowViewState>& rows) {
     std::vector<std::string> found;
