@@ -60,5 +60,7 @@ function(orv_add_test name)
   target_compile_options(${name} PRIVATE -Og -g1)
   target_compile_definitions(${name} PRIVATE
     ORV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORV_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # No limit of its own: ctest's (./dev passes it) stops a test that hangs, with room for the slowest
+  # end-to-end tests under the sanitizers on a busy machine.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -411,7 +411,7 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
   // each call; the time-out only stops a client that would read on for ever.
   constexpr size_t cap = 256 * 1024;
   constexpr size_t piece = 16 * 1024;
-  client = BrokerClient(static_cast<double>(test::realWait(5s).count()) / 1000, cap);
+  client = BrokerClient(static_cast<double>(test::realWait(30s).count()) / 1000, cap);
   const struct {
     const char* name;
     int status;
