@@ -423,8 +423,11 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    // A server of its own: one still busy writing an earlier endless answer must not hold this one up.
+    LoopbackHttpServer own;
+    base = QUrl(QString::fromStdString(own.baseURL()));
     auto sent = std::make_shared<std::atomic<size_t>>(0);
-    server.setHandler([c, sent](const httplib::Request&, httplib::Response& response) {
+    own.setHandler([c, sent](const httplib::Request&, httplib::Response& response) {
       response.status = c.status;
       serveThrough(response, c.declaresLength, size_t{512} << 20, [sent](size_t, httplib::DataSink& sink) {
         static const std::string spaces(piece, ' ');
@@ -448,6 +451,7 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
   }
 
   // Right at the cap an answer is whole; one byte more is too much.
+  base = QUrl(QString::fromStdString(server.baseURL()));
   server.answer(200, std::string(cap, ' '));
   EXPECT_EQ(static_cast<size_t>(post({}).size()), cap);
   server.answer(200, std::string(cap + 1, ' '));
