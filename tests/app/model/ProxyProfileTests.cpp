@@ -37,10 +37,8 @@ MasterKeySummary agentKey(std::string id, std::string agentId, std::string name 
 }
 
 ProxyProfileSummary profileRecord(std::string id, std::vector<std::string> serviceIds = {"svc_github_1"}) {
-  ProxyProfileSummary profile;
-  profile.id = std::move(id);
+  ProxyProfileSummary profile = test::proxyProfile(std::move(id), std::nullopt, "hermes-tolve-orv");
   profile.name = "Hermes proxy";
-  profile.agentId = "hermes-tolve-orv";
   profile.masterKeyId = "mk_1";
   profile.serviceIds = std::move(serviceIds);
   return profile;

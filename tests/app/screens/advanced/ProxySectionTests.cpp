@@ -36,14 +36,9 @@ using namespace Qt::StringLiterals;
 ProxyProfileSummary profile(std::string id, std::string name, std::string agentId,
                             std::optional<std::string> revokedAt = std::nullopt,
                             std::vector<std::string> serviceIds = {}) {
-  ProxyProfileSummary record;
-  record.id = std::move(id);
+  ProxyProfileSummary record = test::proxyProfile(std::move(id), std::move(revokedAt), std::move(agentId));
   record.name = std::move(name);
-  record.agentId = std::move(agentId);
-  record.masterKeyId = "k1";
   record.serviceIds = std::move(serviceIds);
-  record.createdAt = "2026-12-15T10:00:00Z";
-  record.revokedAt = std::move(revokedAt);
   return record;
 }
 
