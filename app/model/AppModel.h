@@ -61,8 +61,8 @@ struct AppModelTestAccess;
 // AgentKeysFace, HandoffFace, ApprovalsFace, ProxiesFace, SettingsFace, all sharing ModelFace); the
 // model is the one class that implements them all. A face has three sections:
 // - Observable state: views read it with `model.name()` and follow its changes through a
-//   ModelObserver; only the model stores values. Every store emits objectWillChange with the
-//   property's name just before the value is stored, equal values included. The form inputs a user
+//   ModelObserver; only the model stores values. Every store announces the property's name on
+//   `changes()` just before the value is stored, equal values included. The form inputs a user
 //   types into are the one writable kind, `Field`s, all in FormFields.h.
 // - Commands: what a view's slot calls and forgets. A command never throws; every failure ends on
 //   the status line or in the start phase. The asynchronous ones may be awaited by other operations
@@ -99,7 +99,6 @@ class AppModel final : public QObject,
   ~AppModel() override;
 
  signals:
-  void objectWillChange(const QString& property);
   // A request that the main window show its revoke-all confirmation (requestKillSwitchConfirmation).
   void killSwitchConfirmationRequested();
 
@@ -269,11 +268,6 @@ class AppModel final : public QObject,
    private:
     std::shared_ptr<const Cancellation> lifetime_;
   };
-
-  void announceWillChange(const QString& property) override {
-    ModelFace::announceWillChange(property);
-    emit objectWillChange(property);
-  }
 
   // --- Status line (AppModel.cpp).
   void statusMessageDidSet(const std::string& previous) override;

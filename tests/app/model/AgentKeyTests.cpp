@@ -60,7 +60,7 @@ class AgentKeys : public test::ModelWithBroker, public ::testing::WithParamInter
   void SetUp() override {
     ModelWithBroker::SetUp();
     if (GetParam() == Backend::software) fakes.keyBackend = &softwareBackend();
-    QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) {
+    QObject::connect(&model().changes(), &ModelChanges::willChange, [this](const QString& property) {
       if (property == u"statusBanner"_s) statusTexts.push_back(model().statusMessage());
     });
   }
@@ -373,7 +373,7 @@ TEST_P(AgentKeys, SavingNeedsAKeyAndANameAndStoresUnderTheTrimmedName) {
 
   model().createdMasterKeyProfile = "  work-agent-tolve-orv \n";
   std::set<std::string> runningDuringSave;
-  QObject::connect(&model(), &AppModel::objectWillChange, [this, &runningDuringSave](const QString& property) {
+  QObject::connect(&model().changes(), &ModelChanges::willChange, [this, &runningDuringSave](const QString& property) {
     if (property == u"createdMasterKey"_s) runningDuringSave = model().runningActions();
   });
   runTask(model().storeCreatedMasterKeyProfile());

@@ -43,7 +43,8 @@ static_assert(!assignable<decltype(std::declval<VaultSessionFace&>().backupPassp
 class AppModelState : public ::testing::Test {
  protected:
   AppModelState() {
-    QObject::connect(&model, &AppModel::objectWillChange, [this](const QString& property) { announced << property; });
+    QObject::connect(&model.changes(), &ModelChanges::willChange,
+                     [this](const QString& property) { announced << property; });
   }
 
   test::AppModelFakes fakes;
@@ -71,7 +72,7 @@ TEST_F(AppModelState, AssigningTheCurrentValueAnnouncesOnce) {
 
 TEST_F(AppModelState, TheAnnouncementComesBeforeTheNewValueIsStored) {
   std::string seen;
-  QObject::connect(&model, &AppModel::objectWillChange, [&](const QString& property) {
+  QObject::connect(&model.changes(), &ModelChanges::willChange, [&](const QString& property) {
     if (property == u"vaultStatus"_s) seen = model.vaultStatus();
   });
   test::writable(model.vaultStatus) = "Unlocked";

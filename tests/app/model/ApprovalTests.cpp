@@ -171,7 +171,7 @@ TEST_F(Approvals, TheProtectedWriteGoesToTheChosenConnectorOrNowhereAndShowsAFri
   test::writable(model().connectors) = {};
   QStringList announced;
   const QObject listening;
-  QObject::connect(&model(), &AppModel::objectWillChange, &listening,
+  QObject::connect(&model().changes(), &ModelChanges::willChange, &listening,
                    [&announced](const QString& property) { announced << property; });
   runTask(model().requestProtectedWrite());
   EXPECT_TRUE(announced.isEmpty());

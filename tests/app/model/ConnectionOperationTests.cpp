@@ -46,7 +46,8 @@ class ConnectionOperations : public test::ModelWithBroker {
   void SetUp() override {
     ModelWithBroker::SetUp();
     holdBrokerReady();
-    QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) { announced << property; });
+    QObject::connect(&model().changes(), &ModelChanges::willChange,
+                     [this](const QString& property) { announced << property; });
     test::writable(model().connectors) = {github()};
   }
 

@@ -49,7 +49,7 @@ class ProxyProfiles : public test::ModelWithBroker {
   void SetUp() override {
     ModelWithBroker::SetUp();
     holdBrokerReady();
-    QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) {
+    QObject::connect(&model().changes(), &ModelChanges::willChange, [this](const QString& property) {
       if (property != u"statusBanner"_s) return;
       statusTexts.push_back(model().statusMessage());
       heldActions.push_back(model().runningActions());

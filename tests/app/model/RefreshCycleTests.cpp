@@ -96,7 +96,7 @@ TEST_F(RefreshCycleTest, AnAddressChangedDuringACheckGetsItsOwnCheckBeforeASessi
   };
   // The checks made before each session stored from then on.
   std::vector<size_t> checksAtSession;
-  QObject::connect(&model(), &AppModel::objectWillChange, [&](const QString& property) {
+  QObject::connect(&model().changes(), &ModelChanges::willChange, [&](const QString& property) {
     if (property == QStringLiteral("operatorSessionID")) checksAtSession.push_back(fakes.peers->verifiedPorts.size());
   });
   scriptRun(serviceStatus("ready", "listening"));

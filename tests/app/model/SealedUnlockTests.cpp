@@ -128,7 +128,7 @@ TEST_F(SealedUnlockTest, TurningOffRemovesTheSealedCopyAndItsHandleOrKeepsEveryt
     AppModel model(caseFakes.collaborators());
     // Every feedback text in turn, as each store announces itself.
     std::vector<std::optional<std::string>> feedbacks;
-    QObject::connect(&model, &AppModel::objectWillChange, [&](const QString&) {
+    QObject::connect(&model.changes(), &ModelChanges::willChange, [&](const QString&) {
       if (feedbacks.empty() || feedbacks.back() != model.secureEnclaveUnlockFeedback()) {
         feedbacks.push_back(model.secureEnclaveUnlockFeedback());
       }
@@ -276,7 +276,7 @@ TEST_F(SealedUnlockTest, TheFirstRunOfferIsAnsweredBeforeEnablingAndAFailureIsSa
 
     // Answered before anything else happens.
     std::optional<bool> chosenWhenCleared;
-    QObject::connect(&model, &AppModel::objectWillChange, [&](const QString& property) {
+    QObject::connect(&model.changes(), &ModelChanges::willChange, [&](const QString& property) {
       if (property == QStringLiteral("shouldOfferTouchIDSetup") && !chosenWhenCleared) {
         chosenWhenCleared = caseFakes.preferences->boolValue(operatorVaultModeChosen);
       }

@@ -88,7 +88,7 @@ class VaultPasswordTest : public test::ModelWithBroker {
 
   // The status line's texts in order, each as it was published.
   void followStatusLine() {
-    QObject::connect(&model(), &AppModel::objectWillChange, [this](const QString& property) {
+    QObject::connect(&model().changes(), &ModelChanges::willChange, [this](const QString& property) {
       if (property == u"statusBanner"_s) statusTexts.push_back(model().statusMessage());
     });
   }

@@ -39,7 +39,7 @@ class VaultRecoveryTest : public test::ModelWithBroker {
   };
 
   void captureAt(const std::string& text) {
-    QObject::connect(&model(), &AppModel::objectWillChange, [this, text](const QString& property) {
+    QObject::connect(&model().changes(), &ModelChanges::willChange, [this, text](const QString& property) {
       if (property != u"statusBanner"_s || model().statusMessage() != text || moment.seen) return;
       moment = {true,
                 model().localServiceMessage(),
@@ -178,7 +178,7 @@ TEST_F(VaultRecoveryTest, AnExportIsWrittenPrettyWithSortedKeysAtEveryLevel) {
   test::writable(model().operatorSessionID) = "held-session";
   test::secret(model().backupPassphrase) = " backup words ";
   std::vector<std::string> texts;
-  QObject::connect(&model(), &AppModel::objectWillChange, [&](const QString& property) {
+  QObject::connect(&model().changes(), &ModelChanges::willChange, [&](const QString& property) {
     if (property == u"statusBanner"_s) texts.push_back(model().statusMessage());
   });
   scriptRun(serviceStatus("ready", "listening"));

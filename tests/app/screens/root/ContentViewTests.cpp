@@ -365,7 +365,7 @@ TEST_F(ContentViewTest, ALockedOperatorIsCoveredAndUnlockedAutomaticallyOncePerK
     test::writable(model().operatorStatus) = test::operatorStatusRecord(true, c.method);
     int unlocks = 0;
     const QObject counting;
-    QObject::connect(&model(), &AppModel::objectWillChange, &counting, [&](const QString& property) {
+    QObject::connect(&model().changes(), &ModelChanges::willChange, &counting, [&](const QString& property) {
       if (property == u"operatorUnlockInProgress"_s && !model().operatorUnlockInProgress()) ++unlocks;
     });
     view();

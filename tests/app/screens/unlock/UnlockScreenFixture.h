@@ -73,9 +73,10 @@ class UnlockScreenTest : public ModelWithBroker {
 
   // Runs `steps` whenever the model is about to set its status line, with the text it is replacing.
   void beforeStatusChanges(std::function<void()> steps) {
-    QObject::connect(&model(), &AppModel::objectWillChange, [steps = std::move(steps)](const QString& property) {
-      if (property == QStringLiteral("statusMessage")) steps();
-    });
+    QObject::connect(&model().changes(), &ModelChanges::willChange,
+                     [steps = std::move(steps)](const QString& property) {
+                       if (property == QStringLiteral("statusMessage")) steps();
+                     });
   }
 
   size_t sessionMints() const { return broker.count("POST /v1/operator/session"); }
