@@ -1,7 +1,6 @@
 #include "app/screens/connector/ConnectedAccounts.h"
 
 #include "app/design/BrandPalette.h"
-#include "app/design/DialogFrame.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
 #include "app/design/StyledLabel.h"
@@ -9,6 +8,7 @@
 #include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ConnectionsFace.h"
+#include "app/screens/common/DestructiveConfirmation.h"
 #include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/RowLead.h"
 #include "app/screens/common/Slot.h"
@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -104,7 +103,10 @@ ConnectedAccountRow::ConnectedAccountRow(ConnectionsFace& model, ConnectionSumma
 void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAccountRowState& state) {
   connection_ = std::move(connection);
   rotate_->setConnection(connection_);
-  if (shown_ && *shown_ == state) return;
+  present(state);
+}
+
+void ConnectedAccountRow::apply(const ConnectedAccountRowState& state) {
   setObjectName(QStringLiteral("orv-account-row-") + qtext(state.id));
   lead_->setDotTint(state.dotTint);
   lead_->setTexts(qtext(state.name), qtext(state.detail));
@@ -112,38 +114,17 @@ void ConnectedAccountRow::update(ConnectionSummary connection, const ConnectedAc
   health_->setInFlight(state.healthInFlight);
   disconnect_->setEnabled(state.disconnectEnabled);
   disconnect_->setInFlight(state.disconnectInFlight);
-  shown_ = state;
 }
 
 void ConnectedAccountRow::askToDisconnect() {
   if (confirmation_) return;
-  auto* box = new QMessageBox(this);
-  box->setObjectName(QStringLiteral("orv-disconnect-confirmation"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setWindowModality(Qt::WindowModal);
-  box->setPalette(brandPalette());
-  box->setIcon(QMessageBox::Warning);
-  box->setTextFormat(Qt::PlainText);
-  // The title is the text too: a window-modal sheet shows no window title on every platform.
-  box->setWindowTitle(qtext(confirmationTitle));
-  box->setText(qtext(confirmationTitle));
-  // The name comes from the broker: shown as it is, never read as markup.
-  box->setInformativeText(qtext(shown_->confirmationMessage));
-  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-    informative->setTextFormat(Qt::PlainText);
-  }
-  QPushButton* confirm = box->addButton(qtext(ConnectedAccountsText::disconnect), QMessageBox::DestructiveRole);
-  confirm->setObjectName(QStringLiteral("orv-disconnect-confirm"));
-  markDestructive(confirm);
-  QPushButton* cancel = box->addButton(qtext(confirmationCancel), QMessageBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("orv-disconnect-cancel"));
-  box->setDefaultButton(cancel);
-  box->setEscapeButton(cancel);
-  // The account as it was when asked, so a refresh meanwhile cannot change which one goes.
-  connect(confirm, &QPushButton::clicked, this, [this, connection = connection_] { model_.revoke(connection); });
-  confirmation_ = box;
-  fitMessageBox(box);
-  box->open();
+  // The account as it was when asked, so a refresh meanwhile cannot change which one goes. The name comes
+  // from the broker: the dialog shows it as it is, never read as markup.
+  confirmation_ = openDestructiveConfirmation(
+      this,
+      {QStringLiteral("orv-disconnect"), qtext(confirmationTitle), qtext(state().confirmationMessage),
+       qtext(ConnectedAccountsText::disconnect), qtext(confirmationCancel)},
+      [this, connection = connection_] { model_.revoke(connection); });
 }
 
 // --- The list
