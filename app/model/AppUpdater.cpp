@@ -9,11 +9,6 @@ namespace orv {
 AppUpdater::AppUpdater(ORVRuntimeLane lane, std::optional<std::string> updateMode)
     : lane_(lane), updateMode_(std::move(updateMode).value_or("manual")) {}
 
-AppUpdater& AppUpdater::shared() {
-  static AppUpdater updater(AppMetadata::runtimeIdentity().lane, AppMetadata::current().bundleString("ORVUpdateMode"));
-  return updater;
-}
-
 bool AppUpdater::isUpdateFrameworkMode() const {
   return lane_ == ORVRuntimeLane::production && updateMode_ == AppMetadata::updateFrameworkModeValue();
 }

@@ -15,9 +15,6 @@ class AppUpdater {
   // `updateMode` is the Info.plist's ORVUpdateMode ("manual" when absent).
   AppUpdater(ORVRuntimeLane lane, std::optional<std::string> updateMode);
 
-  // The running application's: its runtime identity's lane and its Info.plist.
-  static AppUpdater& shared();
-
   // The production lane with the update mode that asks for the update framework.
   bool isUpdateFrameworkMode() const;
   bool isEnabled() const { return false; }

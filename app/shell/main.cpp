@@ -32,18 +32,20 @@ int main(int argc, char** argv) {
   orv::AppModelCollaborators collaborators = orv::productionCollaborators();
   const std::shared_ptr<orv::URLOpener> opener = orv::makeDesktopURLOpener();
   const auto engine = std::make_shared<orv::DashboardEngine>();
+  // One updater: the settings window's, which the About window and the update command show too.
+  orv::SettingsServices settings = orv::makeSettingsServices(collaborators, opener);
   orv::ShellServices services{
       .urlOpener = opener,
       .exitProcess = [](int exitStatus) { std::exit(exitStatus); },
       .quitApplication = [](int exitStatus) { QCoreApplication::exit(exitStatus); },
-      .startUpdater = [] { orv::AppUpdater::shared().start(); },
+      .startUpdater = [updater = settings.updater]() mutable { updater.start(); },
       .scheduleCrashReportScan =
           [](orv::CrashReporterCollaborators reporter) { orv::CrashReporter::scheduleLaunchScan(std::move(reporter)); },
       .crashReportConsent = orv::makeCrashReportConsentDialog(),
       .runtimeFolder = {},
       .mainWindowContent = orv::ContentView::inApplication(collaborators.clock, opener, engine),
       .dashboardEngine = engine,
-      .settings = orv::makeSettingsServices(collaborators, opener),
+      .settings = std::move(settings),
   };
   int status = 0;
   {
