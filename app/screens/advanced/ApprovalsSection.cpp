@@ -80,7 +80,10 @@ ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval,
 
 void ApprovalRowView::update(ApprovalSummary approval, const ApprovalRowViewState& state) {
   approval_ = std::move(approval);
-  if (shown_ && *shown_ == state) return;
+  present(state);
+}
+
+void ApprovalRowView::apply(const ApprovalRowViewState& state) {
   setObjectName(QStringLiteral("orv-approval-row-") + qtext(state.id));
   tool_->setText(qtext(state.toolId));
   detail_->setText(qtext(state.detail));
@@ -90,7 +93,6 @@ void ApprovalRowView::update(ApprovalSummary approval, const ApprovalRowViewStat
   deny_->setInFlight(state.denyInFlight);
   input_->setText(qtext(state.inputText.value_or(std::string())));
   input_->setVisible(state.inputText.has_value());
-  shown_ = state;
 }
 
 // --- The section

@@ -21,7 +21,7 @@ class Slot;
 // its input as selectable text under them when it has any. Named "orv-approval-row-<id>"; its parts
 // "orv-approval-tool", "-detail", "-approve", "-deny", "-input". The buttons start the model's decision
 // and forget it; neither asks first.
-class ApprovalRowView : public RowFrame {
+class ApprovalRowView : public RowFrame, public StatePresenter<ApprovalRowViewState> {
   Q_OBJECT
  public:
   ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,
@@ -34,10 +34,10 @@ class ApprovalRowView : public RowFrame {
 
  private:
   ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, QWidget* content, QWidget* parent);
+  void apply(const ApprovalRowViewState& state) override;
 
   ApprovalsFace& model_;
   ApprovalSummary approval_;
-  std::optional<ApprovalRowViewState> shown_;
   QLabel* tool_;
   QLabel* detail_;
   LabelButton* approve_;

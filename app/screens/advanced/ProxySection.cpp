@@ -108,13 +108,15 @@ ProxyRowView::ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, cons
 
 void ProxyRowView::update(ProxyProfileSummary profile, const ProxyRowViewState& state) {
   profile_ = std::move(profile);
-  if (shown_ && *shown_ == state) return;
+  present(state);
+}
+
+void ProxyRowView::apply(const ProxyRowViewState& state) {
   setObjectName(QStringLiteral("orv-proxy-row-") + qtext(state.id));
   lead_->setDotTint(state.dotTint);
   lead_->setTexts(qtext(state.name), qtext(state.line));
   copy_->setEnabled(state.copyEnabled);
   revoke_->setAvailable(state.revokeAvailable);
-  shown_ = state;
 }
 
 void ProxyRowView::askToRevoke() {
@@ -123,7 +125,7 @@ void ProxyRowView::askToRevoke() {
   confirmation_ = openDestructiveConfirmation(
       this,
       {QStringLiteral("orv-proxy-row-revoke"), qtext(ProxyRowText::confirmationTitle),
-       qtext(shown_->confirmationMessage), qtext(RevokeLabelText::title), qtext(ProxyRowText::confirmationCancel)},
+       qtext(state().confirmationMessage), qtext(RevokeLabelText::title), qtext(ProxyRowText::confirmationCancel)},
       [&model = model_, profile = profile_] { model.revoke(profile); });
 }
 

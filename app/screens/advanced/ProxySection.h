@@ -34,7 +34,7 @@ class SymbolImage;
 // and "Revoke", both unusable once the profile is revoked. Revoke asks first in a window-modal dialog
 // ("orv-proxy-row-revoke-confirmation"); nothing is sent before its "Revoke". Named "orv-proxy-row-<id>";
 // its parts "orv-proxy-row-dot", "-name", "-detail", "-copy", "-revoke".
-class ProxyRowView : public RowFrame {
+class ProxyRowView : public RowFrame, public StatePresenter<ProxyRowViewState> {
   Q_OBJECT
  public:
   ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, const ProxyRowViewState& state,
@@ -48,11 +48,11 @@ class ProxyRowView : public RowFrame {
 
  private:
   ProxyRowView(ProxiesFace& model, ProxyProfileSummary profile, QWidget* content, QWidget* parent);
+  void apply(const ProxyRowViewState& state) override;
   void askToRevoke();
 
   ProxiesFace& model_;
   ProxyProfileSummary profile_;
-  std::optional<ProxyRowViewState> shown_;
   QPointer<QMessageBox> confirmation_;
   RowLead* lead_;
   LabelButton* copy_;

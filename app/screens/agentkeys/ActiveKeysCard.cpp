@@ -97,9 +97,7 @@ QWidget* ActiveKeyRow::replacementHint() {
 
 void ActiveKeyRow::update(MasterKeySummary key, const ActiveKeyRowState& state) {
   key_ = std::move(key);
-  if (shown_ && *shown_ == state) return;
-  const std::optional<ActiveKeyRowState> last = std::exchange(shown_, state);
-  present(last ? &*last : nullptr);
+  present(state);
 }
 
 void ActiveKeyRow::setCopied(bool copied) {
@@ -107,9 +105,7 @@ void ActiveKeyRow::setCopied(bool copied) {
   emit copiedChanged();
 }
 
-void ActiveKeyRow::present(const ActiveKeyRowState* last) {
-  const ActiveKeyRowState& state = *shown_;
-  const auto changed = [&](auto member) { return !last || (*last).*member != state.*member; };
+void ActiveKeyRow::apply(const ActiveKeyRowState& state) {
   using State = ActiveKeyRowState;
   lead_->setDotTint(state.dotTint);
   if (changed(&State::name) || changed(&State::scopeLine)) lead_->setTexts(qtext(state.name), qtext(state.scopeLine));

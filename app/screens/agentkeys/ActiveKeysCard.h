@@ -32,7 +32,7 @@ class Slot;
 // before its "Revoke". The card feeds the row its state; the row's buttons go to the model. Named
 // "orv-active-key-row"; its parts "orv-active-key-dot", "-name", "-detail", "-setup", "-revoke", "-hint",
 // "-template".
-class ActiveKeyRow : public QWidget {
+class ActiveKeyRow : public QWidget, public StatePresenter<ActiveKeyRowState> {
   Q_OBJECT
  public:
   using Faces = ModelFaces<AgentKeysFace, HandoffFace>;
@@ -46,8 +46,6 @@ class ActiveKeyRow : public QWidget {
   const MasterKeySummary& key() const { return key_; }
   // The same key with newer values.
   void update(MasterKeySummary key, const ActiveKeyRowState& state);
-  // The state on screen.
-  const ActiveKeyRowState& state() const { return *shown_; }
   // Whether the copy confirmation is on: the row's own, read into its state by the card.
   bool copied() const { return copied_; }
   QMessageBox* confirmation() const { return confirmation_; }
@@ -57,8 +55,7 @@ class ActiveKeyRow : public QWidget {
   void copiedChanged();
 
  private:
-  // Brings the widgets to `shown_`, touching what differs from `last` (everything without one).
-  void present(const ActiveKeyRowState* last);
+  void apply(const ActiveKeyRowState& state) override;
   QWidget* keyLine();
   QWidget* replacementHint();
   void runSetup();
@@ -67,7 +64,6 @@ class ActiveKeyRow : public QWidget {
 
   Faces model_;
   MasterKeySummary key_;
-  std::optional<ActiveKeyRowState> shown_;
   bool copied_ = false;
   QPointer<QMessageBox> confirmation_;
 

@@ -13,23 +13,14 @@
 
 namespace orv {
 
-// The skeleton of every view that follows the model. Listed after the widget base:
-//
-//   class ConnectorScreen : public QWidget, public StateView<ConnectorScreenState> {
-//     ConnectorScreenState makeState() const override { return ConnectorScreenState::make(Inputs::read(model_)); }
-//     void apply(const ConnectorScreenState& state) override {
-//       if (changed(&ConnectorScreenState::title)) title_->setText(qtext(state.title));
-//     }
-//   };
-//
-// and the constructor ends with `followModel(face, this)`. Every change of the model renders: the state
-// is made anew, and when it differs from the one on screen `apply` touches what `changed` names. The
-// mixin has no QObject of its own; the observer is a child of the widget and goes with it.
+// The half of a view that shows a state, for a view whose state its parent hands it (a row kept by id,
+// fed through its `update`): `present(state)` applies a state unless it is the one on screen, and
+// `apply` touches what `changed` names. StateView adds the state's making from the model.
 template <class State>
-class StateView {
+class StatePresenter {
  public:
-  StateView(const StateView&) = delete;
-  StateView& operator=(const StateView&) = delete;
+  StatePresenter(const StatePresenter&) = delete;
+  StatePresenter& operator=(const StatePresenter&) = delete;
 
   // The state on screen; a view has one from its first render.
   const State& state() const {
@@ -38,24 +29,14 @@ class StateView {
   }
 
  protected:
-  StateView() = default;
-  virtual ~StateView() = default;
+  StatePresenter() = default;
+  virtual ~StatePresenter() = default;
 
-  // The state the model's values give now.
-  virtual State makeState() const = 0;
   // Brings the widgets to `state`, touching only what `changed` reports.
   virtual void apply(const State& state) = 0;
 
-  // Renders now, and again after every change of the model seen through `face`, for as long as
-  // `owner` (the view itself) lives.
-  void followModel(const ModelFace& face, QObject* owner) {
-    new ModelObserver(face, owner, [this] { render(); });
-    render();
-  }
-
-  // Makes the state and applies it unless it is the one on screen.
-  void render() {
-    State next = makeState();
+  // Applies `next` unless it is the state on screen.
+  void present(State next) {
     if (shown_ && *shown_ == next) return;
     std::optional<State> last = std::exchange(shown_, std::move(next));
     last_ = last ? &*last : nullptr;
@@ -88,6 +69,37 @@ class StateView {
   std::optional<State> shown_;
   const State* last_ = nullptr;
   bool rendering_ = false;
+};
+
+// The skeleton of every view that follows the model. Listed after the widget base:
+//
+//   class ConnectorScreen : public QWidget, public StateView<ConnectorScreenState> {
+//     ConnectorScreenState makeState() const override { return ConnectorScreenState::make(Inputs::read(model_)); }
+//     void apply(const ConnectorScreenState& state) override {
+//       if (changed(&ConnectorScreenState::title)) title_->setText(qtext(state.title));
+//     }
+//   };
+//
+// and the constructor ends with `followModel(face, this)`. Every change of the model renders: the state
+// is made anew, and when it differs from the one on screen `apply` touches what `changed` names. The
+// mixin has no QObject of its own; the observer is a child of the widget and goes with it.
+template <class State>
+class StateView : public StatePresenter<State> {
+ protected:
+  StateView() = default;
+
+  // The state the model's values give now.
+  virtual State makeState() const = 0;
+
+  // Renders now, and again after every change of the model seen through `face`, for as long as
+  // `owner` (the view itself) lives.
+  void followModel(const ModelFace& face, QObject* owner) {
+    new ModelObserver(face, owner, [this] { render(); });
+    render();
+  }
+
+  // Makes the state and applies it unless it is the one on screen.
+  void render() { this->present(makeState()); }
 };
 
 }  // namespace orv

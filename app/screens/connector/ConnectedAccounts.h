@@ -30,7 +30,7 @@ class Slot;
 // confirms. The row is named "orv-account-row-<connectorId>:<accountId>"; its parts "orv-account-name",
 // "-detail", "-health", "-rotate", "-disconnect"; the dialog "orv-disconnect-confirmation" with the buttons
 // "orv-disconnect-confirm" and "orv-disconnect-cancel".
-class ConnectedAccountRow : public RowFrame {
+class ConnectedAccountRow : public RowFrame, public StatePresenter<ConnectedAccountRowState> {
   Q_OBJECT
  public:
   ConnectedAccountRow(ConnectionsFace& model, ConnectionSummary connection, const ConnectedAccountRowState& state,
@@ -40,15 +40,15 @@ class ConnectedAccountRow : public RowFrame {
   void update(ConnectionSummary connection, const ConnectedAccountRowState& state);
   RotateKeyButton* rotateButton() const { return rotate_; }
   // The account's list identity.
-  const std::string& id() const { return shown_->id; }
+  const std::string& id() const { return state().id; }
   QMessageBox* confirmation() const { return confirmation_; }
 
  private:
+  void apply(const ConnectedAccountRowState& state) override;
   void askToDisconnect();
 
   ConnectionsFace& model_;
   ConnectionSummary connection_;
-  std::optional<ConnectedAccountRowState> shown_;
   QPointer<QMessageBox> confirmation_;
   RowLead* lead_;
   LabelButton* health_;

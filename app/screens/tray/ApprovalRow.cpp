@@ -56,7 +56,7 @@ ORVBadge* riskBadge(const RiskAppearance& risk) {
 }  // namespace
 
 ApprovalRow::ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QWidget* parent)
-    : QWidget(parent), model_(model), state_(state) {
+    : QWidget(parent), model_(model) {
   setObjectName(qtext("orv-menubar-approval-" + state.approval.id));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -76,7 +76,7 @@ ApprovalRow::ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QW
   inset->addWidget(line);
   column->addWidget(divider_);
 
-  present(nullptr);
+  present(state);
 }
 
 QWidget* ApprovalRow::requestRow() {
@@ -117,24 +117,22 @@ QWidget* ApprovalRow::actionRow() {
   row->addStretch(1);
   row->addWidget(deny_);
   // The approval as the row shows it when the button is pressed.
-  connect(approve_, &QPushButton::clicked, this, [this] { model_.approve(state_.approval); });
-  connect(deny_, &QPushButton::clicked, this, [this] { model_.deny(state_.approval); });
+  connect(approve_, &QPushButton::clicked, this, [this] { model_.approve(state().approval); });
+  connect(deny_, &QPushButton::clicked, this, [this] { model_.deny(state().approval); });
   return actions;
 }
 
-void ApprovalRow::update(const ApprovalRowState& state) {
-  if (state == state_) return;
-  const ApprovalRowState last = std::exchange(state_, state);
-  present(&last);
-}
+void ApprovalRow::update(const ApprovalRowState& state) { present(state); }
 
-void ApprovalRow::present(const ApprovalRowState* last) {
-  const ApprovalRowState& state = state_;
+void ApprovalRow::apply(const ApprovalRowState& state) {
   const ApprovalSummary& approval = state.approval;
-  if (!last || last->approval.connectorId != approval.connectorId) logo_->replace(logoTile(approval.connectorId));
-  if (!last || last->risk != state.risk) risk_->replace(riskBadge(state.risk));
-  if (!last || last->approval.toolId != approval.toolId) tool_->setText(qtext(approval.toolId));
-  if (!last || last->approval.agentId != approval.agentId) agent_->setText(qtext(approval.agentId));
+  using State = ApprovalRowState;
+  if (changed([](const State& shown) { return shown.approval.connectorId; })) {
+    logo_->replace(logoTile(approval.connectorId));
+  }
+  if (changed(&State::risk)) risk_->replace(riskBadge(state.risk));
+  if (changed([](const State& shown) { return shown.approval.toolId; })) tool_->setText(qtext(approval.toolId));
+  if (changed([](const State& shown) { return shown.approval.agentId; })) agent_->setText(qtext(approval.agentId));
   approve_->setInFlight(state.approveSpins);
   deny_->setInFlight(state.denySpins);
   approve_->setEnabled(!state.isWorking);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/screens/common/StateView.h"
 #include "app/screens/tray/MenuBarPanelState.h"
 
 #include <QWidget>
@@ -20,13 +21,13 @@ class Slot;
 // refresh never rebuilds a row whose operation runs; Approve and Deny go to the model. Parts:
 // "orv-menubar-approval-tool", "-agent", "-risk", "orv-menubar-approve", "orv-menubar-deny",
 // "orv-menubar-approval-divider".
-class ApprovalRow : public QWidget {
+class ApprovalRow : public QWidget, public StatePresenter<ApprovalRowState> {
  public:
   // The model must outlive the row.
   ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QWidget* parent = nullptr);
 
   // The approval's list identity.
-  const std::string& id() const { return state_.approval.id; }
+  const std::string& id() const { return state().approval.id; }
   // The same approval with newer values.
   void update(const ApprovalRowState& state);
   void setDividerShown(bool shown);
@@ -34,11 +35,9 @@ class ApprovalRow : public QWidget {
  private:
   QWidget* requestRow();
   QWidget* actionRow();
-  // Brings the widgets to `state_`, touching what differs from `last` (everything without one).
-  void present(const ApprovalRowState* last);
+  void apply(const ApprovalRowState& state) override;
 
   ApprovalsFace& model_;
-  ApprovalRowState state_;
   Slot* logo_;
   QLabel* tool_;
   QLabel* agent_;
