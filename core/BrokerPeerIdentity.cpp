@@ -2,6 +2,8 @@
 
 #include "platform/ProcessLookup.h"
 
+#include <unistd.h>
+
 namespace orv {
 
 namespace {
@@ -61,11 +63,20 @@ BrokerPeerSigningInfo selfSigningInfo() {
 
 std::vector<std::string> listenerTeamIDs(int port) {
   std::vector<std::string> teams;
-  for (const platform::TCPListener& listener : platform::tcpListeners(port)) {
+  for (const platform::TCPListener& listener : platform::currentTCPListeners(port)) {
     teams.push_back(teamIDForUser(listener.ownerUID));
   }
   return teams;
 }
+
+ListenerRuleVerdict judgeListeners(const std::vector<std::string>& listenerTeams, const std::string& ownTeam) {
+  for (const std::string& team : listenerTeams) {
+    if (team != ownTeam) return {false, team};
+  }
+  return {!listenerTeams.empty(), std::nullopt};
+}
+
+bool brokerListenersAreOurs(int port) { return judgeListeners(listenerTeamIDs(port), teamIDForUser(::getuid())).holds; }
 
 BrokerPeerTrust decide(const BrokerPeerSigningInfo& selfInfo, const std::optional<BrokerPeerSigningInfo>& peer) {
   if (!selfInfo.isDeveloperIdentitySigned()) return BrokerPeerTrust::unenforceable(kHostNotSigned);
@@ -85,11 +96,11 @@ BrokerPeerVerification verifyBroker(int port, std::optional<BrokerPeerSigningInf
   if (!selfInfo.isDeveloperIdentitySigned()) {
     return {BrokerPeerTrust::unenforceable(kHostNotSigned), std::nullopt, std::nullopt, std::move(selfInfo)};
   }
-  for (const std::string& team : listenerTeams(port)) {
-    if (team != *selfInfo.teamID) {
-      return {BrokerPeerTrust::rejected(teamMismatch(team, *selfInfo.teamID)), std::nullopt, std::nullopt,
-              std::move(selfInfo)};
-    }
+  // No listener at all is left to the process lookup below, which then finds no peer.
+  if (const ListenerRuleVerdict listeners = judgeListeners(listenerTeams(port), *selfInfo.teamID);
+      listeners.foreignTeam) {
+    return {BrokerPeerTrust::rejected(teamMismatch(*listeners.foreignTeam, *selfInfo.teamID)), std::nullopt,
+            std::nullopt, std::move(selfInfo)};
   }
   const auto pid = resolvePID(port);
   if (!pid) return {BrokerPeerTrust::rejected(kNoPeerProcess), std::nullopt, std::nullopt, std::move(selfInfo)};

@@ -76,6 +76,21 @@ BrokerPeerSigningInfo selfSigningInfo();
 // The team of every TCP listener on the port, on any address, whether or not its process can be seen.
 std::vector<std::string> listenerTeamIDs(int port);
 
+// The listener rule: the port has at least one TCP listener, and every one of them, on any address, is
+// of `ownTeam`. `foreignTeam` names the first listener of another team.
+struct ListenerRuleVerdict {
+  bool holds = false;
+  std::optional<std::string> foreignTeam;
+
+  bool operator==(const ListenerRuleVerdict&) const = default;
+};
+ListenerRuleVerdict judgeListeners(const std::vector<std::string>& listenerTeams, const std::string& ownTeam);
+
+// The listener rule for this process's real user, read afresh from the kernel with no process walk and
+// no cache: cheap enough to run on the main thread just before every request that carries the
+// operator session or a secret. A held verification says what was true then; this says what is now.
+bool brokerListenersAreOurs(int port);
+
 BrokerPeerTrust decide(const BrokerPeerSigningInfo& selfInfo, const std::optional<BrokerPeerSigningInfo>& peer);
 
 // `listenerTeamIDs` is checked before the process is resolved: a listener of another team on any

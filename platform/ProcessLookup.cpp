@@ -1,6 +1,12 @@
 #include "platform/ProcessLookup.h"
 
 #include <dirent.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -8,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -152,7 +159,87 @@ std::chrono::system_clock::time_point bootTime() {
       std::chrono::duration_cast<std::chrono::system_clock::duration>(nanoseconds(now) - nanoseconds(sinceBoot)));
 }
 
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// One dump of one address family's LISTEN sockets; false when the kernel refuses it or the answer
+// breaks off.
+bool dumpListeners(int netlink, int family, uint32_t sequence, int port, std::vector<TCPListener>& listeners) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_seq = sequence;
+  message.request.sdiag_family = static_cast<uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  // Only the listening table is walked when no other state is asked for.
+  message.request.idiag_states = 1U << TCP_LISTEN;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(netlink, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+      static_cast<ssize_t>(sizeof message)) {
+    return false;
+  }
+  std::array<char, 32768> buffer{};
+  for (;;) {
+    const ssize_t received = ::recv(netlink, buffer.data(), buffer.size(), 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return false;
+    // The messages of one answer lie one after another, each aligned to four bytes.
+    constexpr size_t headerLength = (sizeof(nlmsghdr) + 3) & ~size_t{3};
+    const auto length = static_cast<size_t>(received);
+    for (size_t offset = 0; offset + sizeof(nlmsghdr) <= length;) {
+      nlmsghdr header{};
+      std::memcpy(&header, buffer.data() + offset, sizeof header);
+      if (header.nlmsg_len < sizeof(nlmsghdr) || offset + header.nlmsg_len > length) return false;
+      if (header.nlmsg_seq == sequence) {
+        if (header.nlmsg_type == NLMSG_DONE) return true;
+        if (header.nlmsg_type == NLMSG_ERROR) return false;
+        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= headerLength + sizeof(inet_diag_msg)) {
+          inet_diag_msg socket{};
+          std::memcpy(&socket, buffer.data() + offset + headerLength, sizeof socket);
+          if (socket.idiag_state == TCP_LISTEN && ntohs(socket.id.idiag_sport) == port) {
+            listeners.push_back({socket.idiag_uid, socket.idiag_inode});
+          }
+        }
+      }
+      offset += (header.nlmsg_len + 3U) & ~3U;
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port) {
+  std::vector<TCPListener> listeners;
+  if (port < 1 || port > 65535) return listeners;
+  const Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (netlink.get() < 0) return std::nullopt;
+  if (!dumpListeners(netlink.get(), AF_INET, 1, port, listeners) ||
+      !dumpListeners(netlink.get(), AF_INET6, 2, port, listeners)) {
+    return std::nullopt;
+  }
+  return listeners;
+}
+
+std::vector<TCPListener> currentTCPListeners(int port) {
+  if (auto listeners = tcpListenersFromSocketDiagnostics(port)) return std::move(*listeners);
+  return tcpListeners(port);
+}
 
 std::vector<TCPListener> tcpListeners(int port, const fs::path& procRoot) {
   std::vector<TCPListener> listeners;

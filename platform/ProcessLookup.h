@@ -24,6 +24,16 @@ struct TCPListener {
 // outside 1 to 65535 gives none, and nothing is read for it.
 std::vector<TCPListener> tcpListeners(int port, const std::filesystem::path& procRoot = "/proc");
 
+// The same listeners asked of the kernel's socket diagnostics (a netlink dump of LISTEN sockets only),
+// which costs a small fraction of reading the /proc tables: those make the kernel walk every
+// established socket too. Nothing when the kernel refuses the query (no netlink in a sandbox, the
+// diagnostics module missing).
+std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port);
+
+// The port's listeners as they are now: from the socket diagnostics, or from the /proc tables where
+// the kernel refuses those. Fast enough to run before every request.
+std::vector<TCPListener> currentTCPListeners(int port);
+
 // The first process, in ascending pid order, that holds one of the port's listeners among its
 // open descriptors. Processes whose descriptors we may not read are passed over.
 std::optional<int32_t> resolveListeningPID(int port, const std::filesystem::path& procRoot = "/proc");

@@ -186,15 +186,36 @@ void AppModel::lockOperatorSurfaces(const std::string& message) {
 
 BrokerClient::Headers AppModel::operatorHeaders() const { return operatorHeaders(operatorSessionID()); }
 
-void AppModel::requireTrustedBroker() const {
+void AppModel::requireTrustedBroker() {
   if (!serviceHealthyAndVerified()) {
+    throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  }
+  requireBrokerListenersOurs();
+}
+
+// What was verified at the last refresh may have died since, and another user's program may hold the
+// port now: the listeners are read afresh before every request that must reach only our broker.
+bool AppModel::brokerListenersStillOurs() {
+  if (collaborators_.peerVerifier->brokerListenersAreOurs(brokerURL().port())) return true;
+  brokerListenerDistrusted();
+  return false;
+}
+
+void AppModel::requireBrokerListenersOurs() {
+  if (!brokerListenersStillOurs()) {
     throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
   }
 }
 
+void AppModel::brokerListenerDistrusted() {
+  brokerIdentityVerified = false;
+  // Started, not awaited: the command that found the listener fails on its own path meanwhile.
+  refresh();
+}
+
 bool AppModel::needsMacOSApproval() const {
-  return brokerHealthReady() && brokerIdentityVerified() && operatorSessionID().empty() &&
-         operatorUsesLegacyKeychain() && legacyKeychainEnabled();
+  return serviceHealthyAndVerified() && operatorSessionID().empty() && operatorUsesLegacyKeychain() &&
+         legacyKeychainEnabled();
 }
 
 // --- Service conditions

@@ -121,6 +121,7 @@ class AppModel final : public QObject,
   QCoro::Task<void> stopLocalService() override;
   QCoro::Task<void> attachToObservedBrokerForDashboardHandoff() override;
   void copyServiceDebugInfo() override;
+  void brokerListenerDistrusted() override;
   const ORVRuntimeIdentity& runtimeIdentity() const override { return collaborators_.runtimeIdentity; }
   bool brokerHealthReady() const override;
   bool localServiceRepairRequired() const override;
@@ -361,9 +362,16 @@ class AppModel final : public QObject,
   // listener that took the port since the session was minted must not get the session, nor a secret.
   // Defined in ModelOperation.h.
   template <typename T>
-  QCoro::Task<T> sendToTrustedBroker(std::function<QCoro::Task<T>()> send) const;
-  // Throws the identity refusal unless the broker is held healthy and verified now.
-  void requireTrustedBroker() const;
+  QCoro::Task<T> sendToTrustedBroker(std::function<QCoro::Task<T>()> send);
+  // Throws the identity refusal unless the broker is held healthy and verified and the listener rule
+  // holds now; a broken rule also drops the held identity and starts a refresh.
+  void requireTrustedBroker();
+  // The listener rule, read now, for a request about to leave: the broker port has a listener and
+  // every one is this user's. When it fails the identity is no longer held verified and a refresh
+  // starts (a refresh under way is not run twice).
+  bool brokerListenersStillOurs();
+  // The same, for the steps that hold no session yet: throws the identity refusal when it fails.
+  void requireBrokerListenersOurs();
 
   // --- Vault password, reset and backup (AppModelVault.cpp).
   QCoro::Task<void> unlockOperatorSessionSteps();
@@ -419,6 +427,8 @@ class AppModel final : public QObject,
   QCoro::Task<void> refreshSteps();
   QCoro::Task<void> runRefreshSteps();
   void endRefreshWithServiceFailure();
+  // The broker at the address failed the identity check: no session is kept and the surfaces lock.
+  void endRefreshWithUnverifiedBroker();
   void endRefreshWithRequestFailure(const std::string& description);
   QCoro::Task<void> loadOperatorLists();
   QCoro::Task<bool> reconcileServiceOnLaunchSteps();

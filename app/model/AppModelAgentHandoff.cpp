@@ -79,7 +79,7 @@ std::string AppModel::activeAgentHandoffProfile() const {
 }
 
 bool AppModel::agentHandoffBaseReady() const {
-  if (!brokerHealthReady() || !brokerIdentityVerified() || localServiceRepairRequired()) return false;
+  if (!serviceHealthyAndVerified()) return false;
   if (localServiceStartPhase().rootSurfacePhase().isFailure()) return false;
   if (operatorStatus().enabled && operatorSessionID().empty()) return false;
   return connectedAccountsCount() > 0 && activeMasterKeysCount() > 0;

@@ -80,7 +80,7 @@ std::vector<std::string> AppModel::unconnectedMasterKeyConnectorIDs() const {
 bool AppModel::canCreateMasterKey() const { return masterKeyCreateBlocker().empty(); }
 
 std::string AppModel::masterKeyCreateBlocker() const {
-  if (!brokerHealthReady() || !brokerIdentityVerified() || localServiceRepairRequired()) {
+  if (!serviceHealthyAndVerified()) {
     return std::string(Text::turnOnFirst);
   }
   if (!operatorUnlocked()) return std::string(Text::unlockFirst);

@@ -46,6 +46,8 @@ class ProcessBrokerPeerVerifier final : public BrokerPeerVerifier {
     QFuture<BrokerPeerVerification> verification = QtConcurrent::run(verifyBrokerWithDefaults, port);
     co_return co_await verification;
   }
+
+  bool brokerListenersAreOurs(int port) override { return BrokerPeerIdentity::brokerListenersAreOurs(port); }
 };
 
 }  // namespace

@@ -46,11 +46,15 @@ class PortProber {
   virtual QCoro::Task<bool> loopbackPortIsListening(uint16_t port) = 0;
 };
 
-// Who listens on the broker port. Never blocks the main thread.
+// Who listens on the broker port.
 class BrokerPeerVerifier {
  public:
   virtual ~BrokerPeerVerifier() = default;
+  // The full check, with the walk over processes; off the main thread.
   virtual QCoro::Task<BrokerPeerVerification> verifyBroker(int port) = 0;
+  // The listener rule alone, read now: the port has a listener and every one is this user's. Quick
+  // enough for the main thread, run just before each request that carries the session or a secret.
+  virtual bool brokerListenersAreOurs(int port) = 0;
 };
 
 // Brings the application's open windows to the front when the dashboard takes over from the splash.

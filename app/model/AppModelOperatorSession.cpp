@@ -18,6 +18,7 @@ QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
   if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
 
   if (!operatorSessionID().empty()) {
+    requireBrokerListenersOurs();
     const bool accepted = co_await verifyExistingOperatorSession();
     if (!alive || accepted) co_return;
   }
@@ -28,6 +29,8 @@ QCoro::Task<void> AppModel::ensureOperatorSession(OperatorStatus status) {
   if (generation != brokerAddressGeneration) {
     throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
   }
+  // The sealed read above may have taken a while: the listener is read again just before the mint.
+  requireBrokerListenersOurs();
   OperatorSessionResponse session;
   try {
     session = co_await OperatorSessionCalls::mintOperatorSession(client, brokerURL(), std::move(secret));

@@ -147,9 +147,7 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
   // The address changed under the check: the refresh that follows checks the new one.
   if (!verified && generation != brokerAddressGeneration && refreshAgainForNewBrokerAddress) co_return;
   if (!verified) {
-    operatorSessionID = "";
-    localServiceStartPhase = LocalServiceStartPhase::failed(identityFailureText(brokerURL()));
-    lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyBroker));
+    endRefreshWithUnverifiedBroker();
     co_return;
   }
 
@@ -190,6 +188,11 @@ void AppModel::adoptBrokerAnswers(const BrokerHealth& answeredHealth, const Loca
 QCoro::Task<void> AppModel::loadOperatorLists() {
   const Alive alive(*this);
   const BrokerClient::Headers headers = operatorHeaders();
+  // The session leaves with every one of these: read the listener right before they go.
+  if (!brokerListenersStillOurs()) {
+    endRefreshWithUnverifiedBroker();
+    co_return;
+  }
   QCoro::Task<ConnectorsResponse> connectorsRequest =
       client.get<ConnectorsResponse>(brokerURL(), QStringLiteral("/v1/connectors"), headers);
   QCoro::Task<ApprovalsResponse> approvalsRequest =
@@ -224,6 +227,10 @@ QCoro::Task<void> AppModel::loadOperatorLists() {
   proxyServices = std::move(fetchedServices.services);
   auditEvents = std::move(fetchedAudit.events);
 
+  if (!brokerListenersStillOurs()) {
+    endRefreshWithUnverifiedBroker();
+    co_return;
+  }
   // A missing proof is shown as none; it does not fail the refresh.
   Outcome<LatestProofResponse> proof =
       co_await outcomeOf(client.get<LatestProofResponse>(brokerURL(), QStringLiteral("/v1/proof/latest"), headers));
@@ -239,6 +246,13 @@ void AppModel::endRefreshWithServiceFailure() {
   brokerIdentityVerified = false;
   lockOperatorSurfaces(isStaleOrMismatched(localServiceStatus()) ? std::string(Text::needsRepair)
                                                                  : localServiceStatusTitle());
+}
+
+void AppModel::endRefreshWithUnverifiedBroker() {
+  operatorSessionID = "";
+  brokerIdentityVerified = false;
+  localServiceStartPhase = LocalServiceStartPhase::failed(identityFailureText(brokerURL()));
+  lockOperatorSurfaces(std::string(BrokerAnswers::Text::verifyBroker));
 }
 
 void AppModel::endRefreshWithRequestFailure(const std::string& description) {
@@ -302,7 +316,7 @@ QCoro::Task<bool> AppModel::reconcileServiceOnLaunchSteps() {
   co_await refreshSteps();
   if (!alive) co_return false;
   localServiceReconcileInProgress = false;
-  if (brokerHealthReady() && brokerIdentityVerified()) {
+  if (serviceHealthyAndVerified()) {
     statusMessage = std::string(Text::restarted);
     co_return true;
   }

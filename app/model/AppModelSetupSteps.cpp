@@ -22,7 +22,7 @@ std::string countText(int64_t count, std::string_view one, std::string_view many
 }  // namespace
 
 std::vector<SetupStepSummary> AppModel::setupSteps() const {
-  const bool brokerReady = brokerHealthReady() && brokerIdentityVerified();
+  const bool brokerReady = serviceHealthyAndVerified();
   const bool repairNeeded = localServiceRepairRequired() || ServiceConditions::isFailurePhase(localServiceStartPhase());
   const bool operatorReady = !operatorStatus().enabled || !operatorSessionID().empty();
   const int64_t apps = connectedAccountsCount();

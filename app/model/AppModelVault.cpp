@@ -125,6 +125,7 @@ QCoro::Task<void> AppModel::setupVaultPassphrase(std::string passphrase, std::st
   const BrokerClient::Headers headers = co_await firstRunVaultSetupHeaders(status);
   if (!alive) co_return;
   JSONObject body{{"passphrase", password}};
+  requireBrokerListenersOurs();
   co_await client.postJSON(brokerURL(), QStringLiteral("/v1/vault/setup"), std::move(body), headers);
   if (!alive) co_return;
   const OperatorSessionResponse session =
@@ -148,6 +149,7 @@ QCoro::Task<void> AppModel::unlockVaultPassphrase(std::string passphrase) {
       co_await mintOperatorSessionWithPassphrase(password, std::string(unlockSessionLabel));
   if (!alive) co_return;
   JSONObject body{{"passphrase", password}};
+  requireBrokerListenersOurs();
   co_await client.postJSON(brokerURL(), QStringLiteral("/v1/vault/unlock"), std::move(body),
                            operatorHeaders(session.sessionId));
   if (!alive) co_return;
@@ -167,6 +169,7 @@ QCoro::Task<OperatorSessionResponse> AppModel::mintOperatorSessionWithPassphrase
   if (!verified) throw OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
 
   JSONObject body{{"label", std::move(label)}, {"passphrase", std::move(passphrase)}};
+  requireBrokerListenersOurs();
   const QByteArray answer =
       co_await client.postJSON(brokerURL(), QStringLiteral("/v1/operator/session"), std::move(body));
   OperatorSessionResponse session = decodeJSON<OperatorSessionResponse>(bytesOf(answer));

@@ -49,8 +49,9 @@ QCoro::Task<std::optional<T>> AppModel::runRequest(Request<T> request) {
 }
 
 template <typename T>
-QCoro::Task<T> AppModel::sendToTrustedBroker(std::function<QCoro::Task<T>()> send) const {
-  // Checked here, after every await of the command before it, not when the command began.
+QCoro::Task<T> AppModel::sendToTrustedBroker(std::function<QCoro::Task<T>()> send) {
+  // Checked here, after every await of the command before it, not when the command began, and with
+  // no await between the check and the send.
   requireTrustedBroker();
   QCoro::Task<T> sent = send();
   co_return co_await std::move(sent);

@@ -66,6 +66,10 @@ class ServiceFace : public virtual ModelFace {
   virtual QCoro::Task<void> attachToObservedBrokerForDashboardHandoff() = 0;
   // Puts the service's build and status facts (no secret of any kind) on the clipboard.
   virtual void copyServiceDebugInfo() = 0;
+  // Something other than this user's broker was found listening on the broker port (the dashboard
+  // page's requests were stopped for it): the identity is no longer held verified and a refresh
+  // starts, so every surface follows what is on the port now.
+  virtual void brokerListenerDistrusted() = 0;
 
   // --- Accessors.
   virtual const ORVRuntimeIdentity& runtimeIdentity() const = 0;

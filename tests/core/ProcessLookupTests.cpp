@@ -307,10 +307,61 @@ TEST_P(ForeignUserListener, IsRejectedByItsUser) {
 
   const auto verification = BrokerPeerIdentity::verifyBroker(foreign.port());
   EXPECT_EQ(verification.trust, BrokerPeerTrust::rejected("broker team uid:65534 does not match host team uid:0"));
+  EXPECT_FALSE(BrokerPeerIdentity::brokerListenersAreOurs(foreign.port()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignUserListener, ::testing::Bool(),
                          [](const auto& test) { return test.param ? "WithOwnIPv6Listener" : "Alone"; });
+
+// The kernel's socket diagnostics and the /proc tables are two readings of one fact: both must list the
+// same listeners, with their owners, and nothing that only connects or only binds.
+TEST(SocketDiagnostics, ListTheListenersTheProcTablesList) {
+  auto ours = bindLoopback(AF_INET, SOCK_STREAM, 0);
+  ASSERT_TRUE(ours) << std::strerror(errno);
+  auto ourIPv6 = bindLoopback(AF_INET6, SOCK_STREAM, ours->port);
+  auto boundOnly = bindLoopback(AF_INET, SOCK_STREAM, 0, false);
+  ASSERT_TRUE(boundOnly) << std::strerror(errno);
+  std::optional<ForeignListener> foreign;
+  if (getuid() == 0) foreign.emplace(0);
+
+  std::vector<int> ports = {ours->port, boundOnly->port, 0, 65536};
+  if (foreign && foreign->port() > 0) ports.push_back(foreign->port());
+  for (int port : ports) {
+    SCOPED_TRACE(port);
+    const auto fromKernel = platform::tcpListenersFromSocketDiagnostics(port);
+    if (!fromKernel) GTEST_SKIP() << "the kernel refuses socket diagnostics here";
+    EXPECT_EQ(*fromKernel, platform::tcpListeners(port));
+    EXPECT_EQ(platform::currentTCPListeners(port), platform::tcpListeners(port));
+  }
+  EXPECT_EQ(platform::currentTCPListeners(ours->port).size(), ourIPv6 ? 2U : 1U);
+  if (foreign && foreign->port() > 0) {
+    EXPECT_EQ(platform::currentTCPListeners(foreign->port()).at(0).ownerUID, kNobody);
+  }
+}
+
+// The rule every send runs: at least one listener, and every one of them ours.
+TEST(ListenerRule, HoldsOnlyWhenEveryListenerIsOurs) {
+  const struct {
+    const char* name;
+    std::vector<std::string> teams;
+    BrokerPeerIdentity::ListenerRuleVerdict verdict;
+  } cases[] = {
+      {"nobody listens", {}, {false, std::nullopt}},
+      {"ours alone", {"uid:1000"}, {true, std::nullopt}},
+      {"ours on both families", {"uid:1000", "uid:1000"}, {true, std::nullopt}},
+      {"another user's beside ours", {"uid:1000", "uid:65534"}, {false, "uid:65534"}},
+      {"another user's alone", {"uid:65534"}, {false, "uid:65534"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BrokerPeerIdentity::judgeListeners(c.teams, "uid:1000"), c.verdict) << c.name;
+  }
+
+  auto ours = bindLoopback(AF_INET, SOCK_STREAM, 0);
+  auto boundOnly = bindLoopback(AF_INET, SOCK_STREAM, 0, false);
+  ASSERT_TRUE(ours && boundOnly) << std::strerror(errno);
+  EXPECT_TRUE(BrokerPeerIdentity::brokerListenersAreOurs(ours->port));
+  EXPECT_FALSE(BrokerPeerIdentity::brokerListenersAreOurs(boundOnly->port));
+}
 
 }  // namespace
 }  // namespace orv

@@ -78,7 +78,15 @@ class FakePeerVerifier final : public BrokerPeerVerifier {
     co_return BrokerPeerVerification{trust, std::nullopt, std::nullopt, {}};
   }
 
+  bool brokerListenersAreOurs(int port) override {
+    listenerChecks.push_back(port);
+    return listenersAreOurs ? listenersAreOurs() : trust.isTrusted();
+  }
+
   std::function<void()> duringCheck;
+  // The listener rule's answer at each check; unset, it follows `trust`.
+  std::function<bool()> listenersAreOurs;
+  std::vector<int> listenerChecks;
 
   BrokerPeerTrust trust = BrokerPeerTrust::trusted();
   std::vector<int> verifiedPorts;

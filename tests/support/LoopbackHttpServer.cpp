@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <tuple>
@@ -40,19 +41,24 @@ std::string LoopbackHttpServer::RecordedRequest::header(const std::string& name)
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : LoopbackHttpServer(std::move(handler), 0) {}
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port) : handler_(std::move(handler)) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port, std::optional<uid_t> socketOwner)
+    : handler_(std::move(handler)) {
   // One request per connection, so stopping never waits for an idle keep-alive connection.
   server_.set_keep_alive_max_count(1);
   const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
     this->serve(request, response);
   };
   // The connections of a program that had the port before may linger in TIME_WAIT.
-  server_.set_socket_options([](socket_t socket) {
+  server_.set_socket_options([this, socketOwner](socket_t socket) {
     const int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // The kernel reports a socket's owner as the owner of its inode, which fchown changes.
+    if (socketOwner && ::fchown(socket, *socketOwner, *socketOwner) != 0) socketOwnerError_ = errno;
   });
   server_.Get(".*", serve);
   server_.Post(".*", serve);
+  // A browser's CORS preflight is a request too.
+  server_.Options(".*", serve);
   port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0) throw std::runtime_error("the loopback test server could not bind a port");
   thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <httplib.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,13 +29,17 @@ class LoopbackHttpServer {
   };
 
   explicit LoopbackHttpServer(Handler handler = {});
-  // On `port`, which must be free (a program that takes another's port once it went).
-  LoopbackHttpServer(Handler handler, int port);
+  // On `port`, which must be free (a program that takes another's port once it went). With
+  // `socketOwner`, the listening socket is handed to that user before it listens, as if another user's
+  // program held the port; `socketOwnerError()` tells why that failed (EPERM when not root).
+  LoopbackHttpServer(Handler handler, int port, std::optional<uid_t> socketOwner = std::nullopt);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   int port() const { return port_; }
+  // 0 when the socket went to the asked owner (or none was asked), else the errno of the change.
+  int socketOwnerError() const { return socketOwnerError_; }
   std::string baseURL() const;  // "http://127.0.0.1:<port>"
 
   void setHandler(Handler handler);
@@ -46,6 +52,7 @@ class LoopbackHttpServer {
 
   httplib::Server server_;
   int port_ = -1;
+  int socketOwnerError_ = 0;
   mutable std::mutex mutex_;
   Handler handler_;
   std::vector<RecordedRequest> requests_;

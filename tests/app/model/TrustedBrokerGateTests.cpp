@@ -4,13 +4,19 @@
 #include "app/session/OperatorSessionCalls.h"
 #include "core/OperatorSessionRules.h"
 #include "tests/support/AppModelTestAccess.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/RecordBuilders.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandInModel.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,20 +118,40 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
     const char* name;
     bool healthReady;
     bool verified;
-  } brokers[] = {{"port taken by another program", false, true},
-                 {"identity not verified", true, false},
-                 {"healthy and verified", true, true}};
+    // What the listener rule finds at the send: the held state says what was true at the last refresh.
+    bool listenersOurs;
+  } brokers[] = {{"port taken by another program", false, true, true},
+                 {"identity not verified", true, false, true},
+                 {"held verified, another user listens now", true, true, false},
+                 {"healthy and verified", true, true, true}};
   for (const auto& c : cases) {
     for (const auto& b : brokers) {
       SCOPED_TRACE(std::string(c.name) + ", " + b.name);
       holdBroker(b.healthReady, b.verified);
+      test::writable(model().operatorSessionID) = "session-1";
       test::writable(model().connections) = {test::link("github", "work")};
       test::writable(model().statusMessage) = "Idle";
+      fakes.peers->listenersAreOurs = [ours = b.listenersOurs] { return ours; };
       scriptRun(serviceStatus("ready", "listening"));
       const size_t before = broker.requests().size();
+      const size_t runsBefore = fakes.service->runs.size();
 
       runTask(c.run(model()));
 
+      if (!b.listenersOurs) {
+        // The refresh the refusal started runs on its own; wait for it before reading what was sent.
+        ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }));
+        const auto sent = broker.requests();
+        for (size_t i = before; i < sent.size(); ++i) {
+          EXPECT_NE(sent[i].method + " " + sent[i].target, c.firstRoute);
+          EXPECT_FALSE(sent[i].hasHeader(sessionHeader)) << sent[i].target;
+        }
+        EXPECT_FALSE(model().brokerIdentityVerified());
+        EXPECT_GT(fakes.service->runs.size(), runsBefore) << "a refresh started";
+        EXPECT_TRUE(model().runningActions().empty());
+        fakes.service->outcomes.clear();
+        continue;
+      }
       const auto sent = broker.requests();
       if (!b.healthReady || !b.verified) {
         EXPECT_EQ(sent.size(), before) << "nothing reaches the listener";
@@ -139,6 +165,127 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
       EXPECT_EQ(sent[before].header(sessionHeader), c.carriesSession ? "session-1" : "");
     }
   }
+}
+
+// The rule is read before each request of a command, not once when the command begins: a listener that
+// changes between the kill switch and the revocations gets none of them.
+TEST_F(TrustedBrokerGate, TheListenerIsReadBeforeEachRequestOfAnEmergencyRevoke) {
+  holdBroker(true, true);
+  test::writable(model().masterKeys) = {test::key("mk_1", "active", "hermes"), test::key("mk_2", "active", "iris")};
+  broker.answer("GET /v1/master-keys", 200,
+                R"({"keys":[{"id":"mk_1","name":"Hermes","agentId":"hermes","scopes":["github"],)"
+                R"("createdAt":"2026-12-01T09:00:00Z","status":"active"}]})");
+  broker.answer("POST /v1/master-keys/mk_2/revoke", 200, R"({"ok":true})");
+  int checks = 0;
+  // The kill switch and the key list leave; then another user takes the port.
+  fakes.peers->listenersAreOurs = [&checks] { return ++checks <= 2; };
+  scriptRun(serviceStatus("ready", "listening"));
+
+  runTask(model().emergencyRevokeAllAgentKeys());
+  ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }));
+
+  std::vector<std::string> routes;
+  for (const auto& request : broker.requests()) {
+    if (request.hasHeader(sessionHeader)) routes.push_back(request.method + " " + request.target);
+  }
+  EXPECT_EQ(routes, (std::vector<std::string>{"POST /v1/killswitch", "GET /v1/master-keys"}));
+  EXPECT_FALSE(model().brokerIdentityVerified());
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+// The real stand-in broker and the real peer check. The broker stops behind the model's back, so the
+// model still holds it healthy and verified, and a program of another user takes the port.
+class TrustedBrokerGateEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(standIn.start());
+    ASSERT_TRUE(model().serviceHealthyAndVerified());
+    held = {model().health(), model().localServiceStatus(), model().operatorSessionID()};
+    standIn.standIn->run(LocalServiceCommand::stop);
+    ASSERT_TRUE(model().serviceHealthyAndVerified()) << "the model did not see the broker stop";
+
+    const int port = standIn.model->brokerURL().port();
+    // The broker's connections may linger in TIME_WAIT for a moment.
+    ASSERT_TRUE(test::waitUntil([&] {
+      try {
+        foreign = std::make_unique<test::LoopbackHttpServer>(
+            [](const httplib::Request&, httplib::Response& response) {
+              response.set_content(R"({"ok":true})", "application/json");
+            },
+            port, kNobody);
+        return true;
+      } catch (const std::runtime_error&) {
+        return false;
+      }
+    }));
+    if (foreign->socketOwnerError() == EPERM) GTEST_SKIP() << "a socket cannot be handed to another user here";
+    ASSERT_EQ(foreign->socketOwnerError(), 0);
+  }
+
+  AppModel& model() { return *standIn.model; }
+
+  // The state the model held before the broker stopped.
+  void holdVerifiedState() {
+    test::writable(model().health) = held.health;
+    test::writable(model().localServiceStatus) = held.status;
+    test::writable(model().operatorSessionID) = held.session;
+    test::writable(model().brokerIdentityVerified) = true;
+  }
+
+  struct Held {
+    BrokerHealth health;
+    LocalServiceStatus status;
+    std::string session;
+  };
+
+  test::StandInModel standIn;
+  Held held;
+  std::unique_ptr<test::LoopbackHttpServer> foreign;
+};
+
+TEST_F(TrustedBrokerGateEndToEnd, AnotherUsersListenerGetsNoSessionBoundRequest) {
+  const struct {
+    const char* name;
+    std::function<QCoro::Task<void>(AppModel&)> run;
+  } commands[] = {
+      {"export with a passphrase",
+       [](AppModel& m) {
+         test::secret(m.backupPassphrase) = "backup words";
+         return m.exportBackup();
+       }},
+      {"kill switch", [](AppModel& m) { return m.setKillSwitch(true); }},
+      {"emergency revoke", [](AppModel& m) { return m.emergencyRevokeAllAgentKeys(); }},
+      {"risky write", [](AppModel& m) { return m.requestProtectedWrite(); }},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.name);
+    holdVerifiedState();
+    ASSERT_TRUE(model().serviceHealthyAndVerified());
+    const size_t before = foreign->requests().size();
+
+    test::runTask(command.run(model()));
+    EXPECT_TRUE(model().isRefreshing()) << "a refresh started";
+    ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }, 60000));
+
+    const auto received = foreign->requests();
+    for (size_t i = before; i < received.size(); ++i) {
+      EXPECT_EQ(received[i].method, "GET") << received[i].target;
+      EXPECT_FALSE(received[i].hasHeader(sessionHeader)) << received[i].target;
+      EXPECT_TRUE(received[i].body.empty()) << received[i].target;
+    }
+    EXPECT_FALSE(model().brokerIdentityVerified());
+  }
+  // The listener was reachable where the client dials: the refreshes' plain health read got there.
+  bool healthRead = false;
+  for (const auto& request : foreign->requests()) healthRead = healthRead || request.target == "/health";
+  EXPECT_TRUE(healthRead);
 }
 
 }  // namespace
