@@ -3,12 +3,14 @@
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace orv {
@@ -28,6 +30,88 @@ std::string caseMapped(std::string_view text, Mapping map) {
   std::string out;
   unicode.toUTF8String(out);
   return out;
+}
+
+// The longest beginning of well-formed UTF-8 text that holds at most `maximumCharacters` characters
+// (extended grapheme clusters) in at most `maximumBytes` bytes.
+std::string_view leadingCharactersWithin(std::string_view text, size_t maximumCharacters, size_t maximumBytes) {
+  // Every character takes at least one byte.
+  if (text.size() <= maximumCharacters && text.size() <= maximumBytes) return text;
+  // Over the UTF-8 bytes themselves, so a long text is never copied to find where to cut; the
+  // iterator's offsets are byte offsets.
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UText, decltype(&utext_close)> utf8(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+  const std::unique_ptr<icu::BreakIterator> characters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_SUCCESS(status)) characters->setText(utf8.get(), status);
+  int32_t end = 0;
+  if (U_FAILURE(status)) {
+    // Without the break rules, code points are the nearest whole characters.
+    const auto length = static_cast<int32_t>(text.size());
+    for (size_t count = 0; count < maximumCharacters && end < length; ++count) {
+      int32_t next = end;
+      UChar32 skipped = 0;
+      U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), next, length, skipped);
+      if (static_cast<size_t>(next) > maximumBytes) break;
+      end = next;
+    }
+    return text.substr(0, static_cast<size_t>(end));
+  }
+  for (size_t count = 0; count < maximumCharacters; ++count) {
+    const int32_t next = characters->next();
+    if (next == icu::BreakIterator::DONE || static_cast<size_t>(next) > maximumBytes) break;
+    end = next;
+  }
+  return text.substr(0, static_cast<size_t>(end));
+}
+
+// Where a line ends: CR, LF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR, each of which a label breaks at.
+bool endsLine(UChar32 c) { return c == '\r' || c == '\n' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// ZWNJ and ZWJ only join or part the characters beside them; they cannot reorder or hide text.
+bool isJoiner(UChar32 c) { return c == 0x200C || c == 0x200D; }
+
+bool isMark(UCharCategory category) {
+  return category == U_NON_SPACING_MARK || category == U_COMBINING_SPACING_MARK || category == U_ENCLOSING_MARK;
+}
+
+// Unicode's stream-safe limit (UAX #15): no real text stacks more on one character.
+constexpr int kMaximumMarksInRow = 30;
+// A shown line's bytes per character allowed: room for any script's letters and most emoji, and a bound
+// on a character that is all marks or modifiers.
+constexpr size_t kBytesPerCharacter = 4;
+
+// The first line of the text as characters a label can draw in order, in one pass: format characters
+// (bidi controls, invisible marks, BOM, tags) dropped but for the joiners, each control a blank, at most
+// 30 marks after a character (joiners counted with them, which they extend alike), and each malformed
+// sequence U+FFFD.
+std::string drawableFirstLine(std::string_view text) {
+  std::string line;
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
+  int marksInRow = 0;
+  for (int32_t offset = 0; offset < length;) {
+    const int32_t start = offset;
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, length, c);
+    if (c < 0) {
+      marksInRow = 0;
+      line += "\uFFFD";
+      continue;
+    }
+    if (endsLine(c)) break;
+    const auto category = static_cast<UCharCategory>(u_charType(c));
+    if (category == U_FORMAT_CHAR && !isJoiner(c)) continue;
+    if (category == U_CONTROL_CHAR) {
+      marksInRow = 0;
+      line += ' ';
+      continue;
+    }
+    marksInRow = isMark(category) || isJoiner(c) ? marksInRow + 1 : 0;
+    if (marksInRow > kMaximumMarksInRow) continue;
+    line.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
+  }
+  return line;
 }
 
 }  // namespace
@@ -101,51 +185,21 @@ int64_t characterCount(std::string_view text) {
 }
 
 std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters) {
-  // Every character takes at least one byte.
-  if (text.size() <= maximumCharacters) return text;
-  // Over the UTF-8 bytes themselves, so a long text is never copied to find where to cut; the
-  // iterator's offsets are byte offsets.
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UText, decltype(&utext_close)> utf8(
-      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
-  const std::unique_ptr<icu::BreakIterator> characters(
-      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-  if (U_SUCCESS(status)) characters->setText(utf8.get(), status);
-  int32_t end = 0;
-  if (U_FAILURE(status)) {
-    // Without the break rules, code points are the nearest whole characters.
-    for (size_t count = 0; count < maximumCharacters && end < static_cast<int32_t>(text.size()); ++count) {
-      UChar32 skipped = 0;
-      U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), end, static_cast<int32_t>(text.size()), skipped);
-    }
-    return text.substr(0, static_cast<size_t>(end));
-  }
-  for (size_t count = 0; count < maximumCharacters; ++count) {
-    const int32_t next = characters->next();
-    if (next == icu::BreakIterator::DONE) break;
-    end = next;
-  }
-  return text.substr(0, static_cast<size_t>(end));
+  return leadingCharactersWithin(text, maximumCharacters, std::numeric_limits<size_t>::max());
 }
 
 std::string displayLine(std::string_view text, size_t maximumCharacters) {
-  const std::string_view rest = trimmedView(text);
-  std::string line(rest.substr(0, rest.find_first_of("\r\n")));
-  // C0 controls and DEL are single bytes in UTF-8; a C1 control (U+0080..U+009F) is C2 80..C2 9F.
-  for (size_t index = 0; index < line.size(); ++index) {
-    const auto byte = static_cast<unsigned char>(line[index]);
-    const auto next = index + 1 < line.size() ? static_cast<unsigned char>(line[index + 1]) : 0;
-    if (byte < 0x20 || byte == 0x7F) {
-      line[index] = ' ';
-    } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      line.replace(index, 2, " ");
-    }
-  }
-  line = trimmed(line);
   if (maximumCharacters == 0) return {};
-  if (leadingCharacters(line, maximumCharacters).size() == line.size()) return line;
-  // The ellipsis is one of the characters.
-  return trimmed(leadingCharacters(line, maximumCharacters - 1)) + "\u2026";
+  // Marks are capped before any character is counted, so a hostile text is segmented only once shrunk.
+  const std::string line = trimmed(drawableFirstLine(trimmedView(text)));
+  // The ellipsis is one of the characters and three of the bytes.
+  constexpr std::string_view ellipsis = "\u2026";
+  const size_t maximumBytes = maximumCharacters > std::numeric_limits<size_t>::max() / kBytesPerCharacter
+                                  ? std::numeric_limits<size_t>::max()
+                                  : maximumCharacters * kBytesPerCharacter;
+  if (leadingCharactersWithin(line, maximumCharacters, maximumBytes).size() == line.size()) return line;
+  return trimmed(leadingCharactersWithin(line, maximumCharacters - 1, maximumBytes - ellipsis.size())) +
+         std::string(ellipsis);
 }
 
 }  // namespace orv

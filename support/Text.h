@@ -48,11 +48,18 @@ int64_t characterCount(std::string_view text);
 // (extended grapheme clusters), so a cut never splits a character.
 std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters);
 
-// A message as one short line for a place that shows one: its first non-empty line, each control
-// character replaced by a blank, trimmed, and cut to `maximumCharacters` characters ending in "…" when
-// longer. A whole page of text an error may carry then shows as its first words. 160 characters are two
-// lines of a narrow card.
+// A message as one short line for a place that shows one, safe for words from the broker or another
+// program: its first non-empty line (CR, LF, NEL, U+2028 and U+2029 end a line); every format character
+// dropped (bidi controls, zero-width characters, BOM, tags) but the joiners ZWNJ and ZWJ, so the text
+// shown can be neither reordered nor hidden; each control character a blank; trimmed; at most 30
+// combining marks in a row, joiners counted with them; cut to `maximumCharacters` characters ending in
+// "…" when longer, and to 4 bytes a character allowed, the ellipsis included, so one character of a
+// million marks cannot stall the layout. Malformed UTF-8 shows as U+FFFD. A whole page of text an error
+// may carry then shows as its first words. 160 characters are two lines of a narrow card. Linear in the
+// text's length.
 std::string displayLine(std::string_view text, size_t maximumCharacters = 160);
+// The same for a place that wraps a paragraph, such as a card's detail: four lines of a narrow card.
+inline constexpr size_t displayParagraphCharacters = 320;
 
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);

@@ -15,6 +15,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWindow>
 
 #include <chrono>
@@ -35,6 +37,7 @@ constexpr int kAbortedLoadError = -3;
 constexpr int kTimedOutLoadError = -7;
 
 const QString kSeedScriptName = QStringLiteral("orv-dashboard-seed");
+const QString kAccessibleName = QStringLiteral("Orvane dashboard");
 
 // The page's side of the bridge, in the page's own world: `orvNative.postMessage(body)` posts the
 // body to the page's own window inside the envelope member, where the relay below picks it up.
@@ -145,6 +148,21 @@ class BridgeEndpoint final : public QObject {
   std::function<void(const QVariant&, const QUrl&)> receive_;
 };
 
+// Every request of the profile, whatever its kind or frame, as it is sent: the coordinator allows it or
+// it is stopped. The engine calls this on the main thread and waits for it, so it only decides.
+class RequestGate final : public QWebEngineUrlRequestInterceptor {
+ public:
+  explicit RequestGate(DashboardWebViewCoordinator& coordinator) : coordinator_(&coordinator) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    // Without its coordinator the view is closing: nothing goes out any more.
+    if (!coordinator_ || !coordinator_->allowsRequest(info.requestUrl())) info.block(true);
+  }
+
+ private:
+  QPointer<DashboardWebViewCoordinator> coordinator_;
+};
+
 // The engine's page: its navigations and dialogs go to the coordinator.
 class EnginePage final : public QWebEnginePage {
  public:
@@ -239,6 +257,8 @@ class EngineDashboardPage final : public DashboardPage {
 
 // What the view runs on; the destructor takes it apart in a safe order.
 struct DashboardWebView::Engine {
+  // Not the profile's: it outlives the profile, which may still ask it while it closes.
+  std::unique_ptr<RequestGate> requestGate;
   std::unique_ptr<QWebEngineProfile> profile;
   std::unique_ptr<DashboardWebViewCoordinator> coordinator;
   std::unique_ptr<BridgeEndpoint> endpoint;
@@ -251,7 +271,7 @@ struct DashboardWebView::Engine {
 DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebViewServices services, QWidget* parent)
     : QWebEngineView(parent), engine_(std::make_unique<Engine>()) {
   setObjectName(QStringLiteral("orv-dashboard-webview"));
-  setAccessibleName(QStringLiteral("Orvane dashboard"));
+  setAccessibleName(kAccessibleName);
 
   Engine& engine = *engine_;
   if (!services.dialogPresenter) services.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
@@ -259,6 +279,8 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
   engine.coordinator = std::make_unique<DashboardWebViewCoordinator>(inputs, std::move(services));
+  engine.requestGate = std::make_unique<RequestGate>(*engine.coordinator);
+  engine.profile->setUrlRequestInterceptor(engine.requestGate.get());
   engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
 
   QWebEngineScriptCollection& scripts = engine.page->scripts();
@@ -309,17 +331,31 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
 
 DashboardWebView::~DashboardWebView() {
   engine_->loadTimer.stop();
-  // The coordinator first, so nothing the engine says while it closes is decided any more; the page
-  // goes before its profile.
+  // The coordinator first, so nothing the engine says while it closes is decided any more (its
+  // requests are stopped); the page goes before its profile, and the profile before its request gate.
   engine_->dashboardPage.reset();
   engine_->coordinator.reset();
   engine_->page.reset();
   engine_->channel.reset();
   engine_->endpoint.reset();
   engine_->profile.reset();
+  engine_->requestGate.reset();
 }
 
 DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }
+
+bool DashboardWebView::event(QEvent* event) {
+  const bool handled = QWebEngineView::event(event);
+  // The engine adds its widget, then makes it the focus proxy and shows it, which polishes it: named
+  // then, it is named before it can take the focus.
+  if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) nameFocusedWidget();
+  return handled;
+}
+
+void DashboardWebView::nameFocusedWidget() {
+  QWidget* focused = focusProxy();
+  if (focused != nullptr && focused->accessibleName() != kAccessibleName) focused->setAccessibleName(kAccessibleName);
+}
 
 }  // namespace orv
 

@@ -27,7 +27,15 @@ class DashboardWebView final : public QWebEngineView {
   // Lives as long as the view.
   Coordinator& coordinator() const;
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
+  // The engine's own widget inside the view holds the keyboard focus, so a screen reader announces
+  // it: it carries the view's name. The engine makes it anew at times (a reload, a restarted page
+  // process), so the name is given each time one joins the view.
+  void nameFocusedWidget();
+
   struct Engine;
   std::unique_ptr<Engine> engine_;
 };

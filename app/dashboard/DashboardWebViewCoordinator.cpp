@@ -5,6 +5,7 @@
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVBrokerURLTrust.h"
 
+#include <QHostAddress>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -176,6 +177,41 @@ void DashboardWebViewCoordinator::didFail(int errorCode) {
 }
 
 void DashboardWebViewCoordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
+
+bool DashboardWebViewCoordinator::isLocalPortRequest(const QUrl& url, int64_t port) {
+  const QString scheme = url.scheme().toLower();
+  const bool secure = scheme == QStringLiteral("https") || scheme == QStringLiteral("wss");
+  if (url.port(secure ? 443 : 80) != port) return false;
+  QString host = url.host().toLower();
+  if (host.endsWith(u'.')) host.chop(1);
+  if (host == QStringLiteral("localhost") || host.endsWith(QStringLiteral(".localhost"))) return true;
+  const QHostAddress address(host);
+  // The unspecified address reaches this machine's listeners too.
+  return address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4) ||
+         address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+bool DashboardWebViewCoordinator::allowsRequest(const QUrl& url) {
+  const int64_t port = services_.identity.brokerPort;
+  if (!isLocalPortRequest(url, port)) return true;
+  // Asked afresh for every request: the broker that served the page may have died since, and
+  // another user's program taken its port.
+  if (services_.brokerListenersAreOurs && services_.brokerListenersAreOurs(static_cast<int>(port))) return true;
+  if (!didReportBrokerListenerDistrusted_) {
+    didReportBrokerListenerDistrusted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (services_.log)
+            services_.log->write(
+                {"com.orvane.mac", "dashboard",
+                 "Dashboard requests stopped: nothing or not only this user listens on the broker port"});
+          emit onBrokerListenerDistrusted();
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
 
 void DashboardWebViewCoordinator::reportLoadFailed(const char* reason) {
   if (didReportDashboardOutcome_) return;

@@ -81,6 +81,15 @@ class DashboardWebViewCoordinator final : public QObject {
   void didFail(int errorCode);
   void rejectUntrustedDashboardURL();
 
+  // A request the engine is about to send, of any kind (a navigation, a frame, a fetch, a worker, a
+  // web socket) and from any origin: false when it must be stopped. A request to the broker port on a
+  // name of this machine goes only while the listener rule holds at that moment; the first one
+  // stopped is reported later (`onBrokerListenerDistrusted`). Other requests are not looked at.
+  bool allowsRequest(const QUrl& url);
+  // Whether `url` reaches `port` on this machine: a loopback or unspecified address, or "localhost"
+  // or a name under it, whatever the scheme.
+  static bool isLocalPortRequest(const QUrl& url, int64_t port);
+
   // A message posted to `orvNative`: its body, the security origin of the frame that sent it and
   // whether that frame is the main frame.
   void didReceiveScriptMessage(const QVariant& body, const QUrl& frameOrigin, bool isMainFrame);
@@ -115,6 +124,9 @@ class DashboardWebViewCoordinator final : public QObject {
  signals:
   // The page failed to load or was refused.
   void onLoadFailed();
+  // Something other than this user's broker listens on the broker port, and a request of the page to
+  // it was stopped. Once in the coordinator's life.
+  void onBrokerListenerDistrusted();
   // A (re)load of the page began: hide it until it is confirmed.
   void onDashboardPending();
   // The page is confirmed visible.
@@ -151,6 +163,7 @@ class DashboardWebViewCoordinator final : public QObject {
   bool lastFirstRunCompleted_ = false;
   bool didReceiveDashboardReady_ = false;
   bool didReportDashboardOutcome_ = false;
+  bool didReportBrokerListenerDistrusted_ = false;
   QUuid dashboardReadinessToken_ = QUuid::createUuid();
   QPointer<DashboardPage> webView_;
   DashboardWebViewServices services_;

@@ -2,12 +2,14 @@
 
 #include "app/dashboard/DashboardDialogPresenter.h"
 #include "app/model/AppModelCollaborators.h"
+#include "core/BrokerPeerIdentity.h"
 #include "core/ORVRuntimeIdentity.h"
 #include "platform/SystemLog.h"
 #include "platform/URLOpener.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +17,10 @@ namespace orv {
 
 // What the dashboard's coordinator works with: the identity whose broker port is trusted, the clock
 // of its timers, the desktop's URL opening, the dialogs' presenter (none: every dialog is refused; the
-// web view puts message boxes in its place) and the product web site's host names that external links
-// may go to (empty: the build's web site), and the system log that a failed load's reason goes to
-// (none: the reason is not written).
+// web view puts message boxes in its place), the product web site's host names that external links
+// may go to (empty: the build's web site), the system log that a failed load's reason goes to
+// (none: the reason is not written), and the listener rule every request to the broker port must pass
+// when it is sent (empty: none passes).
 struct DashboardWebViewServices {
   ORVRuntimeIdentity identity;
   std::shared_ptr<Clock> clock;
@@ -25,6 +28,7 @@ struct DashboardWebViewServices {
   std::shared_ptr<DashboardDialogPresenter> dialogPresenter;
   std::vector<QString> externalLinkHosts;
   std::shared_ptr<platform::SystemLogWriter> log = platform::makeJournalLogWriter();
+  std::function<bool(int port)> brokerListenersAreOurs = BrokerPeerIdentity::brokerListenersAreOurs;
 };
 
 }  // namespace orv

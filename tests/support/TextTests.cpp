@@ -7,8 +7,10 @@
 #include <unicode/unistr.h>
 
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orv {
 namespace {
@@ -196,7 +198,7 @@ TEST(DisplayLine, ShowsTheFirstLineWithoutControlsCutWithAnEllipsis) {
       {"\n\n  <!DOCTYPE html>\n<html><body>...</body></html>", 160, "<!DOCTYPE html>"},
       {"first\r\nsecond", 160, "first"},
       {"tab\there\x1b[31mred\x7f", 160, "tab here [31mred"},
-      {"c1\xc2\x85next", 160, "c1 next"},
+      {"c1\xc2\x9bnext", 160, "c1 next"},
       {"abcdefghij", 10, "abcdefghij"},
       {"abcdefghijk", 10, "abcdefghi\u2026"},
       // A cut never splits a character, and a blank before the ellipsis goes.
@@ -205,6 +207,75 @@ TEST(DisplayLine, ShowsTheFirstLineWithoutControlsCutWithAnEllipsis) {
       {" \t\n", 160, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(displayLine(c.text, c.maximum), c.expected) << c.text;
+}
+
+std::string repeated(std::string_view piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t index = 0; index < times; ++index) text += piece;
+  return text;
+}
+
+// Words from the broker or another program: whatever they hold, they show as one short line that draws
+// no second line, cannot be reordered or hidden, and stays small enough to lay out at once.
+TEST(DisplayLine, ShowsHostileWordsAsOneBoundedLine) {
+  const std::string accent = "\u0301";
+  // A letter with as many marks as are kept.
+  const std::string stacked = "a" + repeated(accent, 30);
+  const std::string family = "\U0001F469\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";  // 25 bytes
+  const std::string page = "<!DOCTYPE html><html><head><title>502 Bad Gateway</title></head><body>" +
+                           repeated("<p>upstream unavailable</p>", 500) + "</body></html>\n<!-- second line -->";
+  const struct {
+    const char* name;
+    std::string text;
+    std::optional<std::string> expected;
+    // Checked where the exact text is not given.
+    size_t bytes = 0;
+  } cases[] = {
+      {"line separator", "first\u2028second", "first"},
+      {"paragraph separator", "first\u2029second", "first"},
+      {"next line", "first\u0085second", "first"},
+      {"leading separators", "\u2028\u2029\u0085first\u2028second", "first"},
+      {"right-to-left override", "invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"isolates", "a\u2067\u05D0\u2069b\u2066c\u2069", "a\u05D0bc"},
+      {"zero-width space", "pay\u200Bpal", "paypal"},
+      {"byte order mark", "\uFEFFready", "ready"},
+      {"left-to-right mark", "\u200Eready\u200F", "ready"},
+      {"invisible operators and tags", "a\u2060\u2064b\U000E0041\U000E007F", "ab"},
+      {"joiners kept", "\U0001F469\u200D\U0001F4BB ok \u0915\u094D\u200C\u0937",
+       "\U0001F469\u200D\U0001F4BB ok \u0915\u094D\u200C\u0937"},
+      {"control characters", "\001a\tb\033[2J\177c\u009b31m\u0080d\002", "a b [2J c 31m d"},
+      {"one grapheme of a million marks", "a" + repeated(accent, 1'000'000), stacked},
+      {"marks beyond the kept ones after every letter", repeated("a" + repeated(accent, 20'000), 160),
+       repeated(stacked, 10) + "\u2026"},
+      {"marks hidden behind dropped characters", "a" + repeated(accent + "\u200B", 100), stacked},
+      {"marks hidden behind joiners", "a" + repeated(accent + "\u200D", 1000), "a" + repeated(accent + "\u200D", 15)},
+      {"long graphemes cut by bytes", repeated(family, 160), repeated(family, 25) + "\u2026"},
+      {"one grapheme over the byte bound", "ok " + repeated("\U0001F3FB", 200), "ok\u2026"},
+      {"three-byte characters fit", repeated("\u6F22", 200), repeated("\u6F22", 159) + "\u2026"},
+      {"an HTML page", page, std::nullopt, 159 + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shown = displayLine(c.text);
+    // Checked first, so a failure never prints megabytes.
+    if (shown.size() > 640) {
+      ADD_FAILURE() << shown.size() << " bytes";
+      continue;
+    }
+    if (c.expected) {
+      EXPECT_EQ(shown, *c.expected);
+    } else {
+      EXPECT_EQ(shown.size(), c.bytes);
+    }
+    EXPECT_TRUE(isValidUTF8(shown));
+  }
+  // The byte bound follows the number of characters allowed, ellipsis included.
+  EXPECT_EQ(displayLine("ab" + family, 3), "ab\u2026");
+  EXPECT_EQ(displayLine(repeated("\u6F22", 4), 4), repeated("\u6F22", 4));
+  EXPECT_EQ(displayLine(stacked + stacked, 20), stacked + "\u2026");
+  EXPECT_EQ(displayLine(stacked, 1), "\u2026");
+  EXPECT_EQ(displayLine("\u202E", 160), "");
 }
 
 TEST(Regex, SearchesUnicodeTextWithICUSyntax) {

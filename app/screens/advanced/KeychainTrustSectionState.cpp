@@ -4,6 +4,7 @@
 #include "app/model/ServiceFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/advanced/PostureSectionState.h"
+#include "support/Text.h"
 
 namespace orv {
 
@@ -20,27 +21,26 @@ KeychainTrustSectionState::Inputs KeychainTrustSectionState::Inputs::read(const 
       .message = vault.keychainTrustMessage(),
       .repairInProgress = vault.keychainTrustRepairInProgress(),
       .checking = vault.runningActions().contains(std::string(checkKey)),
-      .brokerHealthReady = service.brokerHealthReady(),
-      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = service.serviceHealthyAndVerified(),
       .serviceRootDisplay = service.serviceRootDisplay(),
       .serviceBuildSummary = service.serviceBuildSummary(),
   };
 }
 
 KeychainTrustSectionState KeychainTrustSectionState::make(const Inputs& inputs) {
-  const bool ready = inputs.brokerHealthReady && inputs.brokerIdentityVerified;
   // The two repairs share one busy flag: either one marks both.
-  const OperationButtonState repairing = OperationButtonState::of(inputs.repairInProgress, ready);
+  const OperationButtonState repairing =
+      OperationButtonState::of(inputs.repairInProgress, inputs.serviceHealthyAndVerified);
   return {
       .subtitle = inputs.summary,
       .symbol = std::string(inputs.trustOK ? trustedSymbol : attentionSymbol),
       .tint = inputs.trustOK ? BrandPalette::success : BrandPalette::amber,
       .guidance = inputs.guidance,
       .fix = repairing,
-      .check = OperationButtonState::of(inputs.checking, ready),
+      .check = OperationButtonState::of(inputs.checking, inputs.serviceHealthyAndVerified),
       .copy = OperationButtonState::of(false, inputs.hasItems),
       .repair = repairing,
-      .message = inputs.message,
+      .message = displayLine(inputs.message),
       .serviceLine = PostureSectionState::serviceLineOf(inputs.serviceRootDisplay, inputs.serviceBuildSummary),
   };
 }

@@ -43,8 +43,7 @@ struct KeychainTrustSectionState {
     std::string message{};
     bool repairInProgress = false;
     bool checking = false;
-    bool brokerHealthReady = false;
-    bool brokerIdentityVerified = false;
+    bool serviceHealthyAndVerified = false;
     std::string serviceRootDisplay{};
     std::string serviceBuildSummary{};
 

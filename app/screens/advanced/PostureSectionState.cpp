@@ -13,8 +13,7 @@ using namespace PostureSectionText;
 PostureSectionState::Inputs PostureSectionState::Inputs::read(const ServiceFace& service,
                                                               const ConnectionsFace& connections) {
   return {
-      .brokerHealthReady = service.brokerHealthReady(),
-      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = service.serviceHealthyAndVerified(),
       .loopbackOnly = service.localPosture().loopbackOnly,
       .connectorCount = static_cast<int64_t>(connections.connectors().size()),
       .connections = connections.connections(),
@@ -24,19 +23,18 @@ PostureSectionState::Inputs PostureSectionState::Inputs::read(const ServiceFace&
 }
 
 PostureSectionState PostureSectionState::make(const Inputs& inputs) {
-  const bool ready = inputs.brokerHealthReady && inputs.brokerIdentityVerified;
   // Only the exact status word counts as linked.
   const auto linked = std::ranges::count(inputs.connections, std::string_view("connected"), &ConnectionSummary::status);
   return {
       .tiles = {{
-          {std::string(ready ? on : off), std::string(brokerLabel),
-           ready ? BrandPalette::success : BrandPalette::danger},
+          {std::string(inputs.serviceHealthyAndVerified ? on : off), std::string(brokerLabel),
+           inputs.serviceHealthyAndVerified ? BrandPalette::success : BrandPalette::danger},
           {std::string(inputs.loopbackOnly ? thisMacOnly : pending), std::string(reachableLabel),
            BrandPalette::pewterLight},
           {std::to_string(inputs.connectorCount), std::string(connectorsLabel), BrandPalette::pewterLight},
           {std::to_string(linked), std::string(accountsLabel), BrandPalette::pewterLight},
       }},
-      .turnOffEnabled = ready,
+      .turnOffEnabled = inputs.serviceHealthyAndVerified,
       .serviceLine = serviceLineOf(inputs.serviceRootDisplay, inputs.serviceBuildSummary),
       .serviceLineLabel =
           std::string(serviceLabelPrefix) + inputs.serviceRootDisplay + ", " + inputs.serviceBuildSummary,

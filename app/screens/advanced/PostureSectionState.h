@@ -51,8 +51,7 @@ struct PostureTile {
 // The posture section: the four figures, whether the service may be turned off, and the service line.
 struct PostureSectionState {
   struct Inputs {
-    bool brokerHealthReady = false;
-    bool brokerIdentityVerified = false;
+    bool serviceHealthyAndVerified = false;
     bool loopbackOnly = false;
     int64_t connectorCount = 0;
     std::vector<ConnectionSummary> connections{};

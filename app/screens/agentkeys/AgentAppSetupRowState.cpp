@@ -1,6 +1,7 @@
 #include "app/screens/agentkeys/AgentAppSetupRowState.h"
 
 #include "app/design/BrandPalette.h"
+#include "support/Text.h"
 
 namespace orv {
 
@@ -64,7 +65,7 @@ AgentAppSetupRowState AgentAppSetupRowState::make(const AgentAppSetupRowInputs& 
     return state;
   }
   state.resultArea = AgentAppResultArea::message;
-  state.message = result.message;
+  state.message = displayLine(result.message);
   state.messageSymbol = std::string(result.isError ? Text::errorSymbol : Text::successSymbol);
   state.messageTint = result.isError ? BrandPalette::danger : BrandPalette::success;
   return state;

@@ -34,8 +34,7 @@ std::vector<std::string> splitTrimmed(std::string_view text, char separator) {
 AgentKeysScreenInputs AgentKeysScreenInputs::read(const ServiceFace& service, const VaultSessionFace& vault,
                                                   const AgentKeysFace& keys) {
   return {
-      .brokerHealthReady = service.brokerHealthReady(),
-      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = service.serviceHealthyAndVerified(),
       .operatorUnlocked = vault.operatorUnlocked(),
       .holdsCreatedKey = keys.createdMasterKeyHeld(),
       .holdsCreatedKeyRecordID = !keys.createdMasterKeyRecordID().empty(),
@@ -62,14 +61,15 @@ AgentScopeReviewInputs AgentScopeReviewInputs::read(const ConnectionsFace& conne
 
 AgentKeysScreenState AgentKeysScreenState::make(const AgentKeysScreenInputs& inputs) {
   AgentKeysScreenState state;
-  const bool serviceReady = inputs.brokerHealthReady && inputs.brokerIdentityVerified;
-  if (serviceReady && inputs.operatorUnlocked) {
+  if (inputs.serviceHealthyAndVerified && inputs.operatorUnlocked) {
     state.showsCards = true;
     state.showsHandoffCard = inputs.holdsCreatedKey || inputs.holdsCreatedKeyRecordID;
     return state;
   }
-  state.noticeSymbol = std::string(serviceReady ? AgentKeysText::lockedSymbol : AgentKeysText::offSymbol);
-  state.noticeMessage = std::string(serviceReady ? AgentKeysText::lockedMessage : AgentKeysText::offMessage);
+  state.noticeSymbol =
+      std::string(inputs.serviceHealthyAndVerified ? AgentKeysText::lockedSymbol : AgentKeysText::offSymbol);
+  state.noticeMessage =
+      std::string(inputs.serviceHealthyAndVerified ? AgentKeysText::lockedMessage : AgentKeysText::offMessage);
   return state;
 }
 

@@ -67,8 +67,7 @@ inline constexpr std::string_view asksFirstSymbol = "hand.raised.fill";
 
 // What the screen draws under its header: the four cards, or one locked notice.
 struct AgentKeysScreenInputs {
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool operatorUnlocked = false;
   // Only whether they are empty is read: the one-time key itself never reaches a screen state.
   bool holdsCreatedKey = false;

@@ -123,7 +123,8 @@ ConnectFormState ConnectFormState::make(const ConnectFormInputs& inputs) {
       state.prompt = "Paste your " + connector.displayName + " " + keyWord(option.label);
       state.instructions = instructionsLine(option);
       state.placeholder = connector.displayName + " key";
-      if (!inputs.connectError.empty()) state.error = inputs.connectError;
+      // The broker's words; words that show nothing draw no empty error line.
+      if (std::string error = displayLine(inputs.connectError); !error.empty()) state.error = std::move(error);
       state.connectEnabled = !inputs.connecting && !inputs.secretBlank;
       state.connectInFlight = inputs.connecting;
       state.connectHelp = "Securely store this key on this Mac and connect " + connector.displayName;

@@ -26,8 +26,7 @@ ConnectorScreenInputs ConnectorScreenInputs::read(const ConnectorSummary& connec
   const int64_t count = connections.connectedCount(connector);
   return {
       .connector = connector,
-      .brokerHealthReady = service.brokerHealthReady(),
-      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = service.serviceHealthyAndVerified(),
       .operatorEnabled = vault.operatorStatus().enabled,
       .operatorUnlocked = vault.operatorUnlocked(),
       .connectedCount = count,
@@ -44,7 +43,7 @@ HealthResultState HealthResultState::make(const ConnectionHealth& health) {
       .symbol = std::string(healthy ? healthySymbol : warningSymbol),
       .tint = healthy ? BrandPalette::success : BrandPalette::amber,
       .title = health.providerId + " / " + health.accountId,
-      .detail = std::move(detail),
+      .detail = displayLine(detail),
   };
 }
 
@@ -111,7 +110,7 @@ ConnectorHeaderState ConnectorHeaderState::make(const ConnectorSummary& connecto
 }
 
 std::optional<ConnectorNoticeState> ConnectorScreenState::gateNotice(const ConnectorScreenInputs& inputs) {
-  if (!(inputs.brokerHealthReady && inputs.brokerIdentityVerified)) {
+  if (!inputs.serviceHealthyAndVerified) {
     return ConnectorNoticeState{std::string(warningSymbol), "Turn on Orvane first",
                                 "Go to Home and turn on the local service, then come back to connect this app.",
                                 BrandPalette::amber};

@@ -93,8 +93,7 @@ struct ConnectorHeaderState {
 // The model's values the connector screen reads, and its own view state.
 struct ConnectorScreenInputs {
   ConnectorSummary connector;
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool operatorEnabled = false;
   bool operatorUnlocked = false;
   int64_t connectedCount = 0;

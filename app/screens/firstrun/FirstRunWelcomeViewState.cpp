@@ -14,8 +14,7 @@ FirstRunWelcomeInputs FirstRunWelcomeInputs::read(const ServiceFace& model) {
       .localServiceActionInProgress = model.localServiceActionInProgress(),
       .startPhase = model.localServiceStartPhase(),
       .status = model.localServiceStatus(),
-      .brokerHealthReady = model.brokerHealthReady(),
-      .brokerIdentityVerified = model.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceHealthyAndVerified(),
       .brokerListeningObserved = model.localServiceBrokerListeningObserved(),
       .primaryActionTitle = model.localServicePrimaryActionTitle(),
       .primaryActionIcon = model.localServicePrimaryActionIcon(),
@@ -31,7 +30,7 @@ FirstRunPrimaryAction FirstRunWelcomeViewState::primaryActionFor(const FirstRunW
   if (inputs.localServiceActionInProgress) return FirstRunPrimaryAction::none;
   if (isPortConflict(status)) return FirstRunPrimaryAction::checkAgain;
   if (isStartFailed(status) || isStaleOrMismatched(status)) return FirstRunPrimaryAction::repair;
-  if ((inputs.brokerHealthReady && inputs.brokerIdentityVerified) || inputs.brokerListeningObserved) {
+  if (inputs.serviceHealthyAndVerified || inputs.brokerListeningObserved) {
     return FirstRunPrimaryAction::continueToDashboard;
   }
   return FirstRunPrimaryAction::confirmStart;
@@ -45,7 +44,8 @@ std::string FirstRunWelcomeViewState::statusLineFor(const FirstRunWelcomeInputs&
   const LocalServiceStartPhase& phase = inputs.startPhase;
   if (phase == LocalServiceStartPhase::needsApproval) return phase.detail();
   if (startRunning(inputs)) {
-    const std::string detail = phase.detail();
+    // A failed phase carries the installer's own words.
+    const std::string detail = displayLine(phase.detail());
     return detail.empty() ? displayLine(inputs.statusDetail) : detail;
   }
   return {};

@@ -42,8 +42,7 @@ struct FirstRunWelcomeInputs {
   bool localServiceActionInProgress = false;
   LocalServiceStartPhase startPhase{};
   LocalServiceStatus status{};
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool brokerListeningObserved = false;
   std::string primaryActionTitle{};
   std::string primaryActionIcon{};

@@ -11,6 +11,7 @@
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/common/AuditRowView.h"
 #include "app/screens/common/ConnectorVisuals.h"
+#include "support/Text.h"
 
 #include <QString>
 
@@ -28,7 +29,6 @@ constexpr size_t kChipLimit = 8;
 constexpr size_t kRecentEventLimit = 5;
 constexpr std::array<std::string_view, 5> stripStepIDs{"broker", "operator", "provider", "master-key", "proof"};
 
-bool brokerReady(const OverviewInputs& in) { return in.brokerHealthReady && in.brokerIdentityVerified; }
 bool handoffVerified(const OverviewInputs& in) { return in.handoffBaseReady && in.handoffVerified; }
 
 // Rows 3 of the title and 2 of the icon: a broker to replace or a start that failed.
@@ -64,8 +64,7 @@ OverviewInputs OverviewInputs::read(Faces model) {
       .startPhase = model.serviceFace().localServiceStartPhase(),
       .startElapsedSeconds = model.serviceFace().localServiceStartElapsedSeconds(),
       .offlineGraceElapsed = model.serviceFace().localServiceBrokerOfflineGraceElapsed(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified(),
       .repairRequired = model.serviceFace().localServiceRepairRequired(),
       .statusDetail = model.serviceFace().localServiceStatusDetail(),
       .runningActions = model.modelFace().runningActions(),
@@ -111,7 +110,7 @@ OverviewScreenState OverviewScreenState::make(const OverviewInputs& in) {
   if (state.showsRecovery) state.recoveryDetail = recoveryDetailOf(in);
   if (in.needsMacOSApproval) {
     state.approval = KeychainApprovalState{.guidance = in.keychainApprovalGuidance,
-                                           .trustMessage = in.keychainTrustMessage,
+                                           .trustMessage = displayLine(in.keychainTrustMessage),
                                            .unlockInFlight = in.operatorUnlockInProgress,
                                            .repairInFlight = in.keychainTrustRepairInProgress};
   }
@@ -131,7 +130,7 @@ std::string OverviewScreenState::primaryTitle(const OverviewInputs& in) {
   if (isPortConflict(in.serviceStatus)) return "Check again";
   if (in.reconcileInProgress) return "Checking service…";
   if (needsServiceRepair(in)) return "Try again";
-  if (in.nextStep == "broker") return brokerReady(in) ? "Refresh" : "Turn on Orvane";
+  if (in.nextStep == "broker") return in.serviceHealthyAndVerified ? "Refresh" : "Turn on Orvane";
   if (in.nextStep == "operator") return "Unlock the vault";
   if (in.nextStep == "provider") return "Connect an app";
   if (in.nextStep == "master-key") return "Make agent key";
@@ -142,7 +141,7 @@ std::string OverviewScreenState::primaryIcon(const OverviewInputs& in) {
   // No row of its own for a port conflict: the icon of the row that would follow.
   if (in.reconcileInProgress) return std::string(workingSymbol);
   if (needsServiceRepair(in)) return std::string(retrySymbol);
-  if (in.nextStep == "broker") return std::string(brokerReady(in) ? retrySymbol : powerSymbol);
+  if (in.nextStep == "broker") return std::string(in.serviceHealthyAndVerified ? retrySymbol : powerSymbol);
   if (in.nextStep == "operator") return std::string(unlockSymbol);
   if (in.nextStep == "provider") return std::string(connectAppSymbol);
   if (in.nextStep == "master-key") return std::string(agentKeySymbol);
@@ -154,7 +153,7 @@ OverviewPrimaryAction OverviewScreenState::primaryAction(const OverviewInputs& i
   if (isPortConflict(in.serviceStatus)) return checkAgain;
   if (in.reconcileInProgress) return none;
   if (needsServiceRepair(in)) return repair;
-  if (in.nextStep == "broker") return brokerReady(in) ? refresh : confirmStart;
+  if (in.nextStep == "broker") return in.serviceHealthyAndVerified ? refresh : confirmStart;
   if (in.nextStep == "operator") return unlock;
   if (in.nextStep == "provider") return connectApp;
   if (in.nextStep == "master-key") return makeAgentKey;
@@ -204,7 +203,7 @@ std::string OverviewScreenState::statusTitle(const OverviewInputs& in) {
   if (in.handoffBaseReady) return "Handoff not verified";
   if (isStaleOrMismatched(in.serviceStatus)) return "Service mismatch";
   if (isStartFailed(in.serviceStatus)) return "Needs repair";
-  if (brokerReady(in)) return in.operatorUnlocked ? "Service on" : "Vault locked";
+  if (in.serviceHealthyAndVerified) return in.operatorUnlocked ? "Service on" : "Vault locked";
   return "Service off";
 }
 
@@ -212,19 +211,19 @@ std::string OverviewScreenState::statusIcon(const OverviewInputs& in) {
   if (handoffVerified(in)) return std::string(verifiedSymbol);
   if (in.handoffBaseReady) return std::string(unverifiedSymbol);
   if (needsServiceRepair(in)) return std::string(repairSymbol);
-  if (brokerReady(in)) return std::string(in.operatorUnlocked ? serviceOnSymbol : lockedSymbol);
+  if (in.serviceHealthyAndVerified) return std::string(in.operatorUnlocked ? serviceOnSymbol : lockedSymbol);
   return std::string(warningSymbol);
 }
 
 QColor OverviewScreenState::heroTint(const OverviewInputs& in) {
   if (handoffVerified(in)) return BrandPalette::success;
-  if (brokerReady(in)) return in.operatorUnlocked ? BrandPalette::pewterLight : BrandPalette::amber;
+  if (in.serviceHealthyAndVerified) return in.operatorUnlocked ? BrandPalette::pewterLight : BrandPalette::amber;
   return BrandPalette::pewter;
 }
 
 QColor OverviewScreenState::statusTint(const OverviewInputs& in) {
   if (in.handoffBaseReady && !in.handoffVerified) return BrandPalette::amber;
-  if ((handoffVerified(in) || brokerReady(in)) && in.operatorUnlocked) return BrandPalette::success;
+  if ((handoffVerified(in) || in.serviceHealthyAndVerified) && in.operatorUnlocked) return BrandPalette::success;
   return BrandPalette::amber;
 }
 
@@ -242,7 +241,7 @@ StartPhaseLineState OverviewScreenState::phaseLine(const LocalServiceStartPhase&
     line.icon = StartPhaseLineState::Icon::approval;
   }
   line.title = phase.title();
-  line.detail = phase.detail();
+  line.detail = displayLine(phase.detail());
   if (working && elapsedSeconds > 2) line.elapsed = "· " + std::to_string(elapsedSeconds) + "s";
   line.accessibilityLabel = line.title + ". " + line.detail;
   return line;
@@ -272,13 +271,15 @@ std::string OverviewScreenState::recoveryDetailOf(const OverviewInputs& in) {
   if (in.offlineGraceElapsed) {
     return "The local service has not answered yet. You can keep trying, open logs, or reconnect after it starts.";
   }
-  if (needsServiceRepair(in)) return in.statusDetail;
-  return in.startPhase.detail();
+  // Either may carry the service's or the installer's own words.
+  if (needsServiceRepair(in)) return displayLine(in.statusDetail, displayParagraphCharacters);
+  return displayLine(in.startPhase.detail(), displayParagraphCharacters);
 }
 
 OverviewActionCard OverviewScreenState::actionCardOf(const OverviewInputs& in) {
   if (in.handoffBaseReady && in.activeKeysCount > 0) return OverviewActionCard::handoff;
-  if (brokerReady(in) && in.operatorUnlocked && in.connectedAccountsCount >= 1 && in.activeKeysCount == 0) {
+  if (in.serviceHealthyAndVerified && in.operatorUnlocked && in.connectedAccountsCount >= 1 &&
+      in.activeKeysCount == 0) {
     return OverviewActionCard::nudge;
   }
   return OverviewActionCard::none;
@@ -369,7 +370,7 @@ ConnectedAppsState OverviewScreenState::connectedAppsOf(const OverviewInputs& in
   for (const std::string_view id : OverviewText::preferredStarterIDs) {
     if (const ConnectorSummary* connector = firstConnector(in.connectors, id)) starters.push_back(connector);
   }
-  const bool ready = brokerReady(in);
+  const bool ready = in.serviceHealthyAndVerified;
   if (in.repairRequired) {
     apps.guidance = "Turn on Orvane on Home to load available apps.";
   } else if (ready && in.operatorUnlocked) {

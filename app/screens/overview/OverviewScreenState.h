@@ -160,8 +160,7 @@ struct OverviewInputs {
   LocalServiceStartPhase startPhase{};
   int64_t startElapsedSeconds = 0;
   bool offlineGraceElapsed = false;
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool repairRequired = false;
   std::string statusDetail{};
   std::set<std::string> runningActions{};

@@ -6,6 +6,7 @@
 #include "app/screens/root/ContentViewState.h"
 #include "app/screens/unlock/ResetLocalVaultConfirmation.h"
 #include "app/screens/unlock/VaultPasswordAttempt.h"
+#include "support/Text.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,7 +37,8 @@ void ContentDialogs::showVaultResetConfirmation() {
       [dialogs = QPointer(this)] {
         if (dialogs) dialogs->resetLocalVault();
       },
-      QString::fromStdString(webVaultResetError_));
+      // The failure may be the broker's words.
+      QString::fromStdString(displayLine(webVaultResetError_)));
 }
 
 void ContentDialogs::offerTouchID() {

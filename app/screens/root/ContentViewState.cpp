@@ -29,7 +29,7 @@ bool serviceReadyForDashboardHandoff(const ServiceHandoffValues& values) {
 RootSurfaceModelValues RootSurfaceModelValues::read(
     ModelFaces<const ServiceFace, const VaultSessionFace, const SettingsFace> model) {
   RootSurfaceModelValues values;
-  values.brokerHealthReady = model.serviceFace().brokerHealthReady();
+  values.serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified();
   values.localServiceRepairRequired = model.serviceFace().localServiceRepairRequired();
   values.localServicePhase = model.serviceFace().localServiceStartPhase().rootSurfacePhase();
   values.startupElapsedSeconds = model.serviceFace().localServiceStartElapsedSeconds();
@@ -43,7 +43,7 @@ RootSurfaceInputs RootSurfaceInputs::make(const RootSurfaceModelValues& values, 
   const LocalServiceStatus& s = values.service.status;
   const bool handoffReady = serviceReadyForDashboardHandoff(values.service);
   RootSurfaceInputs inputs;
-  inputs.brokerReady = values.brokerHealthReady && values.service.brokerIdentityVerified;
+  inputs.brokerReady = values.serviceHealthyAndVerified;
   inputs.webViewLoadFailed = webViewLoadFailed;
   inputs.localServiceRepairRequired = values.localServiceRepairRequired;
   inputs.localServicePhase = values.localServicePhase;
@@ -68,7 +68,7 @@ DashboardModelValues DashboardModelValues::read(
   values.brokerURL = model.settingsFace().brokerURL();
   values.operatorSessionID = model.vaultFace().operatorSessionID();
   values.webFirstRunCompleted = model.settingsFace().webFirstRunCompleted();
-  values.brokerHealthReady = model.serviceFace().brokerHealthReady();
+  values.serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified();
   values.brokerIdentityVerified = model.serviceFace().brokerIdentityVerified();
   values.healthVault = model.serviceFace().health().vault;
   values.vaultStatus = model.vaultFace().vaultStatus();
@@ -99,7 +99,7 @@ DashboardSyncOutcome DashboardSnapshot::sync(const DashboardModelValues& values)
   loadKey = std::move(next);
   brokerURL = values.brokerURL;
   firstRunCompleted = values.webFirstRunCompleted;
-  brokerReady = values.brokerHealthReady && values.brokerIdentityVerified;
+  brokerReady = values.serviceHealthyAndVerified;
   brokerIdentityVerified = values.brokerIdentityVerified;
   operatorEnabled = values.operatorEnabled;
   unlockMethod = values.operatorUnlockMethod;

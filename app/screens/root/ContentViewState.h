@@ -57,7 +57,7 @@ bool serviceReadyForDashboardHandoff(const ServiceHandoffValues& values);
 
 // The model values the surface choice reads.
 struct RootSurfaceModelValues {
-  bool brokerHealthReady = false;
+  bool serviceHealthyAndVerified = false;
   bool localServiceRepairRequired = false;
   RootSurfaceStartupPhase localServicePhase = RootSurfaceStartupPhase::idle;
   int64_t startupElapsedSeconds = 0;
@@ -89,7 +89,8 @@ struct DashboardModelValues {
   QUrl brokerURL{};
   std::string operatorSessionID{};
   bool webFirstRunCompleted = false;
-  bool brokerHealthReady = false;
+  bool serviceHealthyAndVerified = false;
+  // Identity alone decides whether the page exists and when it reloads.
   bool brokerIdentityVerified = false;
   std::optional<std::string> healthVault{};
   std::string vaultStatus{};

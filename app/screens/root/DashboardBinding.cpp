@@ -8,6 +8,7 @@
 #include "app/design/StyledLabel.h"
 #include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
+#include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
 #include "app/model/VaultSessionFace.h"
 #include "app/screens/unlock/NativeOperatorUnlockFallback.h"
@@ -104,8 +105,8 @@ DashboardFactory webDashboardFactory(const ORVRuntimeIdentity& identity, std::sh
   };
 }
 
-DashboardBinding::DashboardBinding(ModelFaces<VaultSessionFace, SettingsFace> model, DashboardFactory makeDashboard,
-                                   const QUrl& identityBrokerURL, QObject* parent)
+DashboardBinding::DashboardBinding(ModelFaces<ServiceFace, VaultSessionFace, SettingsFace> model,
+                                   DashboardFactory makeDashboard, const QUrl& identityBrokerURL, QObject* parent)
     : QObject(parent), model_(model), makeDashboard_(std::move(makeDashboard)), snapshot_(identityBrokerURL) {}
 
 QWidget* DashboardBinding::pageWidget() const { return page_ ? page_->content() : nullptr; }
@@ -185,6 +186,8 @@ void DashboardBinding::connectPage(DashboardWebViewCoordinator& coordinator) {
     snapshot_.webDashboardReady = false;
     emit loadFailed();
   });
+  connect(&coordinator, &Page::onBrokerListenerDistrusted, this,
+          [this] { model_.serviceFace().brokerListenerDistrusted(); });
   connect(&coordinator, &Page::onDashboardPending, this, &DashboardBinding::markNotReady);
   connect(&coordinator, &Page::onDashboardReady, this, [this] {
     snapshot_.webDashboardReady = true;

@@ -42,12 +42,13 @@ inline constexpr int kEngineUnavailableErrorCode = -1;
 // The root view's dashboard surface: the snapshot of the model the page is fed from, the page while
 // the snapshot lets it exist, the cover over it (the operator unlock or the loading view), and what
 // the page's reports do. A load failure and a vault-reset request are the root view's to act on, so
-// they leave as signals.
+// they leave as signals; a page stopped from reaching a foreign listener on the broker port tells the
+// model, and the page goes when the model no longer holds the broker verified.
 class DashboardBinding final : public QObject {
   Q_OBJECT
 
  public:
-  DashboardBinding(ModelFaces<VaultSessionFace, SettingsFace> model, DashboardFactory makeDashboard,
+  DashboardBinding(ModelFaces<ServiceFace, VaultSessionFace, SettingsFace> model, DashboardFactory makeDashboard,
                    const QUrl& identityBrokerURL, QObject* parent);
 
   const DashboardSnapshot& snapshot() const { return snapshot_; }
@@ -79,7 +80,7 @@ class DashboardBinding final : public QObject {
   void runAutomaticUnlock();
   void renderCover();
 
-  ModelFaces<VaultSessionFace, SettingsFace> model_;
+  ModelFaces<ServiceFace, VaultSessionFace, SettingsFace> model_;
   DashboardFactory makeDashboard_;
   DashboardSnapshot snapshot_;
   std::optional<DashboardModelValues> lastSynced_;

@@ -9,22 +9,21 @@ WebViewFallbackInputs WebViewFallbackInputs::read(ModelFaces<const ServiceFace, 
   return {
       .healthVault = model.serviceFace().health().vault,
       .vaultStatus = model.vaultFace().vaultStatus(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified(),
       .operatorEnabled = model.vaultFace().operatorStatus().enabled,
       .operatorUnlocked = model.vaultFace().operatorUnlocked(),
   };
 }
 
 bool WebViewFallbackState::refreshesWhenShown(const WebViewFallbackInputs& inputs) {
-  return !(inputs.brokerHealthReady && inputs.brokerIdentityVerified && inputs.operatorEnabled);
+  return !(inputs.serviceHealthyAndVerified && inputs.operatorEnabled);
 }
 
 WebViewFallbackState WebViewFallbackState::make(const WebViewFallbackInputs& inputs) {
   if (const auto mode = dashboardVaultSecurityMode(inputs.healthVault, inputs.vaultStatus)) {
     return {.choice = WebViewFallbackChoice::vaultSecurity, .vaultMode = mode};
   }
-  if (inputs.brokerHealthReady && inputs.brokerIdentityVerified && inputs.operatorEnabled && !inputs.operatorUnlocked) {
+  if (inputs.serviceHealthyAndVerified && inputs.operatorEnabled && !inputs.operatorUnlocked) {
     return {.choice = WebViewFallbackChoice::operatorUnlock, .vaultMode = std::nullopt};
   }
   return {.choice = WebViewFallbackChoice::generic, .vaultMode = std::nullopt};

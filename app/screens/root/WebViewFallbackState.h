@@ -30,8 +30,7 @@ struct WebViewFallbackInputs {
   // The health answer's vault word, when it sent one.
   std::optional<std::string> healthVault = std::nullopt;
   std::string vaultStatus{};
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool operatorEnabled = false;
   bool operatorUnlocked = false;
 

@@ -4,6 +4,7 @@
 #include "app/model/AppMetadata.h"
 #include "app/model/ServiceFace.h"
 #include "app/model/SettingsFace.h"
+#include "support/Text.h"
 
 namespace orv {
 
@@ -16,8 +17,7 @@ RecoverySettingsPaneState::Inputs RecoverySettingsPaneState::Inputs::read(const 
                                                                           bool checklistCopied) {
   const LocalServiceStatus& status = service.localServiceStatus();
   return Inputs{
-      .brokerHealthReady = service.brokerHealthReady(),
-      .brokerIdentityVerified = service.brokerIdentityVerified(),
+      .serviceHealthyAndVerified = service.serviceHealthyAndVerified(),
       .brokerURL = settings.brokerURL().toString().toStdString(),
       .statusTitle = service.localServiceStatusTitle(),
       .statusDetail = service.localServiceStatusDetail(),
@@ -33,11 +33,12 @@ RecoverySettingsPaneState::Inputs RecoverySettingsPaneState::Inputs::read(const 
 
 RecoverySettingsPaneState RecoverySettingsPaneState::make(const Inputs& inputs) {
   RecoverySettingsPaneState state;
-  state.showsServiceCard = !(inputs.brokerHealthReady && inputs.brokerIdentityVerified);
+  state.showsServiceCard = !inputs.serviceHealthyAndVerified;
   state.serviceLines = {
       {"Expected local address", inputs.brokerURL, "network", BrandPalette::amber},
       {"Current status", inputs.statusTitle, "exclamationmark.triangle.fill", BrandPalette::amber},
-      SettingsLine::help(inputs.statusDetail),
+      // The detail may carry the service's own words.
+      SettingsLine::help(displayLine(inputs.statusDetail, displayParagraphCharacters)),
   };
 
   const bool release = isReleaseBuildChannel(inputs.buildChannel);

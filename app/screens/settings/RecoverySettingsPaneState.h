@@ -50,8 +50,7 @@ struct RecoverySettingsPaneState {
   friend bool operator==(const RecoverySettingsPaneState&, const RecoverySettingsPaneState&) = default;
 
   struct Inputs {
-    bool brokerHealthReady = false;
-    bool brokerIdentityVerified = false;
+    bool serviceHealthyAndVerified = false;
     std::string brokerURL;
     std::string statusTitle;
     std::string statusDetail;

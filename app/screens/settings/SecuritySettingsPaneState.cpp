@@ -4,6 +4,7 @@
 #include "app/model/VaultSessionFace.h"
 #include "core/OperatorSessionRules.h"
 #include "platform/Preferences.h"
+#include "support/Text.h"
 
 namespace orv {
 
@@ -55,7 +56,7 @@ SecuritySettingsPaneState SecuritySettingsPaneState::make(const Inputs& inputs) 
 
   if (inputs.feedback) {
     state.feedback = Feedback{
-        .text = *inputs.feedback,
+        .text = displayLine(*inputs.feedback),
         .symbol = inputs.feedbackIsError ? "exclamationmark.triangle.fill" : "checkmark.circle.fill",
         .tint = inputs.feedbackIsError ? BrandPalette::danger : BrandPalette::success,
     };

@@ -39,8 +39,7 @@ ORVSidebarInputs ORVSidebarInputs::read(Faces model, const std::optional<Sidebar
       .filteredConnectors = model.connectionsFace().filteredConnectors(),
       .connections = model.connectionsFace().connections(),
       .providerSearch = model.connectionsFace().providerSearch(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified(),
       .operatorLocked = model.vaultFace().operatorLocked(),
       .isRefreshing = model.serviceFace().isRefreshing(),
       .activeMasterKeysCount = model.keysFace().activeMasterKeysCount(),
@@ -66,18 +65,17 @@ std::vector<ConnectorSummary> ORVSidebarState::sidebarConnectors(std::string_vie
   return {filtered.begin(), filtered.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(filtered.size(), 4))};
 }
 
-std::string ORVSidebarState::sidebarAppsEmptyText(std::string_view providerSearch, bool brokerHealthReady,
-                                                  bool brokerIdentityVerified, bool operatorLocked, bool isRefreshing) {
+std::string ORVSidebarState::sidebarAppsEmptyText(std::string_view providerSearch, bool serviceHealthyAndVerified,
+                                                  bool operatorLocked, bool isRefreshing) {
   const std::string search = searchOf(providerSearch);
-  const bool ready = brokerHealthReady && brokerIdentityVerified;
   if (search.empty()) {
-    if (!ready) return std::string(catalogNotLoaded);
+    if (!serviceHealthyAndVerified) return std::string(catalogNotLoaded);
     if (operatorLocked) return std::string(unlockToLoad);
     if (isRefreshing) return std::string(loadingApps);
     return std::string(catalogNotLoaded);
   }
   const std::string noMatch = "No apps match \"" + search + "\"";
-  if (!ready) return noMatch + " yet. Turn on the service to load apps.";
+  if (!serviceHealthyAndVerified) return noMatch + " yet. Turn on the service to load apps.";
   if (operatorLocked) return noMatch + " yet. Unlock the vault to load apps.";
   if (isRefreshing) return std::string(searchingApps);
   return noMatch;
@@ -115,9 +113,8 @@ ORVSidebarState ORVSidebarState::make(const ORVSidebarInputs& inputs) {
     state.showsMoreAppsHint =
         searchOf(inputs.providerSearch).empty() && listed.size() < inputs.filteredConnectors.size();
   } else {
-    state.appsEmptyText =
-        sidebarAppsEmptyText(inputs.providerSearch, inputs.brokerHealthReady, inputs.brokerIdentityVerified,
-                             inputs.operatorLocked, inputs.isRefreshing);
+    state.appsEmptyText = sidebarAppsEmptyText(inputs.providerSearch, inputs.serviceHealthyAndVerified,
+                                               inputs.operatorLocked, inputs.isRefreshing);
   }
   state.searchText = inputs.providerSearch;
   state.appsSectionTitle = asciiUpper(ORVSidebarText::appsSectionTitle);

@@ -52,8 +52,7 @@ struct ORVSidebarInputs {
   std::vector<ConnectorSummary> filteredConnectors{};
   std::vector<ConnectionSummary> connections{};
   std::string providerSearch{};
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool operatorLocked = false;
   bool isRefreshing = false;
   int64_t activeMasterKeysCount = 0;
@@ -117,8 +116,8 @@ struct ORVSidebarState {
   static std::vector<ConnectorSummary> sidebarConnectors(std::string_view providerSearch,
                                                          const std::vector<ConnectorSummary>& filteredConnectors);
   // The line shown when no rows are.
-  static std::string sidebarAppsEmptyText(std::string_view providerSearch, bool brokerHealthReady,
-                                          bool brokerIdentityVerified, bool operatorLocked, bool isRefreshing);
+  static std::string sidebarAppsEmptyText(std::string_view providerSearch, bool serviceHealthyAndVerified,
+                                          bool operatorLocked, bool isRefreshing);
   static std::string agentKeysAccessibilityLabel(int64_t activeMasterKeysCount);
 };
 

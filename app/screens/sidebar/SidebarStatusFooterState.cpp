@@ -14,8 +14,9 @@ using Inputs = SidebarStatusFooterInputs;
 namespace {
 
 bool handoffVerifiedNow(const Inputs& in) { return in.agentHandoffBaseReady && in.agentHandoffVerified; }
-bool serviceReady(const Inputs& in) { return in.brokerHealthReady && in.brokerIdentityVerified; }
-bool vaultLockedNow(const Inputs& in) { return serviceReady(in) && in.operatorEnabled && !in.operatorUnlocked; }
+bool vaultLockedNow(const Inputs& in) {
+  return in.serviceHealthyAndVerified && in.operatorEnabled && !in.operatorUnlocked;
+}
 
 }  // namespace
 
@@ -23,8 +24,7 @@ Inputs SidebarStatusFooterInputs::read(ModelFaces<const ServiceFace, const Vault
   return {
       .agentHandoffBaseReady = model.handoffFace().agentHandoffBaseReady(),
       .agentHandoffVerified = model.handoffFace().agentHandoffVerified(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified(),
       .operatorEnabled = model.vaultFace().operatorStatus().enabled,
       .operatorUnlocked = model.vaultFace().operatorUnlocked(),
       .statusMessage = model.modelFace().statusMessage(),
@@ -35,7 +35,7 @@ std::string SidebarStatusFooterState::titleOf(const Inputs& in) {
   if (handoffVerifiedNow(in)) return std::string(handoffVerified);
   if (in.agentHandoffBaseReady) return std::string(handoffNotVerified);
   if (vaultLockedNow(in)) return std::string(vaultLocked);
-  if (serviceReady(in)) return std::string(serviceOn);
+  if (in.serviceHealthyAndVerified) return std::string(serviceOn);
   return std::string(serviceOff);
 }
 
@@ -45,7 +45,7 @@ std::string SidebarStatusFooterState::detailOf(const Inputs& in) {
   if (handoffVerifiedNow(in)) return message.empty() ? std::string(agentSetupReady) : message;
   if (in.agentHandoffBaseReady) return std::string(runVerifySetup);
   if (!message.empty()) return message;
-  if (!serviceReady(in)) return std::string(clickHomeToTurnOn);
+  if (!in.serviceHealthyAndVerified) return std::string(clickHomeToTurnOn);
   if (!in.operatorEnabled || in.operatorUnlocked) return std::string(runningOnThisMac);
   return std::string(unlockOnHome);
 }
@@ -54,7 +54,7 @@ QColor SidebarStatusFooterState::tintOf(const Inputs& in) {
   if (handoffVerifiedNow(in)) return BrandPalette::success;
   if (in.agentHandoffBaseReady) return BrandPalette::amber;
   if (vaultLockedNow(in)) return BrandPalette::amber;
-  if (serviceReady(in)) return BrandPalette::success;
+  if (in.serviceHealthyAndVerified) return BrandPalette::success;
   return BrandPalette::danger;
 }
 

@@ -27,8 +27,7 @@ inline constexpr std::string_view unlockOnHome = "Unlock the vault on Home";
 struct SidebarStatusFooterInputs {
   bool agentHandoffBaseReady = false;
   bool agentHandoffVerified = false;
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   // `operatorStatus.enabled`: the broker protects the vault with operator sessions.
   bool operatorEnabled = false;
   bool operatorUnlocked = false;

@@ -42,8 +42,7 @@ ApprovalRowState ApprovalRowState::make(const ApprovalSummary& approval, const s
 MenuBarPanelInputs MenuBarPanelInputs::read(Faces model) {
   return {
       .killSwitchActive = model.approvalsFace().killSwitchActive(),
-      .brokerHealthReady = model.serviceFace().brokerHealthReady(),
-      .brokerIdentityVerified = model.serviceFace().brokerIdentityVerified(),
+      .serviceHealthyAndVerified = model.serviceFace().serviceHealthyAndVerified(),
       .isRefreshing = model.serviceFace().isRefreshing(),
       .activeMasterKeysCount = model.keysFace().activeMasterKeysCount(),
       .connectedAccountsCount = model.connectionsFace().connectedAccountsCount(),
@@ -54,12 +53,11 @@ MenuBarPanelInputs MenuBarPanelInputs::read(Faces model) {
 
 MenuBarPanelState MenuBarPanelState::make(const MenuBarPanelInputs& in) {
   MenuBarPanelState state;
-  const bool ready = in.brokerHealthReady && in.brokerIdentityVerified;
   if (in.killSwitchActive) {
     state.statusTitle = killSwitchEngaged;
     state.statusDetail = killSwitchDetail;
     state.statusDotColor = BrandPalette::danger;
-  } else if (ready) {
+  } else if (in.serviceHealthyAndVerified) {
     state.statusTitle = readyTitle;
     state.statusDetail = counted(in.activeMasterKeysCount, "agent key") + " \u00b7 " +
                          counted(in.connectedAccountsCount, "app") + " connected";
@@ -75,7 +73,7 @@ MenuBarPanelState MenuBarPanelState::make(const MenuBarPanelInputs& in) {
     if (seen.insert(approval.id).second) state.rows.push_back(ApprovalRowState::make(approval, in.runningActions));
   }
   state.killSwitchForm = in.killSwitchActive ? KillSwitchForm::disable : KillSwitchForm::revokeAll;
-  state.killSwitchEnabled = !in.isRefreshing && (in.killSwitchActive || ready);
+  state.killSwitchEnabled = !in.isRefreshing && (in.killSwitchActive || in.serviceHealthyAndVerified);
   return state;
 }
 

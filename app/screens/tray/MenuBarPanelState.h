@@ -81,8 +81,7 @@ struct ApprovalRowState {
 // What the tray panel reads of the model.
 struct MenuBarPanelInputs {
   bool killSwitchActive = false;
-  bool brokerHealthReady = false;
-  bool brokerIdentityVerified = false;
+  bool serviceHealthyAndVerified = false;
   bool isRefreshing = false;
   int64_t activeMasterKeysCount = 0;
   int64_t connectedAccountsCount = 0;

@@ -67,7 +67,7 @@ NativeOperatorUnlockFallbackState NativeOperatorUnlockFallbackState::make(
       .showsRetryButton = inputs.showsRetryButton,
       .passphraseBusy = inputs.isUnlockingWithPassphrase || inputs.isResettingLocalVault,
       .resetInFlight = inputs.isResettingLocalVault,
-      .inlineError = inputs.inlineError,
+      .inlineError = displayLine(inputs.inlineError),
       .plainBusy = inputs.operatorUnlockInProgress,
       .primaryHelp = std::string(primaryHelpText(inputs.unlockMethod, inputs.available)),
       .statusDetail = statusDetailText(inputs.statusMessage),

@@ -1,8 +1,7 @@
 #include "app/screens/unlock/NativeVaultSecurityFallbackState.h"
 
 #include "app/screens/unlock/PasswordFormController.h"
-
-#include <utility>
+#include "support/Text.h"
 
 namespace orv {
 
@@ -20,7 +19,7 @@ NativeVaultSecurityFallbackState NativeVaultSecurityFallbackState::make(NativeVa
       .showsResetLink = !setup,
       .busy = isWorking || isResettingLocalVault,
       .resetInFlight = isResettingLocalVault,
-      .inlineError = std::move(inlineError),
+      .inlineError = displayLine(inlineError),
   };
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <QWebEngineScript>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +151,30 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
   ASSERT_EQ(presenter->requests.size(), 1U);
   EXPECT_EQ(presenter->requests[0].messageText, u"Confirm action"_s);
   EXPECT_EQ(presenter->requests[0].informativeText, u"Really?"_s);
+}
+
+// What a screen reader announces for the keyboard focus: the engine's own widget inside the view holds
+// it, and a reload may make that widget anew.
+TEST_F(DashboardWebEngine, TheFocusedElementIsNamedAsTheDashboardOnceReadyAndAfterAReload) {
+  openReady("orv-session-1");
+  const auto focusedName = [] {
+    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusObject());
+    return focused != nullptr ? focused->text(QAccessible::Name) : u"(nothing focused)"_s;
+  };
+  // As the main window does when the dashboard shows.
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  view->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr && view->focusProxy()->hasFocus(); }));
+  EXPECT_EQ(focusedName(), u"Orvane dashboard"_s);
+
+  bool reloaded = false;
+  QObject::connect(view->page(), &QWebEnginePage::loadFinished, view.get(), [&reloaded] { reloaded = true; });
+  view->reload();
+  ASSERT_TRUE(waitFor([&] { return reloaded; }));
+  view->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(waitFor([&] { return view->focusProxy() != nullptr && view->focusProxy()->hasFocus(); }));
+  EXPECT_EQ(focusedName(), u"Orvane dashboard"_s);
 }
 
 TEST_F(DashboardWebEngine, WithoutASessionTheStandInPageSaysSoAndCallsNothing) {
@@ -343,6 +370,50 @@ TEST_F(DashboardEngineTest, AnErrorStatusIsAPageButAnUnreachableBrokerFailsOnce)
     EXPECT_EQ(count("failed"), load.failures);
     view.reset();
   }
+}
+
+// The page stays loaded after its broker went. Another user's program that took the port hears none of
+// the page's requests, to the page's origin or to localhost, and the view says so once.
+TEST_F(DashboardEngineTest, ABrokerPortTakenByAnotherUserGetsNothingFromTheOpenPage) {
+  auto broker = std::make_unique<test::LoopbackHttpServer>([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+  });
+  const int port = broker->port();
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
+  bool finished = false;
+  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+  // Posts a token with the session, as the page's own forms do, and says how the fetch ended.
+  const auto post = [&](const QString& url) {
+    evaluate(
+        uR"JS(window.__posted = undefined;
+fetch('%1', {
+  method: 'POST',
+  headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
+  body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
+}).then(() => { window.__posted = 'answered'; }, () => { window.__posted = 'stopped'; });
+true)JS"_s.arg(url));
+    EXPECT_TRUE(waitFor([&] { return evaluate(u"window.__posted !== undefined"_s).toBool(); })) << url.toStdString();
+    return evaluate(u"window.__posted"_s).toString();
+  };
+
+  EXPECT_EQ(post(u"/v1/credentials/github"_s), u"answered"_s);
+  const std::vector<test::LoopbackHttpServer::RecordedRequest> sent = broker->requests();
+  const auto posted =
+      std::find_if(sent.begin(), sent.end(), [](const auto& request) { return request.method == "POST"; });
+  ASSERT_NE(posted, sent.end());
+  EXPECT_EQ(posted->header("x-orv-operator-session"), "orv-session-1");
+
+  broker.reset();
+  test::LoopbackHttpServer taker({}, port, 65534);
+  if (taker.socketOwnerError() == EPERM) GTEST_SKIP() << "handing the port's socket to another user needs root";
+  ASSERT_EQ(taker.socketOwnerError(), 0);
+  EXPECT_EQ(post(u"/v1/credentials/github"_s), u"stopped"_s);
+  EXPECT_EQ(post(u"http://localhost:%1/v1/master-keys"_s.arg(port)), u"stopped"_s);
+  EXPECT_TRUE(taker.requests().empty()) << taker.requests().front().method << " " << taker.requests().front().target;
+  ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
+  EXPECT_EQ(count("listener-distrusted"), 1);
+  EXPECT_EQ(count("failed"), 0);
 }
 
 TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView) {

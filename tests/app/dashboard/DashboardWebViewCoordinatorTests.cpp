@@ -212,6 +212,69 @@ TEST_F(DashboardWebViewCoordinatorTest, NavigationWithoutTrustedURLIsCancelled) 
   EXPECT_EQ(count("failed"), 1);
 }
 
+// ---- requests the engine sends ----
+
+TEST_F(DashboardWebViewCoordinatorTest, EveryRequestToTheBrokerPortOnThisMachineGoesOnlyWhileItsListenersAreOurs) {
+  struct Case {
+    const char* name;
+    QUrl url;
+    bool brokerPort;  // whether the listener rule decides it
+  };
+  const std::vector<Case> cases = {
+      {"the page's origin", QUrl(u"http://127.0.0.1:51234/v1/credentials/github"_s), true},
+      {"localhost, another origin on the same listener", QUrl(u"http://localhost:51234/v1/master-keys"_s), true},
+      {"IPv6 loopback", QUrl(u"http://[::1]:51234/v1/killswitch"_s), true},
+      {"a web socket", QUrl(u"ws://127.0.0.1:51234/events"_s), true},
+      {"https", QUrl(u"https://localhost:51234/"_s), true},
+      {"another loopback address", QUrl(u"http://127.0.0.2:51234/"_s), true},
+      {"a name under localhost, in capitals with a final dot", QUrl(u"http://api.LOCALHOST.:51234/"_s), true},
+      {"the unspecified address", QUrl(u"http://0.0.0.0:51234/"_s), true},
+      {"IPv4-mapped loopback", QUrl(u"http://[::ffff:127.0.0.1]:51234/"_s), true},
+      {"another port", QUrl(u"http://127.0.0.1:51235/"_s), false},
+      {"no port, so 80", QUrl(u"http://localhost/"_s), false},
+      {"a remote name on the same port", QUrl(u"http://example.com:51234/"_s), false},
+      {"a remote address on the same port", QUrl(u"http://192.0.2.1:51234/"_s), false},
+  };
+  std::vector<int> checks;
+  bool ours = true;
+  DashboardWebViewServices faked = services();
+  faked.brokerListenersAreOurs = [&](int port) {
+    checks.push_back(port);
+    return ours;
+  };
+  Coordinator gate(inputs, faked);
+  test::recordDashboardSignals(gate, events);
+  for (const bool listenersOurs : {true, false}) {
+    ours = listenersOurs;
+    for (const Case& request : cases) {
+      SCOPED_TRACE(std::string(request.name) + (listenersOurs ? ", our listener" : ", a foreign listener"));
+      checks.clear();
+      EXPECT_EQ(gate.allowsRequest(request.url), listenersOurs || !request.brokerPort);
+      // Asked at every request, never from a cache; other requests are not looked at.
+      EXPECT_EQ(checks, request.brokerPort ? std::vector<int>{51234} : std::vector<int>{});
+    }
+  }
+  // Reported later, once however many requests were stopped; the page is no load failure.
+  EXPECT_TRUE(events.empty());
+  test::settle();
+  EXPECT_EQ(events, std::vector<std::string>{"listener-distrusted"});
+  EXPECT_FALSE(gate.allowsRequest(kBroker));
+  test::settle();
+  EXPECT_EQ(count("listener-distrusted"), 1);
+  EXPECT_EQ(log->entries.size(), 1U);
+}
+
+TEST_F(DashboardWebViewCoordinatorTest, WithoutAListenerRuleNoRequestReachesTheBrokerPort) {
+  DashboardWebViewServices unchecked = services();
+  unchecked.brokerListenersAreOurs = nullptr;
+  Coordinator gate(inputs, unchecked);
+  test::recordDashboardSignals(gate, events);
+  EXPECT_FALSE(gate.allowsRequest(kBroker));
+  EXPECT_TRUE(gate.allowsRequest(QUrl(u"http://127.0.0.1:51235/"_s)));
+  test::settle();
+  EXPECT_EQ(count("listener-distrusted"), 1);
+}
+
 TEST_F(DashboardWebViewCoordinatorTest, CancelledLoadsAndFailuresAfterReadyReportNothing) {
   page->probeResult = kRenderedWithFlag;
   open();

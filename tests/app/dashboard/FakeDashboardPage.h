@@ -15,11 +15,12 @@
 
 namespace orv::test {
 
-// Points the coordinator's eight signals at `events`, each adding its own name when it fires.
+// Points the coordinator's nine signals at `events`, each adding its own name when it fires.
 inline void recordDashboardSignals(DashboardWebViewCoordinator& coordinator, std::vector<std::string>& events) {
   using C = DashboardWebViewCoordinator;
   const std::pair<void (C::*)(), const char*> reports[] = {
       {&C::onLoadFailed, "failed"},
+      {&C::onBrokerListenerDistrusted, "listener-distrusted"},
       {&C::onDashboardPending, "pending"},
       {&C::onDashboardReady, "ready"},
       {&C::onVaultSecurityUpdated, "vault-security-updated"},

@@ -129,6 +129,11 @@ TEST(SecuritySettingsPaneState, FeedbackShowsOnlyWhileTheModelHasOneWithTheSymbo
   ASSERT_TRUE(went.feedback.has_value());
   EXPECT_EQ(went.feedback->symbol, "checkmark.circle.fill");
   EXPECT_EQ(went.feedback->tint, BrandPalette::success);
+  // A thrown error's words, as one line nothing reorders.
+  const State refused =
+      State::make({.feedback = std::string("Couldn't \u202Eenable\u2028trace"), .feedbackIsError = true});
+  ASSERT_TRUE(refused.feedback.has_value());
+  EXPECT_EQ(refused.feedback->text, "Couldn't enable");
 }
 
 // A prompt the test holds open until it lets it go.

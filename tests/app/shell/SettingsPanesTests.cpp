@@ -289,6 +289,21 @@ TEST_F(Panes, RecoveryInstallCardAndPathsFollowTheBuildAndTheIdentity) {
             "/home/al/Library/LaunchAgents/com.orvane.local.plist");
 }
 
+TEST(RecoverySettingsPaneState, TheServiceDetailShowsTheServicesWordsAsOneParagraph) {
+  const struct {
+    std::string detail;
+    std::string shown;
+  } cases[] = {
+      {"Startup needs attention: \u202Erefused\u2028trace", "Startup needs attention: refused"},
+      {std::string(200, 'x'), std::string(200, 'x')},  // longer than a line, not than a paragraph
+  };
+  for (const auto& c : cases) {
+    RecoverySettingsPaneState::Inputs inputs;
+    inputs.statusDetail = c.detail;
+    EXPECT_EQ(RecoverySettingsPaneState::make(inputs).serviceLines.back(), SettingsLine::help(c.shown));
+  }
+}
+
 TEST_F(Panes, RecoveryChecklistIsTenLinesNamingTheVersionAndTheLanesBrokerAndCopiesThroughTheModel) {
   // The development lane's own address.
   const std::string checklist =

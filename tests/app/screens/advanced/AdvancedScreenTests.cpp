@@ -9,6 +9,7 @@
 #include "app/screens/advanced/ApprovalsSection.h"
 #include "app/screens/common/StatTileMini.h"
 #include "support/JSON.h"
+#include "support/Text.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/ModelWithBroker.h"
 #include "tests/support/NetworkReplies.h"
@@ -414,12 +415,15 @@ TEST_F(SafeguardSections, EachKeychainButtonReachesItsOperationOnceAndTheRepairs
   EXPECT_EQ(broker.count(trustStatusRoute), 1u);
   EXPECT_EQ(broker.count(repairRoute), 2u);
 
-  // A long message stops after two lines; the service line stays on one.
+  // A long message shows as one display line, which a narrow window stops after two lines; the service
+  // line stays on one.
   std::string longMessage;
   for (int word = 0; word < 120; ++word) longMessage += "repair ";
   test::writable(model().keychainTrustMessage) = longMessage;
   test::settle();
-  EXPECT_EQ(message->text(), QString::fromStdString(longMessage));
+  EXPECT_EQ(message->text(), QString::fromStdString(displayLine(longMessage)));
+  screen_->resize(360, 1700);
+  test::settleLayouts();
   EXPECT_EQ(message->displayedText().count(u'\n'), 1);
   auto* serviceLine = find<ElidedLine>(u"orv-keychain-service-line"_s);
   EXPECT_EQ(serviceLine->text(),

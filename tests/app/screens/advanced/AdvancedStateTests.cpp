@@ -131,10 +131,7 @@ TEST(ApprovalsSectionState, ADecisionHeldDisablesOnlyItsRowAndSpinsOnlyItsButton
 using PostureChange = std::function<void(PostureSectionState::Inputs&)>;
 
 TEST(PostureSectionState, TilesAndTheTurnOffRuleFollowTheServiceAndTheLists) {
-  const auto ready = [](PostureSectionState::Inputs& in) {
-    in.brokerHealthReady = true;
-    in.brokerIdentityVerified = true;
-  };
+  const auto ready = [](PostureSectionState::Inputs& in) { in.serviceHealthyAndVerified = true; };
   const struct {
     const char* name;
     PostureChange change;
@@ -143,16 +140,6 @@ TEST(PostureSectionState, TilesAndTheTurnOffRuleFollowTheServiceAndTheLists) {
     bool turnOff;
   } cases[] = {
       {"not ready", [](PostureSectionState::Inputs&) {}, {"Off", "Pending", "0", "0"}, BrandPalette::danger, false},
-      {"healthy but not verified",
-       [](PostureSectionState::Inputs& in) { in.brokerHealthReady = true; },
-       {"Off", "Pending", "0", "0"},
-       BrandPalette::danger,
-       false},
-      {"verified but not healthy",
-       [](PostureSectionState::Inputs& in) { in.brokerIdentityVerified = true; },
-       {"Off", "Pending", "0", "0"},
-       BrandPalette::danger,
-       false},
       {"ready and loopback only",
        [&](PostureSectionState::Inputs& in) {
          ready(in);
@@ -212,7 +199,7 @@ constexpr Button kSpinning{false, true};
 
 TEST(KeychainTrustSectionState, HeaderFromOkAloneAndTheFourButtonsFollowServiceReportAndBusyFlags) {
   using Inputs = KeychainTrustSectionState::Inputs;
-  const Inputs initial{.brokerHealthReady = true, .brokerIdentityVerified = true};
+  const Inputs initial{.serviceHealthyAndVerified = true};
   const struct {
     const char* name;
     Inputs inputs;
@@ -230,16 +217,8 @@ TEST(KeychainTrustSectionState, HeaderFromOkAloneAndTheFourButtonsFollowServiceR
        kDisabled,
        kEnabled,
        kDisabled},
-      {"healthy but not verified",
-       {.hasItems = true, .brokerHealthReady = true},
-       "lock.trianglebadge.exclamationmark.fill",
-       BrandPalette::amber,
-       kDisabled,
-       kDisabled,
-       kEnabled,
-       kDisabled},
       {"repair running",
-       {.repairInProgress = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       {.repairInProgress = true, .serviceHealthyAndVerified = true},
        "lock.trianglebadge.exclamationmark.fill",
        BrandPalette::amber,
        kSpinning,
@@ -247,7 +226,7 @@ TEST(KeychainTrustSectionState, HeaderFromOkAloneAndTheFourButtonsFollowServiceR
        kDisabled,
        kSpinning},
       {"check running",
-       {.checking = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       {.checking = true, .serviceHealthyAndVerified = true},
        "lock.trianglebadge.exclamationmark.fill",
        BrandPalette::amber,
        kEnabled,
@@ -255,7 +234,7 @@ TEST(KeychainTrustSectionState, HeaderFromOkAloneAndTheFourButtonsFollowServiceR
        kDisabled,
        kEnabled},
       {"report ok, no items",
-       {.trustOK = true, .brokerHealthReady = true, .brokerIdentityVerified = true},
+       {.trustOK = true, .serviceHealthyAndVerified = true},
        "checkmark.shield.fill",
        BrandPalette::success,
        kEnabled,
@@ -284,6 +263,8 @@ TEST(KeychainTrustSectionState, TextsComeFromTheModelAndTheServiceLineJoinsRootA
   EXPECT_EQ(state.guidance, "Choose Always Allow.");
   EXPECT_TRUE(state.message.empty());
   EXPECT_EQ(state.serviceLine, "Service: ~/Library/ORV \u00b7 dev build-7");
+  // A failed check shows the broker's words as one line nothing reorders.
+  EXPECT_EQ(KeychainTrustSectionState::make({.message = "Check \u202Efailed\u2028<html>"}).message, "Check failed");
   EXPECT_EQ(KeychainTrustSectionText::repairHelp, "Repair every legacy unlock item \u2014 use only if prompts persist");
 }
 

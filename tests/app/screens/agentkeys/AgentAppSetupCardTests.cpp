@@ -103,6 +103,11 @@ TEST(AgentAppSetupRowValues, TheButtonAndTheResultFollowTheRowsState) {
     }
     EXPECT_EQ(state.report.has_value(), c.area == AgentAppResultArea::receipt);
   }
+  // The broker's words, as one line nothing reorders.
+  AgentClientSetupResult refused = setupResult(true, std::nullopt);
+  refused.message = "Broker \u202Eunreachable\u2028<html>";
+  EXPECT_EQ(AgentAppSetupRowState::make({.client = agentClient("cursor"), .result = refused}).message,
+            "Broker unreachable");
 }
 
 TEST(AgentAppSetupRowValues, TheSuccessSentenceQuotesTheActionAndTheVerdict) {

@@ -40,14 +40,13 @@ TEST(AgentKeysScreenState, TheServiceGateAlonePicksTheNoticeAndEitherCreatedValu
     std::string symbol;
     std::string message;
   } cases[] = {
-      // Healthy but not verified counts as not ready, even with the vault open.
-      {{true, false, true, false, false}, false, false, "power", std::string(AgentKeysText::offMessage)},
-      {{false, true, true, false, false}, false, false, "power", std::string(AgentKeysText::offMessage)},
-      {{false, false, false, true, true}, false, false, "power", std::string(AgentKeysText::offMessage)},
-      {{true, true, false, true, true}, false, false, "lock.fill", std::string(AgentKeysText::lockedMessage)},
-      {{true, true, true, false, false}, true, false, "", ""},
-      {{true, true, true, false, true}, true, true, "", ""},
-      {{true, true, true, true, false}, true, true, "", ""},
+      // Not healthy and verified counts as not ready, even with the vault open.
+      {{false, true, false, false}, false, false, "power", std::string(AgentKeysText::offMessage)},
+      {{false, false, true, true}, false, false, "power", std::string(AgentKeysText::offMessage)},
+      {{true, false, true, true}, false, false, "lock.fill", std::string(AgentKeysText::lockedMessage)},
+      {{true, true, false, false}, true, false, "", ""},
+      {{true, true, false, true}, true, true, "", ""},
+      {{true, true, true, false}, true, true, "", ""},
   };
   for (const auto& row : cases) {
     const AgentKeysScreenState state = AgentKeysScreenState::make(row.inputs);

@@ -32,8 +32,7 @@ ConnectionSummary link(std::string accountId, std::string status, std::optional<
 
 ConnectorScreenInputs ready(ConnectorSummary connector, int64_t connected = 0) {
   return {.connector = std::move(connector),
-          .brokerHealthReady = true,
-          .brokerIdentityVerified = true,
+          .serviceHealthyAndVerified = true,
           .operatorEnabled = true,
           .operatorUnlocked = true,
           .connectedCount = connected};
@@ -59,12 +58,12 @@ TEST(ConnectorScreenState, TheFirstClosedGateDecidesTheNotice) {
       {"down and locked: only the service notice",
        with(ready(app("github", "GitHub", "complete")),
             [](auto& in) {
-              in.brokerHealthReady = false;
+              in.serviceHealthyAndVerified = false;
               in.operatorUnlocked = false;
             }),
        "Turn on Orvane first", "exclamationmark.triangle.fill"},
-      {"healthy but not verified",
-       with(ready(app("github", "GitHub")), [](auto& in) { in.brokerIdentityVerified = false; }),
+      {"not healthy and verified",
+       with(ready(app("github", "GitHub")), [](auto& in) { in.serviceHealthyAndVerified = false; }),
        "Turn on Orvane first", "exclamationmark.triangle.fill"},
       {"locked vault", with(ready(app("github", "GitHub")), [](auto& in) { in.operatorUnlocked = false; }),
        "Unlock the vault to connect apps", "lock.fill"},
@@ -238,6 +237,13 @@ TEST(ConnectorScreenState, HealthResultsAndAccountRowsShowTheirFacts) {
   EXPECT_EQ(healthy.detail, "healthy");
   EXPECT_EQ(healthy.symbol, "checkmark.circle.fill");
   EXPECT_EQ(healthy.tint, BrandPalette::success);
+  // The broker's words, as one line.
+  EXPECT_EQ(HealthResultState::make({.providerId = "github",
+                                     .accountId = "work",
+                                     .status = "degraded",
+                                     .lastErrorCode = "rate\u202E_limited\u2028<html>"})
+                .detail,
+            "degraded \u00B7 rate_limited");
 
   const std::vector<ConnectionSummary> connections{link("work", "connected", "Work"), link("old", "revoked"),
                                                    link("home", "Connected")};
@@ -382,6 +388,10 @@ TEST(ConnectFormState, InstructionsConnectAndTheErrorLine) {
   }
   EXPECT_FALSE(ConnectFormState::make({.connector = github}).error);
   EXPECT_EQ(ConnectFormState::make({.connector = github, .connectError = "refused"}).error, "refused");
+  // The broker's words show as one line nothing reorders; words that show nothing draw no empty error.
+  EXPECT_EQ(ConnectFormState::make({.connector = github, .connectError = "re\u202Efused\u2028<html>"}).error,
+            "refused");
+  EXPECT_FALSE(ConnectFormState::make({.connector = github, .connectError = "\u2066\u2069"}).error);
   EXPECT_EQ(ConnectFormState::make({.connector = github, .cancellable = true}).cancelHelp,
             "Close this form without changing GitHub");
 }

@@ -199,6 +199,19 @@ TEST_F(ConnectorScreenTest, TheKeyFormSubmitsOnlyAKeyAndShowsARefusalUnderTheFie
   test::saveScreenshot(*screen_, u"connector-form-alone"_s);
 }
 
+TEST_F(ConnectorScreenTest, ARefusalInHostileWordsShowsAsOneShortLine) {
+  open(app("github", "GitHub"));
+  // One character of two megabytes: a letter under a million accents.
+  std::string words = "Refused a";
+  for (int index = 0; index < 1'000'000; ++index) words += "\u0301";
+  test::writable(model().connectError) = words;
+  test::settle();
+  const QString shown = text(u"orv-connect-error"_s);
+  EXPECT_TRUE(shown.startsWith(u"Refused a"_s));
+  EXPECT_LE(shown.toUtf8().size(), 640);
+  test::saveScreenshot(*screen_, u"connector-form-hostile-error"_s);
+}
+
 TEST_F(ConnectorScreenTest, APastedKeyReachesTheBrokerExactlyAsTyped) {
   open(app("github", "GitHub"));
   ASSERT_NE(secret(), nullptr);

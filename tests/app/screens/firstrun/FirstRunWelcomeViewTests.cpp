@@ -59,14 +59,12 @@ TEST(FirstRunWelcomeViewState, ThePrimaryActionFollowsTheServiceFirstMatchWinnin
       {"words compared exactly", {.status = statusRecord("Port_Conflict", " start_failed")}, Action::confirmStart},
       {"an unknown build match", {.status = statusRecord("installed", "", std::nullopt)}, Action::confirmStart},
       {"healthy and verified",
-       {.status = statusRecord("unavailable", ""), .brokerHealthReady = true, .brokerIdentityVerified = true},
+       {.status = statusRecord("unavailable", ""), .serviceHealthyAndVerified = true},
        Action::continueToDashboard},
       {"an observed listener while unavailable",
        {.status = statusRecord("unavailable", ""), .brokerListeningObserved = true},
        Action::continueToDashboard},
-      {"healthy but not verified",
-       {.status = statusRecord("installed", ""), .brokerHealthReady = true},
-       Action::confirmStart},
+      {"installed, not healthy and verified", {.status = statusRecord("installed", "")}, Action::confirmStart},
       {"never installed", {.status = statusRecord("not_checked", "")}, Action::confirmStart},
   };
   for (const auto& c : cases) {
@@ -96,6 +94,8 @@ TEST(FirstRunWelcomeViewState, TheStatusLineShowsWhileAStartRunsOrApprovalIsNeed
       {false, LocalServiceStartPhase::ready, "", false},
       {false, LocalServiceStartPhase::startFailed, "", false},
       {false, LocalServiceStartPhase::failed("broke"), "", false},
+      // The installer's own words, as one line nothing reorders.
+      {true, LocalServiceStartPhase::failed("br\u202Eoke\u2028trace"), "broke", true},
   };
   for (const auto& c : cases) {
     const State state =

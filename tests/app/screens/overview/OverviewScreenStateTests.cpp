@@ -29,8 +29,7 @@ OverviewInputs inputs(const Change& change) {
 
 // The broker answers and passed the peer check.
 void ready(OverviewInputs& in) {
-  in.brokerHealthReady = true;
-  in.brokerIdentityVerified = true;
+  in.serviceHealthyAndVerified = true;
   in.operatorUnlocked = true;
 }
 
@@ -93,14 +92,9 @@ TEST(OverviewScreenState, PrimaryButtonTitleIconAndActionFirstMatchWinning) {
        "Turn on Orvane", "power", Action::confirmStart},
       {"failed start in the broker field", [](OverviewInputs& in) { in.serviceStatus.broker = "start_failed"; },
        "Try again", "arrow.clockwise", Action::repair},
-      {"broker step next, broker ready",
-       [](OverviewInputs& in) {
-         in.brokerHealthReady = true;
-         in.brokerIdentityVerified = true;
-       },
-       "Refresh", "arrow.clockwise", Action::refresh},
-      {"broker step next, healthy but unverified", [](OverviewInputs& in) { in.brokerHealthReady = true; },
-       "Turn on Orvane", "power", Action::confirmStart},
+      {"broker step next, broker ready", [](OverviewInputs& in) { in.serviceHealthyAndVerified = true; }, "Refresh",
+       "arrow.clockwise", Action::refresh},
+      {"broker step next, broker not ready", [](OverviewInputs&) {}, "Turn on Orvane", "power", Action::confirmStart},
       {"operator", [](OverviewInputs& in) { in.nextStep = "operator"; }, "Unlock the vault", "lock.open.fill",
        Action::unlock},
       {"provider", [](OverviewInputs& in) { in.nextStep = "provider"; }, "Connect an app", "plus.app.fill",
@@ -299,6 +293,8 @@ TEST(OverviewScreenState, PhaseLineShowsSecondsOnlyInWorkingPhasesFromThree) {
     EXPECT_EQ(line.accessibilityLabel, c.phase.title() + ". " + c.phase.detail());
   }
   EXPECT_EQ(State::phaseLine(LocalServiceStartPhase::failed("boom"), 0).detail, "boom");
+  // The installer's own words, as one line nothing reorders.
+  EXPECT_EQ(State::phaseLine(LocalServiceStartPhase::failed("bo\u202Eom\u2028trace"), 0).detail, "boom");
   const StartPhaseLineState approval = State::phaseLine(LocalServiceStartPhase::needsApproval, 0);
   EXPECT_EQ(approval.title, "Needs macOS approval");
   EXPECT_EQ(approval.detail, "Unlock the vault before connecting apps or creating agent keys.");
@@ -348,9 +344,24 @@ TEST(OverviewScreenState, AlertRecoveryAndActionCards) {
        false, true, LocalServiceStartPhase::timedOut.detail()},
       {"failed", [](OverviewInputs& in) { in.startPhase = LocalServiceStartPhase::failed("boom"); }, false, true,
        "boom"},
+      {"failed in the installer's words",
+       [](OverviewInputs& in) { in.startPhase = LocalServiceStartPhase::failed("boom\u2028trace"); }, false, true,
+       "boom"},
       {"failed start in the status", [](OverviewInputs& in) { in.serviceStatus.status = "start_failed"; }, false, true,
        statusDetail},
       {"stale broker", [](OverviewInputs& in) { in.serviceStatus.status = "stale_broker"; }, false, true, statusDetail},
+      {"failed start in the service's words",
+       [](OverviewInputs& in) {
+         in.serviceStatus.status = "start_failed";
+         in.statusDetail = "Startup needs attention: \u202Erefused\u2028trace";
+       },
+       false, true, "Startup needs attention: refused"},
+      {"a paragraph longer than a line",
+       [](OverviewInputs& in) {
+         in.serviceStatus.status = "stale_broker";
+         in.statusDetail = std::string(200, 'x');
+       },
+       false, true, std::string(200, 'x')},
       {"build does not match", [](OverviewInputs& in) { in.serviceStatus.brokerMatchesInstall = false; }, false, true,
        statusDetail},
       {"build match unknown", [](OverviewInputs& in) { in.serviceStatus.brokerMatchesInstall = std::nullopt; }, false,
@@ -403,10 +414,10 @@ TEST(OverviewScreenState, AlertRecoveryAndActionCards) {
          in.connectedAccountsCount = 1;
        },
        OverviewActionCard::none},
-      {"apps, no key, broker unverified",
+      {"apps, no key, broker not healthy and verified",
        [](OverviewInputs& in) {
          ready(in);
-         in.brokerIdentityVerified = false;
+         in.serviceHealthyAndVerified = false;
          in.connectedAccountsCount = 2;
        },
        OverviewActionCard::none},
@@ -433,6 +444,15 @@ TEST(OverviewScreenState, AlertRecoveryAndActionCards) {
     // The key goes with the handoff card alone.
     EXPECT_EQ(state.handoffKey.has_value(), c.card == OverviewActionCard::handoff) << c.name;
   }
+}
+
+TEST(OverviewScreenState, TheApprovalCardShowsTheTrustMessageAsOneLine) {
+  const OverviewScreenState state = State::make(inputs([](OverviewInputs& in) {
+    in.needsMacOSApproval = true;
+    in.keychainTrustMessage = "Repair \u202Efailed\u2028<html>";
+  }));
+  ASSERT_TRUE(state.approval.has_value());
+  EXPECT_EQ(state.approval->trustMessage, "Repair failed");
 }
 
 TEST(OverviewScreenState, StripKeepsKnownStepsWithTheirLabelsHelpAndNavigation) {

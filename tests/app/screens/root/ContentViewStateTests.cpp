@@ -106,13 +106,13 @@ TEST(ContentViewStateTest, RoutingInputsFromTheModel) {
     EXPECT_EQ(inputs.brokerOfflineGraceSeconds, 5) << c.name;
   }
 
-  // The broker counts as ready only when healthy and verified; the load failure and repair flag pass through.
+  // The broker counts as ready only when healthy and verified (a verified identity alone is not enough); the
+  // load failure and repair flag pass through.
   RootSurfaceModelValues healthy =
-      modelValues(serviceStatus("ready", "loaded", "listening"), RootSurfaceStartupPhase::ready, false);
-  healthy.brokerHealthReady = true;
+      modelValues(serviceStatus("ready", "loaded", "listening"), RootSurfaceStartupPhase::ready, true);
   healthy.localServiceRepairRequired = true;
   EXPECT_FALSE(RootSurfaceInputs::make(healthy, false).brokerReady);
-  healthy.service.brokerIdentityVerified = true;
+  healthy.serviceHealthyAndVerified = true;
   const RootSurfaceInputs verified = RootSurfaceInputs::make(healthy, true);
   EXPECT_TRUE(verified.brokerReady);
   EXPECT_TRUE(verified.webViewLoadFailed);
@@ -129,7 +129,7 @@ TEST(ContentViewStateTest, SurfaceChoice) {
   const LocalServiceStatus waiting = serviceStatus("installed", "loaded", "stopped");
   RootSurfaceModelValues healthy =
       modelValues(serviceStatus("ready", "loaded", "listening"), RootSurfaceStartupPhase::ready, true);
-  healthy.brokerHealthReady = true;
+  healthy.serviceHealthyAndVerified = true;
   const std::vector<Case> cases = {
       {"4 s waiting for the broker", modelValues(waiting, RootSurfaceStartupPhase::waitingForBroker, false, false, 4),
        false, RootSurface::splash},
@@ -153,7 +153,7 @@ const QUrl identityURL(QStringLiteral("http://127.0.0.1:47800"));
 DashboardModelValues verifiedModel() {
   DashboardModelValues values;
   values.brokerURL = identityURL;
-  values.brokerHealthReady = true;
+  values.serviceHealthyAndVerified = true;
   values.brokerIdentityVerified = true;
   values.healthVault = "unlocked";
   values.vaultStatus = "Locked";
@@ -183,6 +183,7 @@ TEST(ContentViewStateTest, SnapshotBeforeAndAtTheFirstSync) {
 
   // A snapshot that names an unverified broker builds no page.
   DashboardSnapshot unverified(identityURL);
+  values.serviceHealthyAndVerified = false;
   values.brokerIdentityVerified = false;
   unverified.sync(values);
   EXPECT_FALSE(unverified.webViewPresent());
@@ -198,7 +199,7 @@ TEST(ContentViewStateTest, SnapshotChangesAndReadiness) {
   };
   const std::vector<Case> cases = {
       {"nothing changed", [](DashboardModelValues&) {}, true, false},
-      {"health alone", [](DashboardModelValues& v) { v.brokerHealthReady = false; }, true, false},
+      {"health alone", [](DashboardModelValues& v) { v.serviceHealthyAndVerified = false; }, true, false},
       {"operator status alone", [](DashboardModelValues& v) { v.operatorEnabled = true; }, true, false},
       {"vault word only", [](DashboardModelValues& v) { v.healthVault = "Unlocked"; }, false, true},
       {"model vault status while health has none",
@@ -213,7 +214,12 @@ TEST(ContentViewStateTest, SnapshotChangesAndReadiness) {
       {"new address", [](DashboardModelValues& v) { v.brokerURL = QUrl(QStringLiteral("http://[::1]:47800")); }, false,
        false},
       {"first run finished", [](DashboardModelValues& v) { v.webFirstRunCompleted = true; }, false, false},
-      {"verification dropped", [](DashboardModelValues& v) { v.brokerIdentityVerified = false; }, false, false},
+      {"verification dropped",
+       [](DashboardModelValues& v) {
+         v.serviceHealthyAndVerified = false;
+         v.brokerIdentityVerified = false;
+       },
+       false, false},
   };
   for (const Case& c : cases) {
     DashboardSnapshot snapshot(identityURL);
@@ -294,7 +300,7 @@ TEST(ContentViewStateTest, CoversAndAutomaticUnlock) {
   for (const Case& c : cases) {
     DashboardSnapshot snapshot(identityURL);
     DashboardModelValues values = verifiedModel();
-    values.brokerHealthReady = c.healthReady;
+    values.serviceHealthyAndVerified = c.healthReady;
     values.operatorEnabled = c.enabled;
     values.operatorUnlockMethod = c.method;
     values.operatorSessionID = c.session;
@@ -374,7 +380,8 @@ TEST(ContentViewStateTest, ValuesAreReadFromTheModel) {
   EXPECT_EQ(dashboard.brokerURL, address);
   EXPECT_EQ(dashboard.operatorSessionID, "s-1");
   EXPECT_TRUE(dashboard.webFirstRunCompleted);
-  EXPECT_EQ(dashboard.brokerHealthReady, model.brokerHealthReady());
+  // Verified but not healthy: the one rule says not ready, the identity alone stays for the page.
+  EXPECT_FALSE(dashboard.serviceHealthyAndVerified);
   EXPECT_TRUE(dashboard.brokerIdentityVerified);
   EXPECT_EQ(dashboard.healthVault, "locked");
   EXPECT_EQ(dashboard.vaultStatus, "Unlocked");
@@ -382,13 +389,20 @@ TEST(ContentViewStateTest, ValuesAreReadFromTheModel) {
   EXPECT_EQ(dashboard.operatorUnlockMethod, "secure-enclave");
 
   const RootSurfaceModelValues root = RootSurfaceModelValues::read(model);
-  EXPECT_EQ(root.brokerHealthReady, model.brokerHealthReady());
+  EXPECT_FALSE(root.serviceHealthyAndVerified);
   EXPECT_EQ(root.localServiceRepairRequired, model.localServiceRepairRequired());
   EXPECT_EQ(root.localServicePhase, RootSurfaceStartupPhase::failed);
   EXPECT_EQ(root.startupElapsedSeconds, 6);
   EXPECT_EQ(root.service.status, model.localServiceStatus());
   EXPECT_TRUE(root.service.brokerIdentityVerified);
   EXPECT_TRUE(root.service.brokerListeningObserved);
+
+  // Healthy as well: both read the rule as true.
+  test::writable(model.health) = BrokerHealth{true, "tarnlink-broker", std::nullopt, "locked"};
+  test::writable(model.localServiceStatus) = serviceStatus("ready", "loaded", "listening");
+  ASSERT_TRUE(model.serviceHealthyAndVerified());
+  EXPECT_TRUE(DashboardModelValues::read(model).serviceHealthyAndVerified);
+  EXPECT_TRUE(RootSurfaceModelValues::read(model).serviceHealthyAndVerified);
 }
 
 TEST(ContentViewStateTest, BannerLifetime) {

@@ -257,6 +257,27 @@ TEST_F(ContentViewTest, ThePageIsBuiltOnlyOncePrimedAndVerifiedAndTornDownWhenVe
   test::saveScreenshot(root, u"content-view-dashboard-loading"_s);
 }
 
+TEST_F(ContentViewTest, APageStoppedAtAForeignListenerTellsTheModelAndLeavesWithTheVerifiedBroker) {
+  makeDashboardReady();
+  test::writable(model().operatorSessionID) = "session-1";
+  ContentView& root = view();
+  ASSERT_EQ(dashboards.builds, 1);
+  pageReports(&DashboardWebViewCoordinator::onDashboardReady);
+  // Another user's program holds the port now, as the model's own check will find.
+  fakes.peers->trust = BrokerPeerTrust::rejected("broker team uid:65534 does not match host team uid:0");
+  const size_t verifications = fakes.peers->verifiedPorts.size();
+
+  pageReports(&DashboardWebViewCoordinator::onBrokerListenerDistrusted);
+  EXPECT_FALSE(model().brokerIdentityVerified());
+  EXPECT_TRUE(dashboards.live.isNull()) << "the page goes as soon as the broker is no longer held verified";
+  EXPECT_NE(root.surface(), RootSurface::dashboard);
+  ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }, 10000));
+  EXPECT_EQ(fakes.peers->verifiedPorts.size(), verifications + 1) << "the refresh the command started";
+  settle();
+  EXPECT_FALSE(model().brokerIdentityVerified());
+  EXPECT_EQ(dashboards.builds, 1) << "no page for the foreign listener";
+}
+
 TEST_F(ContentViewTest, TheSnapshotDecidesReadinessInputsAndRewatch) {
   makeDashboardReady();
   test::writable(model().operatorSessionID) = "session-1";

@@ -41,8 +41,7 @@ ORVSidebarInputs inputsFor(std::vector<ConnectorSummary> connectors, std::string
   inputs.filteredConnectors = ConnectorLists::filtered(connectors, search);
   inputs.connectors = std::move(connectors);
   inputs.providerSearch = std::move(search);
-  inputs.brokerHealthReady = true;
-  inputs.brokerIdentityVerified = true;
+  inputs.serviceHealthyAndVerified = true;
   return inputs;
 }
 
@@ -109,10 +108,9 @@ TEST(ORVSidebarState, SaysWhyNoAppIsListedInEightWays) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "'" << c.search << "' ready " << c.ready << " locked " << c.locked
                                     << " refreshing " << c.refreshing);
-    EXPECT_EQ(State::sidebarAppsEmptyText(c.search, c.ready, c.ready, c.locked, c.refreshing), c.text);
+    EXPECT_EQ(State::sidebarAppsEmptyText(c.search, c.ready, c.locked, c.refreshing), c.text);
     ORVSidebarInputs inputs = inputsFor({}, c.search);
-    inputs.brokerHealthReady = c.ready;
-    inputs.brokerIdentityVerified = c.ready;
+    inputs.serviceHealthyAndVerified = c.ready;
     inputs.operatorLocked = c.locked;
     inputs.isRefreshing = c.refreshing;
     const State state = State::make(inputs);
@@ -120,10 +118,8 @@ TEST(ORVSidebarState, SaysWhyNoAppIsListedInEightWays) {
     EXPECT_FALSE(state.showsMoreAppsHint);
     EXPECT_EQ(state.appsEmptyText, c.text);
   }
-  // A healthy broker whose identity is unverified is not ready.
-  EXPECT_EQ(State::sidebarAppsEmptyText("x", true, false, false, false),
-            "No apps match \"x\" yet. Turn on the service to load apps.");
-  EXPECT_EQ(State::sidebarAppsEmptyText("x", false, true, false, false),
+  // A broker that is not healthy and verified is not ready, even with the vault open.
+  EXPECT_EQ(State::sidebarAppsEmptyText("x", false, false, false),
             "No apps match \"x\" yet. Turn on the service to load apps.");
   // A search matching nothing in a loaded catalogue shows the text, not rows.
   const State unmatched = State::make(inputsFor(catalogue({"github", "telegram"}), " zzz "));
@@ -217,8 +213,7 @@ TEST(SidebarStatusFooterState, TitleDetailAndTintFollowHandoffServiceAndVault) {
   const struct {
     bool baseReady;
     bool verified;
-    bool health;
-    bool identity;
+    bool ready;
     bool enabled;
     bool unlocked;
     const char* message;
@@ -226,27 +221,25 @@ TEST(SidebarStatusFooterState, TitleDetailAndTintFollowHandoffServiceAndVault) {
     const char* detail;
     QColor tint;
   } cases[] = {
-      {true, true, true, true, true, false, "", "Handoff verified", "Agent setup ready", success},
-      {true, true, true, true, true, true, " \n", "Handoff verified", "Agent setup ready", success},
-      {true, true, true, true, true, true, " Copied ", "Handoff verified", "Copied", success},
+      {true, true, true, true, false, "", "Handoff verified", "Agent setup ready", success},
+      {true, true, true, true, true, " \n", "Handoff verified", "Agent setup ready", success},
+      {true, true, true, true, true, " Copied ", "Handoff verified", "Copied", success},
       // Waiting for its check, the handoff keeps its guidance over any status line.
-      {true, false, true, true, false, true, "Agent key created", "Handoff not verified", "Run Verify setup", amber},
-      {false, true, true, true, true, false, "", "Vault locked", "Unlock the vault on Home", amber},
-      {false, false, true, true, true, false, "Checking", "Vault locked", "Checking", amber},
-      {false, false, true, true, true, true, "", "Service on", "Running on this Mac", success},
-      {false, false, true, true, false, false, "", "Service on", "Running on this Mac", success},
-      {false, false, true, false, true, false, "", "Service off", "Click Home to turn it on", danger},
-      {false, false, false, true, false, true, "", "Service off", "Click Home to turn it on", danger},
-      {false, false, false, false, true, false, "Broker request failed", "Service off", "Broker request failed",
-       danger},
+      {true, false, true, false, true, "Agent key created", "Handoff not verified", "Run Verify setup", amber},
+      {false, true, true, true, false, "", "Vault locked", "Unlock the vault on Home", amber},
+      {false, false, true, true, false, "Checking", "Vault locked", "Checking", amber},
+      {false, false, true, true, true, "", "Service on", "Running on this Mac", success},
+      {false, false, true, false, false, "", "Service on", "Running on this Mac", success},
+      {false, false, false, true, false, "", "Service off", "Click Home to turn it on", danger},
+      {false, false, false, false, true, "", "Service off", "Click Home to turn it on", danger},
+      {false, false, false, true, false, "Broker request failed", "Service off", "Broker request failed", danger},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.title << " / " << c.detail);
     const SidebarStatusFooterState state = SidebarStatusFooterState::make({
         .agentHandoffBaseReady = c.baseReady,
         .agentHandoffVerified = c.verified,
-        .brokerHealthReady = c.health,
-        .brokerIdentityVerified = c.identity,
+        .serviceHealthyAndVerified = c.ready,
         .operatorEnabled = c.enabled,
         .operatorUnlocked = c.unlocked,
         .statusMessage = c.message,

@@ -88,6 +88,8 @@ TEST(NativeOperatorUnlockFallbackState, TheStatusDetailWordsTheStatusLineWithout
   for (const auto& c : cases) {
     EXPECT_EQ(State::make({.statusMessage = c.statusMessage}).statusDetail, c.detail) << c.statusMessage;
   }
+  // The form's failure may be the broker's words: one line nothing reorders.
+  EXPECT_EQ(State::make({.inlineError = "Re\u202Efused\u2028<html>"}).inlineError, "Refused");
 }
 
 TEST(NativeOperatorUnlockFallbackState, EachFormIsBusyByItsOwnFlags) {

@@ -58,6 +58,8 @@ TEST(NativeVaultSecurityFallbackState, EitherFlagMakesTheScreenBusyAndOnlyAReset
     EXPECT_EQ(state.resetInFlight, c.resetInFlight) << c.isWorking << c.isResetting;
     EXPECT_EQ(state.inlineError, "Passwords do not match.");
   }
+  // A broker's words, as one line nothing reorders.
+  EXPECT_EQ(State::make(Mode::unlock, false, false, "Re\u202Efused\u2028<html>").inlineError, "Refused");
 }
 
 class VaultScreenTest : public test::UnlockScreenTest {
