@@ -3,7 +3,13 @@
 #include <QCoro/QCoroProcess>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <csignal>
 
 namespace orv {
@@ -24,6 +30,26 @@ void signalGroup(QProcess& process, qint64 group, int signal) {
     process.kill();
   } else {
     process.terminate();
+  }
+}
+
+// Above the standard streams, the descriptors to look at when the system cannot mark them all at once:
+// up to the soft limit on open files, read before the fork.
+int descriptorBound() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+}
+
+// In the child between fork and exec, so async-signal-safe calls only. Every descriptor above the
+// standard streams closes at the exec: a background process the child leaves behind (the broker) must
+// not hold the application's sockets, or their peers (the web engine's helpers) wait for an end that
+// never comes. Marked, not closed: the process object reports a failed exec through one of them.
+void closeAtExecAboveStandardStreams(int bound) {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int descriptor = 3; descriptor < bound; ++descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) ::fcntl(descriptor, F_SETFD, flags | FD_CLOEXEC);
   }
 }
 
@@ -56,7 +82,10 @@ QCoro::Task<ChildProcessOutcome> runChildProcess(ChildProcessRequest request) {
   if (!request.workingDirectory.isEmpty()) process.setWorkingDirectory(request.workingDirectory);
   process.setProcessEnvironment(request.environment);
   process.setInputChannelMode(QProcess::ForwardedInputChannel);
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  process.setChildProcessModifier([bound = descriptorBound()] {
+    ::setpgid(0, 0);
+    closeAtExecAboveStandardStreams(bound);
+  });
 
   CappedOutput standardOutput;
   CappedOutput standardError;

@@ -44,10 +44,11 @@ struct ChildProcessOutcome {
 };
 
 // Runs one child process to its end. The child leads a process group of its own and inherits
-// standard input. Both output streams are read while it runs, so a chatty child never blocks on a
-// full pipe. At the time-out the whole group gets SIGTERM, then SIGKILL after the grace; what was
-// printed until then is kept. When the child has exited, what is left in the pipes is taken without
-// waiting for their end, so a background process that still holds them cannot keep the run going.
+// standard input; of the application's other descriptors it keeps none. Both output streams are read
+// while it runs, so a chatty child never blocks on a full pipe. At the time-out the whole group gets
+// SIGTERM, then SIGKILL after the grace; what was printed until then is kept. When the child has
+// exited, what is left in the pipes is taken without waiting for their end, so a background process
+// that still holds them cannot keep the run going.
 // Throws ChildProcessLaunchError when the program cannot be started.
 QCoro::Task<ChildProcessOutcome> runChildProcess(ChildProcessRequest request);
 

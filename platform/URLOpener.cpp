@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,9 +42,53 @@ std::optional<std::filesystem::path> ownFolder(std::filesystem::path folder) {
   return folder;
 }
 
+// The GLib calls this file makes. GIO is opened when the first address goes out this way, not linked:
+// the application's start, which never needs it, does not load it. Every call is there or none is.
+struct Gio {
+  decltype(&g_app_info_get_default_for_uri_scheme) defaultForScheme = nullptr;
+  decltype(&g_app_info_get_id) applicationId = nullptr;
+  decltype(&g_app_info_launch_uris) launch = nullptr;
+  decltype(&g_app_launch_context_new) newLaunchContext = nullptr;
+  decltype(&g_signal_connect_data) connect = nullptr;
+  decltype(&g_object_unref) unref = nullptr;
+  decltype(&g_variant_lookup) lookup = nullptr;
+  decltype(&g_clear_error) clearError = nullptr;
+
+  bool loaded() const {
+    return defaultForScheme && applicationId && launch && newLaunchContext && connect && unref && lookup && clearError;
+  }
+};
+
+// The symbol `name` of the library `soname`, which stays loaded for the life of the process.
+template <typename Function>
+void bind(Function& function, const char* soname, const char* name) {
+  void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (void* symbol = library ? ::dlsym(library, name) : nullptr) function = reinterpret_cast<Function>(symbol);
+}
+
+// Nothing when the libraries or a call are missing.
+const Gio* gio() {
+  static const Gio calls = [] {
+    Gio bound;
+    constexpr const char* glib = "libglib-2.0.so.0";
+    constexpr const char* gobject = "libgobject-2.0.so.0";
+    constexpr const char* gioLibrary = "libgio-2.0.so.0";
+    bind(bound.defaultForScheme, gioLibrary, "g_app_info_get_default_for_uri_scheme");
+    bind(bound.applicationId, gioLibrary, "g_app_info_get_id");
+    bind(bound.launch, gioLibrary, "g_app_info_launch_uris");
+    bind(bound.newLaunchContext, gioLibrary, "g_app_launch_context_new");
+    bind(bound.connect, gobject, "g_signal_connect_data");
+    bind(bound.unref, gobject, "g_object_unref");
+    bind(bound.lookup, glib, "g_variant_lookup");
+    bind(bound.clearError, glib, "g_clear_error");
+    return bound;
+  }();
+  return calls.loaded() ? &calls : nullptr;
+}
+
 template <typename T>
 struct GObjectRelease {
-  void operator()(T* object) const { g_object_unref(object); }
+  void operator()(T* object) const { gio()->unref(object); }
 };
 template <typename T>
 using GObjectHandle = std::unique_ptr<T, GObjectRelease<T>>;
@@ -71,9 +116,10 @@ std::optional<std::chrono::system_clock::time_point> startOfLaunchedApplication(
 void applicationLaunched(GAppLaunchContext*, GAppInfo* application, GVariant* platformData, gpointer data) {
   auto& target = *static_cast<std::optional<URLOpenTarget>*>(data);
   if (target) return;
-  const char* desktopId = g_app_info_get_id(application);
+  const Gio& calls = *gio();
+  const char* desktopId = calls.applicationId(application);
   gint32 pid = 0;
-  if (!desktopId || !g_variant_lookup(platformData, "pid", "i", &pid) || pid < 1) return;
+  if (!desktopId || !calls.lookup(platformData, "pid", "i", &pid) || pid < 1) return;
   std::string_view identifier = desktopId;
   if (identifier.ends_with(".desktop")) identifier.remove_suffix(std::string_view(".desktop").size());
   if (identifier.empty()) return;
@@ -86,17 +132,19 @@ void applicationLaunched(GAppLaunchContext*, GAppInfo* application, GVariant* pl
 // the desktop itself does, and names the application that took it: its desktop id without ".desktop",
 // the launched process and its start. Blocks while the application starts.
 URLOpenOutcome launchDefaultApplication(const QUrl& url) {
+  const Gio* calls = gio();
+  if (!calls) return {};
   const QByteArray scheme = url.scheme().toLower().toUtf8();
   const QByteArray address = url.toString(QUrl::FullyEncoded).toUtf8();
-  const GObjectHandle<GAppInfo> application(g_app_info_get_default_for_uri_scheme(scheme.constData()));
+  const GObjectHandle<GAppInfo> application(calls->defaultForScheme(scheme.constData()));
   if (!application) return {};
-  const GObjectHandle<GAppLaunchContext> context(g_app_launch_context_new());
+  const GObjectHandle<GAppLaunchContext> context(calls->newLaunchContext());
   std::optional<URLOpenTarget> target;
-  g_signal_connect(context.get(), "launched", G_CALLBACK(applicationLaunched), &target);
+  calls->connect(context.get(), "launched", G_CALLBACK(applicationLaunched), &target, nullptr, GConnectFlags{});
   GList addresses{.data = const_cast<char*>(address.constData()), .next = nullptr, .prev = nullptr};
   GError* error = nullptr;
-  const bool launched = g_app_info_launch_uris(application.get(), &addresses, context.get(), &error);
-  g_clear_error(&error);
+  const bool launched = calls->launch(application.get(), &addresses, context.get(), &error);
+  calls->clearError(&error);
   if (!launched) return {};
   return URLOpenOutcome{.opened = true, .target = std::move(target)};
 }

@@ -37,8 +37,6 @@ constexpr auto kBrokerHandoffPause = 2s;
 constexpr auto kBringForwardDelay = 250ms;
 constexpr auto kFirstMainWindowRecheck = 100ms;
 constexpr auto kLastMainWindowRecheck = 500ms;
-// After the last re-check's bring-forward, with room for it to land.
-constexpr auto kSettingsWindowRaise = kLastMainWindowRecheck + kBringForwardDelay + 50ms;
 // How long a window that takes another's place may take to come on screen before the other goes anyway.
 constexpr auto kReplacementShowLimit = 1s;
 
@@ -73,40 +71,44 @@ QWidget* startupOnlyContent(std::function<void()> startupTask) {
   return content;
 }
 
-// Hides `old` once `replacement` is on screen and has drawn, or after a while in any case, so that
-// nothing of the desktop shows between the two.
-class HideWhenReplaced final : public QObject {
+// Destroys `old` once `replacement` is on screen and has drawn, or after a while in any case, so that
+// nothing of the desktop shows between the two. Destroyed, not kept hidden: every window of the
+// application is one that "Open Orvane" shows again. Until then `owner` holds it.
+class RetireWhenReplaced final : public QObject {
  public:
-  static void start(QWidget& old, QWidget& replacement) {
+  static void start(std::unique_ptr<QWidget> old, QWidget& replacement, QObject& owner) {
+    if (!old) return;
+    auto* retiring = new RetireWhenReplaced(std::move(old), owner);
     QWindow* shown = replacement.windowHandle();
     if (shown == nullptr || shown->isExposed()) {
-      old.hide();
+      retiring->finish();
       return;
     }
-    new HideWhenReplaced(old, *shown);
+    shown->installEventFilter(retiring);
+    QTimer::singleShot(kReplacementShowLimit, retiring, &RetireWhenReplaced::finish);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
       // After the replacement's own drawing for this exposure.
-      QTimer::singleShot(0, this, &HideWhenReplaced::finish);
+      QTimer::singleShot(0, this, &RetireWhenReplaced::finish);
     }
     return false;
   }
 
  private:
-  HideWhenReplaced(QWidget& old, QWindow& shown) : QObject(&shown), old_(&old) {
-    shown.installEventFilter(this);
-    QTimer::singleShot(kReplacementShowLimit, this, &HideWhenReplaced::finish);
-  }
+  RetireWhenReplaced(std::unique_ptr<QWidget> old, QObject& owner) : QObject(&owner), old_(std::move(old)) {}
 
   void finish() {
-    if (old_) old_->hide();
+    if (!old_) return;
+    old_->hide();
+    // Later: this may run inside the old window's own event handling.
+    old_.release()->deleteLater();
     deleteLater();
   }
 
-  QPointer<QWidget> old_;
+  std::unique_ptr<QWidget> old_;
 };
 
 }  // namespace
@@ -136,7 +138,9 @@ void OrvaneAppDelegate::applicationShouldTerminate() {
   services_.quitApplication(0);
 }
 
-void OrvaneAppDelegate::startApplicationIfNeeded() {
+void OrvaneAppDelegate::startApplicationIfNeeded() { runStartRoutine(Focus::mainWindow); }
+
+void OrvaneAppDelegate::runStartRoutine(Focus focus) {
   if (!didStartApplication_) {
     if (activateExistingInstanceAndExitIfNeeded()) return;
     didStartApplication_ = true;
@@ -154,8 +158,8 @@ void OrvaneAppDelegate::startApplicationIfNeeded() {
   }
   // Every window of an application shows in the task switcher here: no activation policy to set.
   applyAppearanceFromPreferences();
-  presentMainWindow();
-  ensureMainWindowPresented();
+  presentMainWindow(focus);
+  ensureMainWindowPresented(focus);
   startMainWindowWatchdog();
   startBrokerHandoffWatchdog();
 }
@@ -180,10 +184,10 @@ void OrvaneAppDelegate::applyAppearanceFromPreferences() {
   AppAppearance::apply(preferences_->boolValue(AppAppearance::forceDarkKey));
 }
 
-void OrvaneAppDelegate::presentMainWindow() {
+void OrvaneAppDelegate::presentMainWindow(Focus focus) {
   if (mainWindow_ && windowHasUsableBounds(mainWindow_.get())) {
     configureMainWindow(*mainWindow_);
-    orderFront(*mainWindow_);
+    orderMainWindowFront(focus);
     return;
   }
   const QPointer<OrvaneAppDelegate> self(this);
@@ -195,10 +199,12 @@ void OrvaneAppDelegate::presentMainWindow() {
                                                  : startupOnlyContent(std::move(startupTask)),
                      services_.dashboardEngine && services_.dashboardEngine->started());
   window->resize(1180, 760);
-  replaceMainWindow(std::move(window));
+  if (std::unique_ptr<QMainWindow> replaced = replaceMainWindow(std::move(window))) {
+    replacedMainWindows_.push_back(std::move(replaced));
+  }
   if (QLayout* layout = mainWindow_->layout()) layout->activate();
   centreOnScreen(*mainWindow_);
-  orderFront(*mainWindow_);
+  orderMainWindowFront(focus);
 }
 
 std::unique_ptr<QMainWindow> OrvaneAppDelegate::makeMainWindow(QWidget* content, bool forWebContent) {
@@ -210,10 +216,10 @@ std::unique_ptr<QMainWindow> OrvaneAppDelegate::makeMainWindow(QWidget* content,
   return window;
 }
 
-void OrvaneAppDelegate::replaceMainWindow(std::unique_ptr<QMainWindow> window) {
-  if (mainWindow_) replacedMainWindows_.push_back(std::move(mainWindow_));
-  mainWindow_ = std::move(window);
+std::unique_ptr<QMainWindow> OrvaneAppDelegate::replaceMainWindow(std::unique_ptr<QMainWindow> window) {
+  std::unique_ptr<QMainWindow> replaced = std::exchange(mainWindow_, std::move(window));
   emit mainWindowBuilt(mainWindow_.get());
+  return replaced;
 }
 
 void OrvaneAppDelegate::prepareForWebContent(QMainWindow& window) {
@@ -237,17 +243,19 @@ void OrvaneAppDelegate::readyWindowForWebContent(QWidget* window) {
     return;
   }
   // On screen: the content moves to a window made for both, which shows where this one is before
-  // this one goes, so no blank comes between them.
+  // this one goes, so no blank comes between them. The old window holds nothing of its own but its
+  // menu bar, whose actions belong to the commands.
   auto ready = makeMainWindow(old.takeCentralWidget(), true);
   ready->setGeometry(old.geometry());
   ready->setWindowState(old.windowState());
   const bool shown = old.isVisible();
   const bool active = old.isActiveWindow();
-  replaceMainWindow(std::move(ready));
-  if (!shown) return;
-  mainWindow_->show();
-  if (active) mainWindow_->activateWindow();
-  HideWhenReplaced::start(old, *mainWindow_);
+  std::unique_ptr<QMainWindow> replaced = replaceMainWindow(std::move(ready));
+  if (shown) {
+    mainWindow_->show();
+    if (active) mainWindow_->activateWindow();
+  }
+  RetireWhenReplaced::start(std::move(replaced), *mainWindow_, *this);
 }
 
 void OrvaneAppDelegate::configureMainWindow(QMainWindow& window) {
@@ -272,6 +280,31 @@ void OrvaneAppDelegate::orderFront(QWidget& window) {
   window.activateWindow();
 }
 
+void OrvaneAppDelegate::orderMainWindowFront(Focus focus) {
+  QMainWindow& window = *mainWindow_;
+  const bool settingsShown = settingsWindow_ && settingsWindow_->isVisible();
+  // A hidden main window shown before the settings window is may take the keyboard: the settings
+  // window, shown right after, takes it back.
+  if (focus == Focus::mainWindow || (!window.isVisible() && !settingsShown)) {
+    orderFront(window);
+    return;
+  }
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  if (!window.isVisible()) {
+    const bool quiet = window.testAttribute(Qt::WA_ShowWithoutActivating);
+    window.setAttribute(Qt::WA_ShowWithoutActivating);
+    window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+  }
+  window.raise();
+  if (settingsShown) settingsWindow_->raise();
+}
+
+OrvaneAppDelegate::Focus OrvaneAppDelegate::focusNow(Focus focus) const {
+  const bool settingsShown = settingsWindow_ && settingsWindow_->isVisible();
+  return focus == Focus::settingsWindow && settingsShown ? Focus::settingsWindow : Focus::mainWindow;
+}
+
 bool OrvaneAppDelegate::windowHasUsableBounds(const QWidget* window) {
   if (!window) return false;
   const QSize frame = window->frameGeometry().size();
@@ -288,12 +321,13 @@ void OrvaneAppDelegate::runStartupTask() {
   model_->refresh();
 }
 
-void OrvaneAppDelegate::ensureMainWindowPresented() {
-  recheckMainWindow(kFirstMainWindowRecheck, false);
-  recheckMainWindow(kLastMainWindowRecheck, true);
+void OrvaneAppDelegate::ensureMainWindowPresented(Focus focus) {
+  recheckMainWindow(kFirstMainWindowRecheck, false, focus);
+  recheckMainWindow(kLastMainWindowRecheck, true, focus);
 }
 
-QCoro::Task<void> OrvaneAppDelegate::recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible) {
+QCoro::Task<void> OrvaneAppDelegate::recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible,
+                                                       Focus focus) {
   const QPointer<OrvaneAppDelegate> self(this);
   const std::shared_ptr<Clock> clock = clock_;
   const std::shared_ptr<const Cancellation> lifetime = lifetime_;
@@ -302,16 +336,14 @@ QCoro::Task<void> OrvaneAppDelegate::recheckMainWindow(std::chrono::milliseconds
     if (lifetime->isCancelled() || !self) co_return;
     const bool usable =
         mainWindow_ && (!requireVisible || mainWindow_->isVisible()) && windowHasUsableBounds(mainWindow_.get());
-    if (!usable) presentMainWindow();
-    bringMainWindowForward();
+    if (!usable) presentMainWindow(focusNow(focus));
+    bringForwardAfterDelay(focus);
   } catch (...) {
     // A delayed check is a convenience; the watchdog and the next activation check again.
   }
 }
 
-void OrvaneAppDelegate::bringMainWindowForward() { bringForwardAfterDelay(); }
-
-QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay() {
+QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay(Focus focus) {
   const QPointer<OrvaneAppDelegate> self(this);
   const std::shared_ptr<Clock> clock = clock_;
   const std::shared_ptr<const Cancellation> lifetime = lifetime_;
@@ -321,7 +353,7 @@ QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay() {
     ORVFirstRunDiagnostics::breadcrumb("window-activate (app-delegate bringMainWindowForward)");
     if (mainWindow_) {
       configureMainWindow(*mainWindow_);
-      orderFront(*mainWindow_);
+      orderMainWindowFront(focusNow(focus));
     } else {
       makeMainWindowActivator()->activateMainWindow();
     }
@@ -331,7 +363,9 @@ QCoro::Task<void> OrvaneAppDelegate::bringForwardAfterDelay() {
 }
 
 void OrvaneAppDelegate::showSettingsWindow() {
-  startApplicationIfNeeded();
+  // The settings window, shown next, is the one the user asked for: the main window is presented and
+  // checked behind it.
+  runStartRoutine(Focus::settingsWindow);
   applyAppearanceFromPreferences();
   if (!settingsWindow_) {
     auto window = std::make_unique<QWidget>();
@@ -349,23 +383,6 @@ void OrvaneAppDelegate::showSettingsWindow() {
     settingsWindow_ = std::move(window);
   }
   orderFront(*settingsWindow_);
-  // The start routine above brings the main window forward a little later; the settings window asked
-  // for now must not end up behind it.
-  raiseSettingsWindowAfterMainWindow();
-}
-
-QCoro::Task<void> OrvaneAppDelegate::raiseSettingsWindowAfterMainWindow() {
-  const QPointer<OrvaneAppDelegate> self(this);
-  const std::shared_ptr<Clock> clock = clock_;
-  const std::shared_ptr<const Cancellation> lifetime = lifetime_;
-  try {
-    co_await clock->sleep(kSettingsWindowRaise, *lifetime);
-    if (lifetime->isCancelled() || !self) co_return;
-    // Closed in the meantime: it stays closed.
-    if (settingsWindow_ && settingsWindow_->isVisible()) orderFront(*settingsWindow_);
-  } catch (...) {
-    // Nothing to report: the window is shown, only perhaps behind the main window.
-  }
 }
 
 void OrvaneAppDelegate::startMainWindowWatchdog() {

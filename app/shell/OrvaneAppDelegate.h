@@ -64,12 +64,13 @@ class OrvaneAppDelegate final : public QObject {
   // watchdogs.
   void startApplicationIfNeeded();
   // Re-checks the main window 0.1 s and 0.5 s from now, rebuilding it when needed, and brings it forward.
-  void ensureMainWindowPresented();
+  void ensureMainWindowPresented() { ensureMainWindowPresented(Focus::mainWindow); }
   // 0.25 s from now: a breadcrumb, then the main window (else every other window but the About
   // window) shown, raised and activated.
-  void bringMainWindowForward();
+  void bringMainWindowForward() { bringForwardAfterDelay(Focus::mainWindow); }
   // Runs the start routine, then shows the one settings window, built on first use, in front of the
-  // main window.
+  // main window. Only the settings window is activated: the start's presents and re-checks leave the
+  // keyboard to it while it is shown.
   void showSettingsWindow();
   // Cancel the running watchdog of their kind and start a new one.
   void startMainWindowWatchdog();
@@ -91,16 +92,27 @@ class OrvaneAppDelegate final : public QObject {
   void mainWindowBuilt(QMainWindow* window);
 
  private:
-  void presentMainWindow();
+  // Which window a present or a bring-forward of the main window activates: the main window, or none
+  // while the settings window a start from Settings was for is shown (it stays in front and active).
+  enum class Focus { mainWindow, settingsWindow };
+
+  void runStartRoutine(Focus focus);
+  void ensureMainWindowPresented(Focus focus);
+  void presentMainWindow(Focus focus = Focus::mainWindow);
   void configureMainWindow(QMainWindow& window);
   // A main window holding `content`, made for the dashboard's web engine when `forWebContent`.
   std::unique_ptr<QMainWindow> makeMainWindow(QWidget* content, bool forWebContent);
-  // `window` becomes the main window; the one before it is kept, not closed.
-  void replaceMainWindow(std::unique_ptr<QMainWindow> window);
+  // `window` becomes the main window; answers the one before it.
+  std::unique_ptr<QMainWindow> replaceMainWindow(std::unique_ptr<QMainWindow> window);
   static void prepareForWebContent(QMainWindow& window);
   // The dashboard's web engine is about to put a view in `window`.
   void readyWindowForWebContent(QWidget* window);
   void orderFront(QWidget& window);
+  // Shows and raises the main window for `focus`: with `Focus::settingsWindow` nothing is activated
+  // and the settings window, when shown, stays in front.
+  void orderMainWindowFront(Focus focus);
+  // `focus` as it stands now: the settings window keeps the keyboard only while it is shown.
+  Focus focusNow(Focus focus) const;
   bool activateExistingInstanceAndExitIfNeeded();
   void applyAppearanceFromPreferences();
   // The main window's start-up task: the model's first refresh, once per process.
@@ -108,11 +120,8 @@ class OrvaneAppDelegate final : public QObject {
   // The broker is healthy, the system's own, needs no repair and was verified.
   bool brokerReadyForHandoff() const;
 
-  QCoro::Task<void> recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible);
-  QCoro::Task<void> bringForwardAfterDelay();
-  // Once the main window's delayed bring-forwards of this start have run, the settings window the
-  // user asked for comes to the front again.
-  QCoro::Task<void> raiseSettingsWindowAfterMainWindow();
+  QCoro::Task<void> recheckMainWindow(std::chrono::milliseconds delay, bool requireVisible, Focus focus);
+  QCoro::Task<void> bringForwardAfterDelay(Focus focus);
   QCoro::Task<void> watchMainWindow(ModelLoop loop);
   QCoro::Task<void> watchBrokerHandoff(ModelLoop loop);
 
@@ -128,7 +137,8 @@ class OrvaneAppDelegate final : public QObject {
   MainWindowCloseGuard mainWindowCloseGuard_;
   MainWindowCloseGuard settingsWindowCloseGuard_;
   std::unique_ptr<QMainWindow> mainWindow_;
-  // Windows a rebuild replaced: not closed, not reused, kept until the delegate goes.
+  // Windows a rebuild for unusable bounds replaced: not closed, not reused, kept until the delegate goes.
+  // A window whose content moved to one made for the web engine is destroyed instead.
   std::vector<std::unique_ptr<QMainWindow>> replacedMainWindows_;
   std::unique_ptr<QWidget> settingsWindow_;
   SettingsWindowRoot* settingsRoot_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -33,7 +35,9 @@ bool isPrivateFolder(const QString& path) {
 SingleInstance::SingleInstance(QString bundleIdentifier, QString runtimeFolder, QObject* parent)
     : QObject(parent), bundleIdentifier_(std::move(bundleIdentifier)), folder_(std::move(runtimeFolder)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  if (lock_ >= 0) ::close(lock_);
+}
 
 std::optional<QString> SingleInstance::runtimeFolder() {
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -45,7 +49,7 @@ std::optional<QString> SingleInstance::runtimeFolder() {
 }
 
 bool SingleInstance::anotherInstanceIsRunning() {
-  if (lock_) return false;
+  if (lock_ >= 0) return false;
   if (!isPlainIdentifier(bundleIdentifier_)) return false;
   if (folder_.isEmpty()) {
     const std::optional<QString> folder = runtimeFolder();
@@ -53,15 +57,19 @@ bool SingleInstance::anotherInstanceIsRunning() {
     folder_ = *folder;
   }
   const QString base = folder_ + QLatin1Char('/') + bundleIdentifier_;
-  auto lock = std::make_unique<QLockFile>(base + QStringLiteral(".lock"));
-  // A lock left by a copy that died is taken over (its process no longer exists).
-  lock->setStaleLockTime(0);
-  if (!lock->tryLock(0)) {
-    if (lock->error() != QLockFile::LockFailedError) return false;
+  // The kernel's lock on the open file: it ends with the process however that ends, so a copy that died
+  // leaves nothing to take over, and taking it writes nothing that the start would wait on the disk for.
+  const int lock = ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock < 0) return false;
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(lock);
+    if (!held) return false;
     sendActivationRequest();
     return true;
   }
-  lock_ = std::move(lock);
+  lock_ = lock;
 
   const QString socketName = base + QStringLiteral(".socket");
   // The socket of a copy that died stays behind; the lock says it is ours now.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -11,8 +10,8 @@ class QLocalServer;
 
 namespace orv {
 
-// One running copy per bundle identifier and user. The first copy holds a lock file and listens on a
-// local socket beside it (both in the user's runtime folder); a later copy finds the lock taken, asks
+// One running copy per bundle identifier and user. The first copy holds a lock on a file and listens
+// on a local socket beside it (both in the user's runtime folder); a later copy finds the lock taken, asks
 // the first one to come forward and reports it. The first copy takes any connection only as that
 // request: what a client sends is never read as a command.
 class SingleInstance final : public QObject {
@@ -31,7 +30,7 @@ class SingleInstance final : public QObject {
   bool anotherInstanceIsRunning();
 
   // Whether this object holds the lock.
-  bool isFirstInstance() const { return lock_ != nullptr; }
+  bool isFirstInstance() const { return lock_ >= 0; }
 
   // $XDG_RUNTIME_DIR when it is an absolute folder, else <temp>/orvane-<uid>, made for this user alone
   // (0700); nothing when that folder cannot be made or belongs to someone else.
@@ -46,7 +45,8 @@ class SingleInstance final : public QObject {
 
   QString bundleIdentifier_;
   QString folder_;
-  std::unique_ptr<QLockFile> lock_;
+  // The open lock file whose lock this copy holds; -1 when it holds none.
+  int lock_ = -1;
   QLocalServer* server_ = nullptr;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace orv {
 namespace {
 
@@ -60,6 +63,20 @@ TEST(ChildProcess, AProgramThatCannotStartThrows) {
   request.program = QStringLiteral("/no/such/program");
   request.timeout = 1000ms;
   EXPECT_THROW(test::runTask(runChildProcess(std::move(request))), ChildProcessLaunchError);
+}
+
+// A child gets the standard streams and nothing else of ours: a background process it leaves behind
+// (the broker) must not keep the application's sockets open, or their peers (the web engine's
+// helpers) wait for an end that never comes.
+TEST(ChildProcess, TheChildInheritsOnlyTheStandardStreams) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);  // inheritable, as others' sockets may be
+  // The shell's own descriptors; it forks for ls, whose directory is then not the one listed.
+  const ChildProcessOutcome outcome = runShell(QStringLiteral("ls /proc/$$/fd; true"));
+  ::close(pair[0]);
+  ::close(pair[1]);
+  ASSERT_TRUE(outcome.exitedCleanly);
+  EXPECT_EQ(outcome.standardOutput.value_or("-").toStdString(), "0\n1\n2\n");
 }
 
 }  // namespace

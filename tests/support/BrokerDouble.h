@@ -1,6 +1,7 @@
 #pragma once
 
 // A loopback broker double answering by path, and the broker records the model tests compare.
+#include "app/broker/ApprovalRecords.h"
 #include "app/broker/ConnectorRecords.h"
 #include "app/broker/ProofRecords.h"
 #include "app/broker/ServiceRecords.h"
@@ -85,6 +86,20 @@ class BrokerDouble {
     answer("GET /v1/audit", 200, R"({"events":[]})");
     answer("GET /v1/proof/latest", 200, R"({"available":true,"artifact":"proof-1.json"})");
     answer("POST /v1/operator/session", 200, R"({"sessionId":"minted-session","expiresAt":"2026-12-14T12:00:00Z"})");
+  }
+
+  // The broker lists `approvals` from now on.
+  void answerApprovals(const std::vector<ApprovalSummary>& approvals) {
+    JSON list = JSON::array();
+    for (const ApprovalSummary& a : approvals) {
+      list.push_back({{"id", a.id},
+                      {"agentId", a.agentId},
+                      {"connectorId", a.connectorId},
+                      {"toolId", a.toolId},
+                      {"risk", a.risk},
+                      {"expiresAt", a.expiresAt}});
+    }
+    answer("GET /v1/approvals", 200, JSON{{"approvals", list}}.dump());
   }
 
   static std::string operatorStatus(bool enabled, const std::string& unlockMethod) {

@@ -295,6 +295,13 @@ void ORVSidebar::rebuildApps(const std::vector<SidebarAppState>& apps) {
   }
   // A row may be the sender of the click that led here: the slot lets the old ones go later.
   appRows_->replace(column);
+  // Widgets that join a window join the end of its Tab order, behind the detail beside the sidebar;
+  // the rows go back to their place in reading order, after the destinations.
+  QWidget* previous = destinations_.back();
+  for (SidebarNavButton* row : apps_) {
+    QWidget::setTabOrder(previous, row);
+    previous = row;
+  }
 }
 
 void ORVSidebar::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "app/screens/tray/ORVMenuBarPanel.h"
 
+#include "app/design/AccessibleRole.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/HoverHighlight.h"
 #include "app/design/LabelButton.h"
@@ -17,6 +18,7 @@
 #include "app/screens/common/Slot.h"
 #include "app/screens/tray/ApprovalRow.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +73,8 @@ EmptyState* emptyState() {
 // The approval rows inside the panel's scroll area. A row is made only when it comes within one screen
 // (the list's highest height) of the visible part, so a list of hundreds builds a few rows until it is
 // scrolled; a row once made is kept by its approval's id and handed newer values. The rows stand at
-// their places in one tall column; a row not made yet is counted at the height of one made.
+// their places in one tall column; a row not made yet is counted at the height of one made. The list is
+// at most its cap high, 320 points unless the screen is too short for the panel.
 class ApprovalColumn : public QWidget {
  public:
   // The model must outlive the column.
@@ -89,6 +92,15 @@ class ApprovalColumn : public QWidget {
         [&](ApprovalRow& row, size_t index) { row.update(rows[index]); });
     rows_ = std::move(rows);
     place();
+  }
+
+  // Answers whether the list's height changed.
+  bool setHeightCap(int cap) {
+    if (cap == heightCap_) return false;
+    heightCap_ = cap;
+    const int before = scroll_->height();
+    place();
+    return scroll_->height() != before;
   }
 
  protected:
@@ -122,11 +134,13 @@ class ApprovalColumn : public QWidget {
     const auto measured = std::find_if(made_.begin(), made_.end(), [](const ApprovalRow* row) { return row; });
     const int guess = measured != made_.end() ? heightOf(*measured, width) : kRowHeightGuess;
     int y = 0;
+    bool madeAny = false;
     for (size_t index = 0; index < rows_.size(); ++index) {
       ApprovalRow*& row = made_[index];
       if (!row && y < wantedBottom && y + guess > wantedTop) {
         row = new ApprovalRow(model_, rows_[index], this);
         row->show();
+        madeAny = true;
       }
       if (!row) {
         y += guess;
@@ -138,7 +152,22 @@ class ApprovalColumn : public QWidget {
       y += height;
     }
     resize(width, y);
-    scroll_->setFixedHeight(std::min(y, kApprovalsMaximumHeight));
+    scroll_->setFixedHeight(std::min(y, heightCap_));
+    if (madeAny) orderFocus();
+  }
+
+  // A row joins the window's focus chain after the footer, made long before it: Tab takes the rows'
+  // controls first, in the list's order, right after the panel itself (the header has none).
+  void orderFocus() {
+    QWidget* previous = window();
+    for (ApprovalRow* row : made_) {
+      if (!row) continue;
+      for (QWidget* control : row->findChildren<QWidget*>()) {
+        if (!(control->focusPolicy() & Qt::TabFocus)) continue;
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+      }
+    }
   }
 
   static int heightOf(QWidget* row, int width) {
@@ -150,6 +179,7 @@ class ApprovalColumn : public QWidget {
   std::vector<ApprovalRowState> rows_;
   // The row of each of `rows_`, by index; null until it comes near the visible part.
   std::vector<ApprovalRow*> made_;
+  int heightCap_ = kApprovalsMaximumHeight;
   bool placing_ = false;
   bool again_ = false;
 };
@@ -162,6 +192,9 @@ ORVMenuBarPanel::ORVMenuBarPanel(Faces model, QWidget* parent) : QWidget(parent,
   setPalette(palette);
   setAutoFillBackground(true);
   setFixedWidth(kPanelWidth);
+  // The panel takes the keyboard on opening (see showEvent); Tab passes it by.
+  setFocusPolicy(Qt::ClickFocus);
+  setAccessibleRole(this, QAccessible::Grouping);
 
   auto* pages = new QVBoxLayout(this);
   pages->setContentsMargins(0, 0, 0, 0);
@@ -243,6 +276,10 @@ QWidget* ORVMenuBarPanel::footerSection() {
 QWidget* ORVMenuBarPanel::confirmationPage() {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("orv-menubar-kill-switch-confirmation"));
+  // A page of the pop-up, still a question that waits for its answer.
+  setAccessibleRole(page, QAccessible::Dialog);
+  page->setAccessibleName(qtext(KillSwitchText::title));
+  page->setAccessibleDescription(qtext(KillSwitchText::message));
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(14, 14, 14, 12);
   column->setSpacing(8);
@@ -282,25 +319,61 @@ void ORVMenuBarPanel::toggleAt(const QPoint& anchor) {
     hide();
     return;
   }
+  anchor_ = anchor;
   fitContent();
-  QPoint topLeft(anchor.x() - width() / 2, anchor.y());
-  if (const QScreen* screen = QGuiApplication::screenAt(anchor)) {
-    const QRect area = screen->availableGeometry();
-    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width())));
-    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-  }
-  move(topLeft);
   show();
+}
+
+QRect ORVMenuBarPanel::screenArea() const {
+  if (!anchor_) return {};
+  if (screenArea_) return screenArea_(*anchor_);
+  // A tray that reports no place for its icon leaves the pointer as the anchor, which may be off every screen.
+  const QScreen* screen = QGuiApplication::screenAt(*anchor_);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void ORVMenuBarPanel::place(const QSize& size) {
+  // A pop-up has no frame: its geometry is all it covers.
+  QPoint topLeft(anchor_->x() - size.width() / 2, anchor_->y());
+  if (const QRect area = screenArea(); area.isValid()) {
+    // A bottom tray's anchor lies below the area: the panel stands on the area's bottom edge, so it grows
+    // upward. Taller than the area, it shows its top.
+    const QPoint last(area.right() + 1 - size.width(), area.bottom() + 1 - size.height());
+    topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), last.x())));
+    topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), last.y())));
+  }
+  setGeometry(QRect(topLeft, size));
 }
 
 void ORVMenuBarPanel::openMainWindow() {
   // A pop-up holds the pointer and the keyboard while it is open.
+  steppingAside_ = true;
   hide();
+  steppingAside_ = false;
   bringWindowsForward(HiddenWindows::showAgain);
+}
+
+bool ORVMenuBarPanel::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // A child's height changed after the panel was fitted (the list measuring its rows): the window's
+  // layout would only grow it, and in place.
+  if (event->type() == QEvent::LayoutRequest) fitContent();
+  return handled;
+}
+
+void ORVMenuBarPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // However its height changed while it is shown.
+  if (anchor_ && isVisible()) place(size());
 }
 
 void ORVMenuBarPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (QWidget* before = QApplication::activeWindow(); before != this) windowBefore_ = before;
+  // The panel itself, never an action, so a Return or Space approves, denies or revokes nothing; also
+  // after a control had the keyboard when it last closed.
+  setFocus(Qt::PopupFocusReason);
   model_.modelFace().refresh();
 }
 
@@ -308,6 +381,9 @@ void ORVMenuBarPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   // Dismissing the pop-up answers the confirmation with "Cancel".
   setConfirmKillSwitch(false);
+  // "Open Orvane" fronts the windows itself.
+  const QPointer<QWidget> before = std::exchange(windowBefore_, nullptr);
+  if (!steppingAside_ && before && before->isVisible() && !before->isActiveWindow()) before->activateWindow();
 }
 
 void ORVMenuBarPanel::setConfirmKillSwitch(bool shown) {
@@ -330,8 +406,24 @@ void ORVMenuBarPanel::setConfirmKillSwitch(bool shown) {
 }
 
 void ORVMenuBarPanel::fitContent() {
-  if (QLayout* pages = layout()) pages->activate();
-  adjustSize();
+  QLayout* pages = layout();
+  pages->activate();
+  if (capApprovals()) pages->activate();
+  const int height =
+      pages->hasHeightForWidth() ? pages->totalHeightForWidth(kPanelWidth) : pages->totalSizeHint().height();
+  const QSize size = QSize(kPanelWidth, height).expandedTo(minimumSize()).boundedTo(maximumSize());
+  if (anchor_) {
+    place(size);
+  } else {
+    resize(size);
+  }
+}
+
+bool ORVMenuBarPanel::capApprovals() {
+  if (!rows_ || !anchor_) return false;
+  // The panel without its list.
+  const int rest = content_->sizeHint().height() - approvals_->sizeHint().height();
+  return rows_->setHeightCap(std::clamp(screenArea().height() - rest, kRowHeightGuess, kApprovalsMaximumHeight));
 }
 
 MenuBarPanelState ORVMenuBarPanel::makeState() const {
@@ -340,7 +432,10 @@ MenuBarPanelState ORVMenuBarPanel::makeState() const {
 
 void ORVMenuBarPanel::apply(const MenuBarPanelState& state) {
   using State = MenuBarPanelState;
-  if (changed(&State::statusTitle)) title_->setText(qtext(state.statusTitle));
+  if (changed(&State::statusTitle)) {
+    title_->setText(qtext(state.statusTitle));
+    setAccessibleName(qtext(state.statusTitle));
+  }
   if (changed(&State::statusDetail)) detail_->setText(qtext(state.statusDetail));
   if (changed(&State::statusDotColor)) dot_->replace(new StatusDot({.tint = state.statusDotColor, .size = 9}));
   if (changed(&State::refreshing)) spinner_->setVisible(state.refreshing);

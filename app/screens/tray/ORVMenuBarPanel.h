@@ -4,7 +4,12 @@
 #include "app/screens/tray/MenuBarPanelState.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QScrollArea;
@@ -19,8 +24,12 @@ class Slot;
 // approvals with Approve and Deny, the emergency stop ("Revoke all", after a confirmation) or the way
 // back ("Disable kill switch"), and "Open Orvane". Each time it is shown it refreshes the model.
 //
-// The revoke-all confirmation is a page of the pop-up itself, not a dialog: a pop-up closes as soon as
-// another window opens. It is the panel's own and never touches the main window's confirmation.
+// Opened, the panel holds the keyboard itself, as a group named by its status title, so no key meant for
+// another window acts; Tab goes on to its first control.
+//
+// The revoke-all confirmation is drawn as a page of the pop-up itself, since a pop-up closes as soon as
+// another window opens, and reads as a dialog named by its question. It is the panel's own and never
+// touches the main window's confirmation.
 class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState> {
   Q_OBJECT
 
@@ -29,8 +38,15 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
 
   explicit ORVMenuBarPanel(Faces model, QWidget* parent = nullptr);
 
-  // Shows the panel with its top edge at `anchor` (kept on the screen), or hides it when it is shown.
+  // Shows the panel with its top edge at `anchor`, or hides it when it is shown. The panel lies inside
+  // the available geometry of the screen that holds the anchor, placed again whenever its height
+  // changes: against the bottom edge (a bottom tray) it grows upward.
   void toggleAt(const QPoint& anchor);
+
+  // Where the panel may lie when opened at an anchor: the available geometry of the screen that holds
+  // the anchor, unless a test shapes a screen the offscreen platform cannot.
+  using ScreenArea = std::function<QRect(const QPoint& anchor)>;
+  void setScreenArea(ScreenArea area) { screenArea_ = std::move(area); }
 
   // Steps aside and brings the application's windows forward in the order they were made, closed plain
   // windows (the main and the settings window) shown again; never the About window.
@@ -40,6 +56,8 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
   bool confirmKillSwitch() const { return confirmKillSwitch_; }
 
  protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
@@ -54,10 +72,23 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
   // only as they come near the visible part of the list.
   void applyRows(const MenuBarPanelState& state);
   void setConfirmKillSwitch(bool shown);
-  // The panel's height follows its content; its width stays.
+  // The panel's height follows its content, its width stays, and it is placed at its anchor.
   void fitContent();
+  // Lowers the list's cap below its 320 points only as far as the screen cannot hold the panel; answers
+  // whether the list's height changed.
+  bool capApprovals();
+  // The available geometry of the anchor's screen, or none before the panel is first opened.
+  QRect screenArea() const;
+  // Gives the panel `size` at its anchor, inside the screen's area.
+  void place(const QSize& size);
 
   Faces model_;
+  ScreenArea screenArea_;
+  std::optional<QPoint> anchor_;
+  // The window that had the keyboard when the panel opened; it has it back when the panel closes.
+  QPointer<QWidget> windowBefore_;
+  // Closing through "Open Orvane", which brings the windows forward itself.
+  bool steppingAside_ = false;
   bool confirmKillSwitch_ = false;
   QWidget* content_;
   QWidget* confirmation_;

@@ -1,6 +1,8 @@
 #include "app/shell/AppCommands.h"
 
+#include "app/dashboard/DashboardEngine.h"
 #include "app/model/AppMetadata.h"
+#include "app/screens/tray/ORVMenuBarPanel.h"
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -10,13 +12,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace orv {
 namespace {
+
+using namespace std::chrono_literals;
 
 // A menu text as the user reads it ("&&" shows one "&").
 QString shown(const QString& text) { return QString(text).replace(QLatin1String("&&"), QLatin1String("&")); }
@@ -34,6 +44,23 @@ class Commands : public test::ShellFixture {
 
   TarnlinkMacApp app;
 };
+
+// The action titled `title` in `menu`.
+QAction* entry(const QMenu& menu, const QString& title) {
+  for (QAction* action : menu.actions()) {
+    if (shown(action->text()) == title) return action;
+  }
+  return nullptr;
+}
+
+// Every top-level widget that calls itself the main window, hidden ones included.
+std::vector<QWidget*> mainWindows() {
+  std::vector<QWidget*> found;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->objectName() == OrvaneAppDelegate::mainWindowIdentifier) found.push_back(window);
+  }
+  return found;
+}
 
 TEST_F(Commands, MenuBarHoldsEveryCommandWithItsTitleAndShortcutAlwaysEnabled) {
   struct Item {
@@ -150,6 +177,78 @@ TEST_F(Commands, RebuiltMainWindowGetsTheMenusToo) {
   app.delegate().startApplicationIfNeeded();
   ASSERT_NE(app.delegate().mainWindow(), first);
   EXPECT_NE(menu(QStringLiteral("Router")), nullptr);
+}
+
+// The dashboard's web engine moved the first window's content to a window made for it: every way to the
+// main window finds that one window, and none finds the window the content left.
+class CommandsAfterWebEngine : public test::ShellFixture {};
+
+TEST_F(CommandsAfterWebEngine, EveryWayToTheMainWindowShowsTheOneThatHoldsTheContent) {
+  const struct Way {
+    const char* name;
+    std::function<void(TarnlinkMacApp&)> open;
+  } ways[] = {
+      {"the panel's Open Orvane",
+       [](TarnlinkMacApp& app) {
+         ORVMenuBarPanel panel(app.delegate().model());
+         panel.toggleAt(QPoint(400, 30));
+         panel.openMainWindow();
+         ASSERT_TRUE(test::waitUntil([&] { return test::modelIdle(app.delegate().model()); }));
+       }},
+      {"the tray menu's Show Main Window",
+       [](TarnlinkMacApp& app) {
+         const std::unique_ptr<QMenu> tray(app.commands().makeTrayMenu(nullptr));
+         QAction* show = entry(*tray, QStringLiteral("Show Main Window"));
+         ASSERT_NE(show, nullptr);
+         show->trigger();
+       }},
+      {"Router > Show Main Window",
+       [](TarnlinkMacApp& app) {
+         QMenu* router = nullptr;
+         for (QAction* item : app.delegate().mainWindow()->menuBar()->actions()) {
+           if (item->menu() && shown(item->text()) == QStringLiteral("Router")) router = item->menu();
+         }
+         ASSERT_NE(router, nullptr);
+         QAction* show = entry(*router, QStringLiteral("Show Main Window"));
+         ASSERT_NE(show, nullptr);
+         show->trigger();
+       }},
+  };
+  for (const Way& way : ways) {
+    for (const bool closedFirst : {false, true}) {
+      SCOPED_TRACE(std::string(way.name) + (closedFirst ? ", the window closed first" : ", the window shown"));
+      ShellServices withEngine = services();
+      const auto engine = std::make_shared<DashboardEngine>(QStringLiteral("/nonexistent/orv-dashboard-web.so"));
+      withEngine.dashboardEngine = engine;
+      TarnlinkMacApp app(collaborators(), withEngine);
+      app.delegate().startApplicationIfNeeded();
+      advance(1s);
+      const QPointer<QMainWindow> first = app.delegate().mainWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+      QWidget* content = first->centralWidget();
+      emit engine->webContentWillJoin(first);
+      QMainWindow* ready = app.delegate().mainWindow();
+      ASSERT_NE(ready, first);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(ready));
+      ASSERT_TRUE(waitUntil([&] { return first.isNull() || !first->isVisible(); }));
+      if (closedFirst) {
+        ready->close();
+        processEvents();
+        ASSERT_FALSE(ready->isVisible());
+      }
+
+      way.open(app);
+      // The start routine's re-checks and their bring-forwards.
+      advance(1s);
+      processEvents();
+      EXPECT_EQ(mainWindows(), std::vector<QWidget*>{ready});
+      EXPECT_EQ(app.delegate().mainWindow(), ready);
+      EXPECT_TRUE(ready->isVisible());
+      EXPECT_TRUE(QTest::qWaitForWindowActive(ready));
+      EXPECT_EQ(ready->centralWidget(), content);
+      ASSERT_TRUE(waitUntil([&] { return test::modelIdle(app.delegate().model()); }));
+    }
+  }
 }
 
 TEST_F(Commands, MainWindowScreenshot) {

@@ -50,7 +50,7 @@ using test::approvals;
 TEST(MenuBarPanelState, StatusRowsAndTheKillSwitchFormFollowTheModel) {
   using Form = MenuBarPanelState::KillSwitchForm;
   const struct {
-    bool killSwitch, healthy, verified, refreshing;
+    bool killSwitch, ready, refreshing;
     int64_t keys, apps;
     const char* title;
     const char* detail;
@@ -59,29 +59,26 @@ TEST(MenuBarPanelState, StatusRowsAndTheKillSwitchFormFollowTheModel) {
     bool formEnabled;
   } cases[] = {
       // Engaged while the broker is down: the way back can still be pressed.
-      {true, false, false, false, 0, 0, "Kill switch engaged",
+      {true, false, false, 0, 0, "Kill switch engaged",
        "All agent access is paused. Click Disable kill switch to restore.", BrandPalette::danger, Form::disable, true},
-      {true, true, true, true, 2, 1, "Kill switch engaged",
+      {true, true, true, 2, 1, "Kill switch engaged",
        "All agent access is paused. Click Disable kill switch to restore.", BrandPalette::danger, Form::disable, false},
-      {false, true, true, false, 2, 1, "Orvane is on", "2 agent keys \u00b7 1 app connected", BrandPalette::success,
+      {false, true, false, 2, 1, "Orvane is on", "2 agent keys \u00b7 1 app connected", BrandPalette::success,
        Form::revokeAll, true},
-      {false, true, true, false, 1, 1, "Orvane is on", "1 agent key \u00b7 1 app connected", BrandPalette::success,
+      {false, true, false, 1, 1, "Orvane is on", "1 agent key \u00b7 1 app connected", BrandPalette::success,
        Form::revokeAll, true},
-      {false, true, true, false, 0, 0, "Orvane is on", "0 agent keys \u00b7 0 apps connected", BrandPalette::success,
+      {false, true, false, 0, 0, "Orvane is on", "0 agent keys \u00b7 0 apps connected", BrandPalette::success,
        Form::revokeAll, true},
-      {false, true, true, true, 0, 3, "Orvane is on", "0 agent keys \u00b7 3 apps connected", BrandPalette::success,
+      {false, true, true, 0, 3, "Orvane is on", "0 agent keys \u00b7 3 apps connected", BrandPalette::success,
        Form::revokeAll, false},
-      // Healthy but not verified is not on.
-      {false, true, false, false, 2, 1, "Service off", "Turn on Orvane from the main window", BrandPalette::warning,
-       Form::revokeAll, false},
-      {false, false, true, false, 2, 1, "Service off", "Turn on Orvane from the main window", BrandPalette::warning,
+      // Not healthy and verified is not on.
+      {false, false, false, 2, 1, "Service off", "Turn on Orvane from the main window", BrandPalette::warning,
        Form::revokeAll, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.title) + " / " + c.detail + (c.refreshing ? " (refreshing)" : ""));
     const MenuBarPanelState state = MenuBarPanelState::make({.killSwitchActive = c.killSwitch,
-                                                             .brokerHealthReady = c.healthy,
-                                                             .brokerIdentityVerified = c.verified,
+                                                             .serviceHealthyAndVerified = c.ready,
                                                              .isRefreshing = c.refreshing,
                                                              .activeMasterKeysCount = c.keys,
                                                              .connectedAccountsCount = c.apps});
@@ -182,19 +179,7 @@ class MenuBarPanelTest : public test::ModelWithBroker {
     panel_.reset();
   }
 
-  // The broker lists `approvals` from now on.
-  void brokerLists(const std::vector<ApprovalSummary>& approvals) {
-    JSON list = JSON::array();
-    for (const ApprovalSummary& a : approvals) {
-      list.push_back({{"id", a.id},
-                      {"agentId", a.agentId},
-                      {"connectorId", a.connectorId},
-                      {"toolId", a.toolId},
-                      {"risk", a.risk},
-                      {"expiresAt", a.expiresAt}});
-    }
-    broker.answer("GET /v1/approvals", 200, JSON{{"approvals", list}}.dump());
-  }
+  void brokerLists(const std::vector<ApprovalSummary>& approvals) { broker.answerApprovals(approvals); }
   // The broker lists `approvals`, and so does the model.
   void listed(const std::vector<ApprovalSummary>& approvals) {
     brokerLists(approvals);

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QTabWidget>
@@ -102,7 +104,7 @@ TEST_F(Delegate, AWindowOnScreenHandsItsContentOnceToAWindowMadeForTheWebEngine)
   QObject::connect(&delegate, &OrvaneAppDelegate::mainWindowBuilt,
                    [&](QMainWindow* window) { built.push_back(window); });
   delegate.startApplicationIfNeeded();
-  QMainWindow* first = delegate.mainWindow();
+  const QPointer<QMainWindow> first = delegate.mainWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
   first->setGeometry(QRect(40, 50, 1100, 720));
   processEvents();
@@ -120,8 +122,9 @@ TEST_F(Delegate, AWindowOnScreenHandsItsContentOnceToAWindowMadeForTheWebEngine)
   EXPECT_TRUE(ready->isVisible());
   EXPECT_EQ(built.size(), 2u);
   EXPECT_EQ(built.back(), ready) << "the menus go on the new window";
-  // The old window goes once the new one is on screen.
-  EXPECT_TRUE(waitUntil([&] { return !first->isVisible(); }));
+  // The old window is destroyed once the new one is on screen: hidden, it would come back with every
+  // window the application shows again.
+  EXPECT_TRUE(waitUntil([&] { return first.isNull(); }));
 
   // Made for it now: later views move nothing, in this window or any other.
   emit withEngine.dashboardEngine->webContentWillJoin(ready);
@@ -293,6 +296,11 @@ TEST_F(Delegate, SettingsComesToTheFrontAfterTheMainWindowAndEscapeClosesIt) {
   const auto delegate = makeDelegate();
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);
+    // Opened from the main window, as Ctrl+, is.
+    if (QMainWindow* main = delegate->mainWindow()) {
+      main->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
     delegate->showSettingsWindow();
     QWidget* settings = delegate->settingsWindow();
     // The start routine's delayed bring-forwards raise the main window; the settings window ends on top.
@@ -305,6 +313,52 @@ TEST_F(Delegate, SettingsComesToTheFrontAfterTheMainWindowAndEscapeClosesIt) {
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, Qt::Key_Escape);
     EXPECT_FALSE(settings->isVisible());
     EXPECT_EQ(delegate->settingsWindow(), settings) << "hidden, not released";
+  }
+}
+
+// Counts the activations of the windows it watches.
+class ActivationCount final : public QObject {
+ public:
+  void watch(QWidget& window) { window.installEventFilter(this); }
+  int of(const QWidget* window) const { return counts.value(window); }
+  void clear() { counts.clear(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) ++counts[watched];
+    return false;
+  }
+
+ private:
+  QHash<const QObject*, int> counts;
+};
+
+TEST_F(Delegate, OpeningSettingsActivatesSettingsOnceAndNeverTheMainWindow) {
+  const auto delegate = makeDelegate();
+  delegate->startApplicationIfNeeded();
+  advance(2s);
+  QMainWindow* main = delegate->mainWindow();
+  ActivationCount activations;
+  activations.watch(*main);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    activations.clear();
+    const size_t bringForwardsBefore = bringForwards();
+
+    delegate->showSettingsWindow();
+    QWidget* settings = delegate->settingsWindow();
+    if (opening == 0) activations.watch(*settings);
+    // The start routine's re-checks and their bring-forwards, and long after.
+    advance(2s);
+    processEvents();
+    EXPECT_EQ(bringForwards(), bringForwardsBefore + 2) << "the main window is still checked and presented";
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(activations.of(settings), 1);
+    EXPECT_EQ(activations.of(main), 0);
+    EXPECT_EQ(QApplication::activeWindow(), settings);
+    settingsClose(*delegate);
   }
 }
 

@@ -19,9 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <filesystem>
@@ -57,7 +59,8 @@ class SidebarTest : public testing::Test {
     test::writable(model.statusMessage) = "";
   }
 
-  ORVSidebar& sidebar() {
+  // The sidebar alone, or in `window` when given.
+  ORVSidebar& sidebar(QWidget* window = nullptr) {
     const fs::path logos = folder / "Orvane.app" / "Contents" / "Resources" / "ConnectorLogos";
     fs::create_directories(logos);
     QImage logo(32, 32, QImage::Format_ARGB32);
@@ -65,12 +68,37 @@ class SidebarTest : public testing::Test {
     EXPECT_TRUE(logo.save(QString::fromStdString((logos / "telegram.png").string()), "PNG"));
     sidebar_ = std::make_unique<ORVSidebar>(
         model, selection,
-        BrandAssetLocations{QString(), folder / "Orvane.app", folder / "Orvane.app" / "Contents" / "Resources"});
+        BrandAssetLocations{QString(), folder / "Orvane.app", folder / "Orvane.app" / "Contents" / "Resources"},
+        window);
     sidebar_->setReduceMotion(true);
     sidebar_->resize(260, 620);
     sidebar_->show();
     test::settleLayouts();
     return *sidebar_;
+  }
+
+  // The sidebar in a window, with a control of the detail beside it after it, as in the main window.
+  QWidget& sidebarBesideDetail() {
+    window_ = std::make_unique<QWidget>();
+    auto* columns = new QHBoxLayout(window_.get());
+    columns->addWidget(&sidebar(window_.get()));
+    auto* detail = new QPushButton(u"Step 5"_s, window_.get());
+    detail->setObjectName(u"detail-step-5"_s);
+    columns->addWidget(detail);
+    window_->show();
+    test::settleLayouts();
+    return *window_;
+  }
+
+  // The controls Tab reaches in `window`, in order, by object name.
+  static std::vector<QString> tabOrder(QWidget& window) {
+    std::vector<QString> names;
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain()) {
+      if ((widget->focusPolicy() & Qt::TabFocus) && widget->isVisibleTo(&window) && widget->isEnabled()) {
+        names.push_back(widget->objectName());
+      }
+    }
+    return names;
   }
 
   template <typename T = QWidget>
@@ -111,6 +139,8 @@ class SidebarTest : public testing::Test {
   SidebarSelection selection;
 
  private:
+  // Goes after the sidebar, which may be its child.
+  std::unique_ptr<QWidget> window_;
   std::unique_ptr<ORVSidebar> sidebar_;
 };
 
@@ -214,6 +244,35 @@ TEST_F(SidebarTest, TheSearchFieldWritesTheModelsSearchTextAndTheRowsFollow) {
   test::settleLayouts();
   EXPECT_EQ(search->text(), u"slack"_s);
   EXPECT_EQ(appRows(), std::vector<QString>{u"slack"_s});
+}
+
+TEST_F(SidebarTest, RebuiltRowsKeepTheirPlaceInTheTabOrder) {
+  readyCatalogue();
+  QWidget& window = sidebarBesideDetail();
+  const std::vector<QString> readingOrder = {
+      u"orv-sidebar-header"_s,       u"orv-sidebar-search"_s,   u"orv-sidebar-home"_s,
+      u"orv-sidebar-agent-keys"_s,   u"orv-sidebar-advanced"_s, u"orv-sidebar-app-github"_s,
+      u"orv-sidebar-app-telegram"_s, u"detail-step-5"_s,
+  };
+  EXPECT_EQ(tabOrder(window), readingOrder);
+
+  auto* search = control<QLineEdit>(u"orv-sidebar-search"_s);
+  QTest::keyClicks(search, u"li"_s);
+  test::settle();
+  EXPECT_EQ(tabOrder(window),
+            (std::vector<QString>{u"orv-sidebar-header"_s, u"orv-sidebar-search"_s, u"orv-sidebar-home"_s,
+                                  u"orv-sidebar-agent-keys"_s, u"orv-sidebar-advanced"_s, u"orv-sidebar-app-linear"_s,
+                                  u"detail-step-5"_s}));
+
+  // Cleared as a user clears it, and again: the rows come back where they were each time.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) QTest::keyClicks(search, u"g"_s);
+    while (!search->text().isEmpty()) QTest::keyClick(search, Qt::Key_Backspace);
+    test::settle();
+    EXPECT_EQ(model.providerSearch(), "");
+    EXPECT_EQ(tabOrder(window), readingOrder);
+  }
 }
 
 TEST_F(SidebarTest, TheHintShowsOnlyWhileMoreAppsThanRowsAreInTheCatalogue) {
