@@ -192,7 +192,7 @@ def refresh_figure(report, programs, options):
                   f"{duration(ours_median)}, yardstick {duration(yardstick_median)}")
 
 
-# Windowed figures: each run is a fresh home on an X display of its own, the program started by
+# Windowed figures: each run is a fresh home on an X display and a session bus of its own, the program started by
 # orv-bench-first-window, which reports the time to its first mapped window and its resident memory
 # after it has sat idle.
 @contextlib.contextmanager
@@ -216,6 +216,37 @@ def x_display():
         server.wait()
 
 
+@contextlib.contextmanager
+def session_bus():
+    """The D-Bus session bus the windowed runs share, as every desktop session has one: $DBUS_SESSION_BUS_ADDRESS,
+    else a bus of our own for the figure's length. Without one, the first program to ask for it (any program whose
+    window has text: a label's text goes to the screen reader's bridge, which connects to the bus) has the X server
+    start a bus daemon for it, a cost no start on a desktop pays."""
+    if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        yield os.environ["DBUS_SESSION_BUS_ADDRESS"]
+        return
+    read_end, write_end = os.pipe()
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                              pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        address = pipe.readline().strip()
+    try:
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        yield address
+    finally:
+        daemon.terminate()
+        daemon.wait()
+
+
+@contextlib.contextmanager
+def desktop():
+    """What a windowed run finds on a desktop: an X display and a session bus."""
+    with x_display() as display, session_bus() as bus:
+        yield {"DISPLAY": display, "DBUS_SESSION_BUS_ADDRESS": bus}
+
+
 def end_processes_of(home):
     """Ends what a run left behind (a broker service it started), found by the home it was given."""
     marker = f"HOME={home}".encode()
@@ -231,8 +262,8 @@ def end_processes_of(home):
 
 
 @contextlib.contextmanager
-def fresh_home(display):
-    """The environment of one windowed run: a new home with its own runtime folder, on `display`.
+def fresh_home(session):
+    """The environment of one windowed run: a new home with its own runtime folder, in the desktop `session`.
     What the run left behind in that home is ended afterwards."""
     with tempfile.TemporaryDirectory(prefix="orv-bench-home-") as home:
         runtime = os.path.join(home, "run")
@@ -240,7 +271,7 @@ def fresh_home(display):
         try:
             yield {
                 "PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "XDG_RUNTIME_DIR": runtime,
-                "DISPLAY": display, "QT_QPA_PLATFORM": "xcb",
+                **session, "QT_QPA_PLATFORM": "xcb",
                 # The web engine's sandbox refuses to run as root, where benchmarks often run.
                 "QTWEBENGINE_DISABLE_SANDBOX": "1",
             }
@@ -248,8 +279,8 @@ def fresh_home(display):
             end_processes_of(home)
 
 
-def window_run(programs, display, argv, idle, with_service=False):
-    with fresh_home(display) as environment:
+def window_run(programs, session, argv, idle, with_service=False):
+    with fresh_home(session) as environment:
         if with_service:  # the broker service running for this home, its dashboard's address for the page
             started = subprocess.run([programs["service"], "install"], env=environment, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, check=True, timeout=120)
@@ -274,9 +305,9 @@ def mapped_files(pid):
     return {name for name in resident if ".so" in name}, resident
 
 
-def window_profile(display, argv, idle):
+def window_profile(session, argv, idle):
     """Why a window costs what it does: what its process has mapped once it is idle."""
-    with fresh_home(display) as environment:
+    with fresh_home(session) as environment:
         process = subprocess.Popen(argv, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                    start_new_session=True)
         try:
@@ -291,11 +322,11 @@ def window_figure(report, programs, rounds, idle):
     report.heading(5, "Orvane start on a fresh home to its first mapped window (the first-run welcome), and its "
                       "idle resident memory / a minimal Qt Widgets program showing an empty window of the same size")
     commands = {"ours": [programs["orvane"]], "yardstick": [programs["widgets-window"]]}
-    with x_display() as display:
+    with desktop() as session:
         for argv in commands.values():  # warm the caches first
-            window_run(programs, display, argv, 0)
-        runs = interleaved_runs(commands, rounds, lambda argv: window_run(programs, display, argv, idle), seed=61)
-    detail = f"{rounds} shuffled rounds, a fresh home each, on X (Xvfb)"
+            window_run(programs, session, argv, 0)
+        runs = interleaved_runs(commands, rounds, lambda argv: window_run(programs, session, argv, idle), seed=61)
+    detail = f"{rounds} shuffled rounds, a fresh home each, on X (Xvfb) with a session bus"
     ratio, spread, ours, yardstick = figure([r["start"] for r in runs["ours"]], [r["start"] for r in runs["yardstick"]])
     report.result("5a", ratio, spread, 2, f"start to the first mapped window, medians: ours {duration(ours)}, "
                                           f"yardstick {duration(yardstick)}; {detail}")
@@ -303,9 +334,9 @@ def window_figure(report, programs, rounds, idle):
                                             [r["resident"] for r in runs["yardstick"]])
     report.result("5b", ratio, spread, 2, f"resident memory after {idle:g} s idle, medians: ours "
                                           f"{ours / 2**20:.0f} MB, yardstick {yardstick / 2**20:.0f} MB")
-    with x_display() as display:
-        ours_objects, ours_resident = window_profile(display, commands["ours"], idle)
-        yardstick_objects, _ = window_profile(display, commands["yardstick"], idle)
+    with desktop() as session:
+        ours_objects, ours_resident = window_profile(session, commands["ours"], idle)
+        yardstick_objects, _ = window_profile(session, commands["yardstick"], idle)
     largest = sorted(((kb, name) for name, kb in ours_resident.items() if name in ours_objects - yardstick_objects),
                      reverse=True)[:4]
     report.note(f"profile: ours maps {len(ours_objects)} shared objects, the yardstick {len(yardstick_objects)}; "
@@ -317,9 +348,9 @@ def dashboard_figure(report, programs, rounds, idle):
     report.heading("5c", "Orvane's idle resident memory with the dashboard shown, the broker service running for a "
                          "fresh home / a minimal web-engine window showing the same dashboard page")
     commands = {"ours": [programs["orvane"]], "yardstick": [programs["web-engine-window"], "{broker}/"]}
-    with x_display() as display:
+    with desktop() as session:
         runs = interleaved_runs(commands, rounds,
-                                lambda argv: window_run(programs, display, argv, idle, with_service=True), seed=62)
+                                lambda argv: window_run(programs, session, argv, idle, with_service=True), seed=62)
     ratio, spread, ours, yardstick = figure([r["resident"] for r in runs["ours"]],
                                             [r["resident"] for r in runs["yardstick"]])
     report.result("5c", ratio, spread, 1.25,

@@ -1,6 +1,7 @@
 #include "platform/TpmKeyBackend.h"
 
-#include <dlfcn.h>
+#include "platform/LoadedLibrary.h"
+
 #include <fcntl.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -343,32 +344,19 @@ struct Tss {
   std::string missing;
 };
 
-// The symbol `name` of the library `soname`, which stays loaded for the life of the process.
-template <typename Function>
-void bind(Function& function, const char* soname, const char* name, std::string& missing) {
-  if (!missing.empty()) return;
-  void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  void* symbol = library ? ::dlsym(library, name) : nullptr;
-  if (!symbol) {
-    const char* error = ::dlerror();
-    missing = "the TPM libraries did not load: " + std::string(error ? error : name);
-    return;
-  }
-  function = reinterpret_cast<Function>(symbol);
-}
-
 const Tss& tss() {
   static const Tss loaded = [] {
     Tss calls;
     constexpr const char* tctiLoader = "libtss2-tctildr.so.0";
     constexpr const char* esys = "libtss2-esys.so.0";
-    bind(calls.tctiInitialize, tctiLoader, "Tss2_TctiLdr_Initialize", calls.missing);
-    bind(calls.tctiFinalize, tctiLoader, "Tss2_TctiLdr_Finalize", calls.missing);
-    bind(calls.initialize, esys, "Esys_Initialize", calls.missing);
-    bind(calls.getCapability, esys, "Esys_GetCapability", calls.missing);
-    bind(calls.free, esys, "Esys_Free", calls.missing);
-    bind(calls.finalize, esys, "Esys_Finalize", calls.missing);
-    bind(calls.decode, "libtss2-rc.so.0", "Tss2_RC_Decode", calls.missing);
+    bindLoadedSymbol(calls.tctiInitialize, tctiLoader, "Tss2_TctiLdr_Initialize", calls.missing);
+    bindLoadedSymbol(calls.tctiFinalize, tctiLoader, "Tss2_TctiLdr_Finalize", calls.missing);
+    bindLoadedSymbol(calls.initialize, esys, "Esys_Initialize", calls.missing);
+    bindLoadedSymbol(calls.getCapability, esys, "Esys_GetCapability", calls.missing);
+    bindLoadedSymbol(calls.free, esys, "Esys_Free", calls.missing);
+    bindLoadedSymbol(calls.finalize, esys, "Esys_Finalize", calls.missing);
+    bindLoadedSymbol(calls.decode, "libtss2-rc.so.0", "Tss2_RC_Decode", calls.missing);
+    if (!calls.missing.empty()) calls.missing = "the TPM libraries did not load: " + calls.missing;
     return calls;
   }();
   return loaded;

@@ -1,5 +1,6 @@
 #include "platform/URLOpener.h"
 
+#include "platform/LoadedLibrary.h"
 #include "platform/ProcessLookup.h"
 
 #include <gio/gio.h>
@@ -14,7 +15,6 @@
 #include <string_view>
 #include <thread>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,18 +53,9 @@ struct Gio {
   decltype(&g_object_unref) unref = nullptr;
   decltype(&g_variant_lookup) lookup = nullptr;
   decltype(&g_clear_error) clearError = nullptr;
-
-  bool loaded() const {
-    return defaultForScheme && applicationId && launch && newLaunchContext && connect && unref && lookup && clearError;
-  }
+  // Why the calls are missing; empty when they are all there.
+  std::string missing;
 };
-
-// The symbol `name` of the library `soname`, which stays loaded for the life of the process.
-template <typename Function>
-void bind(Function& function, const char* soname, const char* name) {
-  void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (void* symbol = library ? ::dlsym(library, name) : nullptr) function = reinterpret_cast<Function>(symbol);
-}
 
 // Nothing when the libraries or a call are missing.
 const Gio* gio() {
@@ -73,17 +64,18 @@ const Gio* gio() {
     constexpr const char* glib = "libglib-2.0.so.0";
     constexpr const char* gobject = "libgobject-2.0.so.0";
     constexpr const char* gioLibrary = "libgio-2.0.so.0";
-    bind(bound.defaultForScheme, gioLibrary, "g_app_info_get_default_for_uri_scheme");
-    bind(bound.applicationId, gioLibrary, "g_app_info_get_id");
-    bind(bound.launch, gioLibrary, "g_app_info_launch_uris");
-    bind(bound.newLaunchContext, gioLibrary, "g_app_launch_context_new");
-    bind(bound.connect, gobject, "g_signal_connect_data");
-    bind(bound.unref, gobject, "g_object_unref");
-    bind(bound.lookup, glib, "g_variant_lookup");
-    bind(bound.clearError, glib, "g_clear_error");
+    platform::bindLoadedSymbol(bound.defaultForScheme, gioLibrary, "g_app_info_get_default_for_uri_scheme",
+                               bound.missing);
+    platform::bindLoadedSymbol(bound.applicationId, gioLibrary, "g_app_info_get_id", bound.missing);
+    platform::bindLoadedSymbol(bound.launch, gioLibrary, "g_app_info_launch_uris", bound.missing);
+    platform::bindLoadedSymbol(bound.newLaunchContext, gioLibrary, "g_app_launch_context_new", bound.missing);
+    platform::bindLoadedSymbol(bound.connect, gobject, "g_signal_connect_data", bound.missing);
+    platform::bindLoadedSymbol(bound.unref, gobject, "g_object_unref", bound.missing);
+    platform::bindLoadedSymbol(bound.lookup, glib, "g_variant_lookup", bound.missing);
+    platform::bindLoadedSymbol(bound.clearError, glib, "g_clear_error", bound.missing);
     return bound;
   }();
-  return calls.loaded() ? &calls : nullptr;
+  return calls.missing.empty() ? &calls : nullptr;
 }
 
 template <typename T>

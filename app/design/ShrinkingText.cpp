@@ -171,6 +171,9 @@ const ShrunkText& ShrinkingText::fitted() const {
 
 void ShrinkingText::refit() {
   fittedWidth_ = -1;
+  // Until its layout or its owner gives it a size, the widget has a placeholder width: fitting the text
+  // to that would measure it at sizes it is never drawn at, each a font of its own to load.
+  if (!testAttribute(Qt::WA_Resized)) return;
   // The tool tip shows a cut text whole; one the owner set stays.
   const bool elided = fitted().elided;
   if (elided && (toolTip().isEmpty() || ownToolTip_)) {

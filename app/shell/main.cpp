@@ -1,4 +1,5 @@
 #include "app/dashboard/DashboardEngine.h"
+#include "app/design/FontConfiguration.h"
 #include "app/design/MotionPreference.h"
 #include "app/model/AppUpdater.h"
 #include "app/screens/root/ContentView.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   // The web engine gives screen readers the dashboard page's tree only when this is set before it starts;
   // a value the user set stays.
   ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
+  // Beside the application object's own start, which does not need the fonts yet.
+  orv::startLoadingFontConfiguration();
   // No GL and no web engine until the first dashboard: the engine readies both when it starts.
   QApplication application(argc, argv);
   orv::startReadingSystemMotionPreference();
