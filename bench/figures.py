@@ -196,24 +196,33 @@ def refresh_figure(report, programs, options):
 # orv-bench-first-window, which reports the time to its first mapped window and its resident memory
 # after it has sat idle.
 @contextlib.contextmanager
+def server_of_our_own(argv):
+    """Runs `argv`, a server that writes where it answers as one line to the descriptor written {fd} in its
+    arguments, for the length of the block; yields that line."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen([word.format(fd=write_end) for word in argv], pass_fds=[write_end],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        answer = pipe.readline().strip()
+    try:
+        if not answer:
+            raise RuntimeError(f"{argv[0]} did not start")
+        yield answer
+    finally:
+        server.terminate()
+        server.wait()
+
+
+@contextlib.contextmanager
 def x_display():
     """The X display to show windows on: $DISPLAY, else an Xvfb of our own for the figure's length."""
     if os.environ.get("DISPLAY"):
         yield os.environ["DISPLAY"]
         return
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-                               "1920x1080x24"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        number = pipe.readline().strip()
-    try:
-        if not number:
-            raise RuntimeError("Xvfb did not start")
+    xvfb = ["Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"]
+    with server_of_our_own(xvfb) as number:
         yield f":{number}"
-    finally:
-        server.terminate()
-        server.wait()
 
 
 @contextlib.contextmanager
@@ -225,19 +234,8 @@ def session_bus():
     if os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         yield os.environ["DBUS_SESSION_BUS_ADDRESS"]
         return
-    read_end, write_end = os.pipe()
-    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-                              pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as pipe:
-        address = pipe.readline().strip()
-    try:
-        if not address:
-            raise RuntimeError("dbus-daemon did not start")
+    with server_of_our_own(["dbus-daemon", "--session", "--nofork", "--print-address={fd}"]) as address:
         yield address
-    finally:
-        daemon.terminate()
-        daemon.wait()
 
 
 @contextlib.contextmanager
