@@ -2,6 +2,7 @@
 
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace orv {
 
@@ -255,6 +257,49 @@ class EngineDashboardPage final : public DashboardPage {
 
 }  // namespace
 
+namespace {
+
+// How long a gone view's profile stays: the engine decides each request of a page in a task of its
+// own, queued when the page made the request, and a request whose task finds its profile gone leaves
+// unchecked. A page's last requests are decided within a few turns of the event loop.
+constexpr auto kProfileRetirement = std::chrono::seconds(2);
+
+// The profiles of views that have gone, each with its request gate, which blocks everything once its
+// coordinator is gone, until their pages' last requests have been decided. At the application's quit
+// they go with the other views swapped out just before it. Held from a list that is never freed, so a
+// profile still retiring at a process's end is not taken for a leak.
+class RetiringProfile final : public QObject {
+ public:
+  static void retire(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate) {
+    auto* retiring = new RetiringProfile(std::move(profile), std::move(gate));
+    all().insert(retiring);
+    QTimer::singleShot(kProfileRetirement, retiring, &QObject::deleteLater);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+      QObject::connect(application, &QCoreApplication::aboutToQuit, retiring, &QObject::deleteLater);
+    }
+  }
+
+  ~RetiringProfile() override {
+    all().erase(this);
+    profile_.reset();
+    gate_.reset();
+  }
+
+ private:
+  RetiringProfile(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate)
+      : profile_(std::move(profile)), gate_(std::move(gate)) {}
+
+  static std::set<RetiringProfile*>& all() {
+    static auto* retiring = new std::set<RetiringProfile*>();
+    return *retiring;
+  }
+
+  std::unique_ptr<QWebEngineProfile> profile_;
+  std::unique_ptr<RequestGate> gate_;
+};
+
+}  // namespace
+
 // What the view runs on; the destructor takes it apart in a safe order.
 struct DashboardWebView::Engine {
   // Not the profile's: it outlives the profile, which may still ask it while it closes.
@@ -332,14 +377,14 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
 DashboardWebView::~DashboardWebView() {
   engine_->loadTimer.stop();
   // The coordinator first, so nothing the engine says while it closes is decided any more (its
-  // requests are stopped); the page goes before its profile, and the profile before its request gate.
+  // requests are stopped); the page goes before its profile, and the profile before its request gate,
+  // once the page's last requests have been decided.
   engine_->dashboardPage.reset();
   engine_->coordinator.reset();
   engine_->page.reset();
   engine_->channel.reset();
   engine_->endpoint.reset();
-  engine_->profile.reset();
-  engine_->requestGate.reset();
+  RetiringProfile::retire(std::move(engine_->profile), std::move(engine_->requestGate));
 }
 
 DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }

@@ -7,6 +7,7 @@
 #include "tests/support/Screenshot.h"
 #include "tests/support/StandInModel.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/TestTime.h"
 #include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,44 @@ true)JS"_s.arg(url));
   ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
   EXPECT_EQ(count("listener-distrusted"), 1);
   EXPECT_EQ(count("failed"), 0);
+}
+
+// The root view lets the page go as soon as the view reports the port taken. Requests the page made
+// together with the first one stopped are still to be decided then, and go unchecked should their
+// profile be gone by the time the engine decides them.
+TEST_F(DashboardEngineTest, RequestsMadeBeforeTheViewWentStayStoppedAfterIt) {
+  auto broker = std::make_unique<test::LoopbackHttpServer>([](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+  });
+  const int port = broker->port();
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
+  bool finished = false;
+  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
+  ASSERT_TRUE(waitFor([&] { return finished; }));
+  broker.reset();
+  test::LoopbackHttpServer taker({}, port, 65534);
+  if (taker.socketOwnerError() == EPERM) GTEST_SKIP() << "handing the port's socket to another user needs root";
+  ASSERT_EQ(taker.socketOwnerError(), 0);
+
+  // As the root view does once the model no longer presents the page.
+  bool gone = false;
+  QObject::connect(&view->coordinator(), &DashboardWebViewCoordinator::onBrokerListenerDistrusted, [&] {
+    QTimer::singleShot(0, [&] {
+      view.reset();
+      gone = true;
+    });
+  });
+  evaluate(
+      uR"JS(const session = sessionStorage.getItem('orvane.operator-session');
+for (let index = 0; index < 40; ++index) {
+  fetch('/v1/connections?n=' + index, { headers: { 'x-orv-operator-session': session } }).catch(() => {});
+}
+true)JS"_s);
+  ASSERT_TRUE(waitFor([&] { return gone; }));
+  // Long enough for the engine to decide what the page asked for and for a request let through to arrive.
+  QTest::qWait(static_cast<int>(1500 * test::timeScale()));
+  EXPECT_TRUE(taker.requests().empty()) << taker.requests().size() << " requests, the first "
+                                        << taker.requests().front().target;
 }
 
 TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView) {
