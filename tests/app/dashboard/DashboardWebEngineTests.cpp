@@ -68,6 +68,21 @@ report('confirm ' + window.confirm('From the frame'));
 // A dashboard view shown offscreen, recording its callbacks.
 class DashboardEngineTest : public ::testing::Test {
  protected:
+  // A loopback server standing in for the broker, serving a plain page.
+  static std::unique_ptr<test::LoopbackHttpServer> brokerPage() {
+    return std::make_unique<test::LoopbackHttpServer>([](const httplib::Request&, httplib::Response& response) {
+      response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+    });
+  }
+
+  // Whether the open view's page finished loading.
+  bool waitForLoad() {
+    bool finished = false;
+    const QObject scope;  // the connection ends with this call
+    QObject::connect(view->page(), &QWebEnginePage::loadFinished, &scope, [&finished] { finished = true; });
+    return waitFor([&] { return finished; });
+  }
+
   void open(const QUrl& brokerURL, int64_t brokerPort, const std::string& sessionId) {
     DashboardWebViewServices services;
     services.identity.brokerPort = brokerPort;
@@ -376,14 +391,10 @@ TEST_F(DashboardEngineTest, AnErrorStatusIsAPageButAnUnreachableBrokerFailsOnce)
 // The page stays loaded after its broker went. Another user's program that took the port hears none of
 // the page's requests, to the page's origin or to localhost, and the view says so once.
 TEST_F(DashboardEngineTest, ABrokerPortTakenByAnotherUserGetsNothingFromTheOpenPage) {
-  auto broker = std::make_unique<test::LoopbackHttpServer>([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
-  });
+  std::unique_ptr<test::LoopbackHttpServer> broker = brokerPage();
   const int port = broker->port();
   open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
-  bool finished = false;
-  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
-  ASSERT_TRUE(waitFor([&] { return finished; }));
+  ASSERT_TRUE(waitForLoad());
   // Posts a token with the session, as the page's own forms do, and says how the fetch ended.
   const auto post = [&](const QString& url) {
     evaluate(
@@ -421,14 +432,10 @@ true)JS"_s.arg(url));
 // together with the first one stopped are still to be decided then, and go unchecked should their
 // profile be gone by the time the engine decides them.
 TEST_F(DashboardEngineTest, RequestsMadeBeforeTheViewWentStayStoppedAfterIt) {
-  auto broker = std::make_unique<test::LoopbackHttpServer>([](const httplib::Request&, httplib::Response& response) {
-    response.set_content("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
-  });
+  std::unique_ptr<test::LoopbackHttpServer> broker = brokerPage();
   const int port = broker->port();
   open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
-  bool finished = false;
-  QObject::connect(view->page(), &QWebEnginePage::loadFinished, [&finished] { finished = true; });
-  ASSERT_TRUE(waitFor([&] { return finished; }));
+  ASSERT_TRUE(waitForLoad());
   broker.reset();
   test::LoopbackHttpServer taker({}, port, 65534);
   if (taker.socketOwnerError() == EPERM) GTEST_SKIP() << "handing the port's socket to another user needs root";
