@@ -78,6 +78,18 @@ ListenerRuleVerdict judgeListeners(const std::vector<std::string>& listenerTeams
 
 bool brokerListenersAreOurs(int port) { return judgeListeners(listenerTeamIDs(port), teamIDForUser(::getuid())).holds; }
 
+bool judgeConnection(const std::optional<platform::TCPServerEnd>& serverEnd, const std::string& ownTeam,
+                     const std::function<std::vector<std::string>()>& listenerTeams) {
+  if (!serverEnd) return false;
+  if (serverEnd->inode != 0) return teamIDForUser(serverEnd->ownerUID) == ownTeam;
+  return judgeListeners(listenerTeams(), ownTeam).holds;
+}
+
+bool connectionReachesOurBroker(const platform::TCPConnectionEnds& connection) {
+  return judgeConnection(platform::tcpServerEnd(connection), teamIDForUser(::getuid()),
+                         [&connection] { return listenerTeamIDs(connection.remotePort); });
+}
+
 BrokerPeerTrust decide(const BrokerPeerSigningInfo& selfInfo, const std::optional<BrokerPeerSigningInfo>& peer) {
   if (!selfInfo.isDeveloperIdentitySigned()) return BrokerPeerTrust::unenforceable(kHostNotSigned);
   if (!peer) return BrokerPeerTrust::rejected(kNoPeerProcess);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessLookup.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -90,6 +92,20 @@ ListenerRuleVerdict judgeListeners(const std::vector<std::string>& listenerTeams
 // no cache: cheap enough to run on the main thread just before every request that carries the
 // operator session or a secret. A held verification says what was true then; this says what is now.
 bool brokerListenersAreOurs(int port);
+
+// The connection rule, for one connection to the broker port once it is established and before its first
+// byte: `serverEnd` is what the kernel knows of the connection's other end (nothing when it knows none).
+// A server end that a process has accepted (it has an inode) must be owned by `ownTeam`. One still
+// waiting in a listener's queue has no owner to judge: it belongs to one of the port's listeners, so all
+// of them must be of `ownTeam`, by the listener rule; `listenerTeams` is asked for them only then, so it
+// reads them at that moment. A connection the kernel does not know is refused.
+bool judgeConnection(const std::optional<platform::TCPServerEnd>& serverEnd, const std::string& ownTeam,
+                     const std::function<std::vector<std::string>()>& listenerTeams);
+
+// The connection rule for this process's real user, with the kernel's answers of now: one exact lookup of
+// the server end, and the listeners of the connection's remote port when it has not been accepted yet.
+// Blocking but brief, free of shared state: it may run on any thread.
+bool connectionReachesOurBroker(const platform::TCPConnectionEnds& connection);
 
 BrokerPeerTrust decide(const BrokerPeerSigningInfo& selfInfo, const std::optional<BrokerPeerSigningInfo>& peer);
 

@@ -1,5 +1,6 @@
 #include "platform/ProcessLookup.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace orv::platform {
 
@@ -54,24 +56,87 @@ std::optional<T> parseNumber(std::string_view text, int base) {
   return value;
 }
 
-// Rows look like "0: 0100007F:1F90 00000000:0000 0A ... uid timeout inode ...": the local port is the
-// hexadecimal part after the address, the state the fourth field, uid and inode the eighth and tenth.
-void collectListeners(const fs::path& table, int port, std::vector<TCPListener>& listeners) {
+// An IPv6 address in network byte order; IPv4 addresses are held IPv4-mapped (::ffff:a.b.c.d), so that
+// an IPv4 socket and an IPv6 socket speaking IPv4 compare alike.
+using IPAddress = std::array<uint8_t, 16>;
+
+IPAddress mappedIPv4(const void* networkOrder) {
+  IPAddress address{};
+  address[10] = 0xff;
+  address[11] = 0xff;
+  std::memcpy(address.data() + 12, networkOrder, 4);
+  return address;
+}
+
+bool isMappedIPv4(const IPAddress& address) {
+  return std::all_of(address.begin(), address.begin() + 10, [](uint8_t byte) { return byte == 0; }) &&
+         address[10] == 0xff && address[11] == 0xff;
+}
+
+std::optional<IPAddress> parseIPAddress(const std::string& text) {
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.c_str(), &v4) == 1) return mappedIPv4(&v4);
+  IPAddress v6{};
+  if (::inet_pton(AF_INET6, text.c_str(), v6.data()) == 1) return v6;
+  return std::nullopt;
+}
+
+// The tables write an address as the hexadecimal value of each of its 32-bit words as they lie in memory
+// (one word for IPv4, four for IPv6), and the port in hexadecimal after a ":".
+std::optional<std::pair<IPAddress, uint16_t>> parseTableEnd(std::string_view field) {
+  const size_t colon = field.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto port = parseNumber<uint16_t>(field.substr(colon + 1), 16);
+  const std::string_view hex = field.substr(0, colon);
+  if (!port || (hex.size() != 8 && hex.size() != 32)) return std::nullopt;
+  std::array<uint32_t, 4> words{};
+  for (size_t i = 0; i < hex.size() / 8; ++i) {
+    const auto word = parseNumber<uint32_t>(hex.substr(i * 8, 8), 16);
+    if (!word) return std::nullopt;
+    words[i] = *word;
+  }
+  if (hex.size() == 8) return std::pair{mappedIPv4(&words[0]), *port};
+  IPAddress address{};
+  std::memcpy(address.data(), words.data(), address.size());
+  return std::pair{address, *port};
+}
+
+// One socket of /proc/net/tcp or tcp6.
+struct TableRow {
+  IPAddress localAddress{};
+  uint16_t localPort = 0;
+  IPAddress remoteAddress{};
+  uint16_t remotePort = 0;
+  unsigned state = 0;
+  uint32_t uid = 0;
+  uint64_t inode = 0;
+};
+
+// Rows look like "0: 0100007F:1F90 00000000:0000 0A ... uid timeout inode ...": the local and the remote
+// end, the state the fourth field, uid and inode the eighth and tenth. Rows that do not parse are passed
+// over.
+template <typename Visit>
+void forEachRow(const fs::path& table, Visit&& visit) {
   std::ifstream in(table);
   std::string line;
   std::getline(in, line);  // column titles
   while (std::getline(in, line)) {
     const auto fields = fieldsOf(line);
     if (fields.size() < 10) continue;
-    const size_t colon = fields[1].rfind(':');
-    if (colon == std::string_view::npos) continue;
-    const auto localPort = parseNumber<uint32_t>(fields[1].substr(colon + 1), 16);
+    const auto local = parseTableEnd(fields[1]);
+    const auto remote = parseTableEnd(fields[2]);
     const auto state = parseNumber<unsigned>(fields[3], 16);
     const auto uid = parseNumber<uint32_t>(fields[7], 10);
     const auto inode = parseNumber<uint64_t>(fields[9], 10);
-    if (!localPort || *localPort != static_cast<uint32_t>(port) || state != kListenState || !uid || !inode) continue;
-    listeners.push_back({*uid, *inode});
+    if (!local || !remote || !state || !uid || !inode) continue;
+    visit(TableRow{local->first, local->second, remote->first, remote->second, *state, *uid, *inode});
   }
+}
+
+void collectListeners(const fs::path& table, int port, std::vector<TCPListener>& listeners) {
+  forEachRow(table, [&](const TableRow& row) {
+    if (row.localPort == port && row.state == kListenState) listeners.push_back({row.uid, row.inode});
+  });
 }
 
 // The inode of a "socket:[<inode>]" link target; nothing for any other target.
@@ -173,27 +238,17 @@ class Descriptor {
   int fd_;
 };
 
-// One dump of one address family's LISTEN sockets; false when the kernel refuses it or the answer
-// breaks off.
-bool dumpListeners(int netlink, int family, uint32_t sequence, int port, std::vector<TCPListener>& listeners) {
-  struct {
-    nlmsghdr header;
-    inet_diag_req_v2 request;
-  } message{};
-  message.header.nlmsg_len = sizeof message;
-  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  message.header.nlmsg_seq = sequence;
-  message.request.sdiag_family = static_cast<uint8_t>(family);
-  message.request.sdiag_protocol = IPPROTO_TCP;
-  // Only the listening table is walked when no other state is asked for.
-  message.request.idiag_states = 1U << TCP_LISTEN;
+bool sendToKernel(int netlink, const void* message, size_t length) {
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (::sendto(netlink, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
-      static_cast<ssize_t>(sizeof message)) {
-    return false;
-  }
+  return ::sendto(netlink, message, length, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) ==
+         static_cast<ssize_t>(length);
+}
+
+// Reads the kernel's answer to request `sequence`, handing each socket it reports to `visit` until
+// `visit` returns false or the answer ends. False when the answer is an error or breaks off.
+template <typename Visit>
+bool readAnswer(int netlink, uint32_t sequence, Visit&& visit) {
   std::array<char, 32768> buffer{};
   for (;;) {
     const ssize_t received = ::recv(netlink, buffer.data(), buffer.size(), 0);
@@ -212,9 +267,7 @@ bool dumpListeners(int netlink, int family, uint32_t sequence, int port, std::ve
         if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= headerLength + sizeof(inet_diag_msg)) {
           inet_diag_msg socket{};
           std::memcpy(&socket, buffer.data() + offset + headerLength, sizeof socket);
-          if (socket.idiag_state == TCP_LISTEN && ntohs(socket.id.idiag_sport) == port) {
-            listeners.push_back({socket.idiag_uid, socket.idiag_inode});
-          }
+          if (!visit(socket)) return true;
         }
       }
       offset += (header.nlmsg_len + 3U) & ~3U;
@@ -222,23 +275,174 @@ bool dumpListeners(int netlink, int family, uint32_t sequence, int port, std::ve
   }
 }
 
+// A program for the kernel's socket filter that passes the sockets whose local port is `port`: "at
+// least `port`", then "at most `port`". A test moves on by `yes` bytes when it holds and by `no` bytes
+// when it does not, and a socket passes when the program ends exactly at its end: each `no` jumps 4 bytes
+// past it. The port rides in the `no` field of the operation after its test.
+struct PortFilter {
+  inet_diag_bc_op atLeast;
+  inet_diag_bc_op atLeastPort;
+  inet_diag_bc_op atMost;
+  inet_diag_bc_op atMostPort;
+};
+
+PortFilter portFilter(uint16_t port) {
+  constexpr auto operation = static_cast<uint16_t>(sizeof(inet_diag_bc_op));
+  constexpr auto test = static_cast<uint16_t>(2 * operation);
+  constexpr auto program = static_cast<uint16_t>(sizeof(PortFilter));
+  return {
+      {INET_DIAG_BC_S_GE, test, static_cast<uint16_t>(program + operation)},
+      {INET_DIAG_BC_NOP, 0, port},
+      {INET_DIAG_BC_S_LE, test, static_cast<uint16_t>(program - test + operation)},
+      {INET_DIAG_BC_NOP, 0, port},
+  };
+}
+
+// One dump of one address family's LISTEN sockets on `port`; false when the kernel refuses it or the
+// answer breaks off. `entriesSent` counts every socket the kernel sent.
+bool dumpListeners(int netlink, int family, uint32_t sequence, int port, std::vector<TCPListener>& listeners,
+                   size_t& entriesSent) {
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+    nlattr filterHeader;
+    PortFilter filter;
+  } message{};
+  static_assert(sizeof message == sizeof(nlmsghdr) + sizeof(inet_diag_req_v2) + sizeof(nlattr) + sizeof(PortFilter));
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  message.header.nlmsg_seq = sequence;
+  message.request.sdiag_family = static_cast<uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  // Only the listening table is walked when no other state is asked for. The kernel passes over the
+  // listeners of other ports before it runs the filter when the request names the port too.
+  message.request.idiag_states = 1U << TCP_LISTEN;
+  message.request.id.idiag_sport = htons(static_cast<uint16_t>(port));
+  message.filterHeader.nla_len = sizeof(nlattr) + sizeof(PortFilter);
+  message.filterHeader.nla_type = INET_DIAG_REQ_BYTECODE;
+  message.filter = portFilter(static_cast<uint16_t>(port));
+  if (!sendToKernel(netlink, &message, sizeof message)) return false;
+  return readAnswer(netlink, sequence, [&](const inet_diag_msg& socket) {
+    ++entriesSent;
+    if (socket.idiag_state == TCP_LISTEN && ntohs(socket.id.idiag_sport) == port) {
+      listeners.push_back({socket.idiag_uid, socket.idiag_inode});
+    }
+    return true;
+  });
+}
+
+// A socket's address as the diagnostics report it: the first word alone for IPv4.
+IPAddress reportedAddress(uint8_t family, const uint32_t (&words)[4]) {
+  if (family == AF_INET) return mappedIPv4(&words[0]);
+  IPAddress address{};
+  std::memcpy(address.data(), words, address.size());
+  return address;
+}
+
+// A connection's two ends as its server end holds them: its local end is the client's remote one.
+struct ServerEndAddress {
+  IPAddress localAddress{};
+  uint16_t localPort = 0;
+  IPAddress remoteAddress{};
+  uint16_t remotePort = 0;
+};
+
+std::optional<ServerEndAddress> serverEndAddress(const TCPConnectionEnds& connection) {
+  const auto local = parseIPAddress(connection.localAddress);
+  const auto remote = parseIPAddress(connection.remoteAddress);
+  if (!local || !remote || connection.localPort == 0 || connection.remotePort == 0) return std::nullopt;
+  return ServerEndAddress{*remote, connection.remotePort, *local, connection.localPort};
+}
+
 }  // namespace
 
-std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port) {
+std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port, size_t* entriesSent) {
   std::vector<TCPListener> listeners;
+  size_t sent = 0;
+  if (entriesSent) *entriesSent = 0;
   if (port < 1 || port > 65535) return listeners;
   const Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (netlink.get() < 0) return std::nullopt;
-  if (!dumpListeners(netlink.get(), AF_INET, 1, port, listeners) ||
-      !dumpListeners(netlink.get(), AF_INET6, 2, port, listeners)) {
-    return std::nullopt;
-  }
+  const bool answered = dumpListeners(netlink.get(), AF_INET, 1, port, listeners, sent) &&
+                        dumpListeners(netlink.get(), AF_INET6, 2, port, listeners, sent);
+  if (entriesSent) *entriesSent = sent;
+  if (!answered) return std::nullopt;
   return listeners;
 }
 
 std::vector<TCPListener> currentTCPListeners(int port) {
   if (auto listeners = tcpListenersFromSocketDiagnostics(port)) return std::move(*listeners);
   return tcpListeners(port);
+}
+
+std::optional<std::optional<TCPServerEnd>> tcpServerEndFromSocketDiagnostics(const TCPConnectionEnds& connection) {
+  const auto wanted = serverEndAddress(connection);
+  if (!wanted) return std::optional<TCPServerEnd>();
+  // An IPv4 connection is asked for as IPv4 whatever the family of its sockets: the kernel then finds an
+  // IPv6 socket speaking IPv4 too. Its two ends are both IPv4 or both IPv6.
+  const bool isIPv4 = isMappedIPv4(wanted->localAddress);
+  if (isIPv4 != isMappedIPv4(wanted->remoteAddress)) return std::optional<TCPServerEnd>();
+
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+  } message{};
+  message.header.nlmsg_len = sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  // No dump: the kernel looks the one socket up by its four values.
+  message.header.nlmsg_flags = NLM_F_REQUEST;
+  message.header.nlmsg_seq = 1;
+  message.request.sdiag_family = isIPv4 ? AF_INET : AF_INET6;
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  inet_diag_sockid& id = message.request.id;
+  id.idiag_sport = htons(wanted->localPort);
+  id.idiag_dport = htons(wanted->remotePort);
+  const size_t skipped = isIPv4 ? 12 : 0;  // an IPv4 address fills the first word alone
+  std::memcpy(id.idiag_src, wanted->localAddress.data() + skipped, wanted->localAddress.size() - skipped);
+  std::memcpy(id.idiag_dst, wanted->remoteAddress.data() + skipped, wanted->remoteAddress.size() - skipped);
+  id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+
+  const Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (netlink.get() < 0 || !sendToKernel(netlink.get(), &message, sizeof message)) return std::nullopt;
+  std::optional<TCPServerEnd> found;
+  const bool answered = readAnswer(netlink.get(), 1, [&](const inet_diag_msg& socket) {
+    // Without a connection of these four values the kernel's lookup falls back to a listener of the
+    // port: that is no end of this connection, whoever listens there.
+    if (socket.idiag_state != TCP_LISTEN && ntohs(socket.id.idiag_sport) == wanted->localPort &&
+        ntohs(socket.id.idiag_dport) == wanted->remotePort &&
+        reportedAddress(socket.idiag_family, socket.id.idiag_src) == wanted->localAddress &&
+        reportedAddress(socket.idiag_family, socket.id.idiag_dst) == wanted->remoteAddress) {
+      found = TCPServerEnd{socket.idiag_uid, socket.idiag_inode};
+    }
+    return false;
+  });
+  if (!answered) return std::nullopt;
+  return found;
+}
+
+std::optional<TCPServerEnd> tcpServerEndInTables(const TCPConnectionEnds& connection, const fs::path& procRoot) {
+  const auto wanted = serverEndAddress(connection);
+  if (!wanted) return std::nullopt;
+  std::optional<TCPServerEnd> found;
+  for (const char* table : {"tcp", "tcp6"}) {
+    forEachRow(procRoot / "net" / table, [&](const TableRow& row) {
+      if (!found && row.state != kListenState && row.localAddress == wanted->localAddress &&
+          row.localPort == wanted->localPort && row.remoteAddress == wanted->remoteAddress &&
+          row.remotePort == wanted->remotePort) {
+        found = TCPServerEnd{row.uid, row.inode};
+      }
+    });
+  }
+  return found;
+}
+
+// The kernel says "no such socket" in the words it uses for "no TCP diagnostics here": the tables then
+// tell which it meant.
+std::optional<TCPServerEnd> tcpServerEnd(const TCPConnectionEnds& connection) {
+  if (auto answer = tcpServerEndFromSocketDiagnostics(connection)) return *answer;
+  return tcpServerEndInTables(connection);
 }
 
 std::vector<TCPListener> tcpListeners(int port, const fs::path& procRoot) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,13 +27,50 @@ std::vector<TCPListener> tcpListeners(int port, const std::filesystem::path& pro
 
 // The same listeners asked of the kernel's socket diagnostics (a netlink dump of LISTEN sockets only),
 // which costs a small fraction of reading the /proc tables: those make the kernel walk every
-// established socket too. Nothing when the kernel refuses the query (no netlink in a sandbox, the
-// diagnostics module missing).
-std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port);
+// established socket too. The request carries a filter on the port, so the kernel sends the port's
+// listeners alone however many other sockets listen. Nothing when the kernel refuses the query (no
+// netlink in a sandbox, the diagnostics module missing). `entriesSent`, when given, receives how many
+// sockets the kernel sent, before the port is checked here again.
+std::optional<std::vector<TCPListener>> tcpListenersFromSocketDiagnostics(int port, size_t* entriesSent = nullptr);
 
 // The port's listeners as they are now: from the socket diagnostics, or from the /proc tables where
 // the kernel refuses those. Fast enough to run before every request.
 std::vector<TCPListener> currentTCPListeners(int port);
+
+// One TCP connection of this process as its client end sees it. Addresses are numeric text
+// ("127.0.0.1", "::1", "::ffff:127.0.0.1").
+struct TCPConnectionEnds {
+  std::string localAddress;
+  uint16_t localPort = 0;
+  std::string remoteAddress;
+  uint16_t remotePort = 0;
+};
+
+// The server end of such a connection, as the kernel knows it.
+struct TCPServerEnd {
+  // The user the socket is recorded for. Only meaningful with an inode: a connection no process has
+  // accepted yet reports 0 on some kernels and its listener's user on others.
+  uint32_t ownerUID = 0;
+  uint64_t inode = 0;  // 0 while no process has accepted it (or after its process closed it)
+
+  bool operator==(const TCPServerEnd&) const = default;
+};
+
+// The socket whose local end is the connection's remote end and whose remote end is its local end, looked
+// up by both addresses and ports in one exact socket-diagnostics query (no dump). Nothing when the kernel
+// has no such socket. Where the kernel refuses socket diagnostics, the /proc tables are read instead and
+// matched on all four. IPv4, IPv6 and IPv4-mapped IPv6 ends all name the same sockets.
+std::optional<TCPServerEnd> tcpServerEnd(const TCPConnectionEnds& connection);
+
+// The exact query alone. Nothing when the kernel gives no answer to go by: it refuses the query, or it
+// reports no socket at all, which is also how it answers when its TCP diagnostics are missing. An empty
+// answer when its lookup met only a listener of the port, and for ends that can name no connection (no
+// numeric address, no port, one end IPv4 and the other IPv6).
+std::optional<std::optional<TCPServerEnd>> tcpServerEndFromSocketDiagnostics(const TCPConnectionEnds& connection);
+
+// The same lookup in /proc/net/tcp and tcp6; nothing when neither table has a socket of this connection.
+std::optional<TCPServerEnd> tcpServerEndInTables(const TCPConnectionEnds& connection,
+                                                 const std::filesystem::path& procRoot = "/proc");
 
 // The first process, in ascending pid order, that holds one of the port's listeners among its
 // open descriptors. Processes whose descriptors we may not read are passed over.

@@ -1,42 +1,16 @@
 #include "app/broker/BrokerClient.h"
 #include "app/broker/BrokerErrorText.h"
+#include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
-
-#include <QCoreApplication>
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace orv {
 
 namespace {
-
-// One manager per thread, kept for the thread's life, so connections are reused. Broker traffic
-// stays on the loopback address: an environment proxy must never see it or its secret headers.
-QNetworkAccessManager& sharedNetworkManager() {
-  static thread_local QPointer<QNetworkAccessManager> manager;
-  if (!manager) {
-    QObject* application = QCoreApplication::instance();
-    if (application && application->thread() == QThread::currentThread()) {
-      manager = new QNetworkAccessManager(application);
-    } else {
-      manager = new QNetworkAccessManager();
-      QObject::connect(QThread::currentThread(), &QThread::finished, manager, &QObject::deleteLater);
-    }
-    manager->setProxy(QNetworkProxy::NoProxy);
-  }
-  return *manager;
-}
 
 // Characters that may stand in a URL path as they are. "/" only where it separates segments.
 bool isPathCharacter(unsigned char c, bool slashSeparates) {
@@ -71,23 +45,17 @@ QUrl withEncodedPath(const QUrl& baseURL, const QByteArray& encodedPath) {
   return url;
 }
 
-constexpr qint64 readAhead = qint64{1} * 1024 * 1024;
-
-// The network layer's own errors (codes below 100), without the proxy layer's, which a broker's
-// status can also produce.
-bool isConnectionFailure(QNetworkReply::NetworkError error) {
-  return error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
-}
-
-BrokerTransportError transportError(QNetworkReply::NetworkError error, const QString& text) {
+BrokerTransportError transportError(const HttpExchangeResult& result) {
   using Kind = BrokerTransportError::Kind;
-  switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return BrokerTransportError(Kind::cannotConnectToHost);
-    case QNetworkReply::TimeoutError: return BrokerTransportError(Kind::timedOut);
-    case QNetworkReply::RemoteHostClosedError: return BrokerTransportError(Kind::networkConnectionLost);
-    case QNetworkReply::HostNotFoundError: return BrokerTransportError(Kind::cannotFindHost);
-    case QNetworkReply::OperationCanceledError: return BrokerTransportError(Kind::cancelled);
-    default: return BrokerTransportError(Kind::other, text.toStdString());
+  using Outcome = HttpExchangeResult::Outcome;
+  switch (result.outcome) {
+    case Outcome::cannotConnect: return BrokerTransportError(Kind::cannotConnectToHost);
+    case Outcome::timedOut: return BrokerTransportError(Kind::timedOut);
+    case Outcome::answerTooLarge: return BrokerTransportError(Kind::answerTooLarge);
+    case Outcome::connectionLost: return BrokerTransportError(Kind::networkConnectionLost);
+    case Outcome::cannotFindHost: return BrokerTransportError(Kind::cannotFindHost);
+    case Outcome::cancelled: return BrokerTransportError(Kind::cancelled);
+    default: return BrokerTransportError(Kind::other, result.errorText);
   }
 }
 
@@ -106,17 +74,28 @@ QUrl BrokerClient::requestURL(const QUrl& baseURL, const PathSegments& path) {
   return withEncodedPath(baseURL, encoded);
 }
 
-QNetworkRequest BrokerClient::makeRequest(const QUrl& url, const Headers& headers, bool jsonBody) {
-  QNetworkRequest request(url);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  if (jsonBody) request.setRawHeader("content-type", "application/json");
-  // The answer as it is sent, never decompressed: the size cap counts what arrives, and nothing
-  // small can unpack into something huge. Loopback traffic gains nothing from compression.
-  request.setRawHeader("accept-encoding", "identity");
+HttpExchangeRequest BrokerClient::makeRequest(const QUrl& url, const Headers& headers,
+                                              std::optional<QByteArray> body) const {
   // Field names compare without regard to case, so a caller's header replaces ours of that name.
+  QMap<QByteArray, std::pair<QByteArray, QByteArray>> fields;
+  const auto setField = [&fields](const QByteArray& name, const QByteArray& value) {
+    fields.insert(name.toLower(), {name, value});
+  };
+  if (body) setField("content-type", "application/json");
+  // The answer as it is sent, never compressed: the size cap counts what arrives, and nothing small
+  // can unpack into something huge. Loopback traffic gains nothing from compression.
+  setField("accept-encoding", "identity");
   for (auto header = headers.begin(); header != headers.end(); ++header) {
-    request.setRawHeader(header.key().toUtf8(), header.value().toUtf8());
+    setField(header.key().toUtf8(), header.value().toUtf8());
   }
+
+  HttpExchangeRequest request;
+  request.url = url.toString(QUrl::FullyEncoded).toStdString();
+  for (const auto& field : fields) request.headers.push_back(field);
+  request.body = std::move(body);
+  request.deadline = deadline();
+  request.answerCap = maximumAnswerBytes;
+  request.connectionCheck = connectionCheck;
   return request;
 }
 
@@ -135,96 +114,27 @@ QCoro::Task<QByteArray> BrokerClient::postJSON(QUrl baseURL, PathSegments path, 
 
 QCoro::Task<QByteArray> BrokerClient::postAt(QUrl url, JSONObject body, Headers headers) const {
   const std::string serialized = JSON(std::move(body)).dump();
-  co_return co_await send(makeRequest(url, headers, true), QByteArray::fromStdString(serialized), deadline(),
-                          maximumAnswerBytes);
+  co_return co_await send(makeRequest(url, headers, QByteArray::fromStdString(serialized)), onConnectionRefused);
 }
 
-QCoro::Task<QByteArray> BrokerClient::send(QNetworkRequest request, std::optional<QByteArray> body,
-                                           std::chrono::milliseconds deadline, qint64 answerCap) {
-  QNetworkAccessManager& manager = sharedNetworkManager();
-  QNetworkReply* reply = body ? manager.post(request, *body) : manager.get(request);
-  // The network thread reads no further ahead than this, so a fast sender cannot fill memory
-  // faster than the answer is taken below, nor get far past a small cap.
-  const qint64 readBuffer = std::min(readAhead, answerCap + 1);
-  reply->setReadBufferSize(readBuffer);
-
-  // What the exchange has gathered, shared with the handlers below, which live on the reply and so
-  // outlive the abort that resumes this coroutine.
-  struct Exchange {
-    QByteArray answer;
-    bool timedOut = false;
-    bool tooLarge = false;
-  };
-  auto exchange = std::make_shared<Exchange>();
-
-  // One deadline for the whole exchange, never restarted: an answer that keeps dripping must not
-  // hold the caller longer than a silent one.
-  auto* deadlineTimer = new QTimer(reply);
-  deadlineTimer->setSingleShot(true);
-  deadlineTimer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(deadlineTimer, &QTimer::timeout, reply, [reply, exchange] {
-    exchange->timedOut = true;
-    reply->abort();
-  });
-  deadlineTimer->start(deadline);
-
-  // The answer is taken as it arrives and never allowed past the cap, whatever length it claims.
-  const auto refuseTooLarge = [reply, exchange] {
-    exchange->tooLarge = true;
-    exchange->answer = QByteArray();
-    reply->abort();
-  };
-  // Qt 6.4 can start a POST on the network thread before the limit above reaches it; once the body
-  // is on its way, the thread is there to take it.
-  QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
-                   [reply, readBuffer] { reply->setReadBufferSize(readBuffer); });
-  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, exchange, refuseTooLarge, answerCap] {
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!exchange->tooLarge && length.isValid() && length.toLongLong() > answerCap) refuseTooLarge();
-  });
-  const auto takeArrived = [reply, exchange, refuseTooLarge, answerCap] {
-    if (exchange->tooLarge) return;
-    exchange->answer += reply->read(answerCap + 1 - exchange->answer.size());
-    if (exchange->answer.size() > answerCap) refuseTooLarge();
-  };
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, takeArrived);
-
-  const QPointer<QNetworkReply> alive(reply);
-  co_await reply;
-  // The manager deletes its replies when the application goes away.
-  if (!alive) throw BrokerTransportError(BrokerTransportError::Kind::cancelled);
-
-  takeArrived();
-  const QNetworkReply::NetworkError error = reply->error();
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  reply->deleteLater();
-  // Qt reports our own abort as "Operation canceled"; only the flags tell why it came.
-  if (exchange->tooLarge) throw BrokerTransportError(BrokerTransportError::Kind::answerTooLarge);
-  if (exchange->timedOut) throw BrokerTransportError(BrokerTransportError::Kind::timedOut);
-  // No status, or a connection that broke before the answer's end: no answer to judge.
-  if (error != QNetworkReply::NoError && (!status.isValid() || isConnectionFailure(error))) {
-    throw transportError(error, reply->errorString());
+QCoro::Task<QByteArray> BrokerClient::send(HttpExchangeRequest request, std::function<void()> onConnectionRefused) {
+  const HttpExchangeResult result = co_await exchangeHttp(std::move(request));
+  using Outcome = HttpExchangeResult::Outcome;
+  if (result.outcome == Outcome::connectionRefused) {
+    if (onConnectionRefused) onConnectionRefused();
+    throw BrokerClientError::requestFailed(operatorSessionRefusedStatus,
+                                           std::string(OperatorSessionText::identityNotVerified));
   }
-  // Qt keeps the status's own error when the connection breaks after it, so a body shorter than
-  // its declared length is what tells an error answer cut short. (An informational answer has no body.)
-  const QVariant declaredLength = reply->header(QNetworkRequest::ContentLengthHeader);
-  if (status.toInt() >= 200 && declaredLength.isValid() && exchange->answer.size() < declaredLength.toLongLong()) {
-    throw BrokerTransportError(BrokerTransportError::Kind::networkConnectionLost);
+  if (result.outcome != Outcome::answered) throw transportError(result);
+  // Any status the broker answered with decides. (An answer cut short never gets here: the transport
+  // reports the lost connection.)
+  if (result.status < 200 || result.status > 299) {
+    throw BrokerClientError::requestFailed(
+        result.status,
+        brokerErrorText(std::string_view(result.body.constData(), static_cast<size_t>(result.body.size())),
+                        BrokerErrorReading::failedAnswer));
   }
-  const QByteArray answer = std::move(exchange->answer);
-  // Any status the broker answered with decides, even one the network layer files as its own error
-  // (a 407 reads as "proxy requires authentication" although no proxy is ever used).
-  if (status.isValid()) {
-    const int code = status.toInt();
-    if (code < 200 || code > 299) {
-      throw BrokerClientError::requestFailed(
-          code, brokerErrorText(std::string_view(answer.constData(), static_cast<size_t>(answer.size())),
-                                BrokerErrorReading::failedAnswer));
-    }
-  }
-  // A successful answer cut short or spoiled on the way is no answer.
-  if (error != QNetworkReply::NoError) throw transportError(error, reply->errorString());
-  co_return answer;
+  co_return result.body;
 }
 
 }  // namespace orv

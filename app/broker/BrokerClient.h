@@ -2,17 +2,18 @@
 
 #include "app/broker/BrokerClientError.h"
 #include "app/broker/BrokerErrorText.h"
+#include "app/broker/HttpExchange.h"
 #include "support/JSONFwd.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QMap>
-#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,14 +21,15 @@
 namespace orv {
 
 // The application's only client of the broker's loopback HTTP interface. A plain value: every call
-// is exactly one request through the thread's long-lived network manager, with no retry, no cache,
-// and no authentication of its own (callers pass the operator headers). A call never touches the
-// client after it has been sent, so the client may go away while calls are in flight.
+// is exactly one request on a connection of its own, written once and never sent again, with no
+// cache and no authentication of its own (callers pass the operator headers). A call never touches
+// the client after it has been sent, so the client may go away while calls are in flight.
 //
 // Failures: BrokerClientError for an HTTP status outside 200 through 299 (redirects are never
-// followed, so a 3xx fails too and a secret header never reaches another address),
-// BrokerTransportError when no whole answer arrives in time or the answer is too large,
-// JSONDecodingError when a GET answer does not decode.
+// followed, so a 3xx fails too and a secret header never reaches another address) and for a
+// connection the client's check refused, BrokerTransportError when no whole answer arrives in time,
+// the connection breaks before it or the answer is too large, JSONDecodingError when a GET answer
+// does not decode.
 struct BrokerClient {
   using Headers = QMap<QString, QString>;
 
@@ -43,6 +45,27 @@ struct BrokerClient {
   double requestTimeout;
   // The largest answer taken, in bytes.
   qint64 maximumAnswerBytes;
+  // When set, a request is written only on a connection this allows, checked once the connection is
+  // established. A refused connection carries nothing, and the call fails with a 401 saying the local
+  // broker's identity could not be verified.
+  ConnectionCheck connectionCheck;
+  // Runs on the calling thread when a call's connection was refused, just before the call fails.
+  std::function<void()> onConnectionRefused;
+
+  // This client, its requests checked by `check`.
+  BrokerClient checkingConnections(ConnectionCheck check) const {
+    BrokerClient checking = *this;
+    checking.connectionCheck = std::move(check);
+    return checking;
+  }
+  // This client, its requests sent on any connection.
+  BrokerClient withoutConnectionCheck() const { return checkingConnections({}); }
+  // This client, telling `handler` of every refused connection.
+  BrokerClient reportingRefusedConnections(std::function<void()> handler) const {
+    BrokerClient reporting = *this;
+    reporting.onConnectionRefused = std::move(handler);
+    return reporting;
+  }
   // A failed answer's message is cut to this many characters, far more than any message callers
   // match or the status line shows.
   static constexpr size_t maximumErrorMessageCharacters = *BrokerErrorReading::failedAnswer.maximumCharacters;
@@ -77,17 +100,15 @@ struct BrokerClient {
  private:
   template <typename T>
   QCoro::Task<T> getAt(QUrl url, Headers headers) const {
-    const QByteArray body =
-        co_await send(makeRequest(url, headers, false), std::nullopt, deadline(), maximumAnswerBytes);
+    const QByteArray body = co_await send(makeRequest(url, headers, std::nullopt), onConnectionRefused);
     co_return decodeJSON<T>(std::string_view(body.constData(), static_cast<size_t>(body.size())));
   }
   QCoro::Task<QByteArray> postAt(QUrl url, JSONObject body, Headers headers) const;
 
-  static QNetworkRequest makeRequest(const QUrl& url, const Headers& headers, bool jsonBody);
-  std::chrono::milliseconds deadline() const;
   // GET without a body, POST with one.
-  static QCoro::Task<QByteArray> send(QNetworkRequest request, std::optional<QByteArray> body,
-                                      std::chrono::milliseconds deadline, qint64 answerCap);
+  HttpExchangeRequest makeRequest(const QUrl& url, const Headers& headers, std::optional<QByteArray> body) const;
+  std::chrono::milliseconds deadline() const;
+  static QCoro::Task<QByteArray> send(HttpExchangeRequest request, std::function<void()> onConnectionRefused);
 };
 
 }  // namespace orv

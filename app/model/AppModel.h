@@ -36,6 +36,7 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstdint>
@@ -552,7 +553,14 @@ class AppModel final : public QObject,
   uint64_t brokerAddressGeneration = 0;
   bool refreshAgainForNewBrokerAddress = false;
 
-  const BrokerClient client{collaborators_.client};
+  // Every request that carries the operator session or a secret goes through `client`, whose
+  // connections are checked as they are made; a refused one counts as the listener check failing.
+  // The reads that carry neither (health, posture, operator status, the legacy trust calls) go through
+  // `unguardedClient`, so a foreign listener cannot stop the model from noticing it.
+  const BrokerClient client{collaborators_.client.reportingRefusedConnections([model = QPointer<AppModel>(this)] {
+    if (model) model->brokerListenerDistrusted();
+  })};
+  const BrokerClient unguardedClient{collaborators_.client.withoutConnectionCheck()};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
                             "root-key", "operator-bootstrap", collaborators_.secretStore};
   const LocalAgentProfileStore agentProfileStore{collaborators_.runtimeIdentity.stateDirectoryURL,

@@ -134,7 +134,7 @@ QCoro::Task<void> AppModel::refreshKeychainTrustStatus() {
   const RunningAction checking(*this, "checkKeychain");
   // The trust calls carry no session header: they serve the unlock that comes before a session.
   QCoro::Task<KeychainTrustStatusResponse> request =
-      client.get<KeychainTrustStatusResponse>(brokerURL(), trustStatusPath);
+      unguardedClient.get<KeychainTrustStatusResponse>(brokerURL(), trustStatusPath);
   co_await receiveKeychainTrust(std::move(request), okReading);
 }
 
@@ -166,7 +166,7 @@ QCoro::Task<void> AppModel::runKeychainTrustRepair(std::string progress, JSONObj
 
   // No header, as for the check.
   QCoro::Task<KeychainTrustStatusResponse> request =
-      decodedTrust(client.postJSON(brokerURL(), repairTrustPath, std::move(body)));
+      decodedTrust(unguardedClient.postJSON(brokerURL(), repairTrustPath, std::move(body)));
   co_await receiveKeychainTrust(std::move(request), reading);
   if (!alive) co_return;
   keychainTrustRepairInProgress = false;

@@ -108,10 +108,11 @@ QCoro::Task<void> AppModel::runRefreshSteps() {
   }
 
   // The unauthenticated requests, in parallel; nothing is stored unless all three arrive.
-  QCoro::Task<BrokerHealth> healthRequest = client.get<BrokerHealth>(brokerURL(), QStringLiteral("/health"));
-  QCoro::Task<LocalPosture> postureRequest = client.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
+  QCoro::Task<BrokerHealth> healthRequest = unguardedClient.get<BrokerHealth>(brokerURL(), QStringLiteral("/health"));
+  QCoro::Task<LocalPosture> postureRequest =
+      unguardedClient.get<LocalPosture>(brokerURL(), QStringLiteral("/v1/local-posture"));
   QCoro::Task<OperatorStatus> statusRequest =
-      client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
+      unguardedClient.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
   auto answers = co_await allOf(std::move(healthRequest), std::move(postureRequest), std::move(statusRequest));
   if (!alive) co_return;
   if (!answers) {

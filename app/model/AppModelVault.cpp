@@ -100,7 +100,8 @@ QCoro::Task<void> AppModel::unlockOperatorSessionSteps() {
 
 QCoro::Task<bool> AppModel::openOperatorSessionSteps() {
   const Alive alive(*this);
-  const OperatorStatus status = co_await client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
+  const OperatorStatus status =
+      co_await unguardedClient.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
   if (!alive) co_return false;
   operatorStatus = status;
   if (!status.enabled) {
@@ -119,7 +120,8 @@ QCoro::Task<void> AppModel::setupVaultPassphrase(std::string passphrase, std::st
   const Alive alive(*this);
   statusMessage = std::string(Text::settingUpVault);
 
-  const OperatorStatus status = co_await client.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
+  const OperatorStatus status =
+      co_await unguardedClient.get<OperatorStatus>(brokerURL(), QStringLiteral("/v1/operator/status"));
   if (!alive) co_return;
   operatorStatus = status;
   const BrokerClient::Headers headers = co_await firstRunVaultSetupHeaders(status);

@@ -4,6 +4,7 @@
 #include "app/model/AppMetadata.h"
 #include "app/service/FileSystemServicePreparation.h"
 #include "app/service/LocalServiceController.h"
+#include "core/BrokerPeerIdentity.h"
 #include "platform/Bundle.h"
 #include "platform/UserFolders.h"
 
@@ -36,7 +37,8 @@ AppModelCollaborators productionCollaborators() {
       .localService = makeControllerServiceRunner(std::move(controller)),
       .portProber = makeLoopbackPortProber(),
       .peerVerifier = makeProcessBrokerPeerVerifier(),
-      .client = BrokerClient(6.0),
+      // Every guarded request leaves only on a connection the kernel says reaches our own broker.
+      .client = BrokerClient(6.0).checkingConnections(BrokerPeerIdentity::connectionReachesOurBroker),
       .keyBackend = &platform::defaultKeyBackend(),
       .preferences = std::move(preferences),
       .clipboard = makeSystemClipboard(),

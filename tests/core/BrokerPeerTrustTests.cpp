@@ -172,5 +172,41 @@ TEST(VerifyBroker, AnyListenerOfAnotherTeamRejectsBeforeTheProcessIsResolved) {
   EXPECT_EQ(lookups.calls, (std::vector<std::string>{"listenerTeams 47381"}));
 }
 
+// The rule each connection to the broker passes before its first byte. The listeners are read only for a
+// connection that no process has accepted yet, and then once.
+TEST(ConnectionRule, AcceptedEndsByTheirOwnerQueuedOnesByEveryListener) {
+  using platform::TCPServerEnd;
+  const std::vector<std::string> ours = {"uid:1000", "uid:1000"};
+  const std::vector<std::string> foreign = {"uid:1000", "uid:65534"};
+  const struct {
+    const char* name;
+    std::optional<TCPServerEnd> serverEnd;
+    std::vector<std::string> listenerTeams;
+    bool holds;
+    int listenerReads;
+  } cases[] = {
+      {"accepted by us", TCPServerEnd{1000, 41}, {}, true, 0},
+      {"accepted by us beside a foreign listener", TCPServerEnd{1000, 41}, foreign, true, 0},
+      {"accepted by another user", TCPServerEnd{65534, 41}, ours, false, 0},
+      {"accepted by root", TCPServerEnd{0, 41}, ours, false, 0},
+      {"queued with our listeners", TCPServerEnd{0, 0}, ours, true, 1},
+      {"queued with a foreign listener", TCPServerEnd{0, 0}, foreign, false, 1},
+      // Newer kernels report a queued connection's listener's user: still no owner to go by.
+      {"queued, reported as ours, with a foreign listener", TCPServerEnd{1000, 0}, foreign, false, 1},
+      {"queued with no listener left", TCPServerEnd{0, 0}, {}, false, 1},
+      {"not found", std::nullopt, ours, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int reads = 0;
+    const auto listenerTeams = [&] {
+      ++reads;
+      return c.listenerTeams;
+    };
+    EXPECT_EQ(BrokerPeerIdentity::judgeConnection(c.serverEnd, "uid:1000", listenerTeams), c.holds);
+    EXPECT_EQ(reads, c.listenerReads);
+  }
+}
+
 }  // namespace
 }  // namespace orv

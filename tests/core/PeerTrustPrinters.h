@@ -21,6 +21,9 @@ namespace platform {
 inline void PrintTo(const TCPListener& listener, std::ostream* os) {
   *os << "uid " << listener.ownerUID << " inode " << listener.inode;
 }
+inline void PrintTo(const TCPServerEnd& end, std::ostream* os) {
+  *os << "uid " << end.ownerUID << " inode " << end.inode;
+}
 }  // namespace platform
 
 }  // namespace orv

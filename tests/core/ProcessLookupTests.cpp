@@ -6,23 +6,31 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::TCPConnectionEnds;
 using platform::TCPListener;
+using platform::TCPServerEnd;
 
 const std::string kTCPTitles =
     "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
@@ -40,12 +48,21 @@ class FakeProc : public ::testing::Test {
             "   1: 0100007F:1F90 0100007F:D431 01 00000000:00000000 00:00000000 00000000  1000        0 222 1 "
             "0000000000000000 20 4 30 10 -1\n"
             "   2: 00000000:0000 00000000:0000 0A 00000000:00000000 00:00000000 00000000     5        0 444 1 "
-            "0000000000000000 100 0 0 10 0\n");
+            "0000000000000000 100 0 0 10 0\n"
+            // The client end of row 1's connection.
+            "   3: 0100007F:D431 0100007F:1F90 01 00000000:00000000 00:00000000 00000000  1000        0 223 1 "
+            "0000000000000000 20 4 30 10 -1\n");
     test::writeFile(root_ / "net/tcp6",
                     "  sl  local_address                         remote_address                        st tx_queue "
                     "rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
                     "   0: 00000000000000000000000001000000:1F90 00000000000000000000000000000000:0000 0A "
-                    "00000000:00000000 00:00000000 00000000 65534        0 333 1 0000000000000000 100 0 0 10 0\n");
+                    "00000000:00000000 00:00000000 00000000 65534        0 333 1 0000000000000000 100 0 0 10 0\n"
+                    // An IPv6 socket speaking IPv4: 127.0.0.1:8080 from 127.0.0.1:54322.
+                    "   1: 0000000000000000FFFF00000100007F:1F90 0000000000000000FFFF00000100007F:D432 01 "
+                    "00000000:00000000 00:00000000 00000000  1000        0 555 1 0000000000000000 20 4 30 10 -1\n"
+                    // [::1]:8080 from [::1]:54323, waiting in the listener's queue.
+                    "   2: 00000000000000000000000001000000:1F90 00000000000000000000000001000000:D433 01 "
+                    "00000000:00000000 00:00000000 00000000     0        0 0 1 0000000000000000 20 4 30 10 -1\n");
     descriptor("3", "5", "socket:[222]");
     descriptor("9", "2", "socket:[444]");
     descriptor("12", "0", "pipe:[9]");
@@ -74,6 +91,29 @@ TEST_F(FakeProc, PortsOutOfRangeFindNothing) {
   for (int port : {0, 65536, -1}) {
     EXPECT_TRUE(platform::tcpListeners(port, root_).empty()) << port;
     EXPECT_EQ(platform::resolveListeningPID(port, root_), std::nullopt) << port;
+  }
+}
+
+// A connection's server end is the row whose local end is the connection's remote one and the other way
+// round, whatever family the table writes each address in.
+TEST_F(FakeProc, ServerEndsByBothEndsInEitherTable) {
+  const struct {
+    const char* name;
+    TCPConnectionEnds connection;
+    std::optional<TCPServerEnd> serverEnd;
+  } cases[] = {
+      {"IPv4", {"127.0.0.1", 54321, "127.0.0.1", 8080}, TCPServerEnd{1000, 222}},
+      {"IPv4 written IPv4-mapped", {"::ffff:127.0.0.1", 54321, "::ffff:127.0.0.1", 8080}, TCPServerEnd{1000, 222}},
+      {"IPv4 at an IPv6 socket", {"127.0.0.1", 54322, "127.0.0.1", 8080}, TCPServerEnd{1000, 555}},
+      {"IPv6, not yet accepted", {"::1", 54323, "::1", 8080}, TCPServerEnd{0, 0}},
+      {"the port's listener is no server end", {"127.0.0.1", 1234, "127.0.0.1", 8080}, std::nullopt},
+      {"another local address", {"127.0.0.2", 54321, "127.0.0.1", 8080}, std::nullopt},
+      {"another family", {"::1", 54321, "::1", 8080}, std::nullopt},
+      {"a name, not an address", {"localhost", 54321, "127.0.0.1", 8080}, std::nullopt},
+      {"no port", {"127.0.0.1", 0, "127.0.0.1", 8080}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::tcpServerEndInTables(c.connection, root_), c.serverEnd) << c.name;
   }
 }
 
@@ -246,49 +286,93 @@ TEST(RealSockets, UDPAndConnectedSocketsAreNotListeners) {
 
 constexpr uid_t kNobody = 65534;
 
-// A TCP listener on 127.0.0.1 held by a child that runs as another user; the child sets its user
-// before it creates the socket, so the kernel records that user as the socket's owner.
-class ForeignListener {
+// A child process that becomes uid 65534 and then does `work`, which tells the parent numbers as it goes
+// and returns the descriptors the child holds until the object goes. The child sets its user before it
+// creates or accepts a socket, so the kernel records that user as the socket's owner.
+class ChildAsNobody {
  public:
-  explicit ForeignListener(int port) {
-    int ready[2];
+  using Tell = std::function<void(int)>;
+
+  explicit ChildAsNobody(std::function<std::vector<FileDescriptor>(const Tell&)> work) {
+    int told[2];
     int release[2];
-    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
+    if (pipe2(told, O_CLOEXEC) != 0 || pipe2(release, O_CLOEXEC) != 0) return;
     child_ = fork();
     if (child_ == 0) {
-      close(ready[0]);
+      close(told[0]);
       close(release[1]);
-      int result = -1;
-      std::optional<BoundSocket> socket;
+      const Tell tell = [fd = told[1]](int number) {
+        if (write(fd, &number, sizeof number) != sizeof number) _exit(1);
+      };
+      std::vector<FileDescriptor> held;
       if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
-        socket = bindLoopback(AF_INET, SOCK_STREAM, port);
-        if (socket) result = socket->port;
+        held = work(tell);
+      } else {
+        tell(-errno);
       }
-      if (write(ready[1], &result, sizeof result) != sizeof result) _exit(1);
       char byte;
       while (read(release[0], &byte, 1) > 0) {
       }
       _exit(0);
     }
-    close(ready[1]);
+    close(told[1]);
     close(release[0]);
+    told_ = FileDescriptor(told[0]);
     release_ = FileDescriptor(release[1]);
-    if (child_ > 0 && read(ready[0], &port_, sizeof port_) != sizeof port_) port_ = -1;
-    close(ready[0]);
   }
 
-  ~ForeignListener() {
+  // The child may be waiting for a connection that never came: it is ended, not waited for.
+  ~ChildAsNobody() {
     release_ = FileDescriptor();
-    if (child_ > 0) waitpid(child_, nullptr, 0);
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
   }
 
-  // The bound port, or -1 when the child could not listen.
-  int port() const { return port_; }
+  // The next number the child tells, waiting for it: -errno when the child could not become uid 65534,
+  // -1 when it is gone.
+  int next() {
+    int number = -1;
+    if (child_ <= 0 || read(told_.get(), &number, sizeof number) != sizeof number) return -1;
+    return number;
+  }
 
  private:
   pid_t child_ = -1;
-  int port_ = -1;
+  FileDescriptor told_;
   FileDescriptor release_;
+};
+
+// A TCP listener on 127.0.0.1 held by a child of uid 65534, which with `acceptOne` accepts the first
+// connection to it.
+class ForeignListener {
+ public:
+  explicit ForeignListener(int port, bool acceptOne = false)
+      : child_([port, acceptOne](const ChildAsNobody::Tell& tell) {
+          std::vector<FileDescriptor> held;
+          auto socket = bindLoopback(AF_INET, SOCK_STREAM, port);
+          tell(socket ? socket->port : -1);
+          if (!socket) return held;
+          if (acceptOne) {
+            FileDescriptor accepted(accept(socket->fd.get(), nullptr, nullptr));
+            tell(accepted.get() >= 0 ? 1 : -errno);
+            held.push_back(std::move(accepted));
+          }
+          held.push_back(std::move(socket->fd));
+          return held;
+        }) {
+    port_ = child_.next();
+  }
+
+  // The bound port; negative when the child could not listen, -EPERM when it could not become uid 65534.
+  int port() const { return port_; }
+  // With `acceptOne`: waits until the child accepted a connection.
+  bool accepted() { return child_.next() == 1; }
+
+ private:
+  ChildAsNobody child_;
+  int port_ = -1;
 };
 
 class ForeignUserListener : public ::testing::TestWithParam<bool> {};
@@ -336,6 +420,229 @@ TEST(SocketDiagnostics, ListTheListenersTheProcTablesList) {
   EXPECT_EQ(platform::currentTCPListeners(ours->port).size(), ourIPv6 ? 2U : 1U);
   if (foreign && foreign->port() > 0) {
     EXPECT_EQ(platform::currentTCPListeners(foreign->port()).at(0).ownerUID, kNobody);
+  }
+}
+
+sockaddr_storage addressOf(int family, const char* text, int port, socklen_t& size) {
+  sockaddr_storage address{};
+  if (family == AF_INET6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET6, text, &v6->sin6_addr);
+    size = sizeof(sockaddr_in6);
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, text, &v4->sin_addr);
+    size = sizeof(sockaddr_in);
+  }
+  return address;
+}
+
+// A TCP listener of `family` on the address `text` and a free port; an IPv6 one also takes IPv4
+// connections where it listens on every address. Nothing when it cannot listen there.
+std::optional<BoundSocket> listenAt(int family, const char* text) {
+  FileDescriptor fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const int off = 0;
+  if (fd.get() < 0 || (family == AF_INET6 && setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off) != 0)) {
+    return std::nullopt;
+  }
+  socklen_t size = 0;
+  sockaddr_storage address = addressOf(family, text, 0, size);
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd.get(), 4) != 0) return std::nullopt;
+  if (getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) return std::nullopt;
+  const in_port_t bound = family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                                             : reinterpret_cast<sockaddr_in*>(&address)->sin_port;
+  return BoundSocket{std::move(fd), ntohs(bound)};
+}
+
+// A TCP socket of `family` connected to the address `text` at `port`; the kernel completes the
+// connection whether or not anyone accepts it.
+FileDescriptor connectTo(int family, const char* text, int port) {
+  FileDescriptor fd(socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  socklen_t size = 0;
+  const sockaddr_storage address = addressOf(family, text, port, size);
+  if (fd.get() >= 0 && connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), size) != 0) fd = FileDescriptor();
+  return fd;
+}
+
+std::pair<std::string, uint16_t> endText(const sockaddr_storage& address) {
+  std::array<char, INET6_ADDRSTRLEN> text{};
+  if (address.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text.data(), text.size());
+    return {text.data(), ntohs(v6->sin6_port)};
+  }
+  const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+  inet_ntop(AF_INET, &v4->sin_addr, text.data(), text.size());
+  return {text.data(), ntohs(v4->sin_port)};
+}
+
+// The connection of `client` as its own end sees it.
+TCPConnectionEnds endsOf(int client) {
+  sockaddr_storage local{};
+  sockaddr_storage remote{};
+  socklen_t size = sizeof local;
+  getsockname(client, reinterpret_cast<sockaddr*>(&local), &size);
+  size = sizeof remote;
+  getpeername(client, reinterpret_cast<sockaddr*>(&remote), &size);
+  auto [localAddress, localPort] = endText(local);
+  auto [remoteAddress, remotePort] = endText(remote);
+  return {std::move(localAddress), localPort, std::move(remoteAddress), remotePort};
+}
+
+uint64_t inodeOf(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? status.st_ino : 0;
+}
+
+struct FamilyCase {
+  const char* name;
+  int listenerFamily;
+  const char* listenAddress;
+  int clientFamily;
+  const char* dialledAddress;
+  const char* seenAddress;  // both ends' address as the client reads it
+};
+
+// Named by its case in test listings.
+void PrintTo(const FamilyCase& c, std::ostream* out) { *out << c.name; }
+
+class RealServerEnd : public ::testing::TestWithParam<FamilyCase> {};
+
+// The server end of a real connection, before and after it is accepted, read from the kernel's
+// diagnostics and from the tables alike.
+TEST_P(RealServerEnd, QueuedWithoutInodeThenAcceptedWithOwnerAndInode) {
+  const FamilyCase& c = GetParam();
+  auto listener = listenAt(c.listenerFamily, c.listenAddress);
+  if (!listener && (c.listenerFamily == AF_INET6 || c.clientFamily == AF_INET6)) GTEST_SKIP() << "no IPv6 here";
+  ASSERT_TRUE(listener) << std::strerror(errno);
+  const FileDescriptor client = connectTo(c.clientFamily, c.dialledAddress, listener->port);
+  ASSERT_GE(client.get(), 0) << std::strerror(errno);
+  const TCPConnectionEnds ends = endsOf(client.get());
+  ASSERT_EQ(ends.localAddress, c.seenAddress);
+  ASSERT_EQ(ends.remoteAddress, c.seenAddress);
+  const auto kernelAnswers = platform::tcpServerEndFromSocketDiagnostics(ends).has_value();
+
+  // Complete but not accepted: in the kernel, with no inode yet.
+  const auto queued = platform::tcpServerEnd(ends);
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->inode, 0U);
+  EXPECT_EQ(platform::tcpServerEndInTables(ends), queued);
+
+  const FileDescriptor accepted(accept(listener->fd.get(), nullptr, nullptr));
+  ASSERT_GE(accepted.get(), 0) << std::strerror(errno);
+  const TCPServerEnd ours{getuid(), inodeOf(accepted.get())};
+  EXPECT_EQ(platform::tcpServerEnd(ends), ours);
+  EXPECT_EQ(platform::tcpServerEndInTables(ends), ours);
+  if (kernelAnswers) {
+    EXPECT_EQ(platform::tcpServerEndFromSocketDiagnostics(ends), std::optional<std::optional<TCPServerEnd>>(ours));
+  }
+
+  // No connection from this port: the listener the lookup meets on its way is no server end.
+  TCPConnectionEnds stray = ends;
+  stray.localPort = static_cast<uint16_t>(ends.localPort == 65535 ? 1 : ends.localPort + 1);
+  EXPECT_EQ(platform::tcpServerEnd(stray), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RealServerEnd,
+                         ::testing::Values(FamilyCase{"IPv4", AF_INET, "127.0.0.1", AF_INET, "127.0.0.1", "127.0.0.1"},
+                                           FamilyCase{"IPv6", AF_INET6, "::1", AF_INET6, "::1", "::1"},
+                                           FamilyCase{"IPv4MappedClient", AF_INET, "127.0.0.1", AF_INET6,
+                                                      "::ffff:127.0.0.1", "::ffff:127.0.0.1"},
+                                           FamilyCase{"IPv6ServerSpeakingIPv4", AF_INET6, "::", AF_INET, "127.0.0.1",
+                                                      "127.0.0.1"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// However many other sockets listen, the kernel sends the asked port's listeners alone.
+TEST(SocketDiagnostics, TheKernelSendsTheAskedPortsListenersAlone) {
+  std::vector<BoundSocket> others;
+  for (int i = 0; i < 200; ++i) {
+    auto other = bindLoopback(i % 2 == 0 ? AF_INET : AF_INET6, SOCK_STREAM, 0);
+    if (!other) other = bindLoopback(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(other) << std::strerror(errno);
+    others.push_back(std::move(*other));
+  }
+  // The asked port on both loopback addresses where there is IPv6, so no other listener can share it.
+  std::optional<BoundSocket> ours;
+  std::optional<BoundSocket> ourIPv6;
+  bool hasIPv6 = true;
+  for (int attempt = 0; attempt < 50 && hasIPv6 && !ourIPv6; ++attempt) {
+    ours = bindLoopback(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(ours) << std::strerror(errno);
+    ourIPv6 = bindLoopback(AF_INET6, SOCK_STREAM, ours->port);
+    hasIPv6 = ourIPv6 || errno == EADDRINUSE;
+  }
+  ASSERT_TRUE(ourIPv6 || !hasIPv6) << "no port is free on both 127.0.0.1 and ::1";
+
+  size_t sent = 0;
+  const auto listeners = platform::tcpListenersFromSocketDiagnostics(ours->port, &sent);
+  if (!listeners) GTEST_SKIP() << "the kernel refuses socket diagnostics here";
+  EXPECT_EQ(*listeners, platform::tcpListeners(ours->port));
+  EXPECT_EQ(listeners->size(), hasIPv6 ? 2U : 1U);
+  EXPECT_EQ(sent, listeners->size());
+}
+
+// The connection rule as the transport runs it, on real connections of this process.
+TEST(ConnectionRule, OurListenersConnectionHoldsQueuedAndAccepted) {
+  auto listener = bindLoopback(AF_INET, SOCK_STREAM, 0);
+  ASSERT_TRUE(listener) << std::strerror(errno);
+  const FileDescriptor client = connectTo(AF_INET, "127.0.0.1", listener->port);
+  ASSERT_GE(client.get(), 0) << std::strerror(errno);
+  const TCPConnectionEnds ends = endsOf(client.get());
+  // The broker has not accepted it yet when the check runs.
+  EXPECT_TRUE(BrokerPeerIdentity::connectionReachesOurBroker(ends));
+  const FileDescriptor accepted(accept(listener->fd.get(), nullptr, nullptr));
+  ASSERT_GE(accepted.get(), 0) << std::strerror(errno);
+  EXPECT_TRUE(BrokerPeerIdentity::connectionReachesOurBroker(ends));
+
+  // A port with nothing on it: the kernel knows no such connection.
+  auto closed = bindLoopback(AF_INET, SOCK_STREAM, 0, false);
+  ASSERT_TRUE(closed) << std::strerror(errno);
+  const int closedPort = closed->port;
+  closed.reset();
+  EXPECT_FALSE(BrokerPeerIdentity::connectionReachesOurBroker(
+      {"127.0.0.1", ends.localPort, "127.0.0.1", static_cast<uint16_t>(closedPort)}));
+}
+
+// Sockets of another user: a child that became uid 65534 listens, accepts, or both.
+TEST(ConnectionRule, AnotherUsersListenerOrAcceptedEndIsRefused) {
+  {
+    SCOPED_TRACE("their listener, not yet accepted");
+    ForeignListener foreign(0);
+    if (foreign.port() == -EPERM) GTEST_SKIP() << "a child cannot become uid 65534 here (EPERM)";
+    ASSERT_GT(foreign.port(), 0);
+    const FileDescriptor client = connectTo(AF_INET, "127.0.0.1", foreign.port());
+    ASSERT_GE(client.get(), 0) << std::strerror(errno);
+    EXPECT_FALSE(BrokerPeerIdentity::connectionReachesOurBroker(endsOf(client.get())));
+  }
+  {
+    SCOPED_TRACE("their listener, accepted by them");
+    ForeignListener foreign(0, true);
+    ASSERT_GT(foreign.port(), 0);
+    const FileDescriptor client = connectTo(AF_INET, "127.0.0.1", foreign.port());
+    ASSERT_GE(client.get(), 0) << std::strerror(errno);
+    ASSERT_TRUE(foreign.accepted());
+    const TCPConnectionEnds ends = endsOf(client.get());
+    ASSERT_EQ(platform::tcpServerEnd(ends).value_or(TCPServerEnd{}).ownerUID, kNobody);
+    EXPECT_FALSE(BrokerPeerIdentity::connectionReachesOurBroker(ends));
+  }
+  {
+    SCOPED_TRACE("our listener, accepted by them");
+    auto listener = bindLoopback(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(listener) << std::strerror(errno);
+    ChildAsNobody taker([fd = listener->fd.get()](const ChildAsNobody::Tell& tell) {
+      std::vector<FileDescriptor> held;
+      held.emplace_back(accept(fd, nullptr, nullptr));
+      tell(held.back().get() >= 0 ? 1 : -errno);
+      return held;
+    });
+    const FileDescriptor client = connectTo(AF_INET, "127.0.0.1", listener->port);
+    ASSERT_GE(client.get(), 0) << std::strerror(errno);
+    ASSERT_EQ(taker.next(), 1);
+    EXPECT_FALSE(BrokerPeerIdentity::connectionReachesOurBroker(endsOf(client.get())));
   }
 }
 

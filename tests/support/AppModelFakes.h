@@ -4,6 +4,7 @@
 #include "tests/support/InMemoryPreferences.h"
 #include "tests/support/RecordingClipboard.h"
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -140,6 +141,9 @@ struct AppModelFakes {
   // No bundle: the launcher is looked for only in the identity's and the home folder's places.
   platform::BundleDescription bundle;
   AgentHandoffVerifierSettings handoffVerifier;
+  // Whether the broker client's connections reach our broker, as its connection check finds them (on a
+  // transport thread).
+  std::shared_ptr<std::atomic<bool>> connectionsReachOurBroker = std::make_shared<std::atomic<bool>>(true);
 
   AppModelCollaborators collaborators() {
     return AppModelCollaborators{
@@ -150,7 +154,8 @@ struct AppModelFakes {
         .localService = service,
         .portProber = ports,
         .peerVerifier = peers,
-        .client = BrokerClient(6.0),
+        .client = BrokerClient(6.0).checkingConnections(
+            [reach = connectionsReachOurBroker](const ConnectionEnds&) { return reach->load(); }),
         .keyBackend = keyBackend,
         .userPresence = userPresence,
         .preferences = preferences,

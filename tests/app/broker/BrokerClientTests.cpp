@@ -1,14 +1,14 @@
 #include "app/broker/BrokerClient.h"
+#include "core/OperatorSessionRules.h"
 #include "support/JSON.h"
 
 #include "app/broker/ServiceRecords.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TestTime.h"
 
 #include <QElapsedTimer>
-#include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QStringList>
 #include <QTest>
 
@@ -291,16 +291,9 @@ TEST_F(BrokerClientTest, ProxiesAreNeverUsed) {
   ScopedEnvironment environment;
   for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) environment.set(name, deadProxy);
   environment.set("no_proxy", "");
-  // Qt 6.4 already bypasses process-wide proxies for loopback hosts; the client also pins "no
-  // proxy" on its manager, so this holds whatever the environment or the process sets.
-  QNetworkProxyFactory::setUseSystemConfiguration(true);
-  QNetworkProxy::setApplicationProxy(
-      QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, static_cast<quint16>(deadPort)));
   server.answer(200, healthy);
   EXPECT_TRUE(getHealth().ok);
   EXPECT_EQ(post({}), QByteArray(healthy));
-  QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-  QNetworkProxyFactory::setUseSystemConfiguration(false);
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -336,9 +329,6 @@ TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
     }
     EXPECT_GE(elapsed.elapsed(), 290);
   }
-  // Qt's network thread tears aborted requests down a moment later; let it, so that sanitizer builds
-  // find nothing pending when the process exits.
-  QTest::qWait(100);
 }
 
 // Runs `call` for a GET and a POST and returns the transport error each failed with.
@@ -411,15 +401,19 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
   // each call; the time-out only stops a client that would read on for ever.
   constexpr size_t cap = 256 * 1024;
   constexpr size_t piece = 16 * 1024;
-  client = BrokerClient(static_cast<double>(test::realWait(30s).count()) / 1000, cap);
+  const auto timeout = test::realWait(30s);
+  client = BrokerClient(static_cast<double>(timeout.count()) / 1000, cap);
   const struct {
     const char* name;
     int status;
     bool declaresLength;
+    bool busyCaller;
   } cases[] = {
-      {"endless, chunked", 200, false},
-      {"endless error, chunked", 500, false},
-      {"declares 512 MiB", 200, true},
+      {"endless, chunked", 200, false, false},
+      {"endless error, chunked", 500, false, false},
+      {"declares 512 MiB", 200, true, false},
+      {"endless, chunked, the caller's thread busy", 200, false, true},
+      {"declares 512 MiB, the caller's thread busy", 200, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -436,17 +430,30 @@ TEST_F(BrokerClientTest, AnAnswerLargerThanTheCapIsRefusedWhateverItsStatus) {
         return true;
       });
     });
-    // The cap, not the time-out, ended each call: a client that read on past the cap would time out on
-    // the endless answers.
-    for (const auto& failure : transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); })) {
-      EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
-      EXPECT_STREQ(failure.what(), "The broker's answer is too large.");
-    }
-    // A claimed length is refused before the body: the server got no further than what the sockets hold
-    // aside. (A chunked body has no such bound: the network thread reads ahead of the cap check by as
-    // much as the main thread runs late, so what the server sent there says how busy the machine is.)
-    if (c.declaresLength) {
-      EXPECT_LE(sent->load(), 2 * (loopbackSocketBuffers() + piece));
+    for (const bool viaPost : {false, true}) {
+      SCOPED_TRACE(viaPost ? "POST" : "GET");
+      sent->store(0);
+      QCoro::Task<void> call = [](const BrokerClient& sender, QUrl to, bool posting) -> QCoro::Task<void> {
+        if (posting) {
+          co_await sender.postJSON(to, u"/v1/operator/session"_s, {});
+        } else {
+          co_await sender.get<BrokerHealth>(to, u"/health"_s);
+        }
+      }(client, base, viaPost);
+      // The answer arrives whether or not the caller's thread is free to take it.
+      if (c.busyCaller) std::this_thread::sleep_for(test::realWait(500ms));
+      // The cap, not the time-out, ends each call: a client that read on past the cap would time out on
+      // the endless answers. The runner outwaits the client, so a time-out shows as one.
+      try {
+        runTask(std::move(call), timeout + 10s);
+        ADD_FAILURE() << "no error";
+      } catch (const BrokerTransportError& failure) {
+        EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::answerTooLarge);
+        EXPECT_STREQ(failure.what(), "The broker's answer is too large.");
+      }
+      // Whatever the length claims, the client took no more than the cap and one read: the server got no
+      // further than that and what the two loopback sockets hold aside.
+      EXPECT_LE(sent->load(), cap + 2 * piece + loopbackSocketBuffers());
     }
   }
 
@@ -474,6 +481,87 @@ TEST_F(BrokerClientTest, AnAnswerCutShortIsATransportFailureWhateverItsStatus) {
     for (const auto& failure : transportFailures([&](bool viaPost) { viaPost ? (void)post({}) : (void)getHealth(); })) {
       EXPECT_EQ(failure.kind(), BrokerTransportError::Kind::networkConnectionLost);
     }
+  }
+}
+
+TEST_F(BrokerClientTest, ARequestLeavesOnlyOnAConnectionItsCheckAllows) {
+  server.answer(200, healthy);
+  for (const bool allowed : {true, false}) {
+    SCOPED_TRACE(allowed ? "allowed" : "refused");
+    auto checked = std::make_shared<std::vector<ConnectionEnds>>();
+    int refusalsReported = 0;
+    const BrokerClient checking = client
+                                      .checkingConnections([checked, allowed](const ConnectionEnds& ends) {
+                                        checked->push_back(ends);
+                                        return allowed;
+                                      })
+                                      .reportingRefusedConnections([&refusalsReported] { ++refusalsReported; });
+    const size_t before = server.requests().size();
+    for (const bool viaPost : {false, true}) {
+      SCOPED_TRACE(viaPost ? "POST" : "GET");
+      try {
+        viaPost ? (void)runTask(checking.postJSON(base, u"/v1/killswitch"_s, {{"enabled", true}},
+                                                  {{u"x-orv-operator-session"_s, u"s"_s}}))
+                : (void)runTask(
+                      checking.get<BrokerHealth>(base, u"/v1/connectors"_s, {{u"x-orv-operator-session"_s, u"s"_s}}));
+        EXPECT_TRUE(allowed);
+      } catch (const BrokerClientError& error) {
+        EXPECT_FALSE(allowed);
+        EXPECT_EQ(error.status(), 401);
+        EXPECT_EQ(error.message(), OperatorSessionText::identityNotVerified);
+      }
+    }
+    // Each call asked once, about the connection it made to the server.
+    ASSERT_EQ(checked->size(), 2u);
+    for (const ConnectionEnds& ends : *checked) {
+      EXPECT_EQ(ends.remoteAddress, "127.0.0.1");
+      EXPECT_EQ(ends.remotePort, server.port());
+      EXPECT_EQ(ends.localAddress, "127.0.0.1");
+      EXPECT_NE(ends.localPort, 0);
+    }
+    // A refused connection carried nothing.
+    EXPECT_EQ(server.requests().size() - before, allowed ? 2u : 0u);
+    EXPECT_EQ(refusalsReported, allowed ? 0 : 2);
+  }
+  // Without a check, a client sends as before.
+  EXPECT_TRUE(runTask(client.withoutConnectionCheck().get<BrokerHealth>(base, u"/health"_s)).ok);
+}
+
+TEST(BrokerClientTransport, ARequestWhoseConnectionClosesBeforeTheAnswerIsNeverSentAgain) {
+  // The first request of each server is answered on a kept connection; every later one is read and
+  // its connection closed without an answer.
+  const BrokerClient client{5};
+  const struct {
+    const char* name;
+    bool afterAnAnswer;
+    bool viaPost;
+  } cases[] = {
+      {"GET on a new connection", false, false},
+      {"POST on a new connection", false, true},
+      {"GET after an answered request", true, false},
+      {"POST after an answered request", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RawLoopbackServer server([&c](size_t index, const std::string&) {
+      return c.afterAnAnswer && index == 0 ? test::RawLoopbackServer::Reply::answer()
+                                           : test::RawLoopbackServer::Reply::close();
+    });
+    const QUrl base(QString::fromStdString(server.baseURL()));
+    const auto send = [&] {
+      c.viaPost ? (void)runTask(client.postJSON(base, u"/v1/master-keys/k/revoke"_s, {}))
+                : (void)runTask(client.get<BrokerHealth>(base, u"/v1/master-keys"_s));
+    };
+    if (c.afterAnAnswer) {
+      EXPECT_EQ(runTask(client.postJSON(base, u"/v1/killswitch"_s, {})), QByteArray("{}"));
+    }
+    try {
+      send();
+      ADD_FAILURE() << "no error";
+    } catch (const BrokerTransportError& error) {
+      EXPECT_EQ(error.kind(), BrokerTransportError::Kind::networkConnectionLost);
+    }
+    EXPECT_EQ(server.requests().size(), c.afterAnAnswer ? 2u : 1u);
   }
 }
 

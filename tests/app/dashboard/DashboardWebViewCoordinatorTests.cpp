@@ -252,6 +252,8 @@ TEST_F(DashboardWebViewCoordinatorTest, EveryRequestToTheBrokerPortOnThisMachine
       EXPECT_EQ(gate.allowsRequest(request.url), listenersOurs || !request.brokerPort);
       // Asked at every request, never from a cache; other requests are not looked at.
       EXPECT_EQ(checks, request.brokerPort ? std::vector<int>{51234} : std::vector<int>{});
+      // A broker request closes its connection after the answer; a web socket keeps its upgrade.
+      EXPECT_EQ(gate.asksBrokerToCloseConnection(request.url), request.brokerPort && request.url.scheme() != u"ws");
     }
   }
   // Reported later, once however many requests were stopped; the page is no load failure.

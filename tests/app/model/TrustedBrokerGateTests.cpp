@@ -120,9 +120,12 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
     bool verified;
     // What the listener rule finds at the send: the held state says what was true at the last refresh.
     bool listenersOurs;
+    // What the kernel says of the connection the request would leave on.
+    bool connectionOurs = true;
   } brokers[] = {{"port taken by another program", false, true, true},
                  {"identity not verified", true, false, true},
                  {"held verified, another user listens now", true, true, false},
+                 {"listeners ours, the connection reaches another user's program", true, true, true, false},
                  {"healthy and verified", true, true, true}};
   for (const auto& c : cases) {
     for (const auto& b : brokers) {
@@ -132,13 +135,14 @@ TEST_F(TrustedBrokerGate, ASessionBoundCommandSendsOnlyWhileTheBrokerIsHealthyAn
       test::writable(model().connections) = {test::link("github", "work")};
       test::writable(model().statusMessage) = "Idle";
       fakes.peers->listenersAreOurs = [ours = b.listenersOurs] { return ours; };
+      fakes.connectionsReachOurBroker->store(b.connectionOurs);
       scriptRun(serviceStatus("ready", "listening"));
       const size_t before = broker.requests().size();
       const size_t runsBefore = fakes.service->runs.size();
 
       runTask(c.run(model()));
 
-      if (!b.listenersOurs) {
+      if (!b.listenersOurs || !b.connectionOurs) {
         // The refresh the refusal started runs on its own; wait for it before reading what was sent.
         ASSERT_TRUE(test::waitUntil([&] { return !model().isRefreshing(); }));
         const auto sent = broker.requests();

@@ -1,0 +1,134 @@
+#include "tests/support/RawLoopbackServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+
+namespace orv::test {
+
+namespace {
+
+// Waits up to 20 ms for `descriptor` to be readable, so the thread sees `stopping` soon.
+bool readable(int descriptor) {
+  pollfd entry{descriptor, POLLIN, 0};
+  return ::poll(&entry, 1, 20) > 0;
+}
+
+// The declared body length of a request head, 0 when none is declared.
+size_t declaredLength(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const size_t field = lower.find("\r\ncontent-length:");
+  return field == std::string::npos ? 0 : std::stoul(lower.substr(field + 17));
+}
+
+// Whether a request head asks for its connection to close after the answer.
+bool asksToClose(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.find("\r\nconnection: close\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+RawLoopbackServer::RawLoopbackServer(Decide decide) : decide_(std::move(decide)) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  // Another program may take the port as soon as this one stops listening, its connections open or not.
+  const int yes = 1;
+  if (listener_ >= 0) ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::listen(listener_, 16) != 0) {
+    if (listener_ >= 0) ::close(listener_);
+    throw std::runtime_error("the raw loopback server could not listen");
+  }
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] { serve(); });
+}
+
+RawLoopbackServer::~RawLoopbackServer() {
+  stopping_ = true;
+  thread_.join();
+  stopListening();
+}
+
+std::vector<std::string> RawLoopbackServer::requests() const {
+  const std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void RawLoopbackServer::stopListening() {
+  if (!listening_.exchange(false)) return;
+  // The port is free at once, although the server's thread may still be waiting on the socket.
+  ::shutdown(listener_, SHUT_RDWR);
+  ::close(listener_);
+}
+
+void RawLoopbackServer::serve() {
+  while (!stopping_) {
+    if (!listening_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (!readable(listener_)) continue;
+    const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) continue;
+    ++connections_;
+    const std::lock_guard lock(mutex_);
+    connectionThreads_.emplace_back([this, connection] {
+      serveConnection(connection);
+      ::close(connection);
+    });
+  }
+  // No new connection threads start once `stopping_` is seen.
+  for (std::thread& thread : connectionThreads_) thread.join();
+}
+
+void RawLoopbackServer::serveConnection(int connection) {
+  std::string received;
+  while (!stopping_) {
+    const size_t headEnd = received.find("\r\n\r\n");
+    if (headEnd != std::string::npos) {
+      const std::string head = received.substr(0, headEnd + 4);
+      const size_t whole = head.size() + declaredLength(head);
+      if (received.size() >= whole) {
+        received.erase(0, whole);
+        size_t index = 0;
+        {
+          const std::lock_guard lock(mutex_);
+          index = requests_.size();
+          requests_.push_back(head);
+        }
+        const Reply reply = decide_(index, head);
+        if (reply.kind == Reply::Kind::reset) {
+          const linger abort{1, 0};
+          ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        }
+        if (reply.kind != Reply::Kind::answer) return;
+        const bool closing = asksToClose(head);
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
+                                   "\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                                   (closing ? "\r\nConnection: close" : "") + "\r\n\r\n" + reply.body;
+        if (::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL) < 0 || closing) return;
+        continue;
+      }
+    }
+    if (!readable(connection)) continue;
+    char buffer[4096];
+    const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
+    if (count <= 0) return;
+    received.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+}  // namespace orv::test
