@@ -6,6 +6,7 @@
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -13,10 +14,23 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
 namespace orv {
+
+namespace {
+
+// The tray's panel and the icon's menu are pop-ups: taking the keyboard, one makes the application
+// active as the desktop reports it, yet it opens over whatever the user was doing. That is no activation
+// of the application's windows, which stay as they were.
+bool popUpHasTheKeyboard() {
+  const QWindow* focused = QGuiApplication::focusWindow();
+  return QApplication::activePopupWidget() != nullptr || (focused != nullptr && focused->type() == Qt::Popup);
+}
+
+}  // namespace
 
 TarnlinkMacApp::TarnlinkMacApp(AppModelCollaborators collaborators, ShellServices services, QObject* parent)
     : QObject(parent) {
@@ -42,7 +56,7 @@ TarnlinkMacApp::~TarnlinkMacApp() {
 
 void TarnlinkMacApp::launch() {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, delegate_.get(), [this](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) delegate_->applicationDidBecomeActive();
+    if (state == Qt::ApplicationActive && !popUpHasTheKeyboard()) delegate_->applicationDidBecomeActive();
   });
   delegate_->applicationDidFinishLaunching();
   // The tray once the window is out: its panel and the question to the desktop's tray take longer

@@ -32,8 +32,8 @@ class TarnlinkMacApp final : public QObject {
   AppCommands& commands() const { return *commands_; }
   AppInfoWindows& infoWindows() const { return *infoWindows_; }
 
-  // Shows the tray icon when there is a tray, follows the application's activations and runs the
-  // delegate's launch callback.
+  // Shows the tray icon when there is a tray, follows the application's activations (a tray pop-up
+  // taking the keyboard is none) and runs the delegate's launch callback.
   void launch();
 
  private:

@@ -1,5 +1,6 @@
 #include "app/screens/advanced/ApprovalsSection.h"
 
+#include "app/design/AccessibleRole.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/LabelButton.h"
 #include "app/design/SectionHeader.h"
@@ -8,6 +9,7 @@
 #include "app/design/TextStyle.h"
 #include "app/model/ApprovalsFace.h"
 #include "app/screens/common/EmptyState.h"
+#include "app/screens/common/KeyboardHandOff.h"
 #include "app/screens/common/KeyedRows.h"
 #include "app/screens/common/Slot.h"
 
@@ -43,6 +45,8 @@ ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval,
 ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval, const ApprovalRowViewState& state,
                                  QWidget* parent)
     : ApprovalRowView(model, std::move(approval), new QWidget, parent) {
+  // Tab goes from button to button: the group says which request they decide.
+  setAccessibleRole(this, QAccessible::Grouping);
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
@@ -64,8 +68,15 @@ ApprovalRowView::ApprovalRowView(ApprovalsFace& model, ApprovalSummary approval,
   top->addWidget(deny_, 0, Qt::AlignVCenter);
   column->addLayout(top);
   // The row's copy of the approval at the click: a refresh meanwhile cannot change which one is decided.
-  connect(approve_, &QPushButton::clicked, this, [this] { model_.approve(approval_); });
-  connect(deny_, &QPushButton::clicked, this, [this] { model_.deny(approval_); });
+  // The decision disables both buttons, so the keyboard goes to the section first.
+  connect(approve_, &QPushButton::clicked, this, [this] {
+    handKeyboardToContainer(*approve_);
+    model_.approve(approval_);
+  });
+  connect(deny_, &QPushButton::clicked, this, [this] {
+    handKeyboardToContainer(*deny_);
+    model_.deny(approval_);
+  });
 
   input_ = styledLabel(QString(), monospacedFont(TextStyle::caption), BrandPalette::textSecondary);
   input_->setObjectName(QStringLiteral("orv-approval-input"));
@@ -85,6 +96,7 @@ void ApprovalRowView::update(ApprovalSummary approval, const ApprovalRowViewStat
 
 void ApprovalRowView::apply(const ApprovalRowViewState& state) {
   setObjectName(QStringLiteral("orv-approval-row-") + qtext(state.id));
+  setAccessibleName(qtext(state.accessibilityLabel));
   tool_->setText(qtext(state.toolId));
   detail_->setText(qtext(state.detail));
   approve_->setEnabled(state.buttonsEnabled);
@@ -103,6 +115,10 @@ ApprovalsSection::ApprovalsSection(ApprovalsFace& model, QWidget* parent)
       header_(new Slot(QStringLiteral("orv-approvals-header-slot"))),
       empty_(new Slot(QStringLiteral("orv-approvals-empty-slot"))) {
   setObjectName(QStringLiteral("orv-approvals-section"));
+  // Holds the keyboard between decisions, named by its title; Tab passes it by.
+  setFocusPolicy(Qt::ClickFocus);
+  setAccessibleRole(this, QAccessible::Grouping);
+  setAccessibleName(qtext(title));
   auto* column = new QVBoxLayout(content());
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);

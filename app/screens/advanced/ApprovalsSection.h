@@ -20,7 +20,8 @@ class Slot;
 // One pending approval: its tool, "<agentId> · <risk> · <connectorId>", the Approve and Deny buttons, and
 // its input as selectable text under them when it has any. Named "orv-approval-row-<id>"; its parts
 // "orv-approval-tool", "-detail", "-approve", "-deny", "-input". The buttons start the model's decision
-// and forget it; neither asks first.
+// and forget it, the keyboard they held handed to the section; neither asks first. To assistive
+// technology the row is a group named by its tool and the line under it.
 class ApprovalRowView : public RowFrame, public StatePresenter<ApprovalRowViewState> {
   Q_OBJECT
  public:
@@ -47,7 +48,8 @@ class ApprovalRowView : public RowFrame, public StatePresenter<ApprovalRowViewSt
 
 // The advanced screen's first section: "Pending approvals" with the count of what waits, the button that
 // sends a sample risky write, and one row per approval in the model's order, else the "Nothing waiting"
-// empty state. Rows are kept by the approval's identity while the list refreshes. Named
+// empty state. Rows are kept by the approval's identity while the list refreshes. The section, a group
+// named "Pending approvals", holds the keyboard between decisions. Named
 // "orv-approvals-section"; its parts "orv-approvals-header-slot", "orv-approvals-test", "orv-approvals-body".
 class ApprovalsSection : public ORVCard, public StateView<ApprovalsSectionState> {
   Q_OBJECT

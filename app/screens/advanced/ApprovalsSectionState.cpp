@@ -3,6 +3,8 @@
 #include "app/design/BrandPalette.h"
 #include "app/model/ApprovalsFace.h"
 
+#include <utility>
+
 namespace orv {
 
 using namespace ApprovalsSectionText;
@@ -31,11 +33,14 @@ std::optional<std::string> ApprovalRowViewState::displayInputText(const std::opt
 
 ApprovalRowViewState ApprovalRowViewState::make(const ApprovalSummary& approval, const std::set<std::string>& running) {
   const RunningDecision decision = RunningDecision::of(approval.id, running);
+  std::string detail =
+      approval.agentId + std::string(factSeparator) + approval.risk + std::string(factSeparator) + approval.connectorId;
+  std::string label = approval.toolId + ", " + detail;
   return {
       .id = approval.id,
       .toolId = approval.toolId,
-      .detail = approval.agentId + std::string(factSeparator) + approval.risk + std::string(factSeparator) +
-                approval.connectorId,
+      .detail = std::move(detail),
+      .accessibilityLabel = std::move(label),
       .buttonsEnabled = !decision.any(),
       .approveInFlight = decision.approving,
       .denyInFlight = decision.denying,

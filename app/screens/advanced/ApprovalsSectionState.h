@@ -44,6 +44,8 @@ struct ApprovalRowViewState {
   std::string toolId{};
   // "<agentId> · <risk> · <connectorId>"
   std::string detail{};
+  // The row as a group for assistive technology, named by what it shows: "<tool>, <detail>".
+  std::string accessibilityLabel{};
   // Both buttons, while either decision on this approval runs.
   bool buttonsEnabled = true;
   bool approveInFlight = false;

@@ -90,6 +90,8 @@ DashboardFactory webDashboardFactory(const ORVRuntimeIdentity& identity, std::sh
     DashboardWebViewServices viewServices = services;
     // The page's dialogs as message boxes on the window the page is in.
     viewServices.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(parent);
+    // The engine goes before the application object, and the profile of a view gone at the quit with it.
+    viewServices.retiringProfileOwner = engine.get();
     if (const DashboardEngine::MakeView makeView = engine->start(*parent)) {
       DashboardWebViewCoordinator* coordinator = nullptr;
       QWidget* view = makeView(inputs, viewServices, parent, &coordinator);

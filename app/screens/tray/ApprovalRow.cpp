@@ -1,5 +1,6 @@
 #include "app/screens/tray/ApprovalRow.h"
 
+#include "app/design/AccessibleRole.h"
 #include "app/design/BrandPalette.h"
 #include "app/design/ConnectorLogoTile.h"
 #include "app/design/LabelButton.h"
@@ -9,6 +10,7 @@
 #include "app/design/TextConversion.h"
 #include "app/design/TextStyle.h"
 #include "app/model/ApprovalsFace.h"
+#include "app/screens/common/KeyboardHandOff.h"
 #include "app/screens/common/Slot.h"
 
 #include <QHBoxLayout>
@@ -58,6 +60,8 @@ ORVBadge* riskBadge(const RiskAppearance& risk) {
 ApprovalRow::ApprovalRow(ApprovalsFace& model, const ApprovalRowState& state, QWidget* parent)
     : QWidget(parent), model_(model) {
   setObjectName(qtext("orv-menubar-approval-" + state.approval.id));
+  // Tab goes from button to button: the group says which request they decide.
+  setAccessibleRole(this, QAccessible::Grouping);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -116,9 +120,16 @@ QWidget* ApprovalRow::actionRow() {
   row->addWidget(approve_);
   row->addStretch(1);
   row->addWidget(deny_);
-  // The approval as the row shows it when the button is pressed.
-  connect(approve_, &QPushButton::clicked, this, [this] { model_.approve(state().approval); });
-  connect(deny_, &QPushButton::clicked, this, [this] { model_.deny(state().approval); });
+  // The approval as the row shows it when the button is pressed. The decision disables both buttons, so
+  // the keyboard goes to the panel first.
+  connect(approve_, &QPushButton::clicked, this, [this] {
+    handKeyboardToContainer(*approve_);
+    model_.approve(state().approval);
+  });
+  connect(deny_, &QPushButton::clicked, this, [this] {
+    handKeyboardToContainer(*deny_);
+    model_.deny(state().approval);
+  });
   return actions;
 }
 
@@ -133,6 +144,7 @@ void ApprovalRow::apply(const ApprovalRowState& state) {
   if (changed(&State::risk)) risk_->replace(riskBadge(state.risk));
   if (changed([](const State& shown) { return shown.approval.toolId; })) tool_->setText(qtext(approval.toolId));
   if (changed([](const State& shown) { return shown.approval.agentId; })) agent_->setText(qtext(approval.agentId));
+  if (changed(&State::accessibilityLabel)) setAccessibleName(qtext(state.accessibilityLabel));
   approve_->setInFlight(state.approveSpins);
   deny_->setInFlight(state.denySpins);
   approve_->setEnabled(!state.isWorking);

@@ -18,7 +18,9 @@ class Slot;
 // One pending approval in the tray panel ("orv-menubar-approval-<id>"): the app's logo tile, the tool,
 // the agent and the risk badge, then Approve and Deny, and the hairline under every row but the last.
 // The panel keeps a row for as long as its approval is listed and brings it up to date in place, so a
-// refresh never rebuilds a row whose operation runs; Approve and Deny go to the model. Parts:
+// refresh never rebuilds a row whose operation runs; Approve and Deny go to the model, and the keyboard
+// they held to the panel. To assistive technology the row is a group named by its tool, agent and risk.
+// Parts:
 // "orv-menubar-approval-tool", "-agent", "-risk", "orv-menubar-approve", "orv-menubar-deny",
 // "orv-menubar-approval-divider".
 class ApprovalRow : public QWidget, public StatePresenter<ApprovalRowState> {

@@ -8,6 +8,7 @@
 #include "support/Text.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace orv {
 
@@ -32,8 +33,11 @@ RiskAppearance RiskAppearance::of(std::string_view risk) {
 
 ApprovalRowState ApprovalRowState::make(const ApprovalSummary& approval, const std::set<std::string>& runningActions) {
   const RunningDecision running = RunningDecision::of(approval.id, runningActions);
+  RiskAppearance risk = RiskAppearance::of(approval.risk);
+  std::string label = approval.toolId + ", " + approval.agentId + ", " + risk.title;
   return {.approval = approval,
-          .risk = RiskAppearance::of(approval.risk),
+          .risk = std::move(risk),
+          .accessibilityLabel = std::move(label),
           .isWorking = running.any(),
           .approveSpins = running.approving,
           .denySpins = running.denying};

@@ -69,6 +69,8 @@ struct RiskAppearance {
 struct ApprovalRowState {
   ApprovalSummary approval;
   RiskAppearance risk;
+  // The row as a group for assistive technology, named by what it shows: "<tool>, <agent>, <risk title>".
+  std::string accessibilityLabel;
   bool isWorking = false;
   bool approveSpins = false;
   bool denySpins = false;

@@ -25,7 +25,9 @@ class Slot;
 // back ("Disable kill switch"), and "Open Orvane". Each time it is shown it refreshes the model.
 //
 // Opened, the panel holds the keyboard itself, as a group named by its status title, so no key meant for
-// another window acts; Tab goes on to its first control.
+// another window acts; Tab goes on to its first control. A row's button that starts a decision hands the
+// keyboard back to the panel, never on to another row's button. Opening and closing it leave the
+// application's windows as they were: it is the tray's pop-up, not an activation of the application.
 //
 // The revoke-all confirmation is drawn as a page of the pop-up itself, since a pop-up closes as soon as
 // another window opens, and reads as a dialog named by its question. It is the panel's own and never

@@ -7,6 +7,7 @@
 #include "app/screens/tray/MenuBarPanelState.h"
 #include "app/screens/tray/ORVMenuBarLabel.h"
 #include "app/screens/tray/ORVMenuBarPanel.h"
+#include "app/shell/AppCommands.h"
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "support/JSON.h"
@@ -23,7 +24,9 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -569,6 +572,116 @@ TEST_F(MenuBar, OpenOrvaneShowsTheClosedMainAndSettingsWindowsButLeavesAboutAsIt
   EXPECT_EQ(about->geometry(), aboutFrame);
   EXPECT_NE(QApplication::activeWindow(), about);
   ASSERT_TRUE(waitUntil([&] { return !delegate.model().isRefreshing(); }));
+}
+
+// The tray's pop-ups open over whatever the user is doing. Taking the keyboard makes the application
+// active, as the desktop reports it: that is no activation of the application's windows, so no start
+// routine runs and the main window stays as it was. The offscreen platform gives the pop-up the keyboard
+// but reports no change of the application's state, so the test reports it as the desktop does.
+TEST_F(MenuBar, TheTrayPopUpsOpenOverAnotherApplicationAndLeaveTheMainWindowAsItWas) {
+  OrvaneAppDelegate& delegate = app.delegate();
+  app.launch();
+  QMainWindow* main = delegate.mainWindow();
+  ASSERT_NE(main, nullptr);
+  ORVMenuBarPanel panel(delegate.model());
+  const std::unique_ptr<QMenu> menu(app.commands().makeTrayMenu(nullptr));
+  const auto becomes = [](Qt::ApplicationState state) { emit qGuiApp->applicationStateChanged(state); };
+  const auto settle = [&] {
+    // Whatever a start routine would bring forward, and the refreshes the panel starts.
+    advance(1s);
+    processEvents();
+    EXPECT_TRUE(waitUntil([&] { return !delegate.model().isRefreshing(); }));
+  };
+  settle();
+
+  enum class MainWindow { hidden, minimized };
+  const struct {
+    const char* name;
+    bool panel;
+    MainWindow mainWindow;
+  } cases[] = {
+      {"panel, main window closed", true, MainWindow::hidden},
+      {"panel, main window minimized", true, MainWindow::minimized},
+      {"tray menu, main window hidden", false, MainWindow::hidden},
+      {"tray menu, main window minimized", false, MainWindow::minimized},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    main->showNormal();
+    if (c.mainWindow == MainWindow::hidden) {
+      main->close();
+    } else {
+      main->showMinimized();
+    }
+    processEvents();
+    ASSERT_EQ(main->isVisible(), c.mainWindow == MainWindow::minimized);
+    ASSERT_EQ(main->isMinimized(), c.mainWindow == MainWindow::minimized);
+    const auto asItWas = [&] {
+      EXPECT_EQ(main->isVisible(), c.mainWindow == MainWindow::minimized);
+      EXPECT_EQ(main->isMinimized(), c.mainWindow == MainWindow::minimized);
+      EXPECT_FALSE(main->isActiveWindow());
+      EXPECT_NE(QApplication::activeWindow(), main);
+    };
+    // Another application has the keyboard.
+    QApplication::setActiveWindow(nullptr);
+    becomes(Qt::ApplicationInactive);
+    const size_t bringForwardsBefore = bringForwards();
+    // Twice: the second opening finds the pop-up as the first one left it.
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening == 0 ? "first opening" : "opened again");
+      std::vector<QPointer<QWidget>> focused;
+      QObject recorder;
+      QObject::connect(qApp, &QApplication::focusChanged, &recorder,
+                       [&](QWidget*, QWidget* now) { focused.emplace_back(now); });
+
+      QWidget* popUp = nullptr;
+      if (c.panel) {
+        panel.toggleAt(QPoint(400, 30));
+        popUp = &panel;
+      } else {
+        menu->popup(QPoint(400, 30));
+        popUp = menu.get();
+      }
+      processEvents();
+      ASSERT_TRUE(popUp->isVisible());
+      ASSERT_EQ(QGuiApplication::focusWindow(), popUp->windowHandle());
+      becomes(Qt::ApplicationActive);
+      settle();
+      asItWas();
+      EXPECT_TRUE(popUp->isVisible());
+      EXPECT_EQ(QApplication::activePopupWidget(), popUp);
+      if (c.panel) {
+        EXPECT_EQ(QGuiApplication::focusObject(), &panel);
+      }
+      EXPECT_EQ(bringForwards(), bringForwardsBefore) << "a start routine ran";
+
+      popUp->hide();
+      becomes(Qt::ApplicationInactive);
+      settle();
+      asItWas();
+      EXPECT_EQ(QApplication::activeWindow(), nullptr);
+      EXPECT_EQ(bringForwards(), bringForwardsBefore) << "a start routine ran";
+      for (const QPointer<QWidget>& now : focused) {
+        if (now) {
+          EXPECT_TRUE(now == popUp || popUp->isAncestorOf(now)) << now->objectName().toStdString();
+        }
+      }
+    }
+  }
+
+  // The application's own window taking the keyboard is an activation: the start routine brings the
+  // main window back.
+  QApplication::setActiveWindow(nullptr);
+  becomes(Qt::ApplicationInactive);
+  const size_t bringForwardsBefore = bringForwards();
+  main->showNormal();
+  main->activateWindow();
+  processEvents();
+  becomes(Qt::ApplicationActive);
+  settle();
+  EXPECT_GT(bringForwards(), bringForwardsBefore);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_FALSE(main->isMinimized());
 }
 
 TEST_F(MenuBar, LabelAppearanceStartsTheApplication) {
