@@ -82,15 +82,15 @@ constexpr int kMaximumMarksInRow = 30;
 // on a character that is all marks or modifiers.
 constexpr size_t kBytesPerCharacter = 4;
 
-// The first line of the text as characters a label can draw in order, in one pass: format characters
-// (bidi controls, invisible marks, BOM, tags) dropped but for the joiners, each control a blank, at most
-// 30 marks after a character (joiners counted with them, which they extend alike), and each malformed
-// sequence U+FFFD.
-std::string drawableFirstLine(std::string_view text) {
+// The line of the text that starts at `offset`, as characters a label can draw in order, in one pass:
+// format characters (bidi controls, invisible marks, BOM, tags) dropped but for the joiners, each control
+// a blank, at most 30 marks after a character (joiners counted with them, which they extend alike), and
+// each malformed sequence U+FFFD. `offset` moves past the line's end, CR LF being one end.
+std::string drawableLine(std::string_view text, int32_t& offset) {
   std::string line;
   const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
   int marksInRow = 0;
-  for (int32_t offset = 0; offset < length;) {
+  while (offset < length) {
     const int32_t start = offset;
     UChar32 c = 0;
     U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), offset, length, c);
@@ -99,7 +99,10 @@ std::string drawableFirstLine(std::string_view text) {
       line += "\uFFFD";
       continue;
     }
-    if (endsLine(c)) break;
+    if (endsLine(c)) {
+      if (c == '\r' && offset < length && text[static_cast<size_t>(offset)] == '\n') ++offset;
+      break;
+    }
     const auto category = static_cast<UCharCategory>(u_charType(c));
     if (category == U_FORMAT_CHAR && !isJoiner(c)) continue;
     if (category == U_CONTROL_CHAR) {
@@ -112,6 +115,19 @@ std::string drawableFirstLine(std::string_view text) {
     line.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
   }
   return line;
+}
+
+// Shown text cut to `maximumCharacters` characters, 4 bytes a character allowed, ending in "…" when
+// longer or when `cutBefore` says that more of it was left off already.
+std::string fittedText(std::string text, size_t maximumCharacters, bool cutBefore) {
+  // The ellipsis is one of the characters and three of the bytes.
+  constexpr std::string_view ellipsis = "\u2026";
+  const size_t maximumBytes = maximumCharacters > std::numeric_limits<size_t>::max() / kBytesPerCharacter
+                                  ? std::numeric_limits<size_t>::max()
+                                  : maximumCharacters * kBytesPerCharacter;
+  if (!cutBefore && leadingCharactersWithin(text, maximumCharacters, maximumBytes).size() == text.size()) return text;
+  return trimmed(leadingCharactersWithin(text, maximumCharacters - 1, maximumBytes - ellipsis.size())) +
+         std::string(ellipsis);
 }
 
 }  // namespace
@@ -191,15 +207,31 @@ std::string_view leadingCharacters(std::string_view text, size_t maximumCharacte
 std::string displayLine(std::string_view text, size_t maximumCharacters) {
   if (maximumCharacters == 0) return {};
   // Marks are capped before any character is counted, so a hostile text is segmented only once shrunk.
-  const std::string line = trimmed(drawableFirstLine(trimmedView(text)));
-  // The ellipsis is one of the characters and three of the bytes.
-  constexpr std::string_view ellipsis = "\u2026";
-  const size_t maximumBytes = maximumCharacters > std::numeric_limits<size_t>::max() / kBytesPerCharacter
-                                  ? std::numeric_limits<size_t>::max()
-                                  : maximumCharacters * kBytesPerCharacter;
-  if (leadingCharactersWithin(line, maximumCharacters, maximumBytes).size() == line.size()) return line;
-  return trimmed(leadingCharactersWithin(line, maximumCharacters - 1, maximumBytes - ellipsis.size())) +
-         std::string(ellipsis);
+  std::string line;
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
+  for (int32_t offset = 0; line.empty() && offset < length;) line = trimmed(drawableLine(text, offset));
+  return fittedText(std::move(line), maximumCharacters, false);
+}
+
+std::string displayLines(std::string_view text, size_t maximumLines, size_t maximumCharacters) {
+  if (maximumLines == 0 || maximumCharacters == 0) return {};
+  std::string joined;
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), std::numeric_limits<int32_t>::max()));
+  for (int32_t offset = 0; offset < length;) {
+    if (offset > 0) joined += '\n';
+    joined += drawableLine(text, offset);
+  }
+  // Blank lines at either end go with the trimming, so a line feed left has words after it.
+  std::string shown = trimmed(joined);
+  size_t lineStart = 0;
+  for (size_t lines = 1;; ++lines) {
+    const size_t feed = shown.find('\n', lineStart);
+    if (feed == std::string::npos) return fittedText(std::move(shown), maximumCharacters, false);
+    if (lines == maximumLines) {
+      return fittedText(trimmed(std::string_view(shown).substr(0, feed)), maximumCharacters, true);
+    }
+    lineStart = feed + 1;
+  }
 }
 
 }  // namespace orv

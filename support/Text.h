@@ -49,17 +49,23 @@ int64_t characterCount(std::string_view text);
 std::string_view leadingCharacters(std::string_view text, size_t maximumCharacters);
 
 // A message as one short line for a place that shows one, safe for words from the broker or another
-// program: its first non-empty line (CR, LF, NEL, U+2028 and U+2029 end a line); every format character
-// dropped (bidi controls, zero-width characters, BOM, tags) but the joiners ZWNJ and ZWJ, so the text
-// shown can be neither reordered nor hidden; each control character a blank; trimmed; at most 30
-// combining marks in a row, joiners counted with them; cut to `maximumCharacters` characters ending in
-// "…" when longer, and to 4 bytes a character allowed, the ellipsis included, so one character of a
-// million marks cannot stall the layout. Malformed UTF-8 shows as U+FFFD. A whole page of text an error
-// may carry then shows as its first words. 160 characters are two lines of a narrow card. Linear in the
-// text's length.
+// program: its first line that is not empty once cleaned (CR, LF, CR LF, NEL, U+2028 and U+2029 end a
+// line); every format character dropped (bidi controls, zero-width characters, BOM, tags) but the joiners
+// ZWNJ and ZWJ, so the text shown can be neither reordered nor hidden; each control character a blank;
+// trimmed; at most 30 combining marks in a row, joiners counted with them; cut to `maximumCharacters`
+// characters ending in "…" when longer, and to 4 bytes a character allowed, the ellipsis included, so one
+// character of a million marks cannot stall the layout. Malformed UTF-8 shows as U+FFFD. A whole page of
+// text an error may carry then shows as its first words. 160 characters are two lines of a narrow card.
+// Linear in the text's length.
 std::string displayLine(std::string_view text, size_t maximumCharacters = 160);
 // The same for a place that wraps a paragraph, such as a card's detail: four lines of a narrow card.
 inline constexpr size_t displayParagraphCharacters = 320;
+
+// A message of several lines for a place that draws them all, such as a dialog, safe as `displayLine` is:
+// each line cleaned as there, each line end one line feed, blank lines at either end dropped, at most
+// `maximumLines` lines and `maximumCharacters` characters (4 bytes a character allowed), ending in "…"
+// when either cut it. Linear in the text's length.
+std::string displayLines(std::string_view text, size_t maximumLines = 20, size_t maximumCharacters = 2000);
 
 // True when the text is well-formed UTF-8.
 bool isValidUTF8(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +51,10 @@ void DashboardMessageBoxPresenter::present(const DashboardDialogRequest& request
   box->setWindowTitle(request.messageText);
   box->setText(request.messageText);
   box->setInformativeText(request.informativeText);
+  // The page's words as written: a box's labels otherwise take text that looks like markup as rich text,
+  // whose tags would restyle, hide or link what the user answers.
+  box->setTextFormat(Qt::PlainText);
+  for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 
   auto buttons = std::make_shared<std::vector<QPushButton*>>();
   for (size_t index = 0; index < request.buttons.size(); ++index) {

@@ -9,7 +9,7 @@ namespace orv {
 
 // Shows the dashboard page's dialogs as message boxes: window-modal on the dashboard's window, or
 // application-modal while it has none. The first button is the default and the escape button, so
-// Return and Escape both answer it.
+// Return and Escape both answer it. Every text is drawn as plain text, never as markup.
 class DashboardMessageBoxPresenter final : public DashboardDialogPresenter {
  public:
   // `window`: the widget whose window the dialogs belong to; none, or one that is gone, makes

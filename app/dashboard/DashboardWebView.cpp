@@ -23,7 +23,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <set>
 
 namespace orv {
 
@@ -158,7 +157,11 @@ class RequestGate final : public QWebEngineUrlRequestInterceptor {
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     // Without its coordinator the view is closing: nothing goes out any more.
-    if (!coordinator_ || !coordinator_->allowsRequest(info.requestUrl())) info.block(true);
+    if (!coordinator_ || !coordinator_->allowsRequest(info.requestUrl())) {
+      info.block(true);
+      return;
+    }
+    if (coordinator_->asksBrokerToCloseConnection(info.requestUrl())) info.setHttpHeader("Connection", "close");
   }
 
  private:
@@ -261,38 +264,36 @@ namespace {
 
 // How long a gone view's profile stays: the engine decides each request of a page in a task of its
 // own, queued when the page made the request, and a request whose task finds its profile gone leaves
-// unchecked. A page's last requests are decided within a few turns of the event loop.
+// unchecked. The engine tells nobody when a page's last such task has run (its load signals cover the
+// navigation only), so the profile waits a fixed time: those tasks run within a few turns of the event
+// loop.
 constexpr auto kProfileRetirement = std::chrono::seconds(2);
 
-// The profiles of views that have gone, each with its request gate, which blocks everything once its
-// coordinator is gone, until their pages' last requests have been decided. At the application's quit
-// they go with the other views swapped out just before it. Held from a list that is never freed, so a
-// profile still retiring at a process's end is not taken for a leak.
+// The profile of a view that has gone, with its request gate, which blocks everything once its
+// coordinator is gone, until its page's last requests have been decided. It belongs to the view's profile
+// owner, which deletes it when it goes itself: at the application's quit, a view swapped out just before
+// goes after the event loop has ended, when the wait can no longer end, and its profile then goes with
+// the owner, before the application object. Without an owner it goes at the end of its wait or when the
+// application quits.
 class RetiringProfile final : public QObject {
  public:
-  static void retire(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate) {
-    auto* retiring = new RetiringProfile(std::move(profile), std::move(gate));
-    all().insert(retiring);
+  static void retire(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate, QObject* owner) {
+    auto* retiring = new RetiringProfile(std::move(profile), std::move(gate), owner);
     QTimer::singleShot(kProfileRetirement, retiring, &QObject::deleteLater);
-    if (QCoreApplication* application = QCoreApplication::instance()) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (owner == nullptr && application != nullptr) {
       QObject::connect(application, &QCoreApplication::aboutToQuit, retiring, &QObject::deleteLater);
     }
   }
 
   ~RetiringProfile() override {
-    all().erase(this);
     profile_.reset();
     gate_.reset();
   }
 
  private:
-  RetiringProfile(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate)
-      : profile_(std::move(profile)), gate_(std::move(gate)) {}
-
-  static std::set<RetiringProfile*>& all() {
-    static auto* retiring = new std::set<RetiringProfile*>();
-    return *retiring;
-  }
+  RetiringProfile(std::unique_ptr<QWebEngineProfile> profile, std::unique_ptr<RequestGate> gate, QObject* owner)
+      : QObject(owner), profile_(std::move(profile)), gate_(std::move(gate)) {}
 
   std::unique_ptr<QWebEngineProfile> profile_;
   std::unique_ptr<RequestGate> gate_;
@@ -311,6 +312,7 @@ struct DashboardWebView::Engine {
   std::unique_ptr<EnginePage> page;
   std::unique_ptr<EngineDashboardPage> dashboardPage;
   QTimer loadTimer;
+  QPointer<QObject> retiringProfileOwner;
 };
 
 DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebViewServices services, QWidget* parent)
@@ -320,6 +322,7 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
 
   Engine& engine = *engine_;
   if (!services.dialogPresenter) services.dialogPresenter = std::make_shared<DashboardMessageBoxPresenter>(this);
+  engine.retiringProfileOwner = services.retiringProfileOwner;
   // No storage name: nothing of the page outlives the view.
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
@@ -384,7 +387,8 @@ DashboardWebView::~DashboardWebView() {
   engine_->page.reset();
   engine_->channel.reset();
   engine_->endpoint.reset();
-  RetiringProfile::retire(std::move(engine_->profile), std::move(engine_->requestGate));
+  RetiringProfile::retire(std::move(engine_->profile), std::move(engine_->requestGate),
+                          engine_->retiringProfileOwner.data());
 }
 
 DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }
@@ -394,7 +398,18 @@ bool DashboardWebView::event(QEvent* event) {
   // The engine adds its widget, then makes it the focus proxy and shows it, which polishes it: named
   // then, it is named before it can take the focus.
   if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) nameFocusedWidget();
+  if (event->type() == QEvent::Show) takeFocusLeftNowhere();
   return handled;
+}
+
+void DashboardWebView::takeFocusLeftNowhere() {
+  // A window that is active already gives the focus to nothing as the dashboard joins it: when the
+  // surface that held the focus went (the unlock screen's link, say), the keys would reach nothing.
+  QWidget* const window = this->window();
+  if (!window->isActiveWindow()) return;
+  const QWidget* focused = window->focusWidget();
+  if (focused != nullptr && focused->isVisible() && focused->window() == window) return;
+  setFocus(Qt::OtherFocusReason);
 }
 
 void DashboardWebView::nameFocusedWidget() {

@@ -35,6 +35,9 @@ class DashboardWebView final : public QWebEngineView {
   // it: it carries the view's name. The engine makes it anew at times (a reload, a restarted page
   // process), so the name is given each time one joins the view.
   void nameFocusedWidget();
+  // When the view shows in the active window and the keyboard focus is in none of its visible widgets,
+  // the view takes it: named as the dashboard, the screen reader says where the keys go.
+  void takeFocusLeftNowhere();
 
   struct Engine;
   std::unique_ptr<Engine> engine_;

@@ -4,6 +4,7 @@
 
 #include "app/model/AppMetadata.h"
 #include "app/model/ORVBrokerURLTrust.h"
+#include "support/Text.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
@@ -57,6 +58,9 @@ std::vector<QString> websiteHosts() {
   if (host.isEmpty()) return {};
   return {host, QStringLiteral("www.") + host};
 }
+
+// The page's words as a dialog draws them: in the order written, nothing hidden, bounded.
+QString dialogText(const QString& pageText) { return QString::fromStdString(displayLines(pageText.toStdString())); }
 
 // Keeps a completion that several paths may reach, so it runs at most once.
 template <typename... Arguments>
@@ -189,6 +193,12 @@ bool DashboardWebViewCoordinator::isLocalPortRequest(const QUrl& url, int64_t po
   // The unspecified address reaches this machine's listeners too.
   return address.isLoopback() || address == QHostAddress(QHostAddress::AnyIPv4) ||
          address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+bool DashboardWebViewCoordinator::asksBrokerToCloseConnection(const QUrl& url) const {
+  // A web socket's handshake needs its own "Connection: Upgrade".
+  const QString scheme = url.scheme().toLower();
+  return (scheme == u"http" || scheme == u"https") && isLocalPortRequest(url, services_.identity.brokerPort);
 }
 
 bool DashboardWebViewCoordinator::allowsRequest(const QUrl& url) {
@@ -331,9 +341,12 @@ void DashboardWebViewCoordinator::runJavaScriptAlertPanel(const QString& message
     completion->complete();
     return;
   }
-  services_.dialogPresenter->present(
-      {DashboardDialogStyle::informational, QStringLiteral("Orvane"), message, {QStringLiteral("OK")}, std::nullopt},
-      [completion](const DashboardDialogAnswer&) { completion->complete(); });
+  services_.dialogPresenter->present({DashboardDialogStyle::informational,
+                                      QStringLiteral("Orvane"),
+                                      dialogText(message),
+                                      {QStringLiteral("OK")},
+                                      std::nullopt},
+                                     [completion](const DashboardDialogAnswer&) { completion->complete(); });
 }
 
 void DashboardWebViewCoordinator::runJavaScriptConfirmPanel(const QString& message, const QUrl& frameOrigin,
@@ -348,7 +361,7 @@ void DashboardWebViewCoordinator::runJavaScriptConfirmPanel(const QString& messa
   services_.dialogPresenter->present(
       {DashboardDialogStyle::warning,
        QStringLiteral("Confirm action"),
-       message,
+       dialogText(message),
        {QStringLiteral("Cancel"), QStringLiteral("Continue")},
        std::nullopt},
       [completion](const DashboardDialogAnswer& answer) { completion->complete(answer.buttonIndex == 1); });
@@ -366,7 +379,7 @@ void DashboardWebViewCoordinator::runJavaScriptTextInputPanel(
   services_.dialogPresenter->present(
       {DashboardDialogStyle::informational,
        QStringLiteral("Orvane"),
-       prompt,
+       dialogText(prompt),
        {QStringLiteral("Cancel"), QStringLiteral("OK")},
        defaultText.value_or(QString())},
       [completion](const DashboardDialogAnswer& answer) {

@@ -86,6 +86,10 @@ class DashboardWebViewCoordinator final : public QObject {
   // name of this machine goes only while the listener rule holds at that moment; the first one
   // stopped is reported later (`onBrokerListenerDistrusted`). Other requests are not looked at.
   bool allowsRequest(const QUrl& url);
+  // Whether an allowed request is to the broker port over plain HTTP: such a request asks the broker
+  // to close its connection after the answer, so that no request of the page rides a kept connection
+  // that the engine, should it be reset, would send the request again on, to whoever holds the port.
+  bool asksBrokerToCloseConnection(const QUrl& url) const;
   // Whether `url` reaches `port` on this machine: a loopback or unspecified address, or "localhost"
   // or a name under it, whatever the scheme.
   static bool isLocalPortRequest(const QUrl& url, int64_t port);

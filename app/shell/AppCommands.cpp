@@ -6,6 +6,8 @@
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/OrvaneAppDelegate.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +19,25 @@ namespace orv {
 namespace {
 QString appNameOf(OrvaneAppDelegate& delegate) {
   return QString::fromStdString(delegate.model().runtimeIdentity().appName);
+}
+
+// The commands' actions stand in several menus (each main window's menu bar, the tray's menu), but the
+// toolkit keeps one accessible item per action, made for the menu that first asked for it. In any other
+// menu, and in every menu once that one has gone with its window, the item lies in no menu and never has
+// the focus, so a screen reader hears nothing as the keyboard moves through the commands. Each menu takes
+// its items over as it opens: an item made for another menu is dropped, and the menu makes its own.
+void claimAccessibleItems(QMenu& menu) {
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+    if (!QAccessible::isActive()) return;
+    for (QAction* action : menu.actions()) {
+      QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+      if (item == nullptr) continue;
+      QAccessibleInterface* container = item->isValid() ? item->parent() : nullptr;
+      if (container == nullptr || container->object() != &menu) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+      }
+    }
+  });
 }
 }  // namespace
 
@@ -106,9 +127,13 @@ void AppCommands::fillHelpMenu(QMenu& menu) const {
 
 void AppCommands::installMenus(QMenuBar& menuBar) const {
   const QString appName = QString::fromStdString(delegate_.model().runtimeIdentity().appName);
-  fillApplicationMenu(*menuBar.addMenu(appName));
-  fillRouterMenu(*menuBar.addMenu(QStringLiteral("Router")));
-  fillHelpMenu(*menuBar.addMenu(QStringLiteral("Help")));
+  QMenu* const applicationMenu = menuBar.addMenu(appName);
+  fillApplicationMenu(*applicationMenu);
+  QMenu* const routerMenu = menuBar.addMenu(QStringLiteral("Router"));
+  fillRouterMenu(*routerMenu);
+  QMenu* const helpMenu = menuBar.addMenu(QStringLiteral("Help"));
+  fillHelpMenu(*helpMenu);
+  for (QMenu* menu : {applicationMenu, routerMenu, helpMenu}) claimAccessibleItems(*menu);
 }
 
 QMenu* AppCommands::makeTrayMenu(QWidget* parent) const {
@@ -116,6 +141,7 @@ QMenu* AppCommands::makeTrayMenu(QWidget* parent) const {
   fillRouterMenu(*menu);
   menu->addSeparator();
   fillApplicationMenu(*menu);
+  claimAccessibleItems(*menu);
   return menu;
 }
 

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   orv::AppModelCollaborators collaborators = orv::productionCollaborators();
   const std::shared_ptr<orv::URLOpener> opener = orv::makeDesktopURLOpener();
+  // Made after the application object, so it goes before it: it takes with it the profiles of dashboards
+  // that went too late for their own wait to end.
   const auto engine = std::make_shared<orv::DashboardEngine>();
   // One updater: the settings window's, which the About window and the update command show too.
   orv::SettingsServices settings = orv::makeSettingsServices(collaborators, opener);
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   }
   // Views swapped out just before the quit wait for deferred deletion; the web engine's pages and
   // profiles among them must go while the application object stands, or its helper processes outlive
-  // the program.
+  // the program. Their pages go here, their profiles with the engine, at the end of this function.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return status;
 }

@@ -1,9 +1,16 @@
 #include "tests/support/AccessibleControls.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QMenu>
 #include <QMetaEnum>
 #include <QWidget>
+
+#include <ostream>
+#include <utility>
 
 namespace orv::test {
 
@@ -39,7 +46,50 @@ void collect(QAccessibleInterface* node, QList<AccessibleControl>& found) {
   for (int index = 0; index < node->childCount(); ++index) collect(node->child(index), found);
 }
 
+std::vector<FocusEventRecorder::Focus>* heard = nullptr;
+
+// A menu is read by its title, which its interface does not give as its name.
+QString containerName(QAccessibleInterface& container) {
+  const QString name = container.text(QAccessible::Name);
+  const auto* menu = qobject_cast<const QMenu*>(container.object());
+  return name.isEmpty() && menu != nullptr ? menu->title() : name;
+}
+
+void recordFocus(QAccessibleEvent* event) {
+  if (heard == nullptr || event->type() != QAccessible::Focus) return;
+  QAccessibleInterface* focus = event->accessibleInterface();
+  if (focus == nullptr) return;
+  QAccessibleInterface* container = focus->isValid() ? focus->parent() : nullptr;
+  heard->push_back({.name = focus->text(QAccessible::Name),
+                    .within = container != nullptr ? containerName(*container) : QStringLiteral("(nowhere)"),
+                    .focused = focus->isValid() && focus->state().focused});
+}
+
+// The platform's accessibility, which says whether assistive technology listens.
+QPlatformAccessibility* platformAccessibility() {
+  QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+  return integration != nullptr ? integration->accessibility() : nullptr;
+}
+
 }  // namespace
+
+FocusEventRecorder::FocusEventRecorder() {
+  heard = new std::vector<Focus>();
+  QAccessible::installUpdateHandler(recordFocus);
+  if (QPlatformAccessibility* accessibility = platformAccessibility()) accessibility->setActive(true);
+}
+
+FocusEventRecorder::~FocusEventRecorder() {
+  if (QPlatformAccessibility* accessibility = platformAccessibility()) accessibility->setActive(false);
+  QAccessible::installUpdateHandler(nullptr);
+  delete std::exchange(heard, nullptr);
+}
+
+std::vector<FocusEventRecorder::Focus> FocusEventRecorder::take() { return std::exchange(*heard, {}); }
+
+void PrintTo(const FocusEventRecorder::Focus& focus, std::ostream* out) {
+  *out << focus.within.toStdString() << ": " << focus.name.toStdString() << (focus.focused ? "" : " (not focused)");
+}
 
 QList<AccessibleControl> accessibleControls(QWidget& root) {
   QList<AccessibleControl> found;

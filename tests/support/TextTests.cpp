@@ -236,6 +236,8 @@ TEST(DisplayLine, ShowsHostileWordsAsOneBoundedLine) {
       {"paragraph separator", "first\u2029second", "first"},
       {"next line", "first\u0085second", "first"},
       {"leading separators", "\u2028\u2029\u0085first\u2028second", "first"},
+      {"a leading line of format characters", "\u202E\u2066\u200B\nword", "word"},
+      {"leading lines of controls and blanks", "\x01\x7f\r\n \t\u2028\uFEFF word\nsecond", "word"},
       {"right-to-left override", "invoice\u202Efdp.exe", "invoicefdp.exe"},
       {"isolates", "a\u2067\u05D0\u2069b\u2066c\u2069", "a\u05D0bc"},
       {"zero-width space", "pay\u200Bpal", "paypal"},
@@ -276,6 +278,50 @@ TEST(DisplayLine, ShowsHostileWordsAsOneBoundedLine) {
   EXPECT_EQ(displayLine(stacked + stacked, 20), stacked + "\u2026");
   EXPECT_EQ(displayLine(stacked, 1), "\u2026");
   EXPECT_EQ(displayLine("\u202E", 160), "");
+}
+
+// A message drawn whole, as a dialog draws it: as many lines as it has, up to a bound, each as safe as
+// the one line above.
+TEST(DisplayLines, ShowsEachLineCleanedAndTheWholeBounded) {
+  std::string fiftyLines;
+  std::string twentyLines;
+  for (int line = 1; line <= 50; ++line) {
+    const std::string text = "line " + std::to_string(line);
+    fiftyLines += text + "\n";
+    if (line <= 20) twentyLines += (line > 1 ? "\n" : "") + text;
+  }
+  const struct {
+    const char* name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"plain", "Revoke the key \"Codex\"?", "Revoke the key \"Codex\"?"},
+      {"every line end one line feed", "a\r\nb\rc\nd\u0085e\u2028f\u2029g", "a\nb\nc\nd\ne\nf\ng"},
+      {"right-to-left override", "Delete gnp\u202E.exe?", "Delete gnp.exe?"},
+      {"markup kept as written", "<b>x</b> <a href=\"https://example.com\">y</a>",
+       "<b>x</b> <a href=\"https://example.com\">y</a>"},
+      {"a leading line of format characters", "\u202E\u2066\u200B\nAre you sure?", "Are you sure?"},
+      {"blank lines at the ends dropped, inside kept", "\n \n\u2029a\n\n b \n\n\t\n", "a\n\n b"},
+      {"controls blank, joiners kept", "a\tb\x1b[2J\U0001F469\u200D\U0001F4BB", "a b [2J\U0001F469\u200D\U0001F4BB"},
+      {"marks capped", "a" + repeated("\u0301", 500) + "\nb", "a" + repeated("\u0301", 30) + "\nb"},
+      {"malformed bytes", "ok\xff\nnext", "ok\uFFFD\nnext"},
+      {"twenty lines fit", twentyLines + "\n\n\n", twentyLines},
+      {"fifty lines cut to twenty", fiftyLines, twentyLines + "\u2026"},
+      {"characters cut", repeated("word ", 1000), repeated("word ", 399) + "word\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(displayLines(c.text), c.expected);
+  }
+
+  // A megabyte as one line, or as lines of marks and formats, shows within the bounds.
+  const std::string oneLine = displayLines(repeated("\u6F22", 350'000));
+  EXPECT_EQ(oneLine, repeated("\u6F22", 1999) + "\u2026");
+  const std::string manyLines = displayLines(repeated("a" + repeated("\u0301", 40) + "\u202E\u2028", 20'000));
+  EXPECT_EQ(manyLines, repeated("a" + repeated("\u0301", 30) + "\n", 19) + "a" + repeated("\u0301", 30) + "\u2026");
+  EXPECT_EQ(displayLines("a\nb\nc", 2, 100), "a\nb\u2026");
+  EXPECT_EQ(displayLines("abc\ndef", 20, 3), "ab\u2026");
+  EXPECT_EQ(displayLines("\u202E\n\u2066", 20, 100), "");
 }
 
 TEST(Regex, SearchesUnicodeTextWithICUSyntax) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -99,6 +101,84 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
     ASSERT_TRUE(test::waitUntil([&] { return promptAnswer.has_value(); }, 5000));
     EXPECT_EQ(*promptAnswer, expected);
     dropClosedBoxes();
+  }
+}
+
+// Whatever the page writes, each of its dialogs draws it as plain lines in the order written, with
+// nothing hidden and nothing read as markup, and bounded.
+TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
+  window.resize(400, 300);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  DashboardWebViewServices services;
+  services.identity.brokerPort = 51234;
+  services.dialogPresenter = presenter;
+  const auto coordinator = std::make_unique<DashboardWebViewCoordinator>(
+      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true, true}, services);
+  const QUrl origin(u"http://127.0.0.1:51234"_s);
+
+  // Each kind asks with the page's text and says when it was answered.
+  using Ask = std::function<void(const QString&, bool& answered)>;
+  const struct {
+    const char* name;
+    Ask ask;
+  } kinds[] = {
+      {"alert",
+       [&](const QString& text, bool& answered) {
+         coordinator->runJavaScriptAlertPanel(text, origin, true, [&answered] { answered = true; });
+       }},
+      {"confirm",
+       [&](const QString& text, bool& answered) {
+         coordinator->runJavaScriptConfirmPanel(text, origin, true, [&answered](bool) { answered = true; });
+       }},
+      {"text input",
+       [&](const QString& text, bool& answered) {
+         coordinator->runJavaScriptTextInputPanel(text, u"<i>kept</i>"_s, origin, true,
+                                                  [&answered](const std::optional<QString>&) { answered = true; });
+       }},
+  };
+  QString fiftyLines;
+  QString twentyLines;
+  for (int line = 1; line <= 50; ++line) {
+    fiftyLines += u"Key %1\n"_s.arg(line);
+    if (line <= 20) twentyLines += (line > 1 ? u"\n"_s : QString()) + u"Key %1"_s.arg(line);
+  }
+  const struct {
+    const char* name;
+    QString text;
+    QString shown;
+  } cases[] = {
+      {"right-to-left override", u"Revoke \u202Egnp.exe?"_s, u"Revoke gnp.exe?"_s},
+      {"line separator", u"Revoke\u2028this key?"_s, u"Revoke\nthis key?"_s},
+      {"markup", u"Revoke <b>x</b><font color=white>?</font> <a href=\"https://example.com\">y</a>"_s,
+       u"Revoke <b>x</b><font color=white>?</font> <a href=\"https://example.com\">y</a>"_s},
+      {"a leading line of format characters", u"\u202E\u2066\u200B\r\nRevoke this key?"_s, u"Revoke this key?"_s},
+      {"fifty lines", fiftyLines, twentyLines + u"\u2026"_s},
+      {"a megabyte", QString(1 << 20, u'x'), QString(1999, u'x') + u"\u2026"_s},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+      bool answered = false;
+      kind.ask(c.text, answered);
+      QMessageBox* box = shownBox();
+      ASSERT_NE(box, nullptr);
+      // Compared whole, shown in part: the megabyte is not printed.
+      EXPECT_TRUE(box->informativeText() == c.shown) << box->informativeText().left(160).toStdString();
+      // Every text the box draws, the page's and its own, is plain.
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+          EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().left(80).toStdString();
+        }
+      }
+      if (auto* field = box->findChild<QLineEdit*>(u"orv-dashboard-dialog-field"_s)) {
+        EXPECT_EQ(field->text(), u"<i>kept</i>"_s);
+      }
+      QTest::keyClick(box, Qt::Key_Escape);
+      ASSERT_TRUE(test::waitUntil([&] { return answered; }, 5000));
+      dropClosedBoxes();
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "app/dashboard/DashboardWebView.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RecordingURLOpener.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/Screenshot.h"
@@ -15,11 +16,15 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 
 #include <algorithm>
@@ -65,6 +70,12 @@ report(window.webkit === undefined ? 'no shim of its own' : 'a shim of its own')
 report('confirm ' + window.confirm('From the frame'));
 </script></body></html>)HTML";
 
+// What a screen reader announces for the keyboard focus.
+QString focusedName() {
+  QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusObject());
+  return focused != nullptr ? focused->text(QAccessible::Name) : u"(nothing focused)"_s;
+}
+
 // A dashboard view shown offscreen, recording its callbacks.
 class DashboardEngineTest : public ::testing::Test {
  protected:
@@ -83,13 +94,19 @@ class DashboardEngineTest : public ::testing::Test {
     return waitFor([&] { return finished; });
   }
 
-  void open(const QUrl& brokerURL, int64_t brokerPort, const std::string& sessionId) {
+  DashboardWebViewServices viewServices(int64_t brokerPort) {
     DashboardWebViewServices services;
     services.identity.brokerPort = brokerPort;
     services.clock = std::make_shared<ShortStepsClock>();
     services.urlOpener = std::make_shared<test::RecordingURLOpener>();
     if (usePresenter) services.dialogPresenter = presenter;
-    view = std::make_unique<DashboardWebView>(DashboardInputs{brokerURL, sessionId, false, true, true}, services);
+    services.retiringProfileOwner = profileOwner.get();
+    return services;
+  }
+
+  void open(const QUrl& brokerURL, int64_t brokerPort, const std::string& sessionId) {
+    view = std::make_unique<DashboardWebView>(DashboardInputs{brokerURL, sessionId, false, true, true},
+                                              viewServices(brokerPort));
     test::recordDashboardSignals(view->coordinator(), events);
     view->resize(900, 640);
     view->show();
@@ -114,6 +131,8 @@ class DashboardEngineTest : public ::testing::Test {
   // Without it, the view draws the page's dialogs itself.
   bool usePresenter = true;
   std::vector<std::string> events;
+  // As the program's engine: it keeps the profiles of gone views, and goes after them.
+  std::unique_ptr<DashboardEngine> profileOwner = std::make_unique<DashboardEngine>(QString());
   std::unique_ptr<DashboardWebView> view;
 };
 
@@ -173,10 +192,6 @@ TEST_F(DashboardWebEngine, StandInPageBecomesReadyThroughTheBridgeAndTakesUpdate
 // it, and a reload may make that widget anew.
 TEST_F(DashboardWebEngine, TheFocusedElementIsNamedAsTheDashboardOnceReadyAndAfterAReload) {
   openReady("orv-session-1");
-  const auto focusedName = [] {
-    QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusObject());
-    return focused != nullptr ? focused->text(QAccessible::Name) : u"(nothing focused)"_s;
-  };
   // As the main window does when the dashboard shows.
   view->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -428,6 +443,38 @@ true)JS"_s.arg(url));
   EXPECT_EQ(count("failed"), 0);
 }
 
+// A broker that keeps its connections open after an answer, and dies while a request of the page is on
+// one of them. The engine sends such a request again on a new connection, to whoever has the port by
+// then, unless the broker closed each connection after its answer, as the page's requests ask it to.
+TEST_F(DashboardEngineTest, ARequestOnAConnectionResetBeforeItsAnswerIsNotSentAgain) {
+  std::unique_ptr<test::LoopbackHttpServer> taker;
+  std::optional<test::RawLoopbackServer> broker;
+  broker.emplace([&](size_t, const std::string& head) {
+    if (head.find("/v1/credentials/github") == std::string::npos) {
+      return test::RawLoopbackServer::Reply::answer("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+    }
+    broker->stopListening();
+    taker = std::make_unique<test::LoopbackHttpServer>(test::LoopbackHttpServer::Handler{}, broker->port());
+    return test::RawLoopbackServer::Reply::reset();
+  });
+  const int port = broker->port();
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
+  ASSERT_TRUE(waitForLoad());
+  evaluate(uR"JS(window.__posted = undefined;
+fetch('/v1/credentials/github', {
+  method: 'POST',
+  headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
+  body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
+}).then(() => { window.__posted = 'answered'; }, () => { window.__posted = 'failed'; });
+true)JS"_s);
+  ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__posted !== undefined"_s).toBool(); }));
+  EXPECT_EQ(evaluate(u"window.__posted"_s).toString(), u"failed"_s);
+  ASSERT_TRUE(taker);
+  EXPECT_TRUE(taker->requests().empty()) << taker->requests().front().method << " " << taker->requests().front().target;
+  // Every request of the page asked the broker to close its connection after the answer.
+  for (const std::string& head : broker->requests()) EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
+}
+
 // The root view lets the page go as soon as the view reports the port taken. Requests the page made
 // together with the first one stopped are still to be decided then, and go unchecked should their
 // profile be gone by the time the engine decides them.
@@ -460,6 +507,67 @@ true)JS"_s);
   QTest::qWait(static_cast<int>(1500 * test::timeScale()));
   EXPECT_TRUE(taker.requests().empty()) << taker.requests().size() << " requests, the first "
                                         << taker.requests().front().target;
+}
+
+// At the application's quit, a view swapped out just before the event loop ended goes after it, when the
+// wait for its page's last requests can no longer end: its profile then goes with the engine, which goes
+// before the application object, and after its page.
+TEST_F(DashboardEngineTest, AViewDroppedAsTheEventLoopEndsHasItsProfileGoWithTheEngine) {
+  std::unique_ptr<test::LoopbackHttpServer> broker = brokerPage();
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(broker->port())), broker->port(), "orv-session-1");
+  ASSERT_TRUE(waitForLoad());
+  std::vector<std::string> gone;
+  QObject::connect(view->page(), &QObject::destroyed, [&gone] { gone.emplace_back("page"); });
+  QObject::connect(view->page()->profile(), &QObject::destroyed, [&gone] { gone.emplace_back("profile"); });
+
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    view.release()->deleteLater();
+    loop.quit();
+  });
+  loop.exec();
+  // As the program's main does once its event loop has ended.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(gone, std::vector<std::string>{"page"});
+  profileOwner.reset();
+  EXPECT_EQ(gone, (std::vector<std::string>{"page", "profile"}));
+}
+
+// The dashboard made again in the window it was in, after the screens between took the focus and went
+// with it (the unlock screen's last focus was on its link): the keyboard, and a screen reader, are on the
+// dashboard, not nowhere.
+TEST_F(DashboardEngineTest, AViewMadeAgainInAnActiveWindowWhoseFocusWentTakesTheFocus) {
+  std::unique_ptr<test::LoopbackHttpServer> broker = brokerPage();
+  const int port = broker->port();
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  window.resize(900, 640);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto makeView = [&] {
+    auto* made = new DashboardWebView(
+        DashboardInputs{QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), "orv-session-1", false, true, true},
+        viewServices(port), &window);
+    column->addWidget(made);
+    made->show();
+    return made;
+  };
+
+  // The first dashboard goes, and the link that took the focus after it goes as a replaced surface does:
+  // out of the window at once, deleted later.
+  delete makeView();
+  auto* link = new QPushButton(u"Forgot ORV password?"_s, &window);
+  column->addWidget(link);
+  link->show();
+  link->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(link->hasFocus());
+  link->hide();
+  link->setParent(nullptr);
+  link->deleteLater();
+
+  makeView();
+  ASSERT_TRUE(waitFor([&] { return focusedName() == u"Orvane dashboard"_s; })) << focusedName().toStdString();
 }
 
 TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView) {
@@ -507,6 +615,7 @@ TEST_F(DashboardWebEngine, TheBundledModuleBuildsAViewThatBecomesReadyAndWarnsOf
   services.clock = std::make_shared<ShortStepsClock>();
   services.urlOpener = std::make_shared<test::RecordingURLOpener>();
   services.dialogPresenter = presenter;
+  services.retiringProfileOwner = &engine;
   DashboardWebViewCoordinator* coordinator = nullptr;
   QWidget* made =
       makeView(DashboardInputs{standIn.brokerURL(), "orv-session-1", false, true, true}, services, &host, &coordinator);

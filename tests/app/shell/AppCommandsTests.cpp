@@ -6,6 +6,7 @@
 #include "app/shell/AppInfoWindows.h"
 #include "app/shell/TarnlinkMacApp.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/AppModelTestAccess.h"
 #include "tests/support/Screenshot.h"
 
@@ -20,8 +21,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace orv {
 namespace {
@@ -249,6 +252,108 @@ TEST_F(CommandsAfterWebEngine, EveryWayToTheMainWindowShowsTheOneThatHoldsTheCon
       ASSERT_TRUE(waitUntil([&] { return test::modelIdle(app.delegate().model()); }));
     }
   }
+}
+
+// A screen reader hears each command of a menu as the keyboard moves through it, named as the focused item
+// of that menu, whichever other menu holds the same commands: the tray's menu, the menu bar of a main
+// window rebuilt for its size (kept), or of one whose content moved to the window the web engine needs
+// (destroyed).
+class CommandsHeard : public test::ShellFixture {
+ protected:
+  using Focus = test::FocusEventRecorder::Focus;
+
+  // The Router commands as heard in `menu`, named by its title.
+  static std::vector<Focus> routerCommandsIn(const QString& menu) {
+    std::vector<Focus> heard;
+    for (const char* command :
+         {"Show Main Window", "Refresh Broker", "Open Local Dashboard", "Revoke All Agent Keys"}) {
+      heard.push_back({QString::fromLatin1(command), menu, true});
+    }
+    return heard;
+  }
+
+  // What was heard of the Router commands since the last time.
+  std::vector<Focus> heardCommands() {
+    const std::vector<Focus> expected = routerCommandsIn({});
+    std::vector<Focus> commands;
+    for (const Focus& focus : recorder.take()) {
+      const bool isCommand = std::any_of(expected.begin(), expected.end(),
+                                         [&](const Focus& command) { return command.name == focus.name; });
+      if (isCommand) commands.push_back(focus);
+    }
+    return commands;
+  }
+
+  // Alt, over to Router, open it, and down through its commands.
+  void throughMenuBar(QMainWindow& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Alt);
+    QTest::keyClick(window.menuBar(), Qt::Key_Right);
+    QTest::keyClick(window.menuBar(), Qt::Key_Down);
+    auto* router = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(router, nullptr);
+    ASSERT_EQ(router->title(), QStringLiteral("Router"));
+    for (int step = 0; step < 3; ++step) QTest::keyClick(router, Qt::Key_Down);
+    QTest::keyClick(router, Qt::Key_Escape);
+    QTest::keyClick(window.menuBar(), Qt::Key_Escape);
+  }
+
+  // The tray's menu opened, and down through its first commands, Router's.
+  void throughTray(QMenu& tray) {
+    tray.popup(QPoint(400, 30));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tray));
+    for (int step = 0; step < 4; ++step) QTest::keyClick(&tray, Qt::Key_Down);
+    QTest::keyClick(&tray, Qt::Key_Escape);
+  }
+
+  test::FocusEventRecorder recorder;
+};
+
+TEST_F(CommandsHeard, EachCommandOfAMenuIsHeardAsTheFocusedItemOfThatMenu) {
+  // The window rebuilt because it lost its size: the first one is kept.
+  {
+    TarnlinkMacApp app(collaborators(), services());
+    app.delegate().startApplicationIfNeeded();
+    QMainWindow* first = app.delegate().mainWindow();
+    ASSERT_NO_FATAL_FAILURE(throughMenuBar(*first));
+    EXPECT_EQ(heardCommands(), routerCommandsIn(QStringLiteral("Router")));
+    first->setMinimumSize(0, 0);
+    first->resize(200, 150);
+    processEvents();
+    app.delegate().startApplicationIfNeeded();
+    QMainWindow* rebuilt = app.delegate().mainWindow();
+    ASSERT_NE(rebuilt, first);
+    ASSERT_NO_FATAL_FAILURE(throughMenuBar(*rebuilt));
+    EXPECT_EQ(heardCommands(), routerCommandsIn(QStringLiteral("Router"))) << "rebuilt for its size";
+
+    // The tray's menu holds the same commands; after it, the menu bar's are heard in their own menu again.
+    const std::unique_ptr<QMenu> tray(app.commands().makeTrayMenu(nullptr));
+    ASSERT_NO_FATAL_FAILURE(throughTray(*tray));
+    EXPECT_EQ(heardCommands(), routerCommandsIn(QString()));
+    ASSERT_NO_FATAL_FAILURE(throughMenuBar(*rebuilt));
+    EXPECT_EQ(heardCommands(), routerCommandsIn(QStringLiteral("Router"))) << "after the tray's menu";
+  }
+
+  // The window the content left when the web engine joined is destroyed.
+  ShellServices withEngine = services();
+  const auto engine = std::make_shared<DashboardEngine>(QStringLiteral("/nonexistent/orv-dashboard-web.so"));
+  withEngine.dashboardEngine = engine;
+  TarnlinkMacApp app(collaborators(), withEngine);
+  app.delegate().startApplicationIfNeeded();
+  advance(1s);
+  const QPointer<QMainWindow> first = app.delegate().mainWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+  ASSERT_NO_FATAL_FAILURE(throughMenuBar(*first));
+  EXPECT_EQ(heardCommands(), routerCommandsIn(QStringLiteral("Router")));
+  emit engine->webContentWillJoin(first);
+  QMainWindow* ready = app.delegate().mainWindow();
+  ASSERT_NE(ready, first);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(ready));
+  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+  ASSERT_NO_FATAL_FAILURE(throughMenuBar(*ready));
+  EXPECT_EQ(heardCommands(), routerCommandsIn(QStringLiteral("Router"))) << "after the web engine joined";
+  ASSERT_TRUE(waitUntil([&] { return test::modelIdle(app.delegate().model()); }));
 }
 
 TEST_F(Commands, MainWindowScreenshot) {
