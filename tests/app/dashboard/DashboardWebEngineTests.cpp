@@ -460,7 +460,8 @@ TEST_F(DashboardEngineTest, ARequestOnAConnectionResetBeforeItsAnswerIsNotSentAg
   const int port = broker->port();
   open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
   ASSERT_TRUE(waitForLoad());
-  evaluate(uR"JS(window.__posted = undefined;
+  evaluate(
+      uR"JS(window.__posted = undefined;
 fetch('/v1/credentials/github', {
   method: 'POST',
   headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
@@ -472,7 +473,8 @@ true)JS"_s);
   ASSERT_TRUE(taker);
   EXPECT_TRUE(taker->requests().empty()) << taker->requests().front().method << " " << taker->requests().front().target;
   // Every request of the page asked the broker to close its connection after the answer.
-  for (const std::string& head : broker->requests()) EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
+  for (const std::string& head : broker->requests())
+    EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
 }
 
 // The root view lets the page go as soon as the view reports the port taken. Requests the page made
