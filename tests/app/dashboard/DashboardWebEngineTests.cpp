@@ -471,7 +471,9 @@ true)JS"_s);
   ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__posted !== undefined"_s).toBool(); }));
   EXPECT_EQ(evaluate(u"window.__posted"_s).toString(), u"failed"_s);
   ASSERT_TRUE(taker);
-  EXPECT_TRUE(taker->requests().empty()) << taker->requests().front().method << " " << taker->requests().front().target;
+  // The page's own later requests (its icon, say) may reach the new listener; the reset one never does.
+  for (const auto& request : taker->requests())
+    EXPECT_NE(request.method + " " + request.target, "POST /v1/credentials/github");
   // Every request of the page asked the broker to close its connection after the answer.
   for (const std::string& head : broker->requests())
     EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
