@@ -2,7 +2,6 @@
 
 #include "platform/LoadedLibrary.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -242,7 +241,7 @@ QCoro::Task<HttpExchangeResult> exchangeHttp(HttpExchangeRequest request) {
     promise->addResult(exchangeHttpHere(request));
     promise->finish();
   });
-  co_return co_await result;
+  co_return co_await awaitFromEventLoop(std::move(result));
 }
 
 }  // namespace orv

@@ -3,7 +3,10 @@
 #include "platform/ProcessLookup.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
 
 #include <chrono>
 #include <cstdint>
@@ -58,7 +61,20 @@ struct HttpExchangeResult {
   std::string errorText;
 };
 
-// Runs the exchange on a transport thread; the calling thread only waits for the result. The answer's
+// Waits for `future` and resumes from the waiting thread's event loop, also when the result is in
+// already: work started on another thread is never finished inside the call that started it, so the
+// caller (a property's observer, say) returns before the result is handled, however fast it came.
+template <typename T>
+QCoro::Task<T> awaitFromEventLoop(QFuture<T> future) {
+  QFutureWatcher<T> watcher;
+  // The watcher reports the end as an event, also for a future that has ended.
+  watcher.setFuture(future);
+  co_await qCoro(&watcher, &QFutureWatcherBase::finished);
+  co_return future.result();
+}
+
+// Runs the exchange on a transport thread; the calling thread only waits for the result, from its
+// event loop. The answer's
 // bytes are counted where they arrive, so no answer holds more than the cap whatever the calling
 // thread is doing.
 QCoro::Task<HttpExchangeResult> exchangeHttp(HttpExchangeRequest request);

@@ -7,6 +7,7 @@
 #include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TestTime.h"
+#include "tests/support/Waiting.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -310,6 +311,21 @@ TEST(BrokerClientTransport, AClosedPortCannotBeConnected) {
       EXPECT_STREQ(error.what(), "Could not connect to the server.");
     }
   }
+}
+
+QCoro::Task<void> noteEnd(QCoro::Task<int> task, std::shared_ptr<bool> ended) {
+  co_await std::move(task);
+  *ended = true;
+}
+
+TEST(BrokerClientTransport, AnAnswerIsHandledFromTheEventLoopNeverInsideTheCallThatStartedIt) {
+  // However soon the transport thread is done, even before the caller waits: a property's observer
+  // that starts a call returns before its answer is handled.
+  const auto ready = std::make_shared<bool>(false);
+  QCoro::Task<void> waiting = noteEnd(awaitFromEventLoop(QtFuture::makeReadyFuture(7)), ready);
+  EXPECT_FALSE(*ready) << "resumed inside the call";
+  EXPECT_TRUE(test::waitUntil([&] { return *ready; }));
+  EXPECT_EQ(runTask(awaitFromEventLoop(QtFuture::makeReadyFuture(7))), 7);
 }
 
 TEST(BrokerClientTransport, ASilentServerTimesOutAfterTheRequestTimeout) {
