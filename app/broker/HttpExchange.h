@@ -74,9 +74,8 @@ QCoro::Task<T> awaitFromEventLoop(QFuture<T> future) {
 }
 
 // Runs the exchange on a transport thread; the calling thread only waits for the result, from its
-// event loop. The answer's
-// bytes are counted where they arrive, so no answer holds more than the cap whatever the calling
-// thread is doing.
+// event loop. The answer's bytes are counted where they arrive, so no answer holds more than the cap
+// whatever the calling thread is doing.
 QCoro::Task<HttpExchangeResult> exchangeHttp(HttpExchangeRequest request);
 
 // The same, run to its end on the calling thread: for the transport threads, and tests.

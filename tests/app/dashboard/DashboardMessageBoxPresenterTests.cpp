@@ -40,21 +40,30 @@ class DashboardMessageBox : public ::testing::Test {
   // Boxes delete themselves when closed; the next one must be the only one.
   static void dropClosedBoxes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
+  // The window the boxes are modal on, up.
+  void showWindow() {
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  // The coordinator's own dialogs, for a page of the broker at `origin`, drawn by the real presenter.
+  std::unique_ptr<DashboardWebViewCoordinator> coordinatorDrawingBoxes() const {
+    DashboardWebViewServices services;
+    services.identity.brokerPort = 51234;
+    services.dialogPresenter = presenter;
+    return std::make_unique<DashboardWebViewCoordinator>(
+        DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true, true}, services);
+  }
+  const QUrl origin{u"http://127.0.0.1:51234"_s};
+
   QWidget window;
   std::shared_ptr<DashboardMessageBoxPresenter> presenter = std::make_shared<DashboardMessageBoxPresenter>(&window);
 };
 
 TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
-  window.resize(400, 300);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  // The coordinator's own dialogs, drawn by the real presenter.
-  DashboardWebViewServices services;
-  services.identity.brokerPort = 51234;
-  services.dialogPresenter = presenter;
-  const auto coordinator = std::make_unique<DashboardWebViewCoordinator>(
-      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true, true}, services);
-  const QUrl origin(u"http://127.0.0.1:51234"_s);
+  ASSERT_NO_FATAL_FAILURE(showWindow());
+  const auto coordinator = coordinatorDrawingBoxes();
 
   // Confirm: Return takes the default, "Cancel".
   std::optional<bool> confirmAnswer;
@@ -107,15 +116,8 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
 // Whatever the page writes, each of its dialogs draws it as plain lines in the order written, with
 // nothing hidden and nothing read as markup, and bounded.
 TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
-  window.resize(400, 300);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  DashboardWebViewServices services;
-  services.identity.brokerPort = 51234;
-  services.dialogPresenter = presenter;
-  const auto coordinator = std::make_unique<DashboardWebViewCoordinator>(
-      DashboardInputs{QUrl(u"http://127.0.0.1:51234/"_s), "", false, true, true}, services);
-  const QUrl origin(u"http://127.0.0.1:51234"_s);
+  ASSERT_NO_FATAL_FAILURE(showWindow());
+  const auto coordinator = coordinatorDrawingBoxes();
 
   // Each kind asks with the page's text and says when it was answered.
   using Ask = std::function<void(const QString&, bool& answered)>;
