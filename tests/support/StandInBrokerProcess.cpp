@@ -100,9 +100,13 @@ bool isStandInBroker(int64_t pid, const std::filesystem::path& serviceRoot) {
 
 std::string testHomeOwnerRecord(int64_t pid) { return std::to_string(pid) + " " + startTime(pid).value_or("") + "\n"; }
 
-void markTestHome(const std::filesystem::path& home) {
-  writeFile(home / testHomeOwnerFile, testHomeOwnerRecord(::getpid()));
+void writeTestHomeOwner(const std::filesystem::path& home, const std::string& record) {
+  const fs::path written = home / (std::string(testHomeOwnerFile) + "." + std::to_string(::getpid()));
+  writeFile(written, record);
+  fs::rename(written, home / testHomeOwnerFile);
 }
+
+void markTestHome(const std::filesystem::path& home) { writeTestHomeOwner(home, testHomeOwnerRecord(::getpid())); }
 
 void endLeftoverStandInBrokers() {
   std::error_code error;

@@ -19,6 +19,9 @@ bool isStandInBroker(int64_t pid, const std::filesystem::path& serviceRoot);
 inline constexpr const char* testHomeOwnerFile = ".orv-test-owner";
 std::string testHomeOwnerRecord(int64_t pid);
 
+// Replaces the record in `home` in one step: a test beside this one that looks for leftovers while the
+// record changes reads the old record or the new one, never a cut one that would name no owner.
+void writeTestHomeOwner(const std::filesystem::path& home, const std::string& record);
 // Writes this process's record into `home`.
 void markTestHome(const std::filesystem::path& home);
 

@@ -8,6 +8,7 @@
 #include "tests/support/StandInBrokerProcess.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Waiting.h"
 
 #include <unistd.h>
 
@@ -88,10 +89,15 @@ TEST(StandInLeftovers, EndsOnlyBrokersWhoseTestProcessIsGone) {
     ASSERT_EQ(standIn.run(LocalServiceCommand::install).broker, "listening");
     const auto lock = ServiceRunLock::read(standIn.identity().stateRootURL);
     ASSERT_TRUE(lock.has_value());
-    test::writeFile(standIn.home() / test::testHomeOwnerFile, item.record);
+    test::writeTestHomeOwner(standIn.home(), item.record);
 
     test::endLeftoverStandInBrokers();
 
+    // A test beside this one may look for leftovers too and be the one that ends a broker: the home
+    // goes a moment after the broker.
+    if (!item.kept) {
+      EXPECT_TRUE(test::waitUntil([&] { return !test::processIsRunning(lock->pid) && !fs::exists(standIn.home()); }));
+    }
     EXPECT_EQ(test::processIsRunning(lock->pid), item.kept);
     EXPECT_EQ(fs::exists(standIn.home()), item.kept);
   }
