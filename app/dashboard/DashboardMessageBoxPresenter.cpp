@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringView>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <memory>
@@ -18,6 +20,38 @@ namespace orv {
 DashboardMessageBoxPresenter::DashboardMessageBoxPresenter(QWidget* window) : window_(window) {}
 
 namespace {
+
+// A run of more characters than this without a space gets a break opportunity between each two of its
+// characters: the box's label breaks lines only at spaces, and would run a long run off its right edge.
+constexpr size_t kLongestUnbrokenRun = 24;
+
+// `text` as the label draws it: each long run may break anywhere. The breaks are zero-width, so the words
+// read as written and nothing is lost.
+QString breakableAnywhere(const QString& text) {
+  QString shown;
+  std::vector<QStringView> run;
+  const auto endRun = [&] {
+    for (size_t index = 0; index < run.size(); ++index) {
+      if (index > 0 && run.size() > kLongestUnbrokenRun) shown += QChar(0x200B);
+      shown += run[index];
+    }
+    run.clear();
+  };
+  QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+  qsizetype start = 0;
+  for (qsizetype end = characters.toNextBoundary(); end != -1; end = characters.toNextBoundary()) {
+    const QStringView character = QStringView(text).mid(start, end - start);
+    start = end;
+    if (character.front().isSpace()) {
+      endRun();
+      shown += character;
+    } else {
+      run.push_back(character);
+    }
+  }
+  endRun();
+  return shown;
+}
 
 // Puts the text field between the texts and the buttons of the box.
 void placeField(QMessageBox& box, QLineEdit& field) {
@@ -55,6 +89,11 @@ void DashboardMessageBoxPresenter::present(const DashboardDialogRequest& request
   // whose tags would restyle, hide or link what the user answers.
   box->setTextFormat(Qt::PlainText);
   for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  // Wrapped inside the box however long its runs, the box growing taller; read out as written.
+  if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+    informative->setText(breakableAnywhere(request.informativeText));
+    informative->setAccessibleName(request.informativeText);
+  }
 
   auto buttons = std::make_shared<std::vector<QPushButton*>>();
   for (size_t index = 0; index < request.buttons.size(); ++index) {
@@ -72,6 +111,10 @@ void DashboardMessageBoxPresenter::present(const DashboardDialogRequest& request
     field = new QLineEdit(*request.fieldText, box);
     field->setObjectName(QStringLiteral("orv-dashboard-dialog-field"));
     field->setFixedSize(kFieldWidth, kFieldHeight);
+    // Named by the question it answers, so a screen reader says more than "text": its first line,
+    // already bounded as the label's text is.
+    const QString question = request.informativeText.section(QLatin1Char('\n'), 0, 0);
+    field->setAccessibleName(question.isEmpty() ? request.messageText : question);
     placeField(*box, *field);
   }
 

@@ -2,6 +2,7 @@
 
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -87,6 +88,17 @@ const QString kRelayScript = QStringLiteral(R"JS((() => {
   };
   connect(250);
 })();)JS");
+
+// The engine's termination status of a render process, for the log.
+std::string terminationStatusName(QWebEnginePage::RenderProcessTerminationStatus status) {
+  switch (status) {
+    case QWebEnginePage::NormalTerminationStatus: return "normal";
+    case QWebEnginePage::AbnormalTerminationStatus: return "abnormal";
+    case QWebEnginePage::CrashedTerminationStatus: return "crashed";
+    case QWebEnginePage::KilledTerminationStatus: return "killed";
+  }
+  return "unknown";
+}
 
 QWebEngineScript documentScript(const QString& name, const QString& source, QWebEngineScript::ScriptWorldId world) {
   QWebEngineScript script;
@@ -220,21 +232,25 @@ class EngineDashboardPage final : public DashboardPage {
  public:
   EngineDashboardPage(DashboardWebView& view, QWebEnginePage& page) : view_(view), page_(page) {}
 
-  void load(const QUrl& url) override { page_.load(url); }
-  void reload() override { page_.triggerAction(QWebEnginePage::ReloadAndBypassCache); }
+  // The engine page made anew in place of `page_`.
+  void replacePage(QWebEnginePage& page) { page_ = page; }
+
+  void load(const QUrl& url) override { page_.get().load(url); }
+  void reload() override { page_.get().triggerAction(QWebEnginePage::ReloadAndBypassCache); }
   void replaceSeed(const QString& script) override {
     removeSeed();
-    page_.scripts().insert(documentScript(kSeedScriptName, script, QWebEngineScript::MainWorld));
+    page_.get().scripts().insert(documentScript(kSeedScriptName, script, QWebEngineScript::MainWorld));
   }
   void removeSeed() override {
-    for (const QWebEngineScript& script : page_.scripts().find(kSeedScriptName)) page_.scripts().remove(script);
+    for (const QWebEngineScript& script : page_.get().scripts().find(kSeedScriptName))
+      page_.get().scripts().remove(script);
   }
-  void evaluate(const QString& script) override { page_.runJavaScript(script, QWebEngineScript::MainWorld); }
+  void evaluate(const QString& script) override { page_.get().runJavaScript(script, QWebEngineScript::MainWorld); }
   void evaluate(const QString& script, ScriptCompletion completion) override {
-    page_.runJavaScript(script, QWebEngineScript::MainWorld,
-                        [self = QPointer<EngineDashboardPage>(this), completion](const QVariant& result) {
-                          if (self) completion(result);
-                        });
+    page_.get().runJavaScript(script, QWebEngineScript::MainWorld,
+                              [self = QPointer<EngineDashboardPage>(this), completion](const QVariant& result) {
+                                if (self) completion(result);
+                              });
   }
   void snapshot(SnapshotCompletion completion) override {
     // Later, from the event loop, as a snapshot would arrive.
@@ -246,7 +262,7 @@ class EngineDashboardPage final : public DashboardPage {
         },
         Qt::QueuedConnection);
   }
-  QUrl currentURL() const override { return page_.url(); }
+  QUrl currentURL() const override { return page_.get().url(); }
   bool windowVisible() const override {
     const QWidget* window = view_.window();
     const QWindow* handle = window->windowHandle();
@@ -255,7 +271,7 @@ class EngineDashboardPage final : public DashboardPage {
 
  private:
   DashboardWebView& view_;
-  QWebEnginePage& page_;
+  std::reference_wrapper<QWebEnginePage> page_;
 };
 
 }  // namespace
@@ -309,10 +325,14 @@ struct DashboardWebView::Engine {
   std::unique_ptr<DashboardWebViewCoordinator> coordinator;
   std::unique_ptr<BridgeEndpoint> endpoint;
   std::unique_ptr<QWebChannel> channel;
-  std::unique_ptr<EnginePage> page;
+  std::unique_ptr<QWebEnginePage> page;
   std::unique_ptr<EngineDashboardPage> dashboardPage;
   QTimer loadTimer;
   QPointer<QObject> retiringProfileOwner;
+  // The application is quitting: an ended render process is not replaced.
+  bool closing = false;
+  // The keyboard was on the page when its render process ended: it goes back to the page once it is back.
+  bool keyboardBack = false;
 };
 
 DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebViewServices services, QWidget* parent)
@@ -329,13 +349,6 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
   engine.coordinator = std::make_unique<DashboardWebViewCoordinator>(inputs, std::move(services));
   engine.requestGate = std::make_unique<RequestGate>(*engine.coordinator);
   engine.profile->setUrlRequestInterceptor(engine.requestGate.get());
-  engine.page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
-
-  QWebEngineScriptCollection& scripts = engine.page->scripts();
-  scripts.insert(documentScript(QStringLiteral("orv-native-shim"), kShimScript, QWebEngineScript::MainWorld));
-  scripts.insert(
-      documentScript(QStringLiteral("orv-web-channel"), webChannelScript(), QWebEngineScript::ApplicationWorld));
-  scripts.insert(documentScript(QStringLiteral("orv-native-relay"), kRelayScript, QWebEngineScript::ApplicationWorld));
   engine.endpoint =
       std::make_unique<BridgeEndpoint>([coordinator = QPointer<DashboardWebViewCoordinator>(engine.coordinator.get())](
                                            const QVariant& body, const QUrl& origin) {
@@ -344,15 +357,43 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
       });
   engine.channel = std::make_unique<QWebChannel>();
   engine.channel->registerObject(QStringLiteral("orvNative"), engine.endpoint.get());
-  engine.page->setWebChannel(engine.channel.get(), QWebEngineScript::ApplicationWorld);
-
   engine.loadTimer.setSingleShot(true);
   engine.loadTimer.setInterval(kLoadTimeout);
   connect(&engine.loadTimer, &QTimer::timeout, this, [this] {
     engine_->page->triggerAction(QWebEnginePage::Stop);
     engine_->coordinator->didFail(kTimedOutLoadError);
   });
-  connect(engine.page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+  engine.page = makePage();
+  QWebEngineScriptCollection& scripts = engine.page->scripts();
+  scripts.insert(documentScript(QStringLiteral("orv-native-shim"), kShimScript, QWebEngineScript::MainWorld));
+  scripts.insert(
+      documentScript(QStringLiteral("orv-web-channel"), webChannelScript(), QWebEngineScript::ApplicationWorld));
+  scripts.insert(documentScript(QStringLiteral("orv-native-relay"), kRelayScript, QWebEngineScript::ApplicationWorld));
+
+  setPage(engine.page.get());
+  engine.dashboardPage = std::make_unique<EngineDashboardPage>(*this, *engine.page);
+  // Once the page is back after its render process ended.
+  connect(engine.coordinator.get(), &DashboardWebViewCoordinator::onDashboardReady, this, [this] {
+    if (std::exchange(engine_->keyboardBack, false)) setFocus(Qt::OtherFocusReason);
+  });
+  connect(engine.coordinator.get(), &DashboardWebViewCoordinator::onLoadFailed, this,
+          [this] { engine_->keyboardBack = false; });
+  // At the quit the engine ends every render process itself.
+  if (QCoreApplication* application = QCoreApplication::instance()) {
+    connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+      engine_->closing = true;
+      engine_->coordinator->close();
+    });
+  }
+  engine.coordinator->open(*engine.dashboardPage);
+}
+
+std::unique_ptr<QWebEnginePage> DashboardWebView::makePage() {
+  Engine& engine = *engine_;
+  auto page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
+  // The page is the context of the view's own connections to it (see `forgetPage`).
+  page->setWebChannel(engine.channel.get(), QWebEngineScript::ApplicationWorld);
+  connect(page.get(), &QWebEnginePage::loadingChanged, page.get(), [this](const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
       case QWebEngineLoadingInfo::LoadStartedStatus: engine_->loadTimer.start(); return;
       case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -368,17 +409,45 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
     engine_->coordinator->didFail(aborted ? DashboardWebViewCoordinator::kCancelledLoadErrorCode : info.errorCode());
   });
   // A new window never opens; one for a page off the broker's origin fails the load.
-  connect(engine.page.get(), &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+  connect(page.get(), &QWebEnginePage::newWindowRequested, page.get(), [this](QWebEngineNewWindowRequest& request) {
     engine_->coordinator->decidePolicyFor({request.requestedUrl(), std::nullopt});
   });
+  connect(page.get(), &QWebEnginePage::renderProcessTerminated, page.get(),
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+            renderProcessTerminated(terminationStatusName(status), exitCode);
+          });
+  return page;
+}
 
-  setPage(engine.page.get());
-  engine.dashboardPage = std::make_unique<EngineDashboardPage>(*this, *engine.page);
-  engine.coordinator->open(*engine.dashboardPage);
+void DashboardWebView::renderProcessTerminated(const std::string& status, int exitCode) {
+  Engine& engine = *engine_;
+  if (!engine.closing) {
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != nullptr && (focused == this || isAncestorOf(focused))) engine.keyboardBack = true;
+    // The engine keeps the dead page's accessibility tree, whose root still points at the accessible object
+    // of the page's render view, which went with the process: a screen reader that asks that root for its
+    // parent makes the engine read the deleted object, and the application crashes. So the view takes a
+    // new page, with the same scripts and bridge, at once, before any reader can ask: inside the engine's
+    // signal. The old page, and the dead document with it, goes from the event loop.
+    engine.loadTimer.stop();
+    std::unique_ptr<QWebEnginePage> page = makePage();
+    for (const QWebEngineScript& script : engine.page->scripts().toList()) page->scripts().insert(script);
+    setPage(page.get());
+    engine.dashboardPage->replacePage(*page);
+    forgetPage(*engine.page);
+    QWebEnginePage* dead = std::exchange(engine.page, std::move(page)).release();
+    dead->setParent(this);
+    dead->deleteLater();
+  }
+  // Loading again is the coordinator's decision, taken from the event loop, outside the engine's signal.
+  QMetaObject::invokeMethod(
+      this, [this, status, exitCode] { engine_->coordinator->renderProcessTerminated(status, exitCode); },
+      Qt::QueuedConnection);
 }
 
 DashboardWebView::~DashboardWebView() {
   engine_->loadTimer.stop();
+  forgetPage(*engine_->page);
   // The coordinator first, so nothing the engine says while it closes is decided any more (its
   // requests are stopped); the page goes before its profile, and the profile before its request gate,
   // once the page's last requests have been decided.
@@ -389,6 +458,11 @@ DashboardWebView::~DashboardWebView() {
   engine_->endpoint.reset();
   RetiringProfile::retire(std::move(engine_->profile), std::move(engine_->requestGate),
                           engine_->retiringProfileOwner.data());
+}
+
+void DashboardWebView::forgetPage(QWebEnginePage& page) {
+  // Nothing a page says while it goes (its load stopped, its render process ended) is about the view's page.
+  QObject::disconnect(&page, nullptr, &page, nullptr);
 }
 
 DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }

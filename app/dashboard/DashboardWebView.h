@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 
 #include <memory>
+#include <string>
 
 namespace orv {
 
@@ -38,6 +39,12 @@ class DashboardWebView final : public QWebEngineView {
   // When the view shows in the active window and the keyboard focus is in none of its visible widgets,
   // the view takes it: named as the dashboard, the screen reader says where the keys go.
   void takeFocusLeftNowhere();
+  // A page of the view's profile with its bridge, its load watch and its render process watched.
+  std::unique_ptr<QWebEnginePage> makePage();
+  // The page's render process ended: the page is made anew, and the coordinator decides.
+  void renderProcessTerminated(const std::string& status, int exitCode);
+  // Drops the view's own connections to `page`, which is going.
+  static void forgetPage(QWebEnginePage& page);
 
   struct Engine;
   std::unique_ptr<Engine> engine_;

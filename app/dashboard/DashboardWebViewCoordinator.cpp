@@ -22,6 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kConfirmationAttempts = 5;
+// A render process that ends this often within this time is not started again.
+constexpr size_t kRenderProcessEndsGivenUpOn = 3;
+constexpr auto kRenderProcessEndWindow = 60s;
 constexpr auto kSnapshotWatchdog = 1200ms;
 
 // The surfaces the page may report itself ready on.
@@ -182,6 +185,31 @@ void DashboardWebViewCoordinator::didFail(int errorCode) {
 
 void DashboardWebViewCoordinator::rejectUntrustedDashboardURL() { reportLoadFailed("untrusted dashboard URL"); }
 
+void DashboardWebViewCoordinator::renderProcessTerminated(const std::string& status, int exitCode) {
+  if (services_.log)
+    services_.log->write({"com.orvane.mac", "dashboard",
+                          "Dashboard render process ended: " + status + ", exit code " + std::to_string(exitCode)});
+  // Closing, the engine ends every render process itself; without a trusted URL nothing may be loaded.
+  if (closing_ || !webView_ || !expectedBrokerURL_) return;
+  const std::chrono::steady_clock::time_point now = services_.clock->now();
+  std::erase_if(renderProcessEnds_,
+                [&](std::chrono::steady_clock::time_point end) { return now - end >= kRenderProcessEndWindow; });
+  renderProcessEnds_.push_back(now);
+  if (reloadingAfterRenderProcessEnd_ || renderProcessEnds_.size() >= kRenderProcessEndsGivenUpOn) {
+    const char* reason = reloadingAfterRenderProcessEnd_ ? "render process ended again before the page was back"
+                                                         : "render process ended three times within a minute";
+    markDashboardPending();
+    reportLoadFailed(reason);
+    return;
+  }
+  DashboardPage& page = *webView_;
+  const QUrl trusted = *expectedBrokerURL_;
+  beginLoadCycle(page, [&] { page.load(trusted); });
+  reloadingAfterRenderProcessEnd_ = true;
+}
+
+void DashboardWebViewCoordinator::close() { closing_ = true; }
+
 bool DashboardWebViewCoordinator::isLocalPortRequest(const QUrl& url, int64_t port) {
   const QString scheme = url.scheme().toLower();
   const bool secure = scheme == QStringLiteral("https") || scheme == QStringLiteral("wss");
@@ -225,6 +253,7 @@ bool DashboardWebViewCoordinator::allowsRequest(const QUrl& url) {
 
 void DashboardWebViewCoordinator::reportLoadFailed(const char* reason) {
   if (didReportDashboardOutcome_) return;
+  reloadingAfterRenderProcessEnd_ = false;
   didReportDashboardOutcome_ = true;
   if (services_.log)
     services_.log->write({"com.orvane.mac", "dashboard", std::string("Dashboard load failed: ") + reason});
@@ -233,6 +262,7 @@ void DashboardWebViewCoordinator::reportLoadFailed(const char* reason) {
 
 void DashboardWebViewCoordinator::reportDashboardReady() {
   if (didReportDashboardOutcome_) return;
+  reloadingAfterRenderProcessEnd_ = false;
   didReceiveDashboardReady_ = true;
   didReportDashboardOutcome_ = true;
   schedule(&DashboardWebViewCoordinator::onDashboardReady);

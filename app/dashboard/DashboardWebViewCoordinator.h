@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -80,6 +81,15 @@ class DashboardWebViewCoordinator final : public QObject {
   void didFailProvisionalNavigation(int errorCode);
   void didFail(int errorCode);
   void rejectUntrustedDashboardURL();
+
+  // The page's render process ended (it crashed, or was killed or ended by the engine); `status` names
+  // the engine's termination status for the log. The host calls it from the event loop, never inside the
+  // engine's own signal. With a trusted URL, the page is loaded again as a new load; an end before that
+  // reload's outcome, or the third end within a minute, fails the load at once instead.
+  void renderProcessTerminated(const std::string& status, int exitCode);
+  // The view or the application is closing: ends of the render process from now on are only logged, so
+  // that no new one starts.
+  void close();
 
   // A request the engine is about to send, of any kind (a navigation, a frame, a fetch, a worker, a
   // web socket) and from any origin: false when it must be stopped. A request to the broker port on a
@@ -168,6 +178,11 @@ class DashboardWebViewCoordinator final : public QObject {
   bool didReceiveDashboardReady_ = false;
   bool didReportDashboardOutcome_ = false;
   bool didReportBrokerListenerDistrusted_ = false;
+  bool closing_ = false;
+  // The load started because the render process ended has no outcome yet.
+  bool reloadingAfterRenderProcessEnd_ = false;
+  // When the render process ended, within the last minute, on the services' clock.
+  std::vector<std::chrono::steady_clock::time_point> renderProcessEnds_;
   QUuid dashboardReadinessToken_ = QUuid::createUuid();
   QPointer<DashboardPage> webView_;
   DashboardWebViewServices services_;

@@ -63,7 +63,11 @@ SettingsView::SettingsView(Faces model, SettingsServices services, QWidget* pare
   tabs_->setFocusPolicy(Qt::NoFocus);
   tabs_->setFocusProxy(nullptr);
   layout->addWidget(tabs_);
-  connect(tabButtons_, &QButtonGroup::idClicked, tabs_, &QTabWidget::setCurrentIndex);
+  // The pane follows the button that is checked, however it was checked: a click and Space click it, but an
+  // accessible "Toggle" (switch access, voice control, a screen reader) only checks it.
+  connect(tabButtons_, &QButtonGroup::idToggled, tabs_, [this](int index, bool checked) {
+    if (checked) tabs_->setCurrentIndex(index);
+  });
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (QAbstractButton* button = tabButtons_->button(index)) button->setChecked(true);
   });

@@ -308,7 +308,7 @@ QWidget* ORVMenuBarPanel::confirmationPage() {
   column->addLayout(buttons);
   connect(cancelButton, &QPushButton::clicked, this, [this] { setConfirmKillSwitch(false); });
   connect(confirm, &QPushButton::clicked, this, [this] {
-    setConfirmKillSwitch(false);
+    setConfirmKillSwitch(false, true);
     model_.approvalsFace().emergencyRevokeAllAgentKeys();
   });
   return page;
@@ -386,22 +386,30 @@ void ORVMenuBarPanel::hideEvent(QHideEvent* event) {
   if (!steppingAside_ && before && before->isVisible() && !before->isActiveWindow()) before->activateWindow();
 }
 
-void ORVMenuBarPanel::setConfirmKillSwitch(bool shown) {
+void ORVMenuBarPanel::setConfirmKillSwitch(bool shown, bool confirmed) {
   if (confirmKillSwitch_ == shown) return;
   confirmKillSwitch_ = shown;
   const QWidget* focused = focusWidget();
   const bool focusWasInQuestion = focused && confirmation_->isAncestorOf(focused);
   content_->setVisible(!shown);
+  // Answered, the keyboard goes back to where the question was asked from, before the question goes, so
+  // that it passes through no other control. Confirmed, it goes to the panel itself, as after a row's
+  // decision: the revoke disables "Revoke all" while it runs and then hides it, and the toolkit would
+  // hand the keyboard on to "Open Orvane", where the next Space opens the main window.
+  if (!shown && focusWasInQuestion) {
+    if (confirmed) {
+      setFocus(Qt::OtherFocusReason);
+    } else if (revokeAll_->isVisible()) {
+      revokeAll_->setFocus(Qt::OtherFocusReason);
+    }
+  }
   confirmation_->setVisible(shown);
   fitContent();
-  // The question takes the keyboard to its default answer; answered, the keyboard goes back to where it
-  // was asked from.
+  // The question takes the keyboard to its default answer.
   if (shown) {
     if (auto* cancel = confirmation_->findChild<QWidget*>(QStringLiteral("orv-menubar-kill-switch-cancel"))) {
       cancel->setFocus(Qt::OtherFocusReason);
     }
-  } else if (focusWasInQuestion && revokeAll_->isVisible()) {
-    revokeAll_->setFocus(Qt::OtherFocusReason);
   }
 }
 

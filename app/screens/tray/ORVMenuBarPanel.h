@@ -73,7 +73,8 @@ class ORVMenuBarPanel final : public QWidget, public StateView<MenuBarPanelState
   // Brings the rows to `state`'s, keeping the row of every approval still listed and making the others
   // only as they come near the visible part of the list.
   void applyRows(const MenuBarPanelState& state);
-  void setConfirmKillSwitch(bool shown);
+  // Shows or hides the revoke-all question; `confirmed`: it was answered with the revoke.
+  void setConfirmKillSwitch(bool shown, bool confirmed = false);
   // The panel's height follows its content, its width stays, and it is placed at its anchor.
   void fitContent();
   // Lowers the list's cap below its 320 points only as far as the screen cannot hold the panel; answers

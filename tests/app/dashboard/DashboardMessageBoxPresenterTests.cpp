@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,18 @@ TEST_F(DashboardMessageBox, ReturnAnswersCancelAndOnlyTheSecondButtonAccepts) {
   }
 }
 
+// The page's text in the box, whole: its label is as tall as the text needs at the label's width, so no
+// line is cut off at the right or at the bottom, and it lies inside the box.
+void expectWrappedInside(const QMessageBox& box) {
+  const auto* label = box.findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
+  ASSERT_NE(label, nullptr);
+  const QRect needed =
+      label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20), Qt::TextWordWrap, label->text());
+  EXPECT_LE(needed.width(), label->width());
+  EXPECT_LE(needed.height(), label->height());
+  EXPECT_TRUE(box.rect().contains(QRect(label->mapTo(&box, QPoint(0, 0)), label->size())));
+}
+
 // Whatever the page writes, each of its dialogs draws it as plain lines in the order written, with
 // nothing hidden and nothing read as markup, and bounded.
 TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
@@ -157,6 +170,8 @@ TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
       {"a leading line of format characters", u"\u202E\u2066\u200B\r\nRevoke this key?"_s, u"Revoke this key?"_s},
       {"fifty lines", fiftyLines, twentyLines + u"\u2026"_s},
       {"a megabyte", QString(1 << 20, u'x'), QString(1999, u'x') + u"\u2026"_s},
+      {"a run without spaces after a word", u"Key "_s + QString(2100, u'k'),
+       u"Key "_s + QString(1995, u'k') + u"\u2026"_s},
   };
   for (const auto& kind : kinds) {
     for (const auto& c : cases) {
@@ -165,8 +180,11 @@ TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
       kind.ask(c.text, answered);
       QMessageBox* box = shownBox();
       ASSERT_NE(box, nullptr);
-      // Compared whole, shown in part: the megabyte is not printed.
-      EXPECT_TRUE(box->informativeText() == c.shown) << box->informativeText().left(160).toStdString();
+      // Compared whole, shown in part: the megabyte is not printed. The breaks a long run is given are
+      // the drawing's, not the text's.
+      const QString informative = box->informativeText().remove(QChar(0x200B));
+      EXPECT_TRUE(informative == c.shown) << informative.left(160).toStdString();
+      expectWrappedInside(*box);
       // Every text the box draws, the page's and its own, is plain.
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       for (const QLabel* label : box->findChildren<QLabel*>()) {
@@ -176,6 +194,10 @@ TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
       }
       if (auto* field = box->findChild<QLineEdit*>(u"orv-dashboard-dialog-field"_s)) {
         EXPECT_EQ(field->text(), u"<i>kept</i>"_s);
+        // A screen reader names the field by the question it answers.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.shown.section(u'\n', 0, 0));
       }
       QTest::keyClick(box, Qt::Key_Escape);
       ASSERT_TRUE(test::waitUntil([&] { return answered; }, 5000));

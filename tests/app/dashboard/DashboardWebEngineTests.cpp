@@ -27,19 +27,28 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orv {
 namespace {
+
+// As the program's main does before the engine starts: only then does the engine give assistive
+// technology the page's tree.
+[[maybe_unused]] const int kEngineAccessibility = ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -599,6 +608,140 @@ TEST_F(DashboardEngineTest, WithoutAPresenterThePageWaitsForAMessageBoxOnTheView
   answerer.start(20);
   EXPECT_EQ(evaluate(u"window.confirm('Sure?')"_s), QVariant(true));
   EXPECT_EQ(shownText, u"Sure?"_s);
+}
+
+// A page that says it is ready and draws in colour, so that its snapshot passes, served by a broker that
+// can hold its answers to the page's address until the test lets them go.
+class HeldBrokerPage {
+ public:
+  HeldBrokerPage() {
+    server.setHandler([this](const httplib::Request& request, httplib::Response& response) {
+      if (request.path != "/") {
+        response.status = 404;
+        return;
+      }
+      std::unique_lock lock(mutex_);
+      ++asked_;
+      changed_.wait(lock, [this] { return !holding_; });
+      response.set_content(
+          R"HTML(<!doctype html><html><body style="background:#c86432;color:#fff">
+<div id="root"><h1>Broker</h1><button>Keys</button></div><script>
+window.webkit.messageHandlers.orvNative.postMessage({ type: 'dashboard-ready', textLength: 6, surface: 'home' });
+</script></body></html>)HTML",
+          "text/html; charset=utf-8");
+    });
+  }
+  ~HeldBrokerPage() { release(); }
+
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      holding_ = false;
+    }
+    changed_.notify_all();
+  }
+  int asked() const {
+    const std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  QUrl url() const { return QUrl(QString::fromStdString(server.baseURL()) + u"/"_s); }
+
+  test::LoopbackHttpServer server;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  int asked_ = 0;
+};
+
+// Reads `node` and everything under it as a screen reader reviewing the screen does, each node also
+// looked up again by its id as the desktop's accessibility bus asks for it; counts the nodes and the
+// roles met.
+void readAsAScreenReader(QAccessibleInterface* node, std::vector<QAccessible::Role>& roles, int depth = 0) {
+  if (node == nullptr || !node->isValid() || depth > 64 || roles.size() > 5000) return;
+  roles.push_back(node->role());
+  const QAccessible::Id id = QAccessible::uniqueId(node);
+  QAccessibleInterface* again = QAccessible::accessibleInterface(id);
+  for (QAccessibleInterface* read : {node, again}) {
+    if (read == nullptr || !read->isValid()) continue;
+    (void)read->text(QAccessible::Name);
+    (void)read->text(QAccessible::Description);
+    (void)read->role();
+    (void)read->state();
+    (void)read->rect();
+    if (QAccessibleInterface* parent = read->parent()) (void)parent->indexOfChild(read);
+    if (QAccessibleActionInterface* actions = read->actionInterface()) {
+      for (const QString& action : actions->actionNames()) (void)actions->localizedActionDescription(action);
+    }
+  }
+  const int children = node->childCount();
+  for (int index = 0; index < children; ++index) readAsAScreenReader(node->child(index), roles, depth + 1);
+}
+
+bool holdsRole(const std::vector<QAccessible::Role>& roles, QAccessible::Role role) {
+  return std::find(roles.begin(), roles.end(), role) != roles.end();
+}
+
+// The page's render process dies, as a crash or the kernel's out-of-memory killer ends it: the dashboard
+// is loaded again and shown, with the keyboard where it was, and a screen reader that reads the window
+// meanwhile, while the new page's answer is still held, brings nothing down.
+TEST_F(DashboardEngineTest, ARenderProcessKilledIsReplacedWhileAScreenReaderReadsTheWindow) {
+  // As the desktop's accessibility bridge does when a screen reader runs.
+  QAccessible::setActive(true);
+  HeldBrokerPage broker;
+  open(broker.url(), broker.server.port(), "orv-session-1");
+  ASSERT_TRUE(waitFor([&] { return count("ready") == 1; })) << "events: " << events.size();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  view->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(waitFor([&] { return focusedName() == u"Orvane dashboard"_s; })) << focusedName().toStdString();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view->window());
+  ASSERT_NE(window, nullptr);
+  // Otherwise the reads below would prove nothing.
+  std::vector<QAccessible::Role> roles;
+  ASSERT_TRUE(waitFor([&] {
+    roles.clear();
+    readAsAScreenReader(window, roles);
+    return holdsRole(roles, QAccessible::WebDocument);
+  }));
+
+  broker.hold();
+  const int askedBefore = broker.asked();
+  const qint64 renderer = view->page()->renderProcessPid();
+  ASSERT_GT(renderer, 0);
+  QSignalSpy ended(view->page(), &QWebEnginePage::renderProcessTerminated);
+  ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+  ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
+  const auto readTenTimes = [&] {
+    for (int read = 0; read < 10; ++read) {
+      roles.clear();
+      readAsAScreenReader(window, roles);
+      QCoreApplication::processEvents();
+    }
+  };
+  // Right after the end, and while the new page's answer is held.
+  readTenTimes();
+  ASSERT_TRUE(waitFor([&] { return count("pending") == 2; }));
+  ASSERT_TRUE(waitFor([&] { return broker.asked() > askedBefore; }));
+  readTenTimes();
+  EXPECT_EQ(count("ready"), 1);
+  EXPECT_EQ(count("failed"), 0);
+
+  broker.release();
+  ASSERT_TRUE(waitFor([&] { return count("ready") == 2; })) << "events: " << events.size();
+  EXPECT_EQ(count("failed"), 0);
+  EXPECT_NE(view->page()->renderProcessPid(), renderer);
+  EXPECT_EQ(evaluate(u"document.querySelector('h1').textContent"_s).toString(), u"Broker"_s);
+  EXPECT_TRUE(waitFor([&] { return focusedName() == u"Orvane dashboard"_s; })) << focusedName().toStdString();
+  EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
+  roles.clear();
+  readAsAScreenReader(window, roles);
+  EXPECT_TRUE(holdsRole(roles, QAccessible::WebDocument));
 }
 
 // The module the program loads, with the view's other code taken from this test program as the

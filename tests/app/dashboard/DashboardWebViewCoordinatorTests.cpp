@@ -770,6 +770,95 @@ TEST_F(DashboardWebViewCoordinatorTest, RewatchWithoutTrustedPageFails) {
   EXPECT_EQ(events, (std::vector<std::string>{"pending", "failed"}));
 }
 
+// A page whose render process ended shows nothing until it is loaded again; a page whose process keeps
+// ending is given up on rather than reloaded without end.
+TEST_F(DashboardWebViewCoordinatorTest, AnEndedRenderProcessIsANewLoadUntilItEndsTooOften) {
+  struct Case {
+    const char* name;
+    // What happens after the first load is ready at 10 s; the render process ends at each `end()`.
+    std::function<void(const std::function<void()>& end)> steps;
+    std::vector<std::string> events;
+    size_t loads;
+  };
+  const auto ready = [&] { clock->advance(10s); };
+  const std::vector<Case> cases = {
+      {"an end after ready reloads, and the reload is watched as any load",
+       [&](auto end) { end(), ready(); },
+       {"pending", "ready", "pending", "ready"},
+       2},
+      {"an end before the reload's outcome fails at once",
+       [&](auto end) {
+         end();
+         clock->advance(5s);
+         end();
+         clock->advance(60s);
+       },
+       {"pending", "ready", "pending", "pending", "failed"},
+       2},
+      {"a third end within a minute fails",
+       [&](auto end) {
+         end(), ready(), end(), ready(), end();
+         clock->advance(60s);
+       },
+       {"pending", "ready", "pending", "ready", "pending", "ready", "pending", "failed"},
+       3},
+      {"ends more than a minute apart each reload",
+       [&](auto end) { end(), ready(), clock->advance(25s), end(), ready(), clock->advance(25s), end(), ready(); },
+       {"pending", "ready", "pending", "ready", "pending", "ready", "pending", "ready"},
+       4},
+      {"an end once trust is lost does nothing",
+       [&](auto end) {
+         inputs.brokerIdentityVerified = false;
+         update();
+         end();
+         clock->advance(60s);
+       },
+       {"pending", "ready"},
+       1},
+      {"an end while closing does nothing",
+       [&](auto end) {
+         coordinator->close();
+         end();
+         clock->advance(60s);
+       },
+       {"pending", "ready"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page = std::make_unique<FakeDashboardPage>(*clock);
+    page->probeResult = kRenderedWithFlag;
+    inputs = makeInputs();
+    events.clear();
+    open();
+    ready();
+    log->entries.clear();
+    int ends = 0;
+    c.steps([&] {
+      ++ends;
+      coordinator->renderProcessTerminated("crashed", 139);
+      test::settle();
+    });
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(page->loads, std::vector<QUrl>(c.loads, kBroker));
+    // One line for each end, whatever was done about it.
+    const auto endLines = std::count_if(log->entries.begin(), log->entries.end(), [](const auto& entry) {
+      return entry.message == "Dashboard render process ended: crashed, exit code 139";
+    });
+    EXPECT_EQ(endLines, ends);
+  }
+}
+
+// Without a trusted URL there is no page to bring back.
+TEST_F(DashboardWebViewCoordinatorTest, AnEndedRenderProcessWithoutTrustedURLLoadsNothing) {
+  inputs.brokerIdentityVerified = false;
+  open();
+  coordinator->renderProcessTerminated("killed", 9);
+  clock->advance(60s);
+  EXPECT_EQ(events, std::vector<std::string>{"failed"});
+  EXPECT_TRUE(page->loads.empty());
+}
+
 TEST_F(DashboardWebViewCoordinatorTest, TimersOfAGoneCoordinatorOrPageDoNothing) {
   page->probeResult = kUnrendered;
   open();

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -442,6 +443,37 @@ TEST_F(Panes, EveryTabOfTheSettingsWindowIsWalkedWithTabFromItsStartAndBackWithS
     std::vector<QWidget*> backward = tabWalk(Qt::Key_Backtab);
     ASSERT_EQ(backward.size(), forward.size());
     EXPECT_TRUE(std::equal(forward.begin() + 1, forward.end(), backward.rbegin(), backward.rend() - 1));
+  }
+}
+
+// Switch access, voice control and a screen reader's "activate" pick a tab through its accessible actions,
+// which a click never passes: the pane must follow the tab that is selected, however it was selected.
+TEST_F(Panes, EachSectionTabsAccessibleActionsShowItsPane) {
+  SettingsWindowRoot root(model(), services());
+  root.resize(680, 720);
+  root.show();
+  test::settleLayouts();
+  SettingsView& view = *root.settingsView();
+  const QString actions[] = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()};
+  for (const SettingsSection section : SettingsSection::allCases()) {
+    for (const QString& action : actions) {
+      SCOPED_TRACE(std::string(section.rawValue()) + " " + action.toStdString());
+      // From another tab, each time.
+      const SettingsSection other =
+          section == SettingsSection::general ? SettingsSection::support : SettingsSection::general;
+      view.tabButton(other)->click();
+      ASSERT_EQ(view.selectedSection(), other);
+      QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(view.tabButton(section));
+      ASSERT_NE(tab, nullptr);
+      ASSERT_NE(tab->actionInterface(), nullptr);
+      // The action it offers; a press is taken too, as the accessibility bus passes on any.
+      ASSERT_TRUE(tab->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+      tab->actionInterface()->doAction(action);
+      EXPECT_TRUE(test::waitUntil([&] { return view.selectedSection() == section; }, 5000));
+      EXPECT_TRUE(view.tabButton(section)->isChecked());
+      EXPECT_FALSE(view.tabButton(other)->isChecked());
+      EXPECT_TRUE(test::waitUntil([&] { return view.pane(section)->isVisible(); }, 5000));
+    }
   }
 }
 

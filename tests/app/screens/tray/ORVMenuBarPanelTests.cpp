@@ -230,5 +230,36 @@ TEST_F(TrayPanelTest, TheRevokeAllQuestionIsADialogNamedByItsQuestionThatStaysOn
   EXPECT_LE(confirm->mapTo(&panel, QPoint(0, confirm->height())).y(), panel.height());
 }
 
+// Confirmed by keyboard, the revoke disables "Revoke all" while it runs and then hides it: the keyboard
+// must not move on to "Open Orvane", where the next Space would open the main window.
+TEST_F(TrayPanelTest, ConfirmingRevokeAllByKeyboardLeavesTheKeyboardOnThePanel) {
+  broker.answer("POST /v1/killswitch", 200, R"({"ok":true,"enabled":true})");
+  ORVMenuBarPanel& panel = openOn(topTray);
+  QStringList focusedNames;
+  const QObject scope;
+  QObject::connect(qApp, &QApplication::focusChanged, &scope, [&](QWidget*, QWidget* now) {
+    focusedNames << (now != nullptr ? now->objectName() : u"(nothing)"_s);
+  });
+  QWindow* window = panel.windowHandle();
+  ASSERT_NE(window, nullptr);
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), u"orv-menubar-revoke-all"_s);
+  QTest::keyClick(window, Qt::Key_Space);
+  ASSERT_TRUE(test::waitUntil([&] { return panel.confirmKillSwitch(); }));
+  QTest::keyClick(window, Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), u"orv-menubar-kill-switch-confirm"_s);
+  QTest::keyClick(window, Qt::Key_Space);
+
+  const auto* disable = find(u"orv-menubar-disable-kill-switch"_s);
+  ASSERT_TRUE(test::waitThenSettle([&] { return disable->isVisible() && test::modelIdle(model()); }));
+  EXPECT_FALSE(focusedNames.contains(u"orv-menubar-open"_s)) << focusedNames.join(u", "_s).toStdString();
+  EXPECT_EQ(QGuiApplication::focusObject(), &panel) << focusedNames.join(u", "_s).toStdString();
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&panel);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_EQ(group->text(QAccessible::Name), u"Kill switch engaged"_s);
+  EXPECT_TRUE(group->state().focused);
+}
+
 }  // namespace
 }  // namespace orv
