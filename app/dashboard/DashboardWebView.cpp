@@ -40,6 +40,7 @@ constexpr int kTimedOutLoadError = -7;
 
 const QString kSeedScriptName = QStringLiteral("orv-dashboard-seed");
 const QString kAccessibleName = QStringLiteral("Orvane dashboard");
+const QString kPageWatchName = QStringLiteral("orv-dashboard-page-watch");
 
 // The page's side of the bridge, in the page's own world: `orvNative.postMessage(body)` posts the
 // body to the page's own window inside the envelope member, where the relay below picks it up.
@@ -391,9 +392,11 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
 std::unique_ptr<QWebEnginePage> DashboardWebView::makePage() {
   Engine& engine = *engine_;
   auto page = std::make_unique<EnginePage>(engine.profile.get(), *engine.coordinator);
-  // The page is the context of the view's own connections to it (see `forgetPage`).
+  // The context of the view's own connections to the page (see `forgetPage`).
+  auto* watch = new QObject(page.get());
+  watch->setObjectName(kPageWatchName);
   page->setWebChannel(engine.channel.get(), QWebEngineScript::ApplicationWorld);
-  connect(page.get(), &QWebEnginePage::loadingChanged, page.get(), [this](const QWebEngineLoadingInfo& info) {
+  connect(page.get(), &QWebEnginePage::loadingChanged, watch, [this](const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
       case QWebEngineLoadingInfo::LoadStartedStatus: engine_->loadTimer.start(); return;
       case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -409,10 +412,10 @@ std::unique_ptr<QWebEnginePage> DashboardWebView::makePage() {
     engine_->coordinator->didFail(aborted ? DashboardWebViewCoordinator::kCancelledLoadErrorCode : info.errorCode());
   });
   // A new window never opens; one for a page off the broker's origin fails the load.
-  connect(page.get(), &QWebEnginePage::newWindowRequested, page.get(), [this](QWebEngineNewWindowRequest& request) {
+  connect(page.get(), &QWebEnginePage::newWindowRequested, watch, [this](QWebEngineNewWindowRequest& request) {
     engine_->coordinator->decidePolicyFor({request.requestedUrl(), std::nullopt});
   });
-  connect(page.get(), &QWebEnginePage::renderProcessTerminated, page.get(),
+  connect(page.get(), &QWebEnginePage::renderProcessTerminated, watch,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
             renderProcessTerminated(terminationStatusName(status), exitCode);
           });
@@ -462,7 +465,7 @@ DashboardWebView::~DashboardWebView() {
 
 void DashboardWebView::forgetPage(QWebEnginePage& page) {
   // Nothing a page says while it goes (its load stopped, its render process ended) is about the view's page.
-  QObject::disconnect(&page, nullptr, &page, nullptr);
+  delete page.findChild<QObject*>(kPageWatchName, Qt::FindDirectChildrenOnly);
 }
 
 DashboardWebViewCoordinator& DashboardWebView::coordinator() const { return *engine_->coordinator; }
