@@ -23,6 +23,18 @@ std::string versionText(unsigned number) {
          std::to_string(number & 0xff);
 }
 
+// Why the library `info` describes cannot be used, empty when it can.
+std::string whatLibraryLacks(const curl_version_info_data* info) {
+  const unsigned version = info ? info->version_num : 0;
+  std::string lacks;
+  if (version < oldestHttpLibraryVersion) lacks = "is older than " + versionText(oldestHttpLibraryVersion);
+  if (!info || !(info->features & CURL_VERSION_THREADSAFE)) {
+    lacks += (lacks.empty() ? "" : " and ") + std::string("cannot be started safely while other threads run");
+  }
+  if (lacks.empty()) return {};
+  return "The HTTP library libcurl " + versionText(version) + " cannot be used: it " + lacks;
+}
+
 }  // namespace
 
 HttpLibraryCalls bindHostHttpLibrary(std::string& missing) {
@@ -70,23 +82,14 @@ HttpLibraryCalls bindHostHttpLibrary(std::string& missing) {
 
 HttpLibrary startHttpLibrary(HttpLibraryCalls calls, const std::string& missing, platform::SystemLogWriter& log) {
   HttpLibrary library{std::move(calls), {}};
+  // Started only once it is known to start safely. libcurl starts its TLS library there whatever the
+  // flags ask; the transport speaks plain HTTP only and asks for nothing more.
   if (!missing.empty()) {
     library.unusable = "The HTTP library could not be loaded: " + missing;
-  } else {
-    const curl_version_info_data* info = library.calls.versionInfo();
-    const unsigned version = info ? info->version_num : 0;
-    std::string lacks;
-    if (version < oldestHttpLibraryVersion) lacks = "is older than " + versionText(oldestHttpLibraryVersion);
-    if (!info || !(info->features & CURL_VERSION_THREADSAFE)) {
-      lacks += (lacks.empty() ? "" : " and ") + std::string("cannot be started safely while other threads run");
-    }
-    if (!lacks.empty()) {
-      library.unusable = "The HTTP library libcurl " + versionText(version) + " cannot be used: it " + lacks;
-      // libcurl starts its TLS library here whatever the flags ask; the transport itself speaks plain
-      // HTTP only, so no other part is asked for.
-    } else if (library.calls.globalInit(CURL_GLOBAL_NOTHING) != CURLE_OK) {
-      library.unusable = "The HTTP library could not be started";
-    }
+  } else if (std::string lacks = whatLibraryLacks(library.calls.versionInfo()); !lacks.empty()) {
+    library.unusable = std::move(lacks);
+  } else if (library.calls.globalInit(CURL_GLOBAL_NOTHING) != CURLE_OK) {
+    library.unusable = "The HTTP library could not be started";
   }
   if (!library.unusable.empty()) log.write({"com.orvane.mac", "broker", library.unusable});
   return library;
