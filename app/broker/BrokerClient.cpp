@@ -59,6 +59,12 @@ BrokerTransportError transportError(const HttpExchangeResult& result) {
   }
 }
 
+// How every call whose connection was refused fails.
+[[noreturn]] void failAsRefused() {
+  throw BrokerClientError::requestFailed(operatorSessionRefusedStatus,
+                                         std::string(OperatorSessionText::identityNotVerified));
+}
+
 }  // namespace
 
 QUrl BrokerClient::requestURL(const QUrl& baseURL, const QString& path) {
@@ -76,6 +82,7 @@ QUrl BrokerClient::requestURL(const QUrl& baseURL, const PathSegments& path) {
 
 HttpExchangeRequest BrokerClient::makeRequest(const QUrl& url, const Headers& headers,
                                               std::optional<QByteArray> body) const {
+  if (connectionCheckRequired && !connectionCheck) failAsRefused();
   // Field names compare without regard to case, so a caller's header replaces ours of that name.
   QMap<QByteArray, std::pair<QByteArray, QByteArray>> fields;
   const auto setField = [&fields](const QByteArray& name, const QByteArray& value) {
@@ -122,8 +129,7 @@ QCoro::Task<QByteArray> BrokerClient::send(HttpExchangeRequest request, std::fun
   using Outcome = HttpExchangeResult::Outcome;
   if (result.outcome == Outcome::connectionRefused) {
     if (onConnectionRefused) onConnectionRefused();
-    throw BrokerClientError::requestFailed(operatorSessionRefusedStatus,
-                                           std::string(OperatorSessionText::identityNotVerified));
+    failAsRefused();
   }
   if (result.outcome != Outcome::answered) throw transportError(result);
   // Any status the broker answered with decides. (An answer cut short never gets here: the transport

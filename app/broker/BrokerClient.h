@@ -26,8 +26,9 @@ namespace orv {
 // the client after it has been sent, so the client may go away while calls are in flight.
 //
 // Failures: BrokerClientError for an HTTP status outside 200 through 299 (redirects are never
-// followed, so a 3xx fails too and a secret header never reaches another address) and for a
-// connection the client's check refused, BrokerTransportError when no whole answer arrives in time,
+// followed, so a 3xx fails too and a secret header never reaches another address, and a 1xx other than
+// 100 fails as soon as its head ends) and for a connection the client's check refused (or a client
+// that must check and has no check), BrokerTransportError when no whole answer arrives in time,
 // the connection breaks before it or the answer is too large, JSONDecodingError when a GET answer
 // does not decode.
 struct BrokerClient {
@@ -51,6 +52,10 @@ struct BrokerClient {
   ConnectionCheck connectionCheck;
   // Runs on the calling thread when a call's connection was refused, just before the call fails.
   std::function<void()> onConnectionRefused;
+  // When set, a client without a connection check sends nothing: each call fails as a refused
+  // connection does (without `onConnectionRefused`: no listener was found wanting), so a request that
+  // must be checked never leaves unchecked.
+  bool connectionCheckRequired = false;
 
   // This client, its requests checked by `check`.
   BrokerClient checkingConnections(ConnectionCheck check) const {
@@ -59,7 +64,17 @@ struct BrokerClient {
     return checking;
   }
   // This client, its requests sent on any connection.
-  BrokerClient withoutConnectionCheck() const { return checkingConnections({}); }
+  BrokerClient withoutConnectionCheck() const {
+    BrokerClient unchecked = checkingConnections({});
+    unchecked.connectionCheckRequired = false;
+    return unchecked;
+  }
+  // This client, sending only while it carries a connection check.
+  BrokerClient requiringConnectionCheck() const {
+    BrokerClient requiring = *this;
+    requiring.connectionCheckRequired = true;
+    return requiring;
+  }
   // This client, telling `handler` of every refused connection.
   BrokerClient reportingRefusedConnections(std::function<void()> handler) const {
     BrokerClient reporting = *this;

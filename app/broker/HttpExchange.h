@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,7 +35,7 @@ struct HttpExchangeRequest {
   std::vector<std::pair<QByteArray, QByteArray>> headers;
   // A POST with this body when present, a GET otherwise.
   std::optional<QByteArray> body;
-  // From the start of the exchange to the answer's last byte.
+  // From the call to the answer's last byte, the time spent waiting for a transport thread included.
   std::chrono::milliseconds deadline{0};
   // The largest answer body taken; a larger one, declared or arriving, ends the exchange.
   int64_t answerCap = 0;
@@ -46,7 +47,7 @@ struct HttpExchangeResult {
   enum class Outcome {
     answered,           // `status` and `body` hold the whole answer
     connectionRefused,  // the connection check refused the connection: nothing was written on it
-    answerTooLarge,
+    answerTooLarge,     // the body past the cap, or the heads past `maximumHeadBytes`
     timedOut,
     cannotConnect,
     connectionLost,  // closed or reset before the whole answer arrived
@@ -56,6 +57,8 @@ struct HttpExchangeResult {
   };
 
   Outcome outcome = Outcome::failed;
+  // With `answered`: the final status, or an informational one (1xx but 100) whose head ended the
+  // exchange, with no body.
   int status = 0;
   QByteArray body;
   std::string errorText;
@@ -73,12 +76,42 @@ QCoro::Task<T> awaitFromEventLoop(QFuture<T> future) {
   co_return future.result();
 }
 
-// Runs the exchange on a transport thread; the calling thread only waits for the result, from its
-// event loop. The answer's bytes are counted where they arrive, so no answer holds more than the cap
-// whatever the calling thread is doing.
+// The most the heads of one answer may take, counted as the library hands them over: every status
+// line, field and trailer, informational heads included.
+inline constexpr int64_t maximumHeadBytes = 64 * 1024;
+
+struct HttpLibrary;
+
+// Threads that run exchanges. Calls past the number of threads wait their turn, their deadlines
+// running; one whose deadline passed while it waited fails as timed out without connecting.
+class HttpTransport {
+ public:
+  // `library` is asked for on a transport thread, when an exchange is about to run.
+  HttpTransport(int threads, std::function<const HttpLibrary&()> library);
+  // Exchanges still running give up at their next progress report instead of holding the caller until
+  // their deadline; waits for them.
+  ~HttpTransport();
+  HttpTransport(const HttpTransport&) = delete;
+  HttpTransport& operator=(const HttpTransport&) = delete;
+
+  // Runs the exchange on a transport thread; the calling thread only waits for the result, from its
+  // event loop. The answer's bytes are counted where they arrive, so no answer holds more than the cap
+  // whatever the calling thread is doing.
+  QCoro::Task<HttpExchangeResult> exchange(HttpExchangeRequest request);
+
+  // The application's: 16 threads over the host's library.
+  static HttpTransport& shared();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// `HttpTransport::shared().exchange(request)`.
 QCoro::Task<HttpExchangeResult> exchangeHttp(HttpExchangeRequest request);
 
-// The same, run to its end on the calling thread: for the transport threads, and tests.
+// The exchange run to its end on the calling thread, over the host's library or `library`: for tests.
 HttpExchangeResult exchangeHttpHere(const HttpExchangeRequest& request);
+HttpExchangeResult exchangeHttpHere(const HttpExchangeRequest& request, const HttpLibrary& library);
 
 }  // namespace orv

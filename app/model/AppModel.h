@@ -554,12 +554,14 @@ class AppModel final : public QObject,
   bool refreshAgainForNewBrokerAddress = false;
 
   // Every request that carries the operator session or a secret goes through `client`, whose
-  // connections are checked as they are made; a refused one counts as the listener check failing.
+  // connections are checked as they are made; a refused one counts as the listener check failing. A
+  // client given without a check sends none of them: each fails as a refused connection.
   // The reads that carry neither (health, posture, operator status, the legacy trust calls) go through
   // `unguardedClient`, so a foreign listener cannot stop the model from noticing it.
-  const BrokerClient client{collaborators_.client.reportingRefusedConnections([model = QPointer<AppModel>(this)] {
-    if (model) model->brokerListenerDistrusted();
-  })};
+  const BrokerClient client{
+      collaborators_.client.requiringConnectionCheck().reportingRefusedConnections([model = QPointer<AppModel>(this)] {
+        if (model) model->brokerListenerDistrusted();
+      })};
   const BrokerClient unguardedClient{collaborators_.client.withoutConnectionCheck()};
   const KeychainVault vault{collaborators_.runtimeIdentity, collaborators_.runtimeIdentity.keychainVaultService,
                             "root-key", "operator-bootstrap", collaborators_.secretStore};

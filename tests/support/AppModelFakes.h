@@ -144,6 +144,8 @@ struct AppModelFakes {
   // Whether the broker client's connections reach our broker, as its connection check finds them (on a
   // transport thread).
   std::shared_ptr<std::atomic<bool>> connectionsReachOurBroker = std::make_shared<std::atomic<bool>>(true);
+  // Off: the broker client carries no connection check at all.
+  bool clientChecksConnections = true;
 
   AppModelCollaborators collaborators() {
     return AppModelCollaborators{
@@ -154,8 +156,10 @@ struct AppModelFakes {
         .localService = service,
         .portProber = ports,
         .peerVerifier = peers,
-        .client = BrokerClient(6.0).checkingConnections(
-            [reach = connectionsReachOurBroker](const ConnectionEnds&) { return reach->load(); }),
+        .client = clientChecksConnections
+                      ? BrokerClient(6.0).checkingConnections(
+                            [reach = connectionsReachOurBroker](const ConnectionEnds&) { return reach->load(); })
+                      : BrokerClient(6.0),
         .keyBackend = keyBackend,
         .userPresence = userPresence,
         .preferences = preferences,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 
@@ -114,6 +115,7 @@ void RawLoopbackServer::serveConnection(int connection) {
           const linger abort{1, 0};
           ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
         }
+        if (reply.kind == Reply::Kind::raw) return serveRaw(connection, reply);
         if (reply.kind != Reply::Kind::answer) return;
         const bool closing = asksToClose(head);
         const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType +
@@ -128,6 +130,41 @@ void RawLoopbackServer::serveConnection(int connection) {
     const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
     if (count <= 0) return;
     received.append(buffer, static_cast<size_t>(count));
+  }
+}
+
+bool RawLoopbackServer::sendAll(int connection, const std::string& data) const {
+  size_t written = 0;
+  while (written < data.size()) {
+    if (stopping_) return false;
+    // Never blocked for long: a client that stops reading must not hold the server's end.
+    pollfd entry{connection, POLLOUT, 0};
+    if (::poll(&entry, 1, 20) <= 0) continue;
+    if (entry.revents & (POLLERR | POLLHUP)) return false;
+    const ssize_t count = ::send(connection, data.data() + written, data.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (count <= 0) return false;
+    written += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+void RawLoopbackServer::serveRaw(int connection, const Reply& reply) const {
+  if (!sendAll(connection, reply.bytes)) return;
+  if (!reply.repeated.empty()) {
+    // Many pieces to a write, so the client, not this loop, sets the pace.
+    std::string batch;
+    while (batch.size() < 64 * 1024) batch += reply.repeated;
+    while (sendAll(connection, batch)) {
+    }
+    return;
+  }
+  if (reply.then == Reply::Then::close) return;
+  // Silent until the client closes its end.
+  char buffer[4096];
+  while (!stopping_) {
+    if (!readable(connection)) continue;
+    if (::recv(connection, buffer, sizeof buffer, 0) <= 0) return;
   }
 }
 

@@ -19,16 +19,46 @@ class RawLoopbackServer {
       answer,  // "200" with the body; the connection stays open unless the request asked to close it
       close,   // the connection closes with no answer
       reset,   // the connection is reset with no answer
+      raw,     // `bytes` as they are, then `repeated` over and over while the client reads, then as `then` says
     };
+    // What becomes of the connection once a raw reply is written.
+    enum class Then { holdOpen, close };
     Kind kind = Kind::answer;
     std::string body = "{}";
     std::string contentType = "application/json";
+    std::string bytes;
+    std::string repeated;
+    Then then = Then::holdOpen;
 
     static Reply answer(std::string body = "{}", std::string contentType = "application/json") {
-      return {Kind::answer, std::move(body), std::move(contentType)};
+      Reply reply;
+      reply.body = std::move(body);
+      reply.contentType = std::move(contentType);
+      return reply;
     }
-    static Reply close() { return {Kind::close}; }
-    static Reply reset() { return {Kind::reset}; }
+    static Reply close() { return of(Kind::close); }
+    static Reply reset() { return of(Kind::reset); }
+    // `bytes` as written, whatever HTTP says of them; the connection then stays open, silent, until the
+    // client closes it, or closes.
+    static Reply raw(std::string bytes, Then then = Then::holdOpen) {
+      Reply reply = of(Kind::raw);
+      reply.bytes = std::move(bytes);
+      reply.then = then;
+      return reply;
+    }
+    // `bytes`, then `repeated` for as long as the client reads.
+    static Reply endless(std::string bytes, std::string repeated) {
+      Reply reply = raw(std::move(bytes));
+      reply.repeated = std::move(repeated);
+      return reply;
+    }
+
+   private:
+    static Reply of(Kind kind) {
+      Reply reply;
+      reply.kind = kind;
+      return reply;
+    }
   };
   // Called on the server's thread with the request's index among all this server received, and its head.
   using Decide = std::function<Reply(size_t requestIndex, const std::string& head)>;
@@ -50,6 +80,9 @@ class RawLoopbackServer {
  private:
   void serve();
   void serveConnection(int connection);
+  // Writes `data` whole; false once the client is gone or the server stops.
+  bool sendAll(int connection, const std::string& data) const;
+  void serveRaw(int connection, const Reply& reply) const;
 
   Decide decide_;
   int listener_ = -1;

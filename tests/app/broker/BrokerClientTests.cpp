@@ -581,6 +581,59 @@ TEST(BrokerClientTransport, ARequestWhoseConnectionClosesBeforeTheAnswerIsNeverS
   }
 }
 
+TEST(BrokerClientTransport, AnAnswersHeadsAreBoundedAndAnInformationalHeadIsTheAnswer) {
+  using Reply = test::RawLoopbackServer::Reply;
+  // Long enough that no row can end by timing out on a busy machine: the kind of failure decides.
+  const auto timeout = test::realWait(20s);
+  const BrokerClient client{static_cast<double>(timeout.count()) / 1000};
+  const std::string filler = "X-Filler: " + std::string(100, 'f') + "\r\n";
+  const struct {
+    const char* name;
+    Reply reply;
+    // The status the call fails with, or 0 for an answer too large; 200 when it is answered.
+    int status;
+  } cases[] = {
+      {"endless header lines", Reply::endless("HTTP/1.1 200 OK\r\n", filler), 0},
+      {"one endless header line", Reply::endless("HTTP/1.1 200 OK\r\nX-Long: ", std::string(1024, 'l')), 0},
+      {"endless 100 Continue heads", Reply::endless("", "HTTP/1.1 100 Continue\r\n\r\n"), 0},
+      {"endless trailers",
+       Reply::endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n", filler), 0},
+      {"199, then close", Reply::raw("HTTP/1.1 199 Early\r\n\r\n", Reply::Then::close), 199},
+      {"199 with an empty body, kept open", Reply::raw("HTTP/1.1 199 Early\r\nContent-Length: 0\r\n\r\n"), 199},
+      {"103, then 200",
+       Reply::raw("HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                  "HTTP/1.1 200 OK\r\nContent-Length: 39\r\n\r\n" +
+                  std::string(healthy)),
+       103},
+      {"101, then silence", Reply::raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: other\r\n\r\n"), 101},
+      {"100, then 200",
+       Reply::raw("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 39\r\n\r\n" + std::string(healthy)),
+       200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RawLoopbackServer server([&c](size_t, const std::string&) { return c.reply; });
+    const QUrl base(QString::fromStdString(server.baseURL()));
+    for (const bool viaPost : {false, true}) {
+      SCOPED_TRACE(viaPost ? "POST" : "GET");
+      try {
+        if (viaPost) {
+          EXPECT_EQ(runTask(client.postJSON(base, u"/v1/killswitch"_s, {}), timeout + 10s), QByteArray(healthy));
+        } else {
+          EXPECT_TRUE(runTask(client.get<BrokerHealth>(base, u"/health"_s), timeout + 10s).ok);
+        }
+        EXPECT_EQ(c.status, 200) << "answered";
+      } catch (const BrokerTransportError& error) {
+        EXPECT_EQ(c.status, 0) << error.what();
+        EXPECT_EQ(error.kind(), BrokerTransportError::Kind::answerTooLarge) << error.what();
+      } catch (const BrokerClientError& error) {
+        EXPECT_EQ(error.status(), c.status);
+        EXPECT_EQ(error.message(), "Broker request failed");
+      }
+    }
+  }
+}
+
 TEST_F(BrokerClientTest, ALongMessageIsCutAtACharacterBoundary) {
   const size_t limit = BrokerClient::maximumErrorMessageCharacters;
   // "e" with a combining accent is one character of three bytes, so the cut falls after it.

@@ -196,6 +196,41 @@ TEST_F(TrustedBrokerGate, TheListenerIsReadBeforeEachRequestOfAnEmergencyRevoke)
   EXPECT_FALSE(model().brokerIdentityVerified());
 }
 
+// A client built without a connection check would let every session-bound request leave unchecked: the
+// model sends none of them, and each fails as a refused connection would.
+class TrustedBrokerGateWithoutACheck : public TrustedBrokerGate {
+ protected:
+  void SetUp() override {
+    fakes.clientChecksConnections = false;
+    TrustedBrokerGate::SetUp();
+  }
+};
+
+TEST_F(TrustedBrokerGateWithoutACheck, NoSessionBoundRequestLeaves) {
+  const BrokerClientError refusal = OperatorSessionCalls::operatorRefusal(OperatorSessionText::identityNotVerified);
+  const struct {
+    const char* name;
+    std::function<QCoro::Task<void>(AppModel&)> run;
+  } cases[] = {
+      {"kill switch", [](AppModel& m) { return m.setKillSwitch(true); }},
+      {"revoke an agent key", [](AppModel& m) { return m.revoke(test::key("mk_1")); }},
+      {"health check", [](AppModel& m) { return m.checkSelectedHealth("work"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    holdBroker(true, true);
+    test::writable(model().statusMessage) = "Idle";
+    runTask(c.run(model()));
+    EXPECT_EQ(model().statusMessage(), refusal.what());
+    EXPECT_TRUE(model().runningActions().empty());
+  }
+  for (const auto& request : broker.requests()) EXPECT_FALSE(request.hasHeader(sessionHeader)) << request.target;
+  // The reads that carry nothing secret still go.
+  scriptRun(serviceStatus("ready", "listening"));
+  runTask(model().refresh());
+  EXPECT_FALSE(broker.requests().empty());
+}
+
 }  // namespace
 }  // namespace orv
 
