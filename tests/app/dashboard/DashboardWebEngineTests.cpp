@@ -513,7 +513,8 @@ const socket = new WebSocket('ws://127.0.0.1:%1/v1/events');
 socket.onopen = () => window.__ended.push('socket open');
 socket.onclose = () => window.__ended.push('socket closed');
 true)JS"_s.arg(port));
-  ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__ended.length"_s).toInt() == 2; }));
+  // A listener that was reached holds the requests unanswered: what it received is counted all the same.
+  EXPECT_TRUE(waitFor([&] { return evaluate(u"window.__ended.length"_s).toInt() == 2; }));
   EXPECT_EQ(evaluate(u"window.__ended.sort().join(', ')"_s).toString(), u"fetch failed, socket closed"_s);
   EXPECT_EQ(taker.stop().bytes, 0U);
   ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
@@ -601,7 +602,7 @@ true)JS"_s);
   }
   ASSERT_TRUE(taker.listening()) << taker.error();
   broker.release();
-  ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__settled"_s).toInt() == 9; }));
+  EXPECT_TRUE(waitFor([&] { return evaluate(u"window.__settled"_s).toInt() == 9; }));
   EXPECT_EQ(taker.stop().bytes, 0U);
   ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
   QTest::qWait(300);
@@ -621,23 +622,29 @@ TEST_F(DashboardEngineTest, APostSentAgainAfterAResetOnAnAbortedFetchsConnection
       if (head.find("/v1/credentials/github") == std::string::npos) {
         return test::RawLoopbackServer::Reply::answer("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
       }
-      broker->stopListening();
-      taker.emplace(broker->port());
+      // The post may come again on another connection the broker still holds: it is reset there too.
+      if (!taker) {
+        broker->stopListening();
+        taker.emplace(broker->port());
+      }
       return test::RawLoopbackServer::Reply::reset();
     });
     const int port = broker->port();
     open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
     ASSERT_TRUE(waitForLoad());
+    // Fetches aborted a moment after they start, one of them while its connection is being made, then the post.
     evaluate(
         uR"JS(window.__posted = undefined;
-const aborted = new AbortController();
-fetch('/v1/status', { signal: aborted.signal }).catch(() => {});
-aborted.abort();
-fetch('/v1/credentials/github', {
+for (const delay of [0, 1, 2, 3, 5, 8]) {
+  const aborted = new AbortController();
+  fetch('/v1/status?after=' + delay, { signal: aborted.signal }).catch(() => {});
+  setTimeout(() => aborted.abort(), delay);
+}
+setTimeout(() => fetch('/v1/credentials/github', {
   method: 'POST',
   headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
   body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
-}).then(() => { window.__posted = 'answered'; }, () => { window.__posted = 'failed'; });
+}).then(() => { window.__posted = 'answered'; }, () => { window.__posted = 'failed'; }), 50);
 true)JS"_s);
     ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__posted !== undefined"_s).toBool(); }));
     ASSERT_TRUE(taker);
