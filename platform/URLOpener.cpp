@@ -2,6 +2,7 @@
 
 #include "platform/LoadedLibrary.h"
 #include "platform/ProcessLookup.h"
+#include "support/Environment.h"
 
 #include <gio/gio.h>
 
@@ -49,6 +50,8 @@ struct Gio {
   decltype(&g_app_info_get_id) applicationId = nullptr;
   decltype(&g_app_info_launch_uris) launch = nullptr;
   decltype(&g_app_launch_context_new) newLaunchContext = nullptr;
+  decltype(&g_app_launch_context_setenv) contextSetenv = nullptr;
+  decltype(&g_app_launch_context_unsetenv) contextUnsetenv = nullptr;
   decltype(&g_signal_connect_data) connect = nullptr;
   decltype(&g_object_unref) unref = nullptr;
   decltype(&g_variant_lookup) lookup = nullptr;
@@ -69,6 +72,8 @@ const Gio* gio() {
     platform::bindLoadedSymbol(bound.applicationId, gioLibrary, "g_app_info_get_id", bound.missing);
     platform::bindLoadedSymbol(bound.launch, gioLibrary, "g_app_info_launch_uris", bound.missing);
     platform::bindLoadedSymbol(bound.newLaunchContext, gioLibrary, "g_app_launch_context_new", bound.missing);
+    platform::bindLoadedSymbol(bound.contextSetenv, gioLibrary, "g_app_launch_context_setenv", bound.missing);
+    platform::bindLoadedSymbol(bound.contextUnsetenv, gioLibrary, "g_app_launch_context_unsetenv", bound.missing);
     platform::bindLoadedSymbol(bound.connect, gobject, "g_signal_connect_data", bound.missing);
     platform::bindLoadedSymbol(bound.unref, gobject, "g_object_unref", bound.missing);
     platform::bindLoadedSymbol(bound.lookup, glib, "g_variant_lookup", bound.missing);
@@ -131,6 +136,14 @@ URLOpenOutcome launchDefaultApplication(const QUrl& url) {
   const GObjectHandle<GAppInfo> application(calls->defaultForScheme(scheme.constData()));
   if (!application) return {};
   const GObjectHandle<GAppLaunchContext> context(calls->newLaunchContext());
+  // The application gets the user's own environment, not what this process set for itself alone.
+  for (const std::string& name : environmentSetForThisProcess()) {
+    if (const std::optional<std::string> earlier = environmentBeforeThisProcess(name)) {
+      calls->contextSetenv(context.get(), name.c_str(), earlier->c_str());
+    } else {
+      calls->contextUnsetenv(context.get(), name.c_str());
+    }
+  }
   std::optional<URLOpenTarget> target;
   calls->connect(context.get(), "launched", G_CALLBACK(applicationLaunched), &target, nullptr, GConnectFlags{});
   GList addresses{.data = const_cast<char*>(address.constData()), .next = nullptr, .prev = nullptr};

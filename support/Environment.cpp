@@ -1,6 +1,9 @@
 #include "support/Environment.h"
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <mutex>
 
 extern char** environ;
 
@@ -14,6 +17,60 @@ EnvironmentMap processEnvironment() {
     if (equals == std::string_view::npos || equals == 0) continue;
     // The first definition wins, as getenv(3) answers.
     environment.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+  }
+  return environment;
+}
+
+namespace {
+
+// Each variable set for this process alone, with its value before (none: it was unset).
+struct OwnVariables {
+  std::mutex mutex;
+  std::map<std::string, std::optional<std::string>, std::less<>> earlier;
+};
+
+OwnVariables& ownVariables() {
+  static OwnVariables* variables = new OwnVariables;  // never destroyed: threads may read it at exit
+  return *variables;
+}
+
+}  // namespace
+
+void setEnvironmentForThisProcess(const std::string& name, const std::string& value) {
+  OwnVariables& variables = ownVariables();
+  const std::lock_guard lock(variables.mutex);
+  if (!variables.earlier.contains(name)) {
+    const char* before = ::getenv(name.c_str());
+    variables.earlier.emplace(name, before ? std::optional<std::string>(before) : std::nullopt);
+  }
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+std::optional<std::string> environmentBeforeThisProcess(std::string_view name) {
+  OwnVariables& variables = ownVariables();
+  const std::lock_guard lock(variables.mutex);
+  const auto found = variables.earlier.find(name);
+  return found == variables.earlier.end() ? std::nullopt : found->second;
+}
+
+std::vector<std::string> environmentSetForThisProcess() {
+  OwnVariables& variables = ownVariables();
+  const std::lock_guard lock(variables.mutex);
+  std::vector<std::string> names;
+  for (const auto& entry : variables.earlier) names.push_back(entry.first);
+  return names;
+}
+
+EnvironmentMap environmentForChildren() {
+  EnvironmentMap environment = processEnvironment();
+  OwnVariables& variables = ownVariables();
+  const std::lock_guard lock(variables.mutex);
+  for (const auto& [name, earlier] : variables.earlier) {
+    if (earlier) {
+      environment.insert_or_assign(name, *earlier);
+    } else {
+      environment.erase(name);
+    }
   }
   return environment;
 }

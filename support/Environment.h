@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv {
 
@@ -13,6 +14,22 @@ using EnvironmentMap = std::map<std::string, std::string, std::less<>>;
 
 // A snapshot of this process's environment.
 EnvironmentMap processEnvironment();
+
+// Gives a variable a value for this process alone: programs it starts are given
+// `environmentForChildren()`, in which the variable has the value it had before (or none). Before any
+// other thread, as setenv(3) asks.
+void setEnvironmentForThisProcess(const std::string& name, const std::string& value);
+
+// The value a variable set for this process alone had before; nothing when it was unset then, or was
+// never set that way.
+std::optional<std::string> environmentBeforeThisProcess(std::string_view name);
+
+// The names set for this process alone.
+std::vector<std::string> environmentSetForThisProcess();
+
+// This process's environment as the programs it starts get it: `processEnvironment()` with every
+// variable set for this process alone back at its earlier value.
+EnvironmentMap environmentForChildren();
 
 // The variable's value, unchanged (an empty value is still a value); nothing when it is not set.
 std::optional<std::string> environmentValue(const EnvironmentMap& environment, std::string_view name);

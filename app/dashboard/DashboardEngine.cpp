@@ -1,5 +1,7 @@
 #include "app/dashboard/DashboardEngine.h"
 
+#include "app/dashboard/DashboardConnectionRelay.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QOpenGLContext>
@@ -68,6 +70,12 @@ DashboardEngine::~DashboardEngine() = default;
 DashboardEngine::MakeView DashboardEngine::start(QWidget& host) {
   if (!tried_) {
     tried_ = true;
+    // The page's connections go only through the process's relay, which serves from now on.
+    DashboardConnectionRelay* relay = DashboardConnectionRelay::process();
+    if (relay == nullptr || !relay->serve()) {
+      failure_ = QStringLiteral("the dashboard's connection relay is not in place");
+      return nullptr;
+    }
     const LateSharingWarningFilter filter;
     if (std::optional<QString> failure = shareGLContext()) {
       failure_ = *failure;

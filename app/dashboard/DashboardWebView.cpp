@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardWebView.h"
 
+#include "app/dashboard/DashboardConnectionRelay.h"
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 
 #include <QApplication>
@@ -166,11 +167,12 @@ class BridgeEndpoint final : public QObject {
 // it is stopped. The engine calls this on the main thread and waits for it, so it only decides.
 class RequestGate final : public QWebEngineUrlRequestInterceptor {
  public:
-  explicit RequestGate(DashboardWebViewCoordinator& coordinator) : coordinator_(&coordinator) {}
+  RequestGate(DashboardWebViewCoordinator& coordinator, bool relayed) : coordinator_(&coordinator), relayed_(relayed) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-    // Without its coordinator the view is closing: nothing goes out any more.
-    if (!coordinator_ || !coordinator_->allowsRequest(info.requestUrl())) {
+    // Without its coordinator the view is closing: nothing goes out any more. Without the relay that
+    // checks each connection, nothing goes out at all.
+    if (!relayed_ || !coordinator_ || !coordinator_->allowsRequest(info.requestUrl())) {
       info.block(true);
       return;
     }
@@ -179,6 +181,7 @@ class RequestGate final : public QWebEngineUrlRequestInterceptor {
 
  private:
   QPointer<DashboardWebViewCoordinator> coordinator_;
+  const bool relayed_;
 };
 
 // The engine's page: its navigations and dialogs go to the coordinator.
@@ -316,6 +319,19 @@ class RetiringProfile final : public QObject {
   std::unique_ptr<RequestGate> gate_;
 };
 
+// Every connection of the page goes through the process's relay, which checks each one to the broker
+// port; the view tells it the port, and hears of its refusals. None without a relay that serves.
+std::unique_ptr<DashboardConnectionRelay::Watch> watchRelayedBrokerPort(int64_t brokerPort,
+                                                                        DashboardWebViewCoordinator& coordinator) {
+  DashboardConnectionRelay* relay = DashboardConnectionRelay::process();
+  if (relay == nullptr || !relay->serve() || brokerPort < 1 || brokerPort > 65535) return nullptr;
+  return relay->watchBrokerPort(static_cast<uint16_t>(brokerPort), [target = &coordinator] {
+    // On a relay thread; the watch goes before the coordinator.
+    QMetaObject::invokeMethod(
+        target, [target] { target->reportBrokerListenerDistrusted(); }, Qt::QueuedConnection);
+  });
+}
+
 }  // namespace
 
 // What the view runs on; the destructor takes it apart in a safe order.
@@ -324,6 +340,8 @@ struct DashboardWebView::Engine {
   std::unique_ptr<RequestGate> requestGate;
   std::unique_ptr<QWebEngineProfile> profile;
   std::unique_ptr<DashboardWebViewCoordinator> coordinator;
+  // The relay's refusals on the broker port, told to the coordinator while the view lives.
+  std::unique_ptr<DashboardConnectionRelay::Watch> relayWatch;
   std::unique_ptr<BridgeEndpoint> endpoint;
   std::unique_ptr<QWebChannel> channel;
   std::unique_ptr<QWebEnginePage> page;
@@ -347,8 +365,10 @@ DashboardWebView::DashboardWebView(const DashboardInputs& inputs, DashboardWebVi
   // No storage name: nothing of the page outlives the view.
   engine.profile = std::make_unique<QWebEngineProfile>();
   engine.profile->setHttpCacheType(QWebEngineProfile::NoCache);
+  const int64_t brokerPort = services.identity.brokerPort;
   engine.coordinator = std::make_unique<DashboardWebViewCoordinator>(inputs, std::move(services));
-  engine.requestGate = std::make_unique<RequestGate>(*engine.coordinator);
+  engine.relayWatch = watchRelayedBrokerPort(brokerPort, *engine.coordinator);
+  engine.requestGate = std::make_unique<RequestGate>(*engine.coordinator, engine.relayWatch != nullptr);
   engine.profile->setUrlRequestInterceptor(engine.requestGate.get());
   engine.endpoint =
       std::make_unique<BridgeEndpoint>([coordinator = QPointer<DashboardWebViewCoordinator>(engine.coordinator.get())](
@@ -450,6 +470,7 @@ void DashboardWebView::renderProcessTerminated(const std::string& status, int ex
 
 DashboardWebView::~DashboardWebView() {
   engine_->loadTimer.stop();
+  engine_->relayWatch.reset();
   forgetPage(*engine_->page);
   // The coordinator first, so nothing the engine says while it closes is decided any more (its
   // requests are stopped); the page goes before its profile, and the profile before its request gate,

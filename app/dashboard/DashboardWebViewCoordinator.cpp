@@ -235,6 +235,11 @@ bool DashboardWebViewCoordinator::allowsRequest(const QUrl& url) {
   // Asked afresh for every request: the broker that served the page may have died since, and
   // another user's program taken its port.
   if (services_.brokerListenersAreOurs && services_.brokerListenersAreOurs(static_cast<int>(port))) return true;
+  reportBrokerListenerDistrusted();
+  return false;
+}
+
+void DashboardWebViewCoordinator::reportBrokerListenerDistrusted() {
   if (!didReportBrokerListenerDistrusted_) {
     didReportBrokerListenerDistrusted_ = true;
     QMetaObject::invokeMethod(
@@ -248,7 +253,6 @@ bool DashboardWebViewCoordinator::allowsRequest(const QUrl& url) {
         },
         Qt::QueuedConnection);
   }
-  return false;
 }
 
 void DashboardWebViewCoordinator::reportLoadFailed(const char* reason) {

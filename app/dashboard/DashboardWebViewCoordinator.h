@@ -96,6 +96,9 @@ class DashboardWebViewCoordinator final : public QObject {
   // name of this machine goes only while the listener rule holds at that moment; the first one
   // stopped is reported later (`onBrokerListenerDistrusted`). Other requests are not looked at.
   bool allowsRequest(const QUrl& url);
+  // A connection of the page to the broker port was refused, here or by the relay that carries the
+  // page's connections: reported later (`onBrokerListenerDistrusted`), once in the coordinator's life.
+  void reportBrokerListenerDistrusted();
   // Whether an allowed request is to the broker port over plain HTTP: such a request asks the broker
   // to close its connection after the answer, so that no request of the page rides a kept connection
   // that the engine, should it be reset, would send the request again on, to whoever holds the port.

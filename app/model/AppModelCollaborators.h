@@ -85,7 +85,7 @@ struct AppModelCollaborators {
   std::shared_ptr<Clipboard> clipboard;
   std::shared_ptr<WindowActivator> windowActivator;
   // The application's environment, read afresh wherever a switch is consulted.
-  std::function<EnvironmentMap()> environment = processEnvironment;
+  std::function<EnvironmentMap()> environment = environmentForChildren;
   // The user's home folder, for display paths and the launcher's installed copies.
   std::filesystem::path homeDirectory;
   // The application's own bundle, where the launcher script may be packaged; empty outside one.

@@ -43,7 +43,7 @@ class LocalServiceController {
   LocalServiceController(ORVRuntimeIdentity runtimeIdentity, platform::BundleDescription bundle,
                          std::shared_ptr<const Preferences> preferences,
                          std::shared_ptr<LocalServicePreparation> preparation,
-                         EnvironmentSource environment = processEnvironment, Settings settings = {});
+                         EnvironmentSource environment = environmentForChildren, Settings settings = {});
 
   const ORVRuntimeIdentity& runtimeIdentity() const;
 

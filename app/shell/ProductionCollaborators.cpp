@@ -43,7 +43,7 @@ AppModelCollaborators productionCollaborators() {
       .preferences = std::move(preferences),
       .clipboard = makeSystemClipboard(),
       .windowActivator = makeMainWindowActivator(),
-      .environment = processEnvironment,
+      .environment = environmentForChildren,
       .homeDirectory = home,
       .bundle = platform::mainBundle(),
       .handoffVerifier = AgentHandoffVerifierSettings{},

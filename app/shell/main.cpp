@@ -1,3 +1,4 @@
+#include "app/dashboard/DashboardConnectionRelay.h"
 #include "app/dashboard/DashboardEngine.h"
 #include "app/design/FontConfiguration.h"
 #include "app/design/MotionPreference.h"
@@ -8,6 +9,7 @@
 #include "app/shell/ProductionCollaborators.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TarnlinkMacApp.h"
+#include "platform/SystemLog.h"
 #include "platform/TpmKeyBackend.h"
 #include "platform/URLOpener.h"
 
@@ -15,11 +17,16 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
+  // Before any other thread too: the relay that carries the dashboard's connections takes its port and
+  // gives the web engine its flags. It serves once the engine starts; without it the dashboard never shows.
+  const std::optional<std::string> relayFailure = orv::DashboardConnectionRelay::installForProcess();
   // The web engine gives screen readers the dashboard page's tree only when this is set before it starts;
   // a value the user set stays.
   ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
@@ -28,6 +35,7 @@ int main(int argc, char** argv) {
   // No GL and no web engine until the first dashboard: the engine readies both when it starts.
   QApplication application(argc, argv);
   orv::startReadingSystemMotionPreference();
+  if (relayFailure) orv::platform::makeJournalLogWriter()->write({"com.orvane.mac", "dashboard", *relayFailure});
   // Before any window, so that a crash from here on leaves a report for the next launch to offer.
   orv::CrashReporter::installReportWriter();
   // The tray icon and the broker service outlive every window: only "Quit" ends the application.

@@ -1,3 +1,5 @@
+#include "tests/support/QtTestMain.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -22,7 +24,7 @@ class DeferredDeletes final : public ::testing::EmptyTestEventListener {
 // Tests that touch Qt share this main: offscreen drawing and no web sandbox (CI runs as root), both of
 // which must be set before the application object exists. The web engine's own tests link the engine,
 // which asks for its shared OpenGL context itself; the others draw without GL.
-int main(int argc, char** argv) {
+int orv::test::runQtTests(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   QApplication application(argc, argv);

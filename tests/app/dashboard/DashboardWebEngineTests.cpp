@@ -1,6 +1,7 @@
 #include "app/dashboard/DashboardEngine.h"
 #include "app/dashboard/DashboardWebView.h"
 #include "tests/app/dashboard/FakeDashboardPage.h"
+#include "tests/support/ForeignLoopbackListener.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RecordingURLOpener.h"
@@ -33,7 +34,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,10 +45,6 @@
 
 namespace orv {
 namespace {
-
-// As the program's main does before the engine starts: only then does the engine give assistive
-// technology the page's tree.
-[[maybe_unused]] const int kEngineAccessibility = ::setenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1", 0);
 
 using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
@@ -486,6 +482,190 @@ true)JS"_s);
   // Every request of the page asked the broker to close its connection after the answer.
   for (const std::string& head : broker->requests())
     EXPECT_NE(head.find("\r\nConnection: close\r\n"), std::string::npos) << head;
+}
+
+// The page's connections to the broker port are checked one by one as they are made, whatever the
+// gate's listener read said when the request started: here it says "ours" while another user's program
+// holds the port. Neither a fetch nor a web socket reaches it, and the view says so once.
+TEST_F(DashboardEngineTest, AGateThatSaysOursStillLetsNothingReachAnotherUsersListener) {
+  std::unique_ptr<test::LoopbackHttpServer> broker = brokerPage();
+  const int port = broker->port();
+  view = std::make_unique<DashboardWebView>(
+      DashboardInputs{QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), "orv-session-1", false, true, true}, [&] {
+        DashboardWebViewServices services = viewServices(port);
+        services.brokerListenersAreOurs = [](int) { return true; };
+        return services;
+      }());
+  test::recordDashboardSignals(view->coordinator(), events);
+  view->show();
+  ASSERT_TRUE(waitForLoad());
+  broker.reset();
+  test::ForeignLoopbackListener taker(port);
+  if (taker.error() == EPERM) GTEST_SKIP() << "becoming another user needs root";
+  ASSERT_TRUE(taker.listening()) << taker.error();
+
+  evaluate(
+      uR"JS(window.__ended = [];
+fetch('/v1/credentials/github', {
+  method: 'POST',
+  headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
+  body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
+}).then(() => window.__ended.push('fetch answered'), () => window.__ended.push('fetch failed'));
+const socket = new WebSocket('ws://127.0.0.1:%1/v1/events');
+socket.onopen = () => window.__ended.push('socket open');
+socket.onclose = () => window.__ended.push('socket closed');
+true)JS"_s.arg(port));
+  // A listener that was reached holds the requests unanswered: what it received is counted all the same.
+  EXPECT_TRUE(waitFor([&] { return evaluate(u"window.__ended.length"_s).toInt() == 2; }));
+  EXPECT_EQ(evaluate(u"window.__ended.sort().join(', ')"_s).toString(), u"fetch failed, socket closed"_s);
+  EXPECT_EQ(taker.stop().bytes, 0U);
+  ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
+  QTest::qWait(300);
+  EXPECT_EQ(count("listener-distrusted"), 1);
+}
+
+// A broker that holds the page's requests until the test lets it go: then it stops listening, another
+// user's program takes the port, and the broker resets every connection it held. The engine sends the
+// reset requests again, and those it held back for want of a connection go now.
+class HeldBroker {
+ public:
+  HeldBroker()
+      : server_([this](size_t, const std::string& head) {
+          std::unique_lock lock(mutex_);
+          if (head.find("GET / ") == 0 || head.find("/favicon") != std::string::npos) {
+            return test::RawLoopbackServer::Reply::answer("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+          }
+          ++held_;
+          changed_.notify_all();
+          changed_.wait(lock, [this] { return phase_ != Phase::holding; });
+          if (phase_ == Phase::stopListening) {
+            server_.stopListening();
+            phase_ = Phase::stopped;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return phase_ == Phase::resetting; });
+          }
+          return test::RawLoopbackServer::Reply::reset();
+        }) {}
+  ~HeldBroker() { release(); }
+
+  int port() const { return server_.port(); }
+  size_t held() {
+    const std::lock_guard lock(mutex_);
+    return held_;
+  }
+  // Stops listening (on the thread of a held request); true once the port is free.
+  bool stopListening() {
+    std::unique_lock lock(mutex_);
+    phase_ = Phase::stopListening;
+    changed_.notify_all();
+    return changed_.wait_for(lock, test::realWait(10s), [this] { return phase_ == Phase::stopped; });
+  }
+  // Resets every held connection.
+  void release() {
+    const std::lock_guard lock(mutex_);
+    phase_ = Phase::resetting;
+    changed_.notify_all();
+  }
+
+ private:
+  enum class Phase { holding, stopListening, stopped, resetting };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Phase phase_ = Phase::holding;
+  size_t held_ = 0;
+  test::RawLoopbackServer server_;
+};
+
+TEST_F(DashboardEngineTest, RequestsWaitingForAConnectionReachNothingOnceAnotherUserHasThePort) {
+  HeldBroker broker;
+  const int port = broker.port();
+  open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
+  ASSERT_TRUE(waitForLoad());
+  // More requests than the engine opens connections to one host, the last a token posted with the session.
+  evaluate(
+      uR"JS(window.__settled = 0;
+const session = sessionStorage.getItem('orvane.operator-session');
+for (let index = 0; index < 8; ++index) {
+  fetch('/v1/connections?n=' + index, { headers: { 'x-orv-operator-session': session } })
+    .finally(() => { window.__settled += 1; }).catch(() => {});
+}
+fetch('/v1/credentials/github', {
+  method: 'POST',
+  headers: { 'x-orv-operator-session': session },
+  body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
+}).finally(() => { window.__settled += 1; }).catch(() => {});
+true)JS"_s);
+  ASSERT_TRUE(waitFor([&] { return broker.held() >= 6; }));
+  ASSERT_TRUE(broker.stopListening());
+  test::ForeignLoopbackListener taker(port);
+  if (taker.error() == EPERM) {
+    broker.release();
+    GTEST_SKIP() << "becoming another user needs root";
+  }
+  ASSERT_TRUE(taker.listening()) << taker.error();
+  broker.release();
+  EXPECT_TRUE(waitFor([&] { return evaluate(u"window.__settled"_s).toInt() == 9; }));
+  EXPECT_EQ(taker.stop().bytes, 0U);
+  ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
+  QTest::qWait(300);
+  EXPECT_EQ(count("listener-distrusted"), 1);
+}
+
+// A fetch the page aborts while it connects leaves a connection in the engine's pool that counts as
+// used; the token posted next rides it, and when that connection is reset before the answer, the engine
+// sends the post again on a new one, to whoever holds the port by then.
+TEST_F(DashboardEngineTest, APostSentAgainAfterAResetOnAnAbortedFetchsConnectionReachesNothing) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    events.clear();
+    std::optional<test::ForeignLoopbackListener> taker;
+    std::optional<test::RawLoopbackServer> broker;
+    broker.emplace([&](size_t, const std::string& head) {
+      if (head.find("/v1/credentials/github") == std::string::npos) {
+        return test::RawLoopbackServer::Reply::answer("<!doctype html><p>Broker</p>", "text/html; charset=utf-8");
+      }
+      // The post may come again on another connection the broker still holds: it is reset there too.
+      if (!taker) {
+        broker->stopListening();
+        taker.emplace(broker->port());
+      }
+      return test::RawLoopbackServer::Reply::reset();
+    });
+    const int port = broker->port();
+    open(QUrl(u"http://127.0.0.1:%1/"_s.arg(port)), port, "orv-session-1");
+    ASSERT_TRUE(waitForLoad());
+    // Fetches aborted a moment after they start, one of them while its connection is being made, then the post.
+    evaluate(
+        uR"JS(window.__posted = undefined;
+for (const delay of [0, 1, 2, 3, 5, 8]) {
+  const aborted = new AbortController();
+  fetch('/v1/status?after=' + delay, { signal: aborted.signal }).catch(() => {});
+  setTimeout(() => aborted.abort(), delay);
+}
+setTimeout(() => fetch('/v1/credentials/github', {
+  method: 'POST',
+  headers: { 'x-orv-operator-session': sessionStorage.getItem('orvane.operator-session') },
+  body: JSON.stringify({ token: 'ghp_typed_into_the_page' }),
+}).then(() => { window.__posted = 'answered'; }, () => { window.__posted = 'failed'; }), 50);
+true)JS"_s);
+    ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__posted !== undefined"_s).toBool(); }));
+    ASSERT_TRUE(taker);
+    if (taker->error() == EPERM) GTEST_SKIP() << "becoming another user needs root";
+    ASSERT_TRUE(taker->listening()) << taker->error();
+    EXPECT_EQ(evaluate(u"window.__posted"_s).toString(), u"failed"_s);
+    // The engine does not always send the post again; a later request of the page is refused for sure.
+    evaluate(
+        u"window.__later = undefined; fetch('/v1/status').then(() => { window.__later = 'answered'; }, "
+        u"() => { window.__later = 'failed'; }); true"_s);
+    ASSERT_TRUE(waitFor([&] { return evaluate(u"window.__later !== undefined"_s).toBool(); }));
+    EXPECT_EQ(evaluate(u"window.__later"_s).toString(), u"failed"_s);
+    EXPECT_EQ(taker->stop().bytes, 0U);
+    ASSERT_TRUE(waitFor([&] { return count("listener-distrusted") >= 1; }));
+    QTest::qWait(300);
+    EXPECT_EQ(count("listener-distrusted"), 1);
+    view.reset();
+    broker.reset();
+  }
 }
 
 // The root view lets the page go as soon as the view reports the port taken. Requests the page made
