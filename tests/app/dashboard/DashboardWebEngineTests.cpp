@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -839,33 +840,55 @@ window.webkit.messageHandlers.orvNative.postMessage({ type: 'dashboard-ready', t
   int asked_ = 0;
 };
 
-// Reads `node` and everything under it as a screen reader reviewing the screen does, each node also
-// looked up again by its id as the desktop's accessibility bus asks for it; counts the nodes and the
-// roles met.
-void readAsAScreenReader(QAccessibleInterface* node, std::vector<QAccessible::Role>& roles, int depth = 0) {
-  if (node == nullptr || !node->isValid() || depth > 64 || roles.size() > 5000) return;
-  roles.push_back(node->role());
-  const QAccessible::Id id = QAccessible::uniqueId(node);
-  QAccessibleInterface* again = QAccessible::accessibleInterface(id);
-  for (QAccessibleInterface* read : {node, again}) {
-    if (read == nullptr || !read->isValid()) continue;
-    (void)read->text(QAccessible::Name);
-    (void)read->text(QAccessible::Description);
-    (void)read->role();
-    (void)read->state();
-    (void)read->rect();
-    if (QAccessibleInterface* parent = read->parent()) (void)parent->indexOfChild(read);
-    if (QAccessibleActionInterface* actions = read->actionInterface()) {
+// A screen reader reviewing the window: it reads every node, name, description, role, states, extents,
+// index in parent and actions, each node also looked up again by its id as the desktop's accessibility
+// bus asks for it, and it keeps the ids it met, as the bus keeps their paths for the reader to ask again.
+// The page's own nodes are objects of the engine's core library, which is built without type
+// information, so the sanitizer's check of a virtual call's dynamic type cannot tell them apart from
+// stray memory: that check is off for the reads (the address sanitizer still watches every one).
+class ScreenReader {
+ public:
+  // The window and everything under it; the roles met are those of this walk.
+  void readWindow(QAccessibleInterface* window) {
+    roles.clear();
+    walk(window, 0);
+  }
+  // Every node met in any walk before that is still to be had by its id.
+  void readKnown() {
+    for (const QAccessible::Id id : known_) read(QAccessible::accessibleInterface(id));
+  }
+  bool met(QAccessible::Role role) const { return std::find(roles.begin(), roles.end(), role) != roles.end(); }
+
+  std::vector<QAccessible::Role> roles;
+
+ private:
+  __attribute__((no_sanitize("vptr"))) void walk(QAccessibleInterface* node, int depth) {
+    if (node == nullptr || !node->isValid() || depth > 64 || roles.size() > 5000) return;
+    roles.push_back(node->role());
+    const QAccessible::Id id = QAccessible::uniqueId(node);
+    known_.insert(id);
+    read(node);
+    read(QAccessible::accessibleInterface(id));
+    const int children = node->childCount();
+    for (int index = 0; index < children; ++index) walk(node->child(index), depth + 1);
+  }
+
+  __attribute__((no_sanitize("vptr"))) static void read(QAccessibleInterface* node) {
+    if (node == nullptr || !node->isValid()) return;
+    (void)node->text(QAccessible::Name);
+    (void)node->text(QAccessible::Description);
+    (void)node->role();
+    (void)node->state();
+    (void)node->rect();
+    if (QAccessibleInterface* parent = node->parent()) (void)parent->indexOfChild(node);
+    // The cast actionInterface() makes, spelled out so that the check stays off for it.
+    if (auto* actions = static_cast<QAccessibleActionInterface*>(node->interface_cast(QAccessible::ActionInterface))) {
       for (const QString& action : actions->actionNames()) (void)actions->localizedActionDescription(action);
     }
   }
-  const int children = node->childCount();
-  for (int index = 0; index < children; ++index) readAsAScreenReader(node->child(index), roles, depth + 1);
-}
 
-bool holdsRole(const std::vector<QAccessible::Role>& roles, QAccessible::Role role) {
-  return std::find(roles.begin(), roles.end(), role) != roles.end();
-}
+  std::set<QAccessible::Id> known_;
+};
 
 // The page's render process dies, as a crash or the kernel's out-of-memory killer ends it: the dashboard
 // is loaded again and shown, with the keyboard where it was, and a screen reader that reads the window
@@ -883,11 +906,10 @@ TEST_F(DashboardEngineTest, ARenderProcessKilledIsReplacedWhileAScreenReaderRead
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(view->window());
   ASSERT_NE(window, nullptr);
   // Otherwise the reads below would prove nothing.
-  std::vector<QAccessible::Role> roles;
+  ScreenReader reader;
   ASSERT_TRUE(waitFor([&] {
-    roles.clear();
-    readAsAScreenReader(window, roles);
-    return holdsRole(roles, QAccessible::WebDocument);
+    reader.readWindow(window);
+    return reader.met(QAccessible::WebDocument);
   }));
 
   broker.hold();
@@ -899,8 +921,8 @@ TEST_F(DashboardEngineTest, ARenderProcessKilledIsReplacedWhileAScreenReaderRead
   ASSERT_TRUE(waitFor([&] { return ended.count() == 1; }));
   const auto readTenTimes = [&] {
     for (int read = 0; read < 10; ++read) {
-      roles.clear();
-      readAsAScreenReader(window, roles);
+      reader.readKnown();
+      reader.readWindow(window);
       QCoreApplication::processEvents();
     }
   };
@@ -919,9 +941,8 @@ TEST_F(DashboardEngineTest, ARenderProcessKilledIsReplacedWhileAScreenReaderRead
   EXPECT_EQ(evaluate(u"document.querySelector('h1').textContent"_s).toString(), u"Broker"_s);
   EXPECT_TRUE(waitFor([&] { return focusedName() == u"Orvane dashboard"_s; })) << focusedName().toStdString();
   EXPECT_TRUE(view->isAncestorOf(QApplication::focusWidget()));
-  roles.clear();
-  readAsAScreenReader(window, roles);
-  EXPECT_TRUE(holdsRole(roles, QAccessible::WebDocument));
+  reader.readWindow(window);
+  EXPECT_TRUE(reader.met(QAccessible::WebDocument));
 }
 
 // The module the program loads, with the view's other code taken from this test program as the
