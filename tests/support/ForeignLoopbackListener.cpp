@@ -1,8 +1,9 @@
 #include "tests/support/ForeignLoopbackListener.h"
 
+#include "tests/support/ForkedChild.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,9 +26,8 @@ namespace {
   ::close_range(3, static_cast<unsigned>(low) - 1, 0);
   ::close_range(static_cast<unsigned>(low) + 1, static_cast<unsigned>(high) - 1, 0);
   ::close_range(static_cast<unsigned>(high) + 1, ~0U, 0);
-  int error = 0;
-  if (::setgroups(0, nullptr) != 0 || ::setresgid(owner, owner, owner) != 0 || ::setresuid(owner, owner, owner) != 0) {
-    error = errno;
+  int error = becomeUser(owner);
+  if (error != 0) {
     report(&error, sizeof error);
     ::_exit(0);
   }

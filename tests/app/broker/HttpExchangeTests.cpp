@@ -2,6 +2,7 @@
 #include "app/broker/HttpExchange.h"
 #include "app/broker/HttpLibrary.h"
 
+#include "tests/support/ForkedChild.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RecordingLogWriter.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,12 +73,7 @@ TEST(HttpExchangeMemory, AnEndlessAnswerAtTheProductionCapHoldsLittleMoreThanThe
 
   // A fresh process of its own, so the peak counts this answer alone: what the test run held before
   // is not in it.
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(results[0]);
+  const test::ForkedChildOutcome child = test::runInForkedChild([&] {
     // The library loaded and started by a first small exchange, then the peak set to what is resident now.
     request.url = server.baseURL() + "/small";
     const bool warm = exchangeHttpHere(request).outcome == Outcome::answered;
@@ -87,20 +82,11 @@ TEST(HttpExchangeMemory, AnEndlessAnswerAtTheProductionCapHoldsLittleMoreThanThe
     request.url = server.baseURL() + "/endless";
     const HttpExchangeResult result = exchangeHttpHere(request);
     const int64_t peak = statusBytes("VmHWM");
-    const std::string line = std::to_string(warm) + " " + std::to_string(static_cast<int>(result.outcome)) + " " +
-                             std::to_string(before) + " " + std::to_string(peak) + "\n";
-    (void)!::write(results[1], line.data(), line.size());
-    ::_exit(0);
-  }
-  ::close(results[1]);
-  std::string line;
-  char buffer[256];
-  for (ssize_t count; (count = ::read(results[0], buffer, sizeof buffer)) > 0;)
-    line.append(buffer, static_cast<size_t>(count));
-  ::close(results[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return std::to_string(warm) + " " + std::to_string(static_cast<int>(result.outcome)) + " " +
+           std::to_string(before) + " " + std::to_string(peak) + "\n";
+  });
+  ASSERT_TRUE(child.exitedCleanly);
+  const std::string& line = child.output;
 
   std::istringstream fields(line);
   int warm = 0, outcome = -1;

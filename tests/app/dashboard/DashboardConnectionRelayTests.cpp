@@ -1,6 +1,7 @@
 #include "app/dashboard/DashboardConnectionRelay.h"
 
 #include "tests/support/ForeignLoopbackListener.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/RawLoopbackServer.h"
 #include "tests/support/TestTime.h"
 #include "tests/support/Waiting.h"
@@ -8,11 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -168,46 +167,27 @@ TEST_F(DashboardConnectionRelayTest, RefusesWhatItDoesNotSpeakAndReachesNothing)
 
 // Another user's program may not use the relay: its connection is closed before anything is read.
 TEST_F(DashboardConnectionRelayTest, AnotherUsersClientIsClosedUnanswered) {
-  int results[2];
-  ASSERT_EQ(::pipe(results), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const uint16_t relayPort = relay->port();
+  const test::ForkedChildOutcome child = test::runInForkedChild([relayPort] {
     // Only system calls here: the test's threads are gone in the child.
-    ::close(results[0]);
-    int outcome = 0;
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-        ::setresuid(kNobody, kNobody, kNobody) != 0) {
-      outcome = -errno;
-    } else {
-      const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_port = htons(relay->port());
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      const timeval limit{30, 0};
-      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-      const uint8_t greeting[] = {0x05, 0x01, 0x00};
-      uint8_t answer[2] = {};
-      if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        outcome = 1;  // could not connect
-      } else {
-        (void)!::send(client, greeting, sizeof(greeting), MSG_NOSIGNAL);
-        const ssize_t n = ::recv(client, answer, sizeof(answer), 0);
-        outcome = n == 0 || (n < 0 && errno == ECONNRESET) ? 2 : 3;  // 2: closed unanswered
-      }
-    }
-    (void)!::write(results[1], &outcome, sizeof(outcome));
-    ::_exit(0);
-  }
-  ::close(results[1]);
-  int outcome = 0;
-  const ssize_t got = ::read(results[0], &outcome, sizeof(outcome));
-  ::close(results[0]);
-  ::waitpid(child, nullptr, 0);
-  ASSERT_EQ(got, static_cast<ssize_t>(sizeof(outcome)));
-  if (outcome == -EPERM) GTEST_SKIP() << "becoming another user needs root";
-  EXPECT_EQ(outcome, 2) << "1: no connection, 3: the relay answered, negative: the child could not change user";
+    if (const int error = test::becomeUser(kNobody); error != 0) return std::to_string(-error);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(relayPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{30, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return std::string("1");
+    const uint8_t greeting[] = {0x05, 0x01, 0x00};
+    uint8_t answer[2] = {};
+    (void)!::send(client, greeting, sizeof(greeting), MSG_NOSIGNAL);
+    const ssize_t n = ::recv(client, answer, sizeof(answer), 0);
+    return std::string(n == 0 || (n < 0 && errno == ECONNRESET) ? "2" : "3");  // 2: closed unanswered
+  });
+  ASSERT_TRUE(child.exitedCleanly);
+  if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
+  EXPECT_EQ(child.output, "2") << "1: no connection, 3: the relay answered, negative: the child could not change user";
 }
 
 // Whatever name or form the broker port is asked by, another user's listener there gets the SOCKS
