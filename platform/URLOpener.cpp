@@ -137,8 +137,8 @@ URLOpenOutcome launchDefaultApplication(const QUrl& url) {
   if (!application) return {};
   const GObjectHandle<GAppLaunchContext> context(calls->newLaunchContext());
   // The application gets the user's own environment, not what this process set for itself alone.
-  for (const std::string& name : environmentSetForThisProcess()) {
-    if (const std::optional<std::string> earlier = environmentBeforeThisProcess(name)) {
+  for (const auto& [name, earlier] : environmentSetForThisProcess()) {
+    if (earlier) {
       calls->contextSetenv(context.get(), name.c_str(), earlier->c_str());
     } else {
       calls->contextUnsetenv(context.get(), name.c_str());

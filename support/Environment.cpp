@@ -26,7 +26,7 @@ namespace {
 // Each variable set for this process alone, with its value before (none: it was unset).
 struct OwnVariables {
   std::mutex mutex;
-  std::map<std::string, std::optional<std::string>, std::less<>> earlier;
+  EnvironmentOverrides earlier;
 };
 
 OwnVariables& ownVariables() {
@@ -46,26 +46,15 @@ void setEnvironmentForThisProcess(const std::string& name, const std::string& va
   ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-std::optional<std::string> environmentBeforeThisProcess(std::string_view name) {
+EnvironmentOverrides environmentSetForThisProcess() {
   OwnVariables& variables = ownVariables();
   const std::lock_guard lock(variables.mutex);
-  const auto found = variables.earlier.find(name);
-  return found == variables.earlier.end() ? std::nullopt : found->second;
-}
-
-std::vector<std::string> environmentSetForThisProcess() {
-  OwnVariables& variables = ownVariables();
-  const std::lock_guard lock(variables.mutex);
-  std::vector<std::string> names;
-  for (const auto& entry : variables.earlier) names.push_back(entry.first);
-  return names;
+  return variables.earlier;
 }
 
 EnvironmentMap environmentForChildren() {
   EnvironmentMap environment = processEnvironment();
-  OwnVariables& variables = ownVariables();
-  const std::lock_guard lock(variables.mutex);
-  for (const auto& [name, earlier] : variables.earlier) {
+  for (const auto& [name, earlier] : environmentSetForThisProcess()) {
     if (earlier) {
       environment.insert_or_assign(name, *earlier);
     } else {

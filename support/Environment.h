@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace orv {
 
@@ -20,12 +19,9 @@ EnvironmentMap processEnvironment();
 // other thread, as setenv(3) asks.
 void setEnvironmentForThisProcess(const std::string& name, const std::string& value);
 
-// The value a variable set for this process alone had before; nothing when it was unset then, or was
-// never set that way.
-std::optional<std::string> environmentBeforeThisProcess(std::string_view name);
-
-// The names set for this process alone.
-std::vector<std::string> environmentSetForThisProcess();
+// Each variable set for this process alone, with the value it had before (none: it was unset then).
+using EnvironmentOverrides = std::map<std::string, std::optional<std::string>, std::less<>>;
+EnvironmentOverrides environmentSetForThisProcess();
 
 // This process's environment as the programs it starts get it: `processEnvironment()` with every
 // variable set for this process alone back at its earlier value.

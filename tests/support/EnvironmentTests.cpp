@@ -22,8 +22,9 @@ TEST(EnvironmentForThisProcess, ProgramsItStartsGetTheEarlierValue) {
   const EnvironmentMap children = environmentForChildren();
   EXPECT_EQ(environmentValue(children, "ORV_TEST_SET_BEFORE"), "user's value");
   EXPECT_EQ(environmentValue(children, "ORV_TEST_UNSET_BEFORE"), std::nullopt);
-  EXPECT_EQ(environmentBeforeThisProcess("ORV_TEST_SET_BEFORE"), "user's value");
-  EXPECT_EQ(environmentBeforeThisProcess("ORV_TEST_UNSET_BEFORE"), std::nullopt);
+  const EnvironmentOverrides earlier = environmentSetForThisProcess();
+  EXPECT_EQ(earlier.at("ORV_TEST_SET_BEFORE"), "user's value");
+  EXPECT_EQ(earlier.at("ORV_TEST_UNSET_BEFORE"), std::nullopt);
 }
 
 }  // namespace
