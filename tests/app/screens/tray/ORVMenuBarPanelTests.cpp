@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -248,10 +249,16 @@ TEST_F(TrayPanelTest, ConfirmingRevokeAllByKeyboardLeavesTheKeyboardOnThePanel) 
   ASSERT_TRUE(test::waitUntil([&] { return panel.confirmKillSwitch(); }));
   QTest::keyClick(window, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget()->objectName(), u"orv-menubar-kill-switch-confirm"_s);
+  const auto* disable = find<QAbstractButton>(u"orv-menubar-disable-kill-switch"_s);
+  QSignalSpy opened(find<QAbstractButton>(u"orv-menubar-open"_s), &QAbstractButton::clicked);
+  QSignalSpy disabled(disable, &QAbstractButton::clicked);
+  QTest::keyClick(window, Qt::Key_Space);
+  // A second press at once, as a repeated key would: it reaches nothing the user has not seen.
   QTest::keyClick(window, Qt::Key_Space);
 
-  const auto* disable = find(u"orv-menubar-disable-kill-switch"_s);
   ASSERT_TRUE(test::waitThenSettle([&] { return disable->isVisible() && test::modelIdle(model()); }));
+  EXPECT_EQ(opened.count(), 0);
+  EXPECT_EQ(disabled.count(), 0);
   EXPECT_FALSE(focusedNames.contains(u"orv-menubar-open"_s)) << focusedNames.join(u", "_s).toStdString();
   EXPECT_EQ(QGuiApplication::focusObject(), &panel) << focusedNames.join(u", "_s).toStdString();
   QAccessibleInterface* group = QAccessible::queryAccessibleInterface(&panel);
