@@ -1,5 +1,6 @@
 #include "app/dashboard/DashboardMessageBoxPresenter.h"
 #include "app/dashboard/DashboardWebViewCoordinator.h"
+#include "tests/support/Screenshot.h"
 #include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -181,10 +183,17 @@ TEST_F(DashboardMessageBox, ThePagesWordsAreDrawnAsPlainBoundedLines) {
       QMessageBox* box = shownBox();
       ASSERT_NE(box, nullptr);
       // Compared whole, shown in part: the megabyte is not printed. The breaks a long run is given are
-      // the drawing's, not the text's.
-      const QString informative = box->informativeText().remove(QChar(0x200B));
-      EXPECT_TRUE(informative == c.shown) << informative.left(160).toStdString();
+      // the drawing's, not the text's: the text read out has none.
+      const auto* informative = box->findChild<QLabel*>(u"qt_msgbox_informativelabel"_s);
+      ASSERT_NE(informative, nullptr);
+      EXPECT_TRUE(informative->accessibleName() == c.shown) << informative->accessibleName().left(160).toStdString();
+      const QString drawn = box->informativeText().remove(QChar(0x200B));
+      EXPECT_TRUE(drawn == c.shown) << drawn.left(160).toStdString();
       expectWrappedInside(*box);
+      if (std::string_view(c.name) == "a run without spaces after a word") {
+        test::saveScreenshot(*box,
+                             u"dashboard-dialog-long-run-"_s + QString::fromLatin1(kind.name).replace(u' ', u'-'));
+      }
       // Every text the box draws, the page's and its own, is plain.
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       for (const QLabel* label : box->findChildren<QLabel*>()) {
