@@ -20,10 +20,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,6 +48,12 @@ constexpr auto kRefusalDrain = 1s;
 constexpr size_t kRefusalDrainBytes = 64 * 1024;
 // What the relay waits for its open connections when it goes.
 constexpr auto kQuitLimit = 1s;
+// The most connections open at once, each with two buffers; further clients wait in the listening
+// socket's backlog, unread, until one ends.
+constexpr size_t kMostConnections = 256;
+// How the relay's entries are tagged in the system log.
+constexpr const char* kLogSubsystem = "com.orvane.mac";
+constexpr const char* kLogCategory = "dashboard";
 
 // The flags as the engine splits them: at blanks, with double quotes grouping (and dropped).
 std::vector<std::string> splitEngineFlags(std::string_view flags) {
@@ -241,8 +247,12 @@ struct DashboardConnectionRelay::State {
   bool serving = false;
   std::thread acceptor;
   std::mutex mutex;
-  std::condition_variable idle;
+  // Told when a connection ends and when the relay goes.
+  std::condition_variable changed;
   size_t open = 0;
+  bool going = false;
+  // Whether the last connection's thread could not be started: a run of such failures is logged once.
+  bool threadsFailing = false;
 
   ~State() {
     if (listener >= 0) ::close(listener);
@@ -477,13 +487,24 @@ struct DashboardConnectionRelay::State {
     ::close(upstream);
   }
 
+  // Says what failed in the relay, and why; never throws, as it runs where nothing may.
+  void log(const char* what, const std::exception& failure) const noexcept {
+    try {
+      if (options.log) options.log->write({kLogSubsystem, kLogCategory, std::string(what) + ": " + failure.what()});
+    } catch (const std::exception&) {
+      // Out of memory even for the entry: nothing more to do.
+    }
+  }
+
+  // Whether the client is a program of this user; what the kernel says of its socket, one request.
+  bool clientIsOurs(int client) const {
+    const std::optional<platform::TCPConnectionEnds> clientEnds = endsOf(client);
+    return clientEnds && options.clientIsOurs && options.clientIsOurs(*clientEnds);
+  }
+
+  // A client of this user, from its greeting on.
   void relay(int client) const {
     const auto deadline = Clock::now() + kHandshakeLimit;
-    const std::optional<platform::TCPConnectionEnds> clientEnds = endsOf(client);
-    if (!clientEnds || !options.clientIsOurs || !options.clientIsOurs(*clientEnds)) {
-      ::close(client);
-      return;
-    }
     if (!greet(client, deadline)) {
       closeRefused(client);
       return;
@@ -523,8 +544,49 @@ struct DashboardConnectionRelay::State {
     closeRefused(client);
   }
 
+  // Serves `client` on a thread of its own, so that a slow name or connect holds up no other. When no
+  // thread can be had (the system is out of tasks or memory), that client alone is closed.
+  void start(const std::shared_ptr<State>& self, int client) {
+    {
+      const std::lock_guard lock(mutex);
+      ++open;
+    }
+    try {
+      std::thread([self, client] {
+        try {
+          self->relay(client);
+        } catch (const std::exception& failure) {
+          // Only running out of memory throws here; what the client had open is left to the process.
+          self->log("a dashboard connection ended in the relay", failure);
+        }
+        const std::lock_guard lock(self->mutex);
+        --self->open;
+        self->changed.notify_all();
+      }).detach();
+    } catch (const std::exception& failure) {
+      ::close(client);
+      bool first = false;
+      {
+        const std::lock_guard lock(mutex);
+        --open;
+        first = !threadsFailing;
+        threadsFailing = true;
+      }
+      if (first)
+        log("the dashboard's connection relay could not start a thread for a connection, which it closed", failure);
+      return;
+    }
+    const std::lock_guard lock(mutex);
+    threadsFailing = false;
+  }
+
   void accept(const std::shared_ptr<State>& self) {
     for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return open < kMostConnections || going; });
+        if (going) return;
+      }
       std::array<pollfd, 2> entries{pollfd{listener, POLLIN, 0}, pollfd{wake, POLLIN, 0}};
       if (::poll(entries.data(), entries.size(), -1) < 0) {
         if (errno == EINTR) continue;
@@ -538,17 +600,18 @@ struct DashboardConnectionRelay::State {
         std::this_thread::sleep_for(50ms);
         continue;
       }
-      {
-        const std::lock_guard lock(mutex);
-        ++open;
+      // Another user's program costs no thread: it is turned away here, before anything is read.
+      bool ours = false;
+      try {
+        ours = clientIsOurs(client);
+      } catch (const std::exception& failure) {
+        log("the dashboard's connection relay could not check a client, which it closed", failure);
       }
-      // A thread per connection: a slow name or connect holds up no other.
-      std::thread([self, client] {
-        self->relay(client);
-        const std::lock_guard lock(self->mutex);
-        --self->open;
-        self->idle.notify_all();
-      }).detach();
+      if (!ours) {
+        ::close(client);
+        continue;
+      }
+      start(self, client);
     }
   }
 };
@@ -570,6 +633,7 @@ std::string relayedEngineFlags(std::string_view userFlags, uint16_t relayPort) {
 
 DashboardConnectionRelay::Options DashboardConnectionRelay::defaultOptions() {
   Options options;
+  options.log = platform::makeJournalLogWriter();
   options.reachesOurBroker = BrokerPeerIdentity::connectionReachesOurBroker;
   // The client's end of the connection is the socket the kernel finds with the two ends swapped; a
   // program owns it (it has an inode), and that program's user must be ours.
@@ -619,6 +683,11 @@ std::optional<std::string> DashboardConnectionRelay::installForProcess() {
 DashboardConnectionRelay* DashboardConnectionRelay::process() { return processRelay; }
 
 DashboardConnectionRelay::~DashboardConnectionRelay() {
+  {
+    const std::lock_guard lock(state_->mutex);
+    state_->going = true;
+  }
+  state_->changed.notify_all();
   const uint64_t one = 1;
   if (::write(state_->wake, &one, sizeof(one)) < 0) {
     // The descriptor is ours and open: nothing to do about a failed write but stop waiting for it.
@@ -626,7 +695,7 @@ DashboardConnectionRelay::~DashboardConnectionRelay() {
   if (state_->acceptor.joinable()) state_->acceptor.join();
   std::unique_lock lock(state_->mutex);
   // A connection still resolving a name ends when the resolver answers; it holds the state, not the relay.
-  state_->idle.wait_for(lock, kQuitLimit, [this] { return state_->open == 0; });
+  state_->changed.wait_for(lock, kQuitLimit, [this] { return state_->open == 0; });
 }
 
 uint16_t DashboardConnectionRelay::port() const { return state_->port; }
@@ -636,7 +705,8 @@ bool DashboardConnectionRelay::serve() {
     try {
       state_->acceptor = std::thread([state = state_] { state->accept(state); });
       state_->serving = true;
-    } catch (const std::system_error&) {
+    } catch (const std::exception& failure) {
+      state_->log("the dashboard's connection relay could not start", failure);
       state_->serving = false;
     }
   });

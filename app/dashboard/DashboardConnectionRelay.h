@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessLookup.h"
+#include "platform/SystemLog.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +25,12 @@ std::string relayedEngineFlags(std::string_view userFlags, uint16_t relayPort);
 // once it is established, before a byte passes. The engine's queued and re-sent requests thus each open
 // a connection of their own that is checked, as the engine offers no hook on its connects.
 //
-// Only this user's programs may use it; nothing of what it carries is read or changed; each direction
-// has a bounded buffer; every request gets one new connection, never reused or dialled again.
+// Only this user's programs may use it: another user's client is closed as it comes, before anything is
+// read and without a thread. Nothing of what it carries is read or changed; each direction has a bounded
+// buffer; every request gets one new connection, never reused or dialled again. Each connection has a
+// thread of its own, and at most 256 are open at once: further clients wait, unread, until one ends. A
+// thread the system will not start ends only the client it was for, and a run of such failures is
+// logged once.
 class DashboardConnectionRelay {
  public:
   using ConnectionCheck = std::function<bool(const platform::TCPConnectionEnds&)>;
@@ -37,6 +42,8 @@ class DashboardConnectionRelay {
     // of this user.
     ConnectionCheck clientIsOurs;
     size_t bufferBytes = 64 * 1024;
+    // Where the relay says what went wrong in it.
+    std::shared_ptr<platform::SystemLogWriter> log;
   };
   static Options defaultOptions();
 

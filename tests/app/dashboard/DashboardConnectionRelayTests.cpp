@@ -3,6 +3,7 @@
 #include "tests/support/ForeignLoopbackListener.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/RawLoopbackServer.h"
+#include "tests/support/RecordingLogWriter.h"
 #include "tests/support/TestTime.h"
 #include "tests/support/Waiting.h"
 
@@ -11,23 +12,30 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uid_t kNobody = 65534;
@@ -188,6 +196,221 @@ TEST_F(DashboardConnectionRelayTest, AnotherUsersClientIsClosedUnanswered) {
   ASSERT_TRUE(child.exitedCleanly);
   if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
   EXPECT_EQ(child.output, "2") << "1: no connection, 3: the relay answered, negative: the child could not change user";
+}
+
+// The threads this process has now.
+size_t threadCount() {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// Keeps the most threads this process had while it lives.
+class ThreadCountWatch {
+ public:
+  ThreadCountWatch() : most_(threadCount() + 1) {
+    thread_ = std::thread([this] {
+      while (!done_) {
+        most_ = std::max(most_.load(), threadCount());
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+  ~ThreadCountWatch() {
+    done_ = true;
+    thread_.join();
+  }
+  size_t most() const { return most_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<size_t> most_;
+  std::thread thread_;
+};
+
+// A client that only connected, as the system's own calls make it (fit for a forked child).
+int idleClient(uint16_t port) {
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (client >= 0 && ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(client);
+    return -1;
+  }
+  return client;
+}
+
+// Whether the relay has closed `client`, without waiting.
+bool closedByTheRelay(int client) {
+  uint8_t byte = 0;
+  const ssize_t n = ::recv(client, &byte, 1, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// A CONNECT through the relay on `relayPort` to `listener`, then "ping" one way and "pong" the other; with
+// the system's own calls only, for a forked child.
+bool carriedBothWays(uint16_t relayPort, int listener, uint16_t listenerPort) {
+  const int client = idleClient(relayPort);
+  if (client < 0) return false;
+  const timeval limit{static_cast<time_t>(10 * test::timeScale()), 0};
+  ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  const auto exchange = [&](const std::vector<uint8_t>& out, size_t expected) {
+    if (::send(client, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return Bytes{};
+    return receive(client, expected);
+  };
+  const bool connected = exchange({0x05, 0x01, 0x00}, 2) == Bytes{0x05, 0x00} &&
+                         exchange({0x05, 0x01, 0x00, 0x01, 127, 0, 0, 1, static_cast<uint8_t>(listenerPort >> 8),
+                                   static_cast<uint8_t>(listenerPort & 0xFF)},
+                                  10)
+                                 .size() == 10;
+  bool carried = false;
+  if (connected) {
+    pollfd waiting{listener, POLLIN, 0};
+    const int server = ::poll(&waiting, 1, static_cast<int>(10000 * test::timeScale())) == 1
+                           ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)
+                           : -1;
+    if (server >= 0) {
+      ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+      carried = ::send(client, "ping", 4, MSG_NOSIGNAL) == 4 && receive(server, 4) == Bytes{'p', 'i', 'n', 'g'} &&
+                ::send(server, "pong", 4, MSG_NOSIGNAL) == 4 && receive(client, 4) == Bytes{'p', 'o', 'n', 'g'};
+      ::close(server);
+    }
+  }
+  ::close(client);
+  return carried;
+}
+
+// A listener on 127.0.0.1 and its port.
+std::pair<int, uint16_t> loopbackListener() {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::listen(listener, 8);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  return {listener, ntohs(address.sin_port)};
+}
+
+// A thread the system will not start ends only the client it was for: with its user allowed 40 tasks,
+// a relay run as that user takes 80 idle clients of that user, closes those it has no thread for, says
+// so once, and carries the next connection once they have gone.
+TEST(DashboardConnectionRelayLimits, AThreadThatCannotStartEndsOnlyItsClient) {
+  const test::ForkedChildOutcome child = test::runInForkedChild([] {
+    if (const int error = test::becomeUser(kNobody); error != 0) return std::to_string(-error);
+    const rlimit tasks{40, 40};
+    if (::setrlimit(RLIMIT_NPROC, &tasks) != 0) return std::string("no task limit");
+    auto log = std::make_shared<test::RecordingLogWriter>();
+    DashboardConnectionRelay::Options options = DashboardConnectionRelay::defaultOptions();
+    options.log = log;
+    std::unique_ptr<DashboardConnectionRelay> relay = DashboardConnectionRelay::listen(options);
+    if (!relay || !relay->serve()) return std::string("no relay");
+    const size_t ownThreads = threadCount();
+    std::vector<int> clients;
+    for (int index = 0; index < 80; ++index) clients.push_back(idleClient(relay->port()));
+    // Each client is either held by a thread of its own or closed.
+    const auto deadline = Clock::now() + test::realWait(30s);
+    size_t closed = 0;
+    for (;;) {
+      closed = static_cast<size_t>(std::count_if(clients.begin(), clients.end(), closedByTheRelay));
+      if (closed + (threadCount() - ownThreads) >= clients.size() || Clock::now() > deadline) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    size_t logged = 0;
+    {
+      const std::lock_guard lock(log->mutex);
+      logged = log->entries.size();
+    }
+    for (const int client : clients) ::close(client);
+    const auto [listener, listenerPort] = loopbackListener();
+    bool carried = false;
+    while (!carried && Clock::now() < deadline + test::realWait(30s)) {
+      carried = carriedBothWays(relay->port(), listener, listenerPort);
+      if (!carried) std::this_thread::sleep_for(50ms);
+    }
+    ::close(listener);
+    relay.reset();
+    // Logged once for the run of failures, not once a client (another user's task that ended in the
+    // meantime may have split the run).
+    return "closed " + std::string(closed > 0 ? "some" : "none") +
+           (logged >= 1 && logged * 4 <= closed ? ", logged once" : ", logged " + std::to_string(logged) + " times") +
+           (carried ? ", carried" : ", not carried");
+  });
+  if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
+  EXPECT_TRUE(child.exitedCleanly) << child.output;
+  EXPECT_EQ(child.output, "closed some, logged once, carried");
+}
+
+// However many clients of this user come, at most 256 are served at once, each on a thread of its own;
+// the rest wait, unread, and are served as others end.
+TEST_F(DashboardConnectionRelayTest, ClientsBeyondTheMostOpenWaitWithoutAThread) {
+  rlimit descriptors{};
+  ::getrlimit(RLIMIT_NOFILE, &descriptors);
+  if (descriptors.rlim_cur < 4096 && descriptors.rlim_max >= 4096) {
+    descriptors.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
+  }
+  if (descriptors.rlim_cur < 4096) GTEST_SKIP() << "1,000 clients need more descriptors than allowed here";
+  const size_t before = threadCount();
+  ThreadCountWatch watch;  // itself a thread
+  std::vector<int> clients;
+  for (int index = 0; index < 1000; ++index) {
+    clients.push_back(connectTo(AF_INET, "127.0.0.1", relay->port()));
+    ASSERT_GE(clients.back(), 0);
+  }
+  ASSERT_TRUE(test::waitUntil([&] { return threadCount() >= before + 1 + 256; }, 30000));
+  std::this_thread::sleep_for(test::realWait(300ms));
+  EXPECT_LE(watch.most(), before + 1 + 256 + 3);
+  for (const int client : clients) ::close(client);
+
+  const auto [listener, listenerPort] = loopbackListener();
+  EXPECT_TRUE(carriedBothWays(relay->port(), listener, listenerPort));
+  ::close(listener);
+}
+
+// Another user's clients are turned away as they come, without a thread started for any of them.
+TEST(DashboardConnectionRelayLimits, AnotherUsersClientsAreClosedUnreadWithoutAThreadEach) {
+  std::mutex mutex;
+  std::set<std::thread::id> checkedOn;
+  DashboardConnectionRelay::Options options = DashboardConnectionRelay::defaultOptions();
+  options.clientIsOurs = [&mutex, &checkedOn, ours = options.clientIsOurs](const platform::TCPConnectionEnds& ends) {
+    {
+      const std::lock_guard lock(mutex);
+      checkedOn.insert(std::this_thread::get_id());
+    }
+    return ours(ends);
+  };
+  std::unique_ptr<DashboardConnectionRelay> relay = DashboardConnectionRelay::listen(options);
+  ASSERT_TRUE(relay && relay->serve());
+  const uint16_t relayPort = relay->port();
+  const size_t before = threadCount();
+  ThreadCountWatch watch;
+  const test::ForkedChildOutcome child = test::runInForkedChild([relayPort] {
+    if (const int error = test::becomeUser(kNobody); error != 0) return std::to_string(-error);
+    std::vector<int> clients;
+    for (int index = 0; index < 500; ++index) {
+      const int client = idleClient(relayPort);
+      if (client < 0) return std::string("no connection");
+      const uint8_t greeting[] = {0x05, 0x01, 0x00};
+      (void)!::send(client, greeting, sizeof(greeting), MSG_NOSIGNAL);
+      clients.push_back(client);
+    }
+    size_t closedUnanswered = 0;
+    for (const int client : clients) {
+      const timeval limit{static_cast<time_t>(10 * test::timeScale()), 0};
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+      closedUnanswered += endsWithNothingMore(client) ? 1U : 0U;
+      ::close(client);
+    }
+    return std::to_string(closedUnanswered);
+  });
+  if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
+  ASSERT_TRUE(child.exitedCleanly);
+  EXPECT_EQ(child.output, "500");
+  EXPECT_LE(watch.most(), before + 1 + 2);
+  EXPECT_EQ(checkedOn.size(), 1U) << "each client checked on a thread of its own";
 }
 
 // Whatever name or form the broker port is asked by, another user's listener there gets the SOCKS
