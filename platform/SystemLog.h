@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,8 +24,9 @@ class SystemLogWriter {
   virtual void write(const SystemLogEntry& entry) = 0;
 };
 
-// The system journal; where no journal answers (a container, a test run), the entry goes to
-// standard error instead.
-std::shared_ptr<SystemLogWriter> makeJournalLogWriter();
+// The system journal, reached at `journalSocket`; where no journal runs there (a container, a test run)
+// or the journal refuses the entry, the entry goes to standard error instead.
+std::shared_ptr<SystemLogWriter> makeJournalLogWriter(
+    std::filesystem::path journalSocket = "/run/systemd/journal/socket");
 
 }  // namespace orv::platform
