@@ -50,6 +50,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port, std::optional<
   };
   // The connections of a program that had the port before may linger in TIME_WAIT.
   server_.set_socket_options([this, socketOwner](socket_t socket) {
+    if (listener_ < 0) listener_ = socket;
     const int yes = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     // The kernel reports a socket's owner as the owner of its inode, which fchown changes.
@@ -67,7 +68,13 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, int port, std::optional<
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
-  server_.stop();
+  // The server's thread wakes with its socket shut down and closes it itself. Closing it here (as the
+  // server's own stop does) could leave that thread to wait on whatever socket gets the number next.
+  if (listener_ >= 0) {
+    ::shutdown(listener_, SHUT_RDWR);
+  } else {
+    server_.stop();
+  }
   thread_.join();
 }
 

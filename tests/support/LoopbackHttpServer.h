@@ -51,6 +51,8 @@ class LoopbackHttpServer {
   void serve(const httplib::Request& request, httplib::Response& response);
 
   httplib::Server server_;
+  // The server's listening socket, which its own thread closes.
+  int listener_ = -1;
   int port_ = -1;
   int socketOwnerError_ = 0;
   mutable std::mutex mutex_;

@@ -40,7 +40,8 @@ bool asksToClose(const std::string& head) {
 }  // namespace
 
 RawLoopbackServer::RawLoopbackServer(Decide decide) : decide_(std::move(decide)) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Never blocks in accept: the thread must come back to see that it is to let the socket go.
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -60,7 +61,6 @@ RawLoopbackServer::RawLoopbackServer(Decide decide) : decide_(std::move(decide))
 RawLoopbackServer::~RawLoopbackServer() {
   stopping_ = true;
   thread_.join();
-  stopListening();
 }
 
 std::vector<std::string> RawLoopbackServer::requests() const {
@@ -69,15 +69,32 @@ std::vector<std::string> RawLoopbackServer::requests() const {
 }
 
 void RawLoopbackServer::stopListening() {
-  if (!listening_.exchange(false)) return;
-  // The port is free at once, although the server's thread may still be waiting on the socket.
+  std::unique_lock lock(listenerMutex_);
+  if (!listening_) return;
+  listening_ = false;
+  // The server's thread closes the socket itself, so that it never waits on a descriptor that another
+  // socket may have by then; woken at once, it has let go of it when this returns.
   ::shutdown(listener_, SHUT_RDWR);
-  ::close(listener_);
+  listenerClosed_.wait(lock, [this] { return listener_ < 0; });
+}
+
+void RawLoopbackServer::closeListener() {
+  const std::lock_guard lock(listenerMutex_);
+  if (listener_ >= 0) ::close(listener_);
+  listener_ = -1;
+  listening_ = false;
+  listenerClosed_.notify_all();
 }
 
 void RawLoopbackServer::serve() {
   while (!stopping_) {
-    if (!listening_) {
+    bool listening = false;
+    {
+      const std::lock_guard lock(listenerMutex_);
+      listening = listening_;
+    }
+    if (!listening) {
+      if (listener_ >= 0) closeListener();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
@@ -91,6 +108,8 @@ void RawLoopbackServer::serve() {
       ::close(connection);
     });
   }
+  // Before the connections end: one of them may be waiting in `stopListening`.
+  closeListener();
   // No new connection threads start once `stopping_` is seen.
   for (std::thread& thread : connectionThreads_) thread.join();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -73,22 +74,27 @@ class RawLoopbackServer {
   // Every request's head, as received.
   std::vector<std::string> requests() const;
   size_t connectionsAccepted() const { return connections_; }
-  // Closes the listening socket, so that the port is free for another program; open connections stay.
-  // Only from `Decide`, on the server's own thread.
+  // Closes the listening socket, so that the port is free for another program once this returns; open
+  // connections stay. Only from `Decide`, on a connection's thread.
   void stopListening();
 
  private:
   void serve();
+  // On the server's thread: lets the listening socket go, and says so to `stopListening`.
+  void closeListener();
   void serveConnection(int connection);
   // Writes `data` whole; false once the client is gone or the server stops.
   bool sendAll(int connection, const std::string& data) const;
   void serveRaw(int connection, const Reply& reply) const;
 
   Decide decide_;
+  // Written under `listenerMutex_`, and closed only by the server's thread.
   int listener_ = -1;
   int port_ = -1;
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> listening_{true};
+  std::mutex listenerMutex_;
+  std::condition_variable listenerClosed_;
+  bool listening_ = true;
   std::atomic<size_t> connections_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
