@@ -51,9 +51,6 @@ constexpr auto kQuitLimit = 1s;
 // The most connections open at once, each with two buffers; further clients wait in the listening
 // socket's backlog, unread, until one ends.
 constexpr size_t kMostConnections = 256;
-// How the relay's entries are tagged in the system log.
-constexpr const char* kLogSubsystem = "com.orvane.mac";
-constexpr const char* kLogCategory = "dashboard";
 
 // The flags as the engine splits them: at blanks, with double quotes grouping (and dropped).
 std::vector<std::string> splitEngineFlags(std::string_view flags) {
@@ -490,7 +487,7 @@ struct DashboardConnectionRelay::State {
   // Says what failed in the relay, and why; never throws, as it runs where nothing may.
   void log(const char* what, const std::exception& failure) const noexcept {
     try {
-      if (options.log) options.log->write({kLogSubsystem, kLogCategory, std::string(what) + ": " + failure.what()});
+      if (options.log) options.log->write({"com.orvane.mac", "dashboard", std::string(what) + ": " + failure.what()});
     } catch (const std::exception&) {
       // Out of memory even for the entry: nothing more to do.
     }

@@ -94,7 +94,7 @@ void RawLoopbackServer::serve() {
       listening = listening_;
     }
     if (!listening) {
-      if (listener_ >= 0) closeListener();
+      closeListener();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       continue;
     }
