@@ -296,10 +296,12 @@ std::pair<int, uint16_t> loopbackListener() {
 
 // A thread the system will not start ends only the client it was for: with its user allowed 40 tasks,
 // a relay run as that user takes 80 idle clients of that user, closes those it has no thread for, says
-// so once, and carries the next connection once they have gone.
+// so once, and carries the next connection once they have gone. The user is one of its own, numbered
+// from this process, as the tasks of any other programs of that user would count against the limit too.
 TEST(DashboardConnectionRelayLimits, AThreadThatCannotStartEndsOnlyItsClient) {
-  const test::ForkedChildOutcome child = test::runInForkedChild([] {
-    if (const int error = test::becomeUser(kNobody); error != 0) return std::to_string(-error);
+  const auto loner = static_cast<uid_t>(3'000'000 + ::getpid());
+  const test::ForkedChildOutcome child = test::runInForkedChild([loner] {
+    if (const int error = test::becomeUser(loner); error != 0) return std::to_string(-error);
     const rlimit tasks{40, 40};
     if (::setrlimit(RLIMIT_NPROC, &tasks) != 0) return std::string("no task limit");
     auto log = std::make_shared<test::RecordingLogWriter>();
