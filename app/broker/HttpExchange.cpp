@@ -3,15 +3,23 @@
 #include "app/broker/HttpLibrary.h"
 #include "platform/LoadedLibrary.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace orv {
 
@@ -389,27 +397,121 @@ HttpExchangeResult exchangeUntil(const HttpExchangeRequest& request, const HttpL
 }  // namespace
 
 struct HttpTransport::State {
-  QThreadPool pool;
-  std::atomic<bool> stopping{false};
+  struct Job {
+    std::shared_ptr<QPromise<HttpExchangeResult>> promise;
+    std::chrono::steady_clock::time_point deadline;
+    HttpExchangeRequest request;
+  };
+
+  size_t mostThreads = 1;
   std::function<const HttpLibrary&()> library;
+  // Read by running exchanges at each progress report.
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;
+  // Told when a job is queued and when the transport ends.
+  std::condition_variable changed;
+  std::deque<Job> queue;
+  std::vector<std::thread> threads;
+  size_t idle = 0;
+  bool ended = false;
+
+  static void settle(QPromise<HttpExchangeResult>& promise, HttpExchangeResult result) {
+    promise.addResult(std::move(result));
+    promise.finish();
+  }
+
+  void serve() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      ++idle;
+      changed.wait(lock, [this] { return ended || !queue.empty(); });
+      --idle;
+      if (queue.empty()) return;
+      Job job = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      HttpExchangeResult result;
+      try {
+        result = exchangeUntil(job.request, library(), job.deadline, &stopping);
+      } catch (const std::exception& failed) {
+        // Out of memory, say: the caller hears of it, and the thread takes the next job.
+        result =
+            failure(Outcome::failed, std::string("The HTTP transport could not run the request: ") + failed.what());
+      }
+      settle(*job.promise, std::move(result));
+      lock.lock();
+    }
+  }
+
+  // Queues `job` and makes sure a thread will take it. What cannot run (the transport has ended, or no
+  // thread can be had at all) is settled at once.
+  void run(Job job) {
+    std::unique_lock lock(mutex);
+    if (ended) {
+      lock.unlock();
+      settle(*job.promise, failure(Outcome::cancelled));
+      return;
+    }
+    queue.push_back(std::move(job));
+    if (idle >= queue.size() || threads.size() >= mostThreads) {
+      changed.notify_one();
+      return;
+    }
+    try {
+      threads.emplace_back([this] {
+        ::pthread_setname_np(::pthread_self(), "orv-http");
+        serve();
+      });
+    } catch (const std::system_error& refused) {
+      // Out of tasks: the threads there are take the job in turn; with none, it fails here.
+      if (!threads.empty()) return;
+      Job unrun = std::move(queue.back());
+      queue.pop_back();
+      lock.unlock();
+      settle(*unrun.promise,
+             failure(Outcome::failed, std::string("The HTTP transport could not start a thread: ") + refused.what()));
+    }
+  }
+
+  // Ends every thread and waits until each has ended, its thread-exit work included.
+  void end() {
+    std::deque<Job> unrun;
+    std::vector<std::thread> ending;
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+      ended = true;
+      unrun.swap(queue);
+      ending.swap(threads);
+    }
+    changed.notify_all();
+    for (Job& job : unrun) settle(*job.promise, failure(Outcome::cancelled));
+    for (std::thread& thread : ending) thread.join();
+  }
 };
 
 HttpTransport::HttpTransport(int threads, std::function<const HttpLibrary&()> library)
     : state_(std::make_unique<State>()) {
   state_->library = std::move(library);
-  state_->pool.setMaxThreadCount(std::max(1, threads));
+  state_->mostThreads = static_cast<size_t>(std::max(1, threads));
 }
 
-HttpTransport::~HttpTransport() {
-  state_->stopping = true;
-  state_->pool.waitForDone();
-}
+HttpTransport::~HttpTransport() { state_->end(); }
+
+void HttpTransport::end() { state_->end(); }
 
 HttpTransport& HttpTransport::shared() {
   // A refresh sends about ten requests at once; more wait their turn. libcurl and the libraries it
   // brings are opened when the first exchange runs, on a transport thread, so a start that has not yet
   // talked to the broker does not wait for them.
   static HttpTransport transport(16, hostHttpLibrary);
+  // Its threads end with the application object, before anything the process frees as it exits; without
+  // one, when the transport itself goes.
+  static const bool endsWithTheApplication = [] {
+    qAddPostRoutine([] { shared().end(); });
+    return true;
+  }();
+  (void)endsWithTheApplication;
   return transport;
 }
 
@@ -418,11 +520,7 @@ QCoro::Task<HttpExchangeResult> HttpTransport::exchange(HttpExchangeRequest requ
   auto promise = std::make_shared<QPromise<HttpExchangeResult>>();
   QFuture<HttpExchangeResult> result = promise->future();
   promise->start();
-  State* state = state_.get();
-  state->pool.start([state, promise, deadline, request = std::move(request)] {
-    promise->addResult(exchangeUntil(request, state->library(), deadline, &state->stopping));
-    promise->finish();
-  });
+  state_->run(State::Job{promise, deadline, std::move(request)});
   co_return co_await awaitFromEventLoop(std::move(result));
 }
 

@@ -82,14 +82,16 @@ inline constexpr int64_t maximumHeadBytes = 64 * 1024;
 
 struct HttpLibrary;
 
-// Threads that run exchanges. Calls past the number of threads wait their turn, their deadlines
-// running; one whose deadline passed while it waited fails as timed out without connecting.
+// Threads that run exchanges, started as calls need them, up to a number. Calls past the number of
+// threads wait their turn, their deadlines running; one whose deadline passed while it waited fails as
+// timed out without connecting.
 class HttpTransport {
  public:
   // `library` is asked for on a transport thread, when an exchange is about to run.
   HttpTransport(int threads, std::function<const HttpLibrary&()> library);
   // Exchanges still running give up at their next progress report instead of holding the caller until
-  // their deadline; waits for them.
+  // their deadline, and those still waiting for a thread end as cancelled. Returns once every thread has
+  // ended, its thread-exit work included.
   ~HttpTransport();
   HttpTransport(const HttpTransport&) = delete;
   HttpTransport& operator=(const HttpTransport&) = delete;
@@ -99,10 +101,14 @@ class HttpTransport {
   // whatever the calling thread is doing.
   QCoro::Task<HttpExchangeResult> exchange(HttpExchangeRequest request);
 
-  // The application's: 16 threads over the host's library.
+  // The application's: 16 threads over the host's library. It ends as the application object goes (or,
+  // in a process without one, at exit); calls made after that end as cancelled.
   static HttpTransport& shared();
 
  private:
+  // What the destructor does, for the shared transport, which ends before it goes.
+  void end();
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -12,6 +12,7 @@
 #include "platform/SystemLog.h"
 #include "platform/TpmKeyBackend.h"
 #include "platform/URLOpener.h"
+#include "support/CryptoLibrary.h"
 
 #include <QApplication>
 
@@ -22,6 +23,8 @@
 #include <utility>
 
 int main(int argc, char** argv) {
+  // First of all: threads still running as the process exits may use OpenSSL, so it keeps its state.
+  orv::startCryptoLibraryForProcess();
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
   // Before any other thread too: the relay that carries the dashboard's connections takes its port and

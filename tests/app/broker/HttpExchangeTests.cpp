@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -301,6 +302,68 @@ TEST(HttpTransportDeadline, TimeSpentWaitingForATransportThreadCountsAgainstTheD
   EXPECT_EQ(test::runTask(std::move(second), test::realWait(30s)).outcome, Outcome::timedOut);
   EXPECT_EQ(server.connectionsAccepted(), 1u);
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Transport threads that got under way, and those whose thread-exit work has run. That work takes a
+// moment, as a library's own may (OpenSSL frees what the thread held).
+std::atomic<int> transportThreadsStarted{0};
+std::atomic<int> transportThreadsEnded{0};
+
+struct ThreadExitWork {
+  ThreadExitWork() { ++transportThreadsStarted; }
+  ~ThreadExitWork() {
+    std::this_thread::sleep_for(100ms);
+    ++transportThreadsEnded;
+  }
+};
+
+// Once the transport has gone, each of its threads has ended, its thread-exit work included: none of it
+// runs on into what the process does next, such as its exit and the libraries' cleanup there.
+TEST(HttpTransportEnd, ItsThreadsHaveEndedWhollyOnceItHasGone) {
+  static const HttpLibrary unusable{{}, "not for this test"};
+  {
+    HttpTransport transport(4, []() -> const HttpLibrary& {
+      thread_local ThreadExitWork exitWork;
+      (void)exitWork;
+      return unusable;
+    });
+    HttpExchangeRequest request;
+    request.url = "http://127.0.0.1:9/";
+    request.deadline = test::realWait(20s);
+    request.answerCap = 1024;
+    std::vector<QCoro::Task<HttpExchangeResult>> calls;
+    for (int index = 0; index < 8; ++index) calls.push_back(transport.exchange(request));
+    for (QCoro::Task<HttpExchangeResult>& call : calls) {
+      EXPECT_EQ(test::runTask(std::move(call), test::realWait(20s)).errorText, "not for this test");
+    }
+  }
+  EXPECT_GT(transportThreadsStarted.load(), 0);
+  EXPECT_EQ(transportThreadsEnded.load(), transportThreadsStarted.load());
+}
+
+// As the transport goes, the exchange it is running gives up and the one waiting for a thread never
+// connects: both end as cancelled, long before their deadlines.
+TEST(HttpTransportEnd, WhatRunsAndWhatWaitsEndCancelled) {
+  std::atomic<bool> release{false};
+  test::RawLoopbackServer server([&release](size_t, const std::string&) {
+    const auto limit = std::chrono::steady_clock::now() + test::realWait(30s);
+    while (!release && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+    return Reply::answer();
+  });
+  std::optional<QCoro::Task<HttpExchangeResult>> running;
+  std::optional<QCoro::Task<HttpExchangeResult>> waiting;
+  const auto started = std::chrono::steady_clock::now();
+  {
+    HttpTransport transport(1, hostHttpLibrary);
+    running = transport.exchange(requestTo(server, true, test::realWait(30s)));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
+    waiting = transport.exchange(requestTo(server, false, test::realWait(30s)));
+  }
+  release = true;
+  EXPECT_EQ(test::runTask(std::move(*running), test::realWait(20s)).outcome, Outcome::cancelled);
+  EXPECT_EQ(test::runTask(std::move(*waiting), test::realWait(20s)).outcome, Outcome::cancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, test::realWait(20s));
+  EXPECT_EQ(server.connectionsAccepted(), 1u);
 }
 
 }  // namespace
