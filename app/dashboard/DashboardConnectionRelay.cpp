@@ -195,6 +195,28 @@ void closeWithReset(int socket) {
   ::close(socket);
 }
 
+// A socket of one connection: closed with a reset when whatever was to carry or end it could not (the
+// work failed part way), unless it was handed on to what closes it.
+class ConnectionSocket {
+ public:
+  explicit ConnectionSocket(int socket) : socket_(socket) {}
+  ~ConnectionSocket() {
+    if (socket_ >= 0) closeWithReset(socket_);
+  }
+  ConnectionSocket(const ConnectionSocket&) = delete;
+  ConnectionSocket& operator=(const ConnectionSocket&) = delete;
+
+  int get() const { return socket_; }
+  // For what closes it from now on.
+  int handOn() { return std::exchange(socket_, -1); }
+
+ private:
+  int socket_;
+};
+
+// The buffers of one connection's two directions.
+using Buffers = std::array<std::vector<uint8_t>, 2>;
+
 // SOCKS5 reply codes.
 enum Reply : uint8_t {
   succeeded = 0x00,
@@ -413,7 +435,7 @@ struct DashboardConnectionRelay::State {
   }
 
   // Carries bytes both ways until both directions have ended, one side resets, or the relay goes.
-  void pump(int client, int upstream) const {
+  void pump(int client, int upstream, Buffers buffers) const {
     struct Direction {
       int from;
       int to;
@@ -423,8 +445,8 @@ struct DashboardConnectionRelay::State {
       bool ended = false;     // its source sent its last byte
       bool passedOn = false;  // and the end went on to the other side
     };
-    std::array<Direction, 2> directions{Direction{client, upstream, std::vector<uint8_t>(options.bufferBytes)},
-                                        Direction{upstream, client, std::vector<uint8_t>(options.bufferBytes)}};
+    std::array<Direction, 2> directions{Direction{client, upstream, std::move(buffers[0])},
+                                        Direction{upstream, client, std::move(buffers[1])}};
     const auto resetBoth = [&] {
       closeWithReset(client);
       closeWithReset(upstream);
@@ -499,46 +521,49 @@ struct DashboardConnectionRelay::State {
     return clientEnds && options.clientIsOurs && options.clientIsOurs(*clientEnds);
   }
 
-  // A client of this user, from its greeting on.
-  void relay(int client) const {
+  // A client of this user, from its greeting on. Whatever fails part way (a name, memory) leaves nothing
+  // open: the client and any connection dialled for it are reset as the failure passes.
+  void relay(ConnectionSocket& client) const {
     const auto deadline = Clock::now() + kHandshakeLimit;
-    if (!greet(client, deadline)) {
-      closeRefused(client);
+    if (!greet(client.get(), deadline)) {
+      closeRefused(client.handOn());
       return;
     }
-    const std::optional<std::vector<sockaddr_storage>> addresses = request(client, deadline);
+    const std::optional<std::vector<sockaddr_storage>> addresses = request(client.get(), deadline);
     if (!addresses) {
-      closeRefused(client);
+      closeRefused(client.handOn());
       return;
     }
     for (const sockaddr_storage& address : *addresses) {
       bool refusedByPeer = false;
-      const int upstream = dial(address, refusedByPeer);
-      if (upstream < 0) {
+      ConnectionSocket upstream(dial(address, refusedByPeer));
+      if (upstream.get() < 0) {
         if (refusedByPeer) continue;  // nothing listens there: the name's next address
         break;
       }
       const uint16_t destinationPort = portOf(address);
       if (isThisMachine(address) && registry->checks(destinationPort)) {
-        const std::optional<platform::TCPConnectionEnds> ends = endsOf(upstream);
+        const std::optional<platform::TCPConnectionEnds> ends = endsOf(upstream.get());
         if (!ends || !options.reachesOurBroker || !options.reachesOurBroker(*ends)) {
           // Refused: the listener gets no byte, the page a failure; no other address is tried.
-          closeWithReset(upstream);
-          reply(client, notAllowed);
+          closeWithReset(upstream.handOn());
+          reply(client.get(), notAllowed);
           registry->reportRefused(destinationPort);
-          closeRefused(client);
+          closeRefused(client.handOn());
           return;
         }
       }
+      // Had before the client hears it succeeded: a connection it is told of can carry.
+      Buffers buffers{std::vector<uint8_t>(options.bufferBytes), std::vector<uint8_t>(options.bufferBytes)};
       sockaddr_storage bound{};
       socklen_t length = sizeof(bound);
-      ::getsockname(upstream, reinterpret_cast<sockaddr*>(&bound), &length);
-      reply(client, succeeded, &bound);
-      pump(client, upstream);
+      ::getsockname(upstream.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+      reply(client.get(), succeeded, &bound);
+      pump(client.handOn(), upstream.handOn(), std::move(buffers));
       return;
     }
-    reply(client, connectionRefused);
-    closeRefused(client);
+    reply(client.get(), connectionRefused);
+    closeRefused(client.handOn());
   }
 
   // Serves `client` on a thread of its own, so that a slow name or connect holds up no other. When no
@@ -551,9 +576,10 @@ struct DashboardConnectionRelay::State {
     try {
       std::thread([self, client] {
         try {
-          self->relay(client);
+          ConnectionSocket owned(client);
+          self->relay(owned);
         } catch (const std::exception& failure) {
-          // Only running out of memory throws here; what the client had open is left to the process.
+          // Running out of memory, say: its sockets were reset as the failure passed.
           self->log("a dashboard connection ended in the relay", failure);
         }
         const std::lock_guard lock(self->mutex);

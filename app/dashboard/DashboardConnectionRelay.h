@@ -30,7 +30,8 @@ std::string relayedEngineFlags(std::string_view userFlags, uint16_t relayPort);
 // buffer; every request gets one new connection, never reused or dialled again. Each connection has a
 // thread of its own, and at most 256 are open at once: further clients wait, unread, until one ends. A
 // thread the system will not start ends only the client it was for, and a run of such failures is
-// logged once.
+// logged once. A connection whose work fails part way (out of memory, say) is reset on both sides and
+// logged, never left open.
 class DashboardConnectionRelay {
  public:
   using ConnectionCheck = std::function<bool(const platform::TCPConnectionEnds&)>;

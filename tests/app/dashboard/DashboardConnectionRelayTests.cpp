@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -343,6 +344,58 @@ TEST(DashboardConnectionRelayLimits, AThreadThatCannotStartEndsOnlyItsClient) {
   if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
   EXPECT_TRUE(child.exitedCleanly) << child.output;
   EXPECT_EQ(child.output, "closed some, logged once, carried");
+}
+
+// The descriptors this process has open now.
+size_t descriptorCount() {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// A connection whose work fails once it is dialled (here its buffers cannot be had) is never told it
+// succeeded: the client is ended and the connection dialled for it closed, each failure logged, and
+// nothing of either is left open.
+TEST(DashboardConnectionRelayLimits, AConnectionWhoseWorkFailsIsEndedOnBothSides) {
+  const auto [listener, listenerPort] = loopbackListener();
+  const size_t descriptorsBefore = descriptorCount();
+  auto log = std::make_shared<test::RecordingLogWriter>();
+  DashboardConnectionRelay::Options options = DashboardConnectionRelay::defaultOptions();
+  options.log = log;
+  options.bufferBytes = std::numeric_limits<size_t>::max();
+  std::unique_ptr<DashboardConnectionRelay> relay = DashboardConnectionRelay::listen(options);
+  ASSERT_TRUE(relay);
+  ASSERT_TRUE(relay->serve());
+
+  constexpr size_t kClients = 20;
+  std::vector<int> clients;
+  std::vector<int> dialled;
+  for (size_t index = 0; index < kClients; ++index) {
+    const int client = connectTo(AF_INET, "127.0.0.1", relay->port());
+    ASSERT_GE(client, 0);
+    clients.push_back(client);
+    sendBytes(client, {0x05, 0x01, 0x00});
+    ASSERT_EQ(receive(client, 2), (Bytes{0x05, 0x00}));
+    sendBytes(client, {0x05, 0x01, 0x00, 0x01, 127, 0, 0, 1, static_cast<uint8_t>(listenerPort >> 8),
+                       static_cast<uint8_t>(listenerPort & 0xFF)});
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, static_cast<int>(10000 * test::timeScale())), 1);
+    dialled.push_back(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_GE(dialled.back(), 0);
+  }
+  // Ended with no answer, and closed: the test's ends see the end (or the reset) and nothing before it.
+  const auto allEnded = [](const std::vector<int>& sockets) {
+    return std::all_of(sockets.begin(), sockets.end(), closedByTheRelay);
+  };
+  EXPECT_TRUE(test::waitUntil([&] { return allEnded(clients); })) << "a client was answered or left open";
+  EXPECT_TRUE(test::waitUntil([&] { return allEnded(dialled); })) << "a dialled connection was left open";
+  for (const int socket : clients) ::close(socket);
+  for (const int socket : dialled) ::close(socket);
+  relay.reset();
+  EXPECT_TRUE(test::waitUntil([&] { return descriptorCount() == descriptorsBefore; }))
+      << descriptorCount() << " descriptors open, " << descriptorsBefore << " before";
+  ::close(listener);
+  const std::lock_guard lock(log->mutex);
+  EXPECT_EQ(log->entries.size(), kClients);
 }
 
 // However many clients of this user come, at most 256 are served at once, each on a thread of its own;
