@@ -22,9 +22,13 @@
 #include <string>
 #include <utility>
 
+// First of all, before any library's start code: threads still running as the process exits may use
+// OpenSSL, so it keeps its state.
+[[gnu::used,
+  gnu::section(".preinit_array")]] static void (*startCryptoLibrary)(int, char**,
+                                                                     char**) = orv::startCryptoLibraryAsProgramLoads;
+
 int main(int argc, char** argv) {
-  // First of all: threads still running as the process exits may use OpenSSL, so it keeps its state.
-  orv::startCryptoLibraryForProcess();
   // Before any other thread: the TPM provider reads its connection from the environment.
   orv::platform::prepareTpmEnvironment();
   // Before any other thread too: the relay that carries the dashboard's connections takes its port and

@@ -1,10 +1,9 @@
-#include "support/Digest.h"
-
 #include "tests/support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,14 +14,16 @@
 namespace orv {
 namespace {
 
-// OpenSSL's state outlasts the process's exit, as the test main starts it the way the application's
-// does: a thread that has used it and still runs as the process exits never sees it torn down. The
-// thread ends the process with its own status the moment OpenSSL says it has been stopped.
+// OpenSSL's state outlasts the process's exit, as the test mains start it the way the application's
+// main does (before any library's start code, since the test servers' library starts OpenSSL as it
+// loads): a thread that has used OpenSSL and still runs as the process exits never sees it torn down.
+// The thread ends the process with a status of its own the moment OpenSSL says it has been stopped.
 TEST(CryptoLibrary, ItsStateIsNeverTornDownUnderAThreadAsTheProcessExits) {
   const test::ForkedChildOutcome child = test::runInForkedChild([] {
     std::atomic<bool> running{false};
     std::thread([&running] {
-      if (sha256Hex("in use").empty()) ::_exit(2);
+      unsigned char bytes[16];
+      if (RAND_bytes(bytes, sizeof bytes) != 1) ::_exit(2);
       for (;;) {
         // Fails, touching nothing that has been torn down, once OpenSSL has been stopped.
         if (OPENSSL_init_crypto(0, nullptr) != 1) ::_exit(3);

@@ -10,6 +10,12 @@
 
 #include <cstdlib>
 
+// OpenSSL started as the application starts it, before any library's start code: the test servers'
+// library starts it as it loads.
+[[gnu::used,
+  gnu::section(".preinit_array")]] static void (*startCryptoLibrary)(int, char**,
+                                                                     char**) = orv::startCryptoLibraryAsProgramLoads;
+
 namespace {
 
 // Objects a test released with deleteLater() go before the next test starts (and before the process
@@ -23,12 +29,10 @@ class DeferredDeletes final : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-// Tests that touch Qt share this main: OpenSSL started as the application starts it, before any thread;
-// then offscreen drawing and no web sandbox (CI runs as root), both of which must be set before the
-// application object exists. The web engine's own tests link the engine, which asks for its shared
-// OpenGL context itself; the others draw without GL.
+// Tests that touch Qt share this main: offscreen drawing and no web sandbox (CI runs as root), both of
+// which must be set before the application object exists. The web engine's own tests link the engine, which asks for
+// its shared OpenGL context itself; the others draw without GL.
 int orv::test::runQtTests(int argc, char** argv) {
-  orv::startCryptoLibraryForProcess();
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
   QApplication application(argc, argv);

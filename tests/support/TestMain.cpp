@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// The main of tests without Qt: OpenSSL started as the application starts it, before any thread.
+// OpenSSL started as the application starts it, before any library's start code: the test servers'
+// library starts it as it loads.
+[[gnu::used,
+  gnu::section(".preinit_array")]] static void (*startCryptoLibrary)(int, char**,
+                                                                     char**) = orv::startCryptoLibraryAsProgramLoads;
+
+// The main of tests without Qt.
 int main(int argc, char** argv) {
-  orv::startCryptoLibraryForProcess();
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
