@@ -51,8 +51,10 @@ function(orv_add_test name)
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE ${ARG_LINK} orv_qt_test_main)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LINK} orv_test_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gmock GTest::gtest_main)
   endif()
+  # OpenSSL started as the application starts it.
+  target_link_libraries(${name} PRIVATE ORVCryptoLibraryStart)
   orv_configure_target(${name})
   # A test's own code is compiled for debugging, not speed: -Og compiles in less than half the time of
   # -O2, and line tables alone (-g1, enough for every backtrace and sanitizer report) save another

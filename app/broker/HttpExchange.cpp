@@ -507,11 +507,10 @@ HttpTransport& HttpTransport::shared() {
   static HttpTransport transport(16, hostHttpLibrary);
   // Its threads end with the application object, before anything the process frees as it exits; without
   // one, when the transport itself goes.
-  static const bool endsWithTheApplication = [] {
+  [[maybe_unused]] static const bool endsWithTheApplication = [] {
     qAddPostRoutine([] { shared().end(); });
     return true;
   }();
-  (void)endsWithTheApplication;
   return transport;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/SystemLog.h"
 #include "platform/TpmKeyBackend.h"
 #include "platform/URLOpener.h"
-#include "support/CryptoLibrary.h"
 
 #include <QApplication>
 
@@ -21,12 +20,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-// First of all, before any library's start code: threads still running as the process exits may use
-// OpenSSL, so it keeps its state.
-[[gnu::used,
-  gnu::section(".preinit_array")]] static void (*startCryptoLibrary)(int, char**,
-                                                                     char**) = orv::startCryptoLibraryAsProgramLoads;
 
 int main(int argc, char** argv) {
   // Before any other thread: the TPM provider reads its connection from the environment.

@@ -14,9 +14,9 @@
 namespace orv {
 namespace {
 
-// OpenSSL's state outlasts the process's exit, as the test mains start it the way the application's
-// main does (before any library's start code, since the test servers' library starts OpenSSL as it
-// loads): a thread that has used OpenSSL and still runs as the process exits never sees it torn down.
+// OpenSSL's state outlasts the process's exit, as a test program starts it the way the application does,
+// before any library's start code: a thread that has used OpenSSL and still runs as the process exits
+// never sees it torn down.
 // The thread ends the process with a status of its own the moment OpenSSL says it has been stopped.
 TEST(CryptoLibrary, ItsStateIsNeverTornDownUnderAThreadAsTheProcessExits) {
   const test::ForkedChildOutcome child = test::runInForkedChild([] {

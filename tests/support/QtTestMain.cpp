@@ -1,7 +1,5 @@
 #include "tests/support/QtTestMain.h"
 
-#include "support/CryptoLibrary.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,12 +7,6 @@
 #include <QEvent>
 
 #include <cstdlib>
-
-// OpenSSL started as the application starts it, before any library's start code: the test servers'
-// library starts it as it loads.
-[[gnu::used,
-  gnu::section(".preinit_array")]] static void (*startCryptoLibrary)(int, char**,
-                                                                     char**) = orv::startCryptoLibraryAsProgramLoads;
 
 namespace {
 
@@ -30,8 +22,8 @@ class DeferredDeletes final : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 // Tests that touch Qt share this main: offscreen drawing and no web sandbox (CI runs as root), both of
-// which must be set before the application object exists. The web engine's own tests link the engine, which asks for
-// its shared OpenGL context itself; the others draw without GL.
+// which must be set before the application object exists. The web engine's own tests link the engine,
+// which asks for its shared OpenGL context itself; the others draw without GL.
 int orv::test::runQtTests(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);

@@ -279,14 +279,19 @@ TEST(HttpLibraryStart, ALibraryTooOldOrWithoutAThreadSafeStartIsRefusedAndSaysWh
   EXPECT_EQ(server.connectionsAccepted(), answered);
 }
 
-TEST(HttpTransportDeadline, TimeSpentWaitingForATransportThreadCountsAgainstTheDeadline) {
-  // The first request is answered only when the test says so.
-  std::atomic<bool> release{false};
-  test::RawLoopbackServer server([&release](size_t, const std::string&) {
+// Answers each request once `release` is set, or after 30 s at the most.
+test::RawLoopbackServer::Decide answerOnceReleased(const std::atomic<bool>& release) {
+  return [&release](size_t, const std::string&) {
     const auto limit = std::chrono::steady_clock::now() + test::realWait(30s);
     while (!release && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
     return Reply::answer();
-  });
+  };
+}
+
+TEST(HttpTransportDeadline, TimeSpentWaitingForATransportThreadCountsAgainstTheDeadline) {
+  // The first request is answered only when the test says so.
+  std::atomic<bool> release{false};
+  test::RawLoopbackServer server(answerOnceReleased(release));
   HttpTransport transport(1, hostHttpLibrary);
   QCoro::Task<HttpExchangeResult> first = transport.exchange(requestTo(server, true, test::realWait(30s)));
   ASSERT_TRUE(test::waitUntil([&] { return server.requests().size() == 1; }));
@@ -345,11 +350,7 @@ TEST(HttpTransportEnd, ItsThreadsHaveEndedWhollyOnceItHasGone) {
 // connects: both end as cancelled, long before their deadlines.
 TEST(HttpTransportEnd, WhatRunsAndWhatWaitsEndCancelled) {
   std::atomic<bool> release{false};
-  test::RawLoopbackServer server([&release](size_t, const std::string&) {
-    const auto limit = std::chrono::steady_clock::now() + test::realWait(30s);
-    while (!release && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
-    return Reply::answer();
-  });
+  test::RawLoopbackServer server(answerOnceReleased(release));
   std::optional<QCoro::Task<HttpExchangeResult>> running;
   std::optional<QCoro::Task<HttpExchangeResult>> waiting;
   const auto started = std::chrono::steady_clock::now();

@@ -1,5 +1,6 @@
 #include "app/broker/HttpExchange.h"
 
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/TestTime.h"
 
@@ -13,8 +14,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <iterator>
 #include <string>
 
 // A program of its own, without the shared Qt main: the test makes the application object and sees it go.
@@ -23,11 +22,7 @@ namespace orv {
 namespace {
 
 using namespace std::chrono_literals;
-
-size_t threadCount() {
-  return static_cast<size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
-}
+using test::threadCount;
 
 // The application's transport ends with the application object: once that has gone, no thread of the
 // transport is left running into the process's exit.

@@ -2,6 +2,7 @@
 
 #include "tests/support/ForeignLoopbackListener.h"
 #include "tests/support/ForkedChild.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/RawLoopbackServer.h"
 #include "tests/support/RecordingLogWriter.h"
 #include "tests/support/TestTime.h"
@@ -21,7 +22,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -38,6 +38,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<uint8_t>;
+using test::descriptorCount;
+using test::threadCount;
 
 constexpr uid_t kNobody = 65534;
 
@@ -199,12 +201,6 @@ TEST_F(DashboardConnectionRelayTest, AnotherUsersClientIsClosedUnanswered) {
   EXPECT_EQ(child.output, "2") << "1: no connection, 3: the relay answered, negative: the child could not change user";
 }
 
-// The threads this process has now.
-size_t threadCount() {
-  return static_cast<size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
-}
-
 // Keeps the most threads this process had while it lives.
 class ThreadCountWatch {
  public:
@@ -344,12 +340,6 @@ TEST(DashboardConnectionRelayLimits, AThreadThatCannotStartEndsOnlyItsClient) {
   if (child.output == std::to_string(-EPERM)) GTEST_SKIP() << "becoming another user needs root";
   EXPECT_TRUE(child.exitedCleanly) << child.output;
   EXPECT_EQ(child.output, "closed some, logged once, carried");
-}
-
-// The descriptors this process has open now.
-size_t descriptorCount() {
-  return static_cast<size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 // A connection whose work fails once it is dialled (here its buffers cannot be had) is never told it
